@@ -118,8 +118,16 @@ void BackgroundWidget::showFromStack(LayeredWidget *box) {
     _box->parentResized();
     _box->animStep(1.);
     // The keyboard goes to the box on top, so that its Escape closes it and not the layer.
-    _box->setInnerFocus();
+    focusShownBox(_box);
     update();
+}
+
+void BackgroundWidget::focusShownBox(LayeredWidget *box) {
+    // Its showing gave the keyboard where the box wants it (a box with a field to the field,
+    // where the person types at once); only a box that took none gets it itself.
+    QWidget *focused = box->window()->focusWidget();
+    if (focused == box || (focused && box->isAncestorOf(focused))) return;
+    box->setInnerFocus();
 }
 
 void BackgroundWidget::replaceInner(LayeredWidget *box) {
@@ -133,7 +141,7 @@ void BackgroundWidget::replaceInner(LayeredWidget *box) {
     box->show();
     box->parentResized();
     box->animStep(1.);
-    box->setInnerFocus();
+    focusShownBox(box);
     update();
 }
 

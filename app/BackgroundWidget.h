@@ -84,6 +84,8 @@ private:
     void detachBox(LayeredWidget *box);
     // Makes `box` current again after a box above it went: shown in its final state at once.
     void showFromStack(LayeredWidget *box);
+    // The keyboard to the box just shown, unless its showing gave it to one of its fields.
+    static void focusShownBox(LayeredWidget *box);
 
     TWindow *_window = nullptr;
     LayeredWidget *_box = nullptr;

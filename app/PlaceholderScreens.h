@@ -36,6 +36,7 @@ public:
     LayeredWidget *channelsBox(int) override { return missing("channels"); }
     LayeredWidget *botsBox(int) override { return missing("bots"); }
     LayeredWidget *discoveryBox() override { return missing("discovery"); }
+    LayeredWidget *publicPeerBox(int) override { return missing("public directory"); }
     LayeredWidget *aboutBox() override;
     LayeredWidget *passcodeBox(std::function<void()> authed) override;
 

@@ -44,7 +44,6 @@ void start(int argc, char **argv) {
     TessalyCrash::init();
     // The protobuf library's own complaints (missing required fields) belong in our log.
     protobuf::routeLibraryLogToDebugLog();
-    for (const QString &warning : settingsArgWarnings()) LOG_W(warning);
     loadDeploymentSettings(cExeDir() + cExeName() +
                            QStringLiteral("/Contents/Resources/deployment.ini"));
 

@@ -20,7 +20,10 @@ TWindow *windowFor(LayeredWidget *box) {
 
 int WindowBoxLayer::windowHeight() const {
     const TWindow *window = App::wnd();
-    return window ? window->height() : -1;
+    if (!window) return -1;
+    // The layer covers the window's body, under its menu bar: a box measured by the whole
+    // window stood out of the layer at both ends, over the menu bar and off the bottom.
+    return window->body() ? window->body()->height() : window->height();
 }
 
 void WindowBoxLayer::showLayer(LayeredWidget *box, bool forceFast, bool hold, bool noShadow) {

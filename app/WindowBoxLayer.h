@@ -10,7 +10,8 @@
 
 class WindowBoxLayer : public Ui::BoxLayer {
 public:
-    // The window's height; -1 without a window.
+    // The height of the window's body, which the layer covers (the window less its menu bar);
+    // -1 without a window.
     int windowHeight() const override;
     // Without a window the box is deleted: nobody would own it.
     void showLayer(LayeredWidget *box, bool forceFast, bool hold, bool noShadow) override;

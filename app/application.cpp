@@ -18,6 +18,7 @@
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "core/types.h"
 #include "files/CloudFileManager.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/FileUploader.h"
@@ -59,6 +60,7 @@ Application::BrowserHelperCloser browserHelperCloser = nullptr;
 QString systemLanguage;
 
 constexpr int kLanguageDefault = 0; // when a custom language file is missing
+constexpr int kSleepCheckMs = 2000;
 
 void applicationLogLoad(const LangLoaderPlain &loader) {
     if (!loader.errors().isEmpty()) {
@@ -172,10 +174,20 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
     _photos = std::make_unique<PhotoUpload>(this);
     _away = std::make_unique<AwayPresence>();
     connect(this, &Application::changedTestMode, this, &Application::onChangedTestMode);
+
+    _previousTimerAdjuster = setSingleTimerAdjuster(this);
+    connect(&_sleepCheck, &QTimer::timeout, this, &Application::onSleepCheck);
+    _sleepCheck.start(kSleepCheckMs);
+}
+
+void Application::onSleepCheck() {
+    if (checkSleep()) emit adjustSingleTimers();
 }
 
 Application::~Application() {
     App::setQuiting();
+    _sleepCheck.stop();
+    setSingleTimerAdjuster(_previousTimerAdjuster);
     Xmpp::finishSystemAuthorities();
     if (_window) _window->setParent(nullptr);
     anim::stopManager();

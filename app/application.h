@@ -20,6 +20,8 @@
 #include "session/login/SessionLayerSteps.h"
 #include "session/sync/ManagerAccountSync.h"
 
+#include <QTimer>
+
 #include <memory>
 
 namespace cloudFile {
@@ -121,6 +123,8 @@ signals:
     void updateReady();
     void updateFailed();
 
+    // The machine slept (the foundation's checkSleep(), polled here): every SingleTimer fires
+    // when its due time has passed and otherwise waits for the time left.
     void adjustSingleTimers();
 
     void seaweedCloudDiskFull();
@@ -139,6 +143,8 @@ public slots:
     void onAwayTimeout();
     void onLoginSucceed();
     void onChangedTestMode();
+    // Asks the foundation whether the machine slept since the last poll, and tells the timers.
+    void onSleepCheck();
 
 private:
     class Installed;
@@ -168,6 +174,10 @@ private:
     std::unique_ptr<PhotoUpload> _photos;
     Translator *_translator = nullptr;
     std::unique_ptr<AwayPresence> _away;
+    // Polls for a sleep; the toolkit's timers stand still while the machine sleeps, so the
+    // first poll after it comes at most one interval after the wake.
+    QTimer _sleepCheck;
+    QObject *_previousTimerAdjuster = nullptr;
 };
 
 namespace App {

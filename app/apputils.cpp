@@ -282,13 +282,19 @@ QString correctCSVString(const QString &text) {
     return cell;
 }
 
-bool writeCSVFile(const QString &path, const QList<QStringList> &rows, QString *error) {
+bool writeCSVFile(const QString &path, const QList<QStringList> &rows, QString *error,
+                  const std::function<bool()> &cancelled) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
         return false;
     }
     for (const QStringList &row : rows) {
+        if (cancelled && cancelled()) {
+            if (error) error->clear();
+            file.cancelWriting();
+            return false;
+        }
         QStringList cells;
         cells.reserve(row.size());
         for (const QString &cell : row) cells.append(correctCSVString(cell));

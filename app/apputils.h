@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 class QDomElement;
@@ -52,9 +53,11 @@ QString correctCSVString(const QString &text);
 // correctCSVString, cells joined by ",", every line (the last one too) ending "\r\n". The
 // file is replaced only once everything was written: on any failure (the folder cannot be
 // written, a write or the final rename fails) nothing is left at the path, an existing file
-// there stays as it was, and `error` gets the reason.
+// there stays as it was, and `error` gets the reason. `cancelled`, when given, is asked before
+// each line: once it answers true the writing stops the same way, with an empty reason.
 [[nodiscard]] bool writeCSVFile(const QString &path, const QList<QStringList> &rows,
-                                QString *error = nullptr);
+                                QString *error = nullptr,
+                                const std::function<bool()> &cancelled = {});
 // The element with its attributes and descendants as UTF-8 XML text, without indentation.
 QByteArray domElementToByte(const QDomElement &element);
 

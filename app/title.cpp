@@ -13,7 +13,9 @@
 #include "session/login/XmppManager.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
+#include "ui/widgets/popupmenu.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -105,10 +107,10 @@ void TitleHider::setLevel(double level) {
 
 void TitleHider::paintEvent(QPaintEvent *) {
     QPainter p(this);
+    // The whole strip: the overlay takes every press on it (each closes the chooser), and a
+    // strip dimmed only right of the chat-list column cut the menu row's buttons in two.
     p.setOpacity(_level * st::layerAlpha);
-    MainScreen *main = App::main();
-    const int left = main ? main->dlgsWidth() : 0;
-    p.fillRect(left, 0, width() - left, height(), st::layerBg->brush);
+    p.fillRect(rect(), st::layerBg->brush);
 }
 
 void TitleHider::mousePressEvent(QMouseEvent *e) {
@@ -130,16 +132,21 @@ TitleWidget::TitleWidget(QWidget *parent, TWindow *window)
       _close(new CloseBtn(this, window)),
       _nameText(1) {
     const LangKey menuTexts[MenuCount] = {
-        lng_menu_settings,     lng_menu_contacts,  lng_menu_groups,
-        lng_channel_box_title, lng_bot_box_title,  lng_top_article_title_button,
-        lng_menu_discovery,    lng_menu_workspace, lng_menu_about,
+        lng_menu_settings,     lng_menu_contacts,    lng_menu_groups,
+        lng_channel_box_title, lng_bot_box_title,    lng_top_article_title_button,
+        lng_menu_discovery,    lng_menu_public_peer, lng_menu_workspace,
+        lng_menu_about,
     };
-    const char *menuNames[MenuCount] = {"settings",    "contacts",  "groups",    "channels", "bots",
-                                        "topArticles", "discovery", "workspace", "about"};
+    const char *menuNames[MenuCount] = {"settings",  "contacts",    "groups",    "channels",
+                                        "bots",      "topArticles", "discovery", "publicPeer",
+                                        "workspace", "about"};
     for (int i = 0; i < MenuCount; ++i) {
         _menu.push_back(new FlatButton(this, lang(menuTexts[i]), st::titleTextButton));
         _menu.back()->setObjectName(QLatin1String(menuNames[i]));
     }
+    _more = new FlatButton(this, lang(lng_menu_more), st::titleTextButton);
+    _more->setObjectName(QStringLiteral("more"));
+    _more->hide();
     _nameRect = QRect(0, 0, 0, st::titleTextUnchangedButton.font->height);
 
     setGeometry(0, 0, parent ? parent->width() : 0, int(st::titleHeight));
@@ -160,12 +167,14 @@ TitleWidget::TitleWidget(QWidget *parent, TWindow *window)
     connect(_back, &Button::clicked, this, &TitleWidget::onBack);
     connect(_orvo, &Button::clicked, this, &TitleWidget::onOrvoClicked);
     connect(_cancel, &Button::clicked, this, &TitleWidget::hiderClicked);
-    void (TitleWidget::*const menuSlots[MenuCount])() = {
-        &TitleWidget::onSettings,  &TitleWidget::onContacts,  &TitleWidget::onGroups,
-        &TitleWidget::onChannels,  &TitleWidget::onBots,      &TitleWidget::onChannelTopArticle,
-        &TitleWidget::onDiscovery, &TitleWidget::onWorkspace, &TitleWidget::onAbout,
+    _menuSlots = {
+        &TitleWidget::onSettings,  &TitleWidget::onContacts,   &TitleWidget::onGroups,
+        &TitleWidget::onChannels,  &TitleWidget::onBots,       &TitleWidget::onChannelTopArticle,
+        &TitleWidget::onDiscovery, &TitleWidget::onPublicPeer, &TitleWidget::onWorkspace,
+        &TitleWidget::onAbout,
     };
-    for (int i = 0; i < MenuCount; ++i) connect(_menu[i], &Button::clicked, this, menuSlots[i]);
+    for (int i = 0; i < MenuCount; ++i) connect(_menu[i], &Button::clicked, this, _menuSlots[i]);
+    connect(_more, &Button::clicked, this, &TitleWidget::onMore);
     connect(_inform, &Button::clicked, this, &TitleWidget::onInformClicked);
     if (Application *app = Application::app()) {
         connect(app, &Application::updateReady, this, &TitleWidget::showUpdateBtn);
@@ -194,6 +203,8 @@ TitleWidget::TitleWidget(QWidget *parent, TWindow *window)
 }
 
 TitleWidget::~TitleWidget() {
+    // A window of its own: it would outlive the bar it opens buttons of.
+    if (_moreMenu) _moreMenu->hideMenu(true);
     delete std::exchange(_hider, nullptr);
     if (_window) _window->removeEventFilter(this);
 }
@@ -204,6 +215,9 @@ bool TitleWidget::choosing() const {
 }
 
 void TitleWidget::applyMenuRules(bool shown) {
+    // The next layout folds what does not fit again.
+    _folded.clear();
+    _more->hide();
     for (int i = 0; i < MenuCount; ++i) {
         bool visible = shown;
         if (i == MenuChannels || i == MenuBots) visible = shown && !tokenPlatform();
@@ -238,7 +252,7 @@ void TitleWidget::updateBackButton() {
         applyMenuRules(true);
     }
     _lock->setSysBtnStyle(locked ? st::sysUnlock : st::sysLock);
-    _showName = !_menu[MenuAbout]->isHidden();
+    _showName = menuRowShown();
     showUpdateBtn();
     update();
 }
@@ -306,6 +320,10 @@ void TitleWidget::offerUpgrade() {
     // Once per ready update: this runs on every chat switch, and a new box would throw away
     // the one the user has open.
     if (_upgradeOffered) return;
+    // Not over the sign-in steps: the box would take the keys of the account or password
+    // being typed there. The update button blinks meanwhile, and the main content's start
+    // runs this again.
+    if (!App::main()) return;
     _upgradeOffered = true;
     QPointer<UpdateBtn> button = _update;
     windowBoxes()->showUpgrade(appReleaseNotes(), [button] {
@@ -393,31 +411,87 @@ void TitleWidget::layout() {
     const int backRight = upd ? _update->x() : (inf ? _inform->x() : right);
     _back->resize(backRight - menuOffset, _back->height());
 
+    FlatButton *about = _menu[MenuAbout];
+    int nameLeft = about->x() + about->width();
     if (_back->isHidden() && _cancel->isHidden() && !App::passcoded()) {
+        // Buttons folded into More before come back, and fold again if they still do not fit.
+        for (int index : std::exchange(_folded, {})) _menu[index]->show();
         _menu[MenuContacts]->show();
         _menu[MenuGroups]->show();
         _menu[MenuChannels]->setVisible(!tokenPlatform());
         _menu[MenuBots]->setVisible(!tokenPlatform());
         _menu[MenuTopArticles]->setVisible(topArticleSwitch());
+        _menu[MenuPublicPeer]->show();
         _menu[MenuWorkspace]->setVisible(workspaceSwitch());
-        int left = -1;
-        for (FlatButton *button : _menu) {
-            if (button->isHidden()) continue;
-            if (left >= 0) button->move(left, 0);
-            left = button->x() + button->width();
-        }
+        if (!about->isHidden()) nameLeft = placeMenuRow(nameRight);
     } else {
-        for (int i :
-             {MenuContacts, MenuGroups, MenuChannels, MenuBots, MenuTopArticles, MenuWorkspace})
+        for (int i : {MenuContacts, MenuGroups, MenuChannels, MenuBots, MenuTopArticles,
+                      MenuPublicPeer, MenuWorkspace})
             _menu[i]->hide();
+        _folded.clear();
+        _more->hide();
+        nameLeft = about->x() + about->width();
     }
 
-    FlatButton *about = _menu[MenuAbout];
-    const int nameLeft = about->x() + about->width();
     _nameRect = QRect(nameLeft, (height() - _nameRect.height()) / 2, nameRight - nameLeft,
                       _nameRect.height());
-    _showName = !about->isHidden();
+    _showName = menuRowShown();
     if (_hider) _hider->resize(size());
+}
+
+int TitleWidget::placeMenuRow(int limit) {
+    QVector<int> shown;
+    int natural = 0;
+    for (int i = 0; i < MenuCount; ++i) {
+        if (_menu[i]->isHidden()) continue;
+        shown.push_back(i);
+        natural += _menu[i]->width();
+    }
+    // The name keeps room for its start at least: without it the row would hide who is signed
+    // in.
+    const int nameRoom = qMin(_nameWidth, 3 * int(st::titleHeight));
+    int x = int(st::titleMenuOffset);
+    const bool fits = x + natural + nameRoom <= limit;
+    const int room = fits ? limit : limit - nameRoom - _more->width();
+    for (int index : shown) {
+        FlatButton *button = _menu[index];
+        if (!fits && (!_folded.isEmpty() || x + button->width() > room)) {
+            button->hide();
+            _folded.push_back(index);
+            continue;
+        }
+        button->move(x, 0);
+        x += button->width();
+    }
+    _more->setVisible(!_folded.isEmpty());
+    if (_folded.isEmpty()) {
+        if (_moreMenu) _moreMenu->hideMenu(true);
+        return x;
+    }
+    _more->move(x, 0);
+    return x + _more->width();
+}
+
+bool TitleWidget::menuRowShown() const {
+    return !_menu[MenuAbout]->isHidden() || _folded.contains(MenuAbout);
+}
+
+QVector<FlatButton *> TitleWidget::foldedButtons() const {
+    QVector<FlatButton *> result;
+    for (int index : _folded) result.push_back(_menu[index]);
+    return result;
+}
+
+void TitleWidget::onMore() {
+    if (_moreMenu || _folded.isEmpty()) return;
+    auto *menu = new PopupMenu(st::defaultPopupMenu);
+    for (int index : _folded) {
+        auto *action = new QAction(_menu[index]->text(), menu);
+        connect(action, &QAction::triggered, this, _menuSlots[index]);
+        menu->addAction(action);
+    }
+    _moreMenu = menu;
+    menu->popup(_more->mapToGlobal(QPoint(0, _more->height())));
 }
 
 void TitleWidget::resizeEvent(QResizeEvent *) { layout(); }

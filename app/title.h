@@ -3,13 +3,13 @@
 // The title bar (TitleWidget): the strip across the top of the main window, st::titleHeight
 // high. From left to right: the application icon (the security-mode switch), the menu row of
 // text buttons (or, in narrow mode, the back button while the settings page is open, or the
-// prompt "Choose recipient.." with a cancel button while a target is chosen), the signed-in
+// prompt "Choose recipient..." with a cancel button while a target is chosen), the signed-in
 // user's name, the lock, update and inform buttons, and the window's own minimise, maximise
 // (or restore) and close buttons. In narrow mode it draws the unread badge on the icon. It
 // paints itself in the title colour, or the security colour in security mode, with a blue
 // strip along the top in test mode. A press on its free area drags the window, a double-click
 // maximises or restores it, and key presses end here. While a target is chosen in wide mode,
-// the overlay (TitleHider) darkens it right of the chat-list column.
+// the overlay (TitleHider) darkens all of it.
 //
 // The icon switches security mode (title_security.cpp): it asks for confirmation, or for the
 // security key's passcode, and switches through App::securityModeOper. The menu row opens
@@ -24,8 +24,10 @@
 #include "ui/animation/animation.h"
 #include "ui/style/style_core.h"
 #include "ui/text/text.h"
+#include "ui/widgets/popupmenu.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -63,6 +65,9 @@ public:
     virtual LayeredWidget *botsBox(int width) = 0;
     // publicPeerScanBox: the discovery of public users and groups.
     virtual LayeredWidget *discoveryBox() = 0;
+    // OrganizationPublicPeerBox: the organisation's public people by department, and its
+    // public groups, `width` wide.
+    virtual LayeredWidget *publicPeerBox(int width) = 0;
     // AboutBox.
     virtual LayeredWidget *aboutBox() = 0;
     // PasscodeBox: asks for the security key's passcode and checks it itself, throttling bad
@@ -155,9 +160,17 @@ public:
     MaskedButton *backButton() const { return _back; }
     FlatButton *cancelButton() const { return _cancel; }
     ImageButton *orvoButton() const { return _orvo; }
-    // Settings, contacts, groups, channels, bots, top articles, discovery, workspace, about;
-    // each named so (objectName "settings", ..., "topArticles", ...).
+    // Settings, contacts, groups, channels, bots, top articles, discovery, public directory,
+    // workspace, about; each named so (objectName "settings", ..., "topArticles", ...,
+    // "publicPeer", ...).
     const QVector<FlatButton *> &menuButtons() const { return _menu; }
+    // Where the window is too narrow for the whole row, the buttons that do not fit leave it,
+    // from its end, for the menu of this button at its end ("More"); the name keeps room.
+    FlatButton *moreButton() const { return _more; }
+    // The menu buttons in that menu, in row order.
+    QVector<FlatButton *> foldedButtons() const;
+    // The menu while it is open, else null.
+    PopupMenu *moreMenu() const { return _moreMenu; }
     MinimizeBtn *minimizeButton() const { return _minimize; }
     MaximizeBtn *maximizeButton() const { return _maximize; }
     RestoreBtn *restoreButton() const { return _restore; }
@@ -195,9 +208,13 @@ public slots:
     void onBots();
     void onChannelTopArticle();
     void onDiscovery();
+    // The organisation directory: shown from the tray when hidden, nothing while signed out.
+    void onPublicPeer();
     void onWorkspace();
     void onAbout() override;
     void onInformClicked();
+    // Opens the menu of the buttons folded out of the row.
+    void onMore();
 
     // The session's events: the name strip after the full synchronisation, after a change of
     // the own profile and at logout; a new layout after server discovery; the workspace
@@ -230,6 +247,7 @@ private:
         MenuBots,
         MenuTopArticles,
         MenuDiscovery,
+        MenuPublicPeer,
         MenuWorkspace,
         MenuAbout,
         MenuCount,
@@ -237,6 +255,11 @@ private:
 
     // Positions every child for the current width and visibilities.
     void layout();
+    // The shown menu buttons one after the other from the menu offset; those that would pass
+    // `limit` (keeping the name's room) fold into the More menu. Returns the row's end.
+    int placeMenuRow(int limit);
+    // The menu row shows (About in it, or folded into More): the name strip shows with it.
+    bool menuRowShown() const;
     // A target chooser is open in the main content.
     bool choosing() const;
     // The menu buttons' visibility by their rules: channels and bots off on a token
@@ -266,6 +289,10 @@ private:
     ImageButton *_orvo;
     FlatButton *_cancel;
     QVector<FlatButton *> _menu;
+    QVector<void (TitleWidget::*)()> _menuSlots;
+    FlatButton *_more;
+    QVector<int> _folded; // indexes into _menu, in row order
+    QPointer<PopupMenu> _moreMenu;
     LockBtn *_lock;
     UpdateBtn *_update;
     InformBtn *_inform;

@@ -103,6 +103,11 @@ void TitleWidget::onDiscovery() {
     }
 }
 
+void TitleWidget::onPublicPeer() {
+    if (!commonSteps()) return;
+    showBox(titleNavigation()->publicPeerBox(st::boxWideWidth));
+}
+
 void TitleWidget::onWorkspace() {
     if (!Xmpp::server().functionInfo.workspace) return;
     if (!commonSteps()) return;

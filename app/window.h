@@ -23,8 +23,10 @@
 #include "app/PsMainWindow.h"
 #include "core/types.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -44,8 +46,9 @@ class TitleBar;
 class WindowScreen;
 
 namespace Xmpp {
+class Group;
 class Peer;
-}
+} // namespace Xmpp
 
 namespace Local {
 class ClearManager;
@@ -223,12 +226,29 @@ public:
     // program entry sets it. Returns the closer it replaces.
     using BrowserHelperLinkCloser = void (*)();
     static BrowserHelperLinkCloser setBrowserHelperLinkCloser(BrowserHelperLinkCloser closer);
-    // The first step of a new group (GroupInfoBox), made by a layer above the shell, which
-    // registers it at start; null (the default) leaves onShowNewGroup without a box. Returns
-    // the maker it replaces.
-    using NewGroupBoxMaker = LayeredWidget *(*)();
-    static NewGroupBoxMaker setNewGroupBoxMaker(NewGroupBoxMaker maker);
-    static NewGroupBoxMaker newGroupBoxMaker();
+    // The boxes that start a group or a channel, made by a layer above the shell, which
+    // registers them at start; each call makes a new box, not yet shown. Without them (the
+    // default) the slots below open nothing.
+    class GroupBoxes {
+    public:
+        virtual ~GroupBoxes();
+        // GroupInfoBox of the new-group kind, with no type choice before it and no group.
+        virtual LayeredWidget *newGroupBox() = 0;
+        // The same of the channel kind.
+        virtual LayeredWidget *newChannelBox() = 0;
+        // publicUserSelectBox of the creating kind: the names chosen before (kept ticked),
+        // the new group's name, subject and photo (null: none).
+        virtual LayeredWidget *createByPublicUserBox(const QStringList &members,
+                                                     const QString &name, const QString &subject,
+                                                     const QImage &photo) = 0;
+        // Of the inviting kind: the names chosen before, the group's name and the group, whose
+        // members show highlighted.
+        virtual LayeredWidget *invitePublicUserBox(const QStringList &members, const QString &name,
+                                                   Xmpp::Group *group) = 0;
+    };
+    // Returns the boxes it replaces.
+    static GroupBoxes *setGroupBoxes(GroupBoxes *boxes);
+    static GroupBoxes *groupBoxes();
 
 protected:
     // Sees every event of the application (installed by init): user activity, activation,
@@ -241,9 +261,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 public slots:
-    // The first step of a new group in place of the layer's current box (which comes back
-    // when it closes); a new layer when none is up.
+    // The first step of a new group or channel, and the public people to pick for a new group
+    // or to invite into one: a hidden window comes back from the tray first; with a main
+    // content the box takes the layer's current box's place (which comes back when it
+    // closes), or is a new layer when none is up; without one nothing opens.
     void onShowNewGroup();
+    void onShowNewChannel();
+    void onShowGroupCreateByPublicUser(QStringList members, QString name, QString subject,
+                                       const QImage &photo);
+    void onShowGroupInvitePublicUser(QStringList members, QString name, Xmpp::Group *group);
     void showSettings();
     void hideSettings(bool fast = false);
     void checkAutoLock();
@@ -307,6 +333,10 @@ signals:
 private:
     class Registrations;
 
+    // The group boxes' first steps: back from the tray; false without a main content.
+    bool groupBoxStarts();
+    // Shows a group box on the layer (nothing, with a log line, when the program has none).
+    void showGroupBox(LayeredWidget *box, const char *what);
     // Puts a new screen below the title bar at the body's size.
     void placeScreen(WindowScreen *screen);
     void layoutBody();

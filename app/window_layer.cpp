@@ -12,23 +12,55 @@
 
 namespace {
 
-TWindow::NewGroupBoxMaker windowNewGroupBoxMaker = nullptr;
+TWindow::GroupBoxes *windowGroupBoxes = nullptr;
 
 } // namespace
 
-TWindow::NewGroupBoxMaker TWindow::setNewGroupBoxMaker(NewGroupBoxMaker maker) {
-    return std::exchange(windowNewGroupBoxMaker, maker);
+TWindow::GroupBoxes::~GroupBoxes() = default;
+
+TWindow::GroupBoxes *TWindow::setGroupBoxes(GroupBoxes *boxes) {
+    return std::exchange(windowGroupBoxes, boxes);
 }
 
-TWindow::NewGroupBoxMaker TWindow::newGroupBoxMaker() { return windowNewGroupBoxMaker; }
+TWindow::GroupBoxes *TWindow::groupBoxes() { return windowGroupBoxes; }
 
-void TWindow::onShowNewGroup() {
-    LayeredWidget *box = windowNewGroupBoxMaker ? windowNewGroupBoxMaker() : nullptr;
+bool TWindow::groupBoxStarts() {
+    if (isHidden()) showFromTray();
+    return _main != nullptr;
+}
+
+void TWindow::showGroupBox(LayeredWidget *box, const char *what) {
     if (!box) {
-        LOG_W(QStringLiteral("Window layer: no new group box in this program"));
+        LOG_W(QStringLiteral("Window layer: no %1 box in this program").arg(QLatin1String(what)));
         return;
     }
     replaceLayer(box);
+}
+
+void TWindow::onShowNewGroup() {
+    if (!groupBoxStarts()) return;
+    showGroupBox(windowGroupBoxes ? windowGroupBoxes->newGroupBox() : nullptr, "new group");
+}
+
+void TWindow::onShowNewChannel() {
+    if (!groupBoxStarts()) return;
+    showGroupBox(windowGroupBoxes ? windowGroupBoxes->newChannelBox() : nullptr, "new channel");
+}
+
+void TWindow::onShowGroupCreateByPublicUser(QStringList members, QString name, QString subject,
+                                            const QImage &photo) {
+    if (!groupBoxStarts()) return;
+    showGroupBox(windowGroupBoxes
+                     ? windowGroupBoxes->createByPublicUserBox(members, name, subject, photo)
+                     : nullptr,
+                 "public user select");
+}
+
+void TWindow::onShowGroupInvitePublicUser(QStringList members, QString name, Xmpp::Group *group) {
+    if (!groupBoxStarts()) return;
+    showGroupBox(windowGroupBoxes ? windowGroupBoxes->invitePublicUserBox(members, name, group)
+                                  : nullptr,
+                 "public user select");
 }
 
 void TWindow::showLayer(LayeredWidget *box, bool forceFast, bool hold, bool noShadow) {

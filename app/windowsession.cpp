@@ -299,7 +299,8 @@ void TWindow::onLogoutSure() {
 }
 
 void TWindow::onSyncData() {
-    confirmThen(lang(lng_sure_sync_data), lang(lng_box_ok), &TWindow::onSyncDataSure);
+    // The button says what it does: the box says it signs out and deletes the local data.
+    confirmThen(lang(lng_sure_sync_data), lang(lng_settings_sync_data), &TWindow::onSyncDataSure);
 }
 
 void TWindow::onSyncDataSure() {

@@ -263,7 +263,10 @@ void AboutBox::showAll() {
     _version->show();
     _versionLong->hide();
     BoxUpdates *updates = boxUpdates();
-    _provider->setVisible(updates->connected());
+    // The line names the deployment's service; without a name it is left out (its row stays).
+    const QString provider = updates->providerName();
+    if (!provider.isEmpty()) _provider->setText(lang(lng_about_provider).arg(provider));
+    _provider->setVisible(updates->connected() && !provider.isEmpty());
     _check->show();
     _update->hide();
     _status->hide();

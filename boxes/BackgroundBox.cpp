@@ -4,6 +4,7 @@
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "files/QNConf.h"
 #include "lang/lang.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/XmppManager.h"
@@ -29,7 +30,7 @@ BackgroundUpdateTarget *updateTarget = nullptr;
 
 class ApplicationBackgroundBoxHost : public BackgroundBoxHost {
 public:
-    QUrl listAddress() const override { return QUrl(QLatin1String(WallPaperUrl)); }
+    QUrl listAddress() const override { return QUrl(QNConf::wallpaperList()); }
     QString accessToken() const override {
         const Xmpp::XmppManager *manager = Xmpp::manager();
         return manager ? manager->accessToken() : QString();

@@ -70,7 +70,13 @@ public:
         return NetworkMonitoring::shareInstance()->internetAvailable();
     }
     bool connected() const override { return Xmpp::connected(); }
-    QString providerName() const override { return Xmpp::server().productInfo.providerName; }
+    // The provider the server configuration names, else the name of the organisation's own
+    // deployment ("serverinfo"); empty when the configuration has neither.
+    QString providerName() const override {
+        const Xmpp::Server &server = Xmpp::server();
+        return server.productInfo.providerName.isEmpty() ? server.serverInfo.name
+                                                         : server.productInfo.providerName;
+    }
     QString guideAddress() const override { return Xmpp::server().productInfo.desktopHowToUseUrl; }
     void openAddress(const QString &url) override { openExternalUrl(QUrl(url)); }
 

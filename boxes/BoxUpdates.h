@@ -30,7 +30,8 @@ public:
     virtual void quit() = 0;
     virtual bool internetAvailable() const = 0;
     virtual bool connected() const = 0;
-    // The configuration's provider name and desktop guide address; empty when unknown.
+    // The name of the service's provider (the configuration's provider, else its deployment's
+    // own name) and the desktop guide address; empty when unknown.
     virtual QString providerName() const = 0;
     virtual QString guideAddress() const = 0;
     // Hands an address to the system's browser (http, https, ftp, mailto only).

@@ -1,6 +1,7 @@
 #include "boxes/BoxesTitleNavigation.h"
 
 #include "boxes/OrganizationContactBox.h"
+#include "boxes/OrganizationPublicPeerBox.h"
 #include "boxes/PublicPeerBox.h"
 #include "boxes/SimpleFoldListBox.h"
 #include "boxes/SubscribedPeerList.h"
@@ -23,6 +24,10 @@ LayeredWidget *BoxesTitleNavigation::channelsBox(int width) { return new Channel
 LayeredWidget *BoxesTitleNavigation::botsBox(int width) { return new BotBox(width); }
 
 LayeredWidget *BoxesTitleNavigation::discoveryBox() { return new publicPeerScanBox(); }
+
+LayeredWidget *BoxesTitleNavigation::publicPeerBox(int width) {
+    return new OrganizationPublicPeerBox(width);
+}
 
 LayeredWidget *BoxesTitleNavigation::aboutBox() { return _fallback->aboutBox(); }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The title bar's navigation as far as this layer builds its boxes: the contacts box, the own
-// groups list, the subscribed channels' and bots' boxes and the discovery box. The boxes not
+// groups list, the subscribed channels' and bots' boxes, the discovery box and the
+// organisation directory. The boxes not
 // built yet, and the About and passcode boxes, keep the answers of the navigation that was
 // there before (the shell's placeholder). The program makes one at start: it
 // registers itself for its lifetime and restores what was there before when it goes.
@@ -22,6 +23,7 @@ public:
     LayeredWidget *channelsBox(int width) override;
     LayeredWidget *botsBox(int width) override;
     LayeredWidget *discoveryBox() override;
+    LayeredWidget *publicPeerBox(int width) override;
     LayeredWidget *aboutBox() override;
     LayeredWidget *passcodeBox(std::function<void()> authed) override;
 

@@ -41,7 +41,8 @@ ChannelTopArticleListViewItem::ChannelTopArticleListViewItem(const QString &arti
 QString ChannelTopArticleListViewItem::cutTitle(const QString &title, const style::Font &font,
                                                 int width, int *height) {
     QString s = title.left(kTopArticleTitleChars);
-    QString shown = s;
+    // A title longer than it may be shows that it goes on, even when its first characters fit.
+    QString shown = title.size() > kTopArticleTitleChars ? s + QStringLiteral("...") : s;
     Text text(width);
     text.setText(font, shown, _textPlainOptions);
     int h = text.minHeight();
@@ -214,8 +215,9 @@ void ChannelTopArticleListView::parseItemFromArticleString(const QString &text) 
 }
 
 QString ChannelTopArticleListView::backgroundText() const {
-    if (!_pendingId.isEmpty()) return _order.isEmpty() ? lang(lng_channel_filtering) : QString();
-    return lang(lng_top_article_empty);
+    // Only an empty list has a word of its own: once there are rows, the end row speaks.
+    if (!_order.isEmpty()) return QString();
+    return lang(_pendingId.isEmpty() ? lng_top_article_empty : lng_channel_filtering);
 }
 
 bool ChannelTopArticleListView::insideArticleBox(int x, int rowWidth) {

@@ -77,7 +77,8 @@ public:
     QString pendingRequestId() const { return _pendingId; }
     QStringList articleOrder() const { return _order; }
     ChannelTopArticleListViewItem *record(const QString &id) const { return _records.value(id); }
-    // The text drawn under the rows, or empty.
+    // The text the empty list shows ("Searching..." while a page is asked for, else "No
+    // articles!"); empty once there are rows.
     QString backgroundText() const;
     ListView *listView() { return &_listView; }
     // Whether a row event at x of a row of this width counts (inside the article box).

@@ -1,6 +1,7 @@
 #include "boxes/DepartmentPublicUserBoxInner.h"
 
 #include "app/AppResources.h"
+#include "app/GenderIcon.h"
 #include "boxes/OrganizationListView.h"
 #include "boxes/OrganizationPeerBox.h"
 #include "core/logs.h"
@@ -111,8 +112,7 @@ void departmentPublicUserBoxInner::paintItemExtraInfo(Painter &p, PublicPeerData
         man && !man->isNull() ? int(man->height() / qMax<qreal>(1, man->devicePixelRatio())) : 0;
     const int iconWidth =
         man && !man->isNull() ? int(man->width() / qMax<qreal>(1, man->devicePixelRatio())) : 0;
-    const QPixmap *gender =
-        record->gender == Xmpp::User::Male ? App::sexManIcon() : App::sexWomanIcon();
+    const QPixmap *gender = App::genderIcon(record->gender);
     if (gender && !gender->isNull())
         p.drawPixmap(x, top + (status->height - iconHeight) / 2, *gender);
     top += status->height;

@@ -412,8 +412,12 @@ void GroupTaskBox::takeSingle(bool ok, const QString &group, GroupTaskInfo *reco
         _list->updateAt(row);
     }
     if (previous) {
-        if (_detail && _detail->currentTaskID() == qint64(previous->taskID()))
+        if (_detail && _detail->shownTask() == previous) {
             _detail->reset(record);
+            // A pane that refused the fresh copy (its originator is not a known user now)
+            // shows nothing rather than the record that goes.
+            if (_detail->shownTask() == previous) _detail->clear();
+        }
         previous->deleteLater();
     }
 }

@@ -79,8 +79,6 @@ protected:
 
     GroupTaskInfoWidget(GroupTaskBox *host, const Look &look);
 
-    // The record shown, or null.
-    virtual const GroupTaskInfo *shownTask() const = 0;
     // The group a confirmed action is sent to and checked against when OK is pressed.
     virtual QString actionGroup() const = 0;
 

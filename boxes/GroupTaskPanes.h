@@ -32,6 +32,9 @@ public:
     virtual void clear() = 0;
     // The shown record's id, or kNoTask.
     virtual qint64 currentTaskID() const = 0;
+    // The record shown, or null. A reset may refuse a record (the pane then keeps the one it
+    // had): the window asks before it frees a record the pane may still hold.
+    virtual const GroupTaskInfo *shownTask() const = 0;
     virtual void showError(const QString &text) = 0;
     // Fits the pane's height to its content.
     virtual void resizeHeight() = 0;

@@ -34,6 +34,12 @@ QFont sizedFont(const style::Font &font, int points) {
 
 QFont optionFont() { return sizedFont(st::contactsNameFont, kOptionPointSize); }
 
+// Where a row's count of votes starts: at its right end, before the margin and the scroll bar.
+int countLeft(const ListViewRow *row, const QString &count) {
+    return row->width() - row->marginRight() - st::contactsNameFont->width(count) -
+           int(st::historyScroll.width);
+}
+
 int optionTextHeight(const QString &text, int width) {
     return QFontMetrics(optionFont())
         .boundingRect(QRect(0, 0, qMax(width, 1), INT_MAX), Qt::TextWordWrap, text)
@@ -119,6 +125,7 @@ QWidget *GroupVoteInfoWidget::control(const char *name) const {
     if (n == "type") return _type;
     if (n == "name") return _name;
     if (n == "status") return _status;
+    if (n == "details") return _details;
     return nullptr;
 }
 
@@ -161,12 +168,10 @@ void GroupVoteInfoWidget::reset(GroupTaskInfo *record) {
                        : QString(lng_group_vote_type_multi(
                              lt_number, QString::number(poll->maxUserOptionCount))));
     _type->adjustSize();
-    _count->setText(lng_group_vote_poll_count(lt_number, QString::number(poll->result.totalCount)));
+    _count->setText(lng_group_vote_poll_count(lt_number, poll->result.totalCount));
     _count->adjustSize();
-    _pollers->setText(
-        lng_group_vote_poller_count(lt_number, QString::number(poll->result.pollers.size())));
-    _unpollers->setText(
-        lng_group_vote_unpoller_count(lt_number, QString::number(poll->result.unpollers.size())));
+    _pollers->setText(lng_group_vote_poller_count(lt_number, poll->result.pollers.size()));
+    _unpollers->setText(lng_group_vote_unpoller_count(lt_number, poll->result.unpollers.size()));
     _optionTexts = poll->optionList;
 
     showAttachments(*poll, poll->voteID, _options->width());
@@ -334,11 +339,9 @@ void GroupVoteInfoWidget::paintItem(Painter &p, ListView *list, int index, int p
     p.drawText(QRect(textLeft(), (h - textH) / 2, qMax(textW, 1), textH),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     if (_resultsVisible) {
-        const QString count = lng_group_vote_poll_count(lt_number, QString::number(countAt(index)));
-        const int cw = st::contactsNameFont->width(count);
+        const QString count = lng_group_vote_poll_count(lt_number, countAt(index));
         p.setFont(st::contactsNameFont);
-        p.drawText(w - row->marginRight() - cw - int(st::historyScroll.width),
-                   15 + st::contactsNameFont->ascent, count);
+        p.drawText(countLeft(row, count), 15 + st::contactsNameFont->ascent, count);
     }
     p.setPen(st::boxScrollShadowBg->pen);
     p.drawLine(int(st::voteStyleSkip), h - 1,
@@ -367,8 +370,12 @@ void GroupVoteInfoWidget::mouseEventItemIndex(ListView *list, int index, MouseEv
         }
     } else if (type == MouseHover && _resultsVisible) {
         ListViewRow *row = list->rowByIndex(index);
-        _details->move(int(row->width() - st::voteStyleVoteInfoDetailRight),
-                       row->y() + (row->height() - _details->height()) / 2);
+        // Its place, unless the row's count reaches it: then a skip before the count, so that
+        // the two never read as one ("Profile0 votes").
+        const QString count = lng_group_vote_poll_count(lt_number, countAt(index));
+        const int x = qMin(int(row->width() - st::voteStyleVoteInfoDetailRight),
+                           countLeft(row, count) - int(st::voteStyleSkip) - _details->width());
+        _details->move(x, row->y() + (row->height() - _details->height()) / 2);
         _details->setProperty("group_vote_target_index", index);
     }
 }

@@ -29,7 +29,7 @@ int labelRowHeight() { return int(st::labelChosenBoxRowHeight); }
 
 // ---- the list ----
 
-LabelChosenInner::LabelChosenInner(LabelChosenBox *box, QStringList *labels)
+LabelChosenInner::LabelChosenInner(LabelChosenBox *box, const QStringList &labels)
     : TWidget(nullptr),
       _box(box),
       _edit(new LinkButton(this, lang(lng_set_label_edit_exist), st::btnDefLink)),
@@ -42,7 +42,7 @@ LabelChosenInner::LabelChosenInner(LabelChosenBox *box, QStringList *labels)
 int LabelChosenInner::rowAt(int y) const { return y < 0 ? -1 : y / labelRowHeight(); }
 
 void LabelChosenInner::setLabels(const QStringList &labels) {
-    *_labels = labels;
+    _labels = labels;
     clearSelection();
     _hovered = -1;
     _edit->hide();
@@ -56,11 +56,11 @@ void LabelChosenInner::clearSelection() {
 }
 
 void LabelChosenInner::onEdit() {
-    if (_hovered >= 0 && _hovered < _labels->size()) _box->execLabelEditBox(_hovered);
+    if (_hovered >= 0 && _hovered < _labels.size()) _box->execLabelEditBox(_hovered);
 }
 
 void LabelChosenInner::updateHover(int row) {
-    const int now = (row >= 0 && row < _labels->size()) ? row : -1;
+    const int now = (row >= 0 && row < _labels.size()) ? row : -1;
     if (now == _hovered) return;
     const int was = _hovered;
     _hovered = now;
@@ -70,7 +70,7 @@ void LabelChosenInner::updateHover(int row) {
 }
 
 void LabelChosenInner::updateSelection(int row) {
-    if (row < 0 || row >= _labels->size()) return;
+    if (row < 0 || row >= _labels.size()) return;
     const int at = _selection.indexOf(row);
     if (at >= 0) {
         _selection.removeAt(at);
@@ -114,7 +114,7 @@ void LabelChosenInner::paintEvent(QPaintEvent *e) {
     p.fillRect(r, st::white->brush);
     p.setFont(st::linkFont->qfont);
     const int h = labelRowHeight();
-    const int from = qMax(0, r.top() / h), to = qMin(_labels->size() - 1, r.bottom() / h);
+    const int from = qMax(0, r.top() / h), to = qMin(_labels.size() - 1, r.bottom() / h);
     const int textWidth =
         int(st::wndMinWidth) - st::profilePadding.left() - st::profilePadding.right();
     for (int row = from; row <= to; ++row) {
@@ -127,7 +127,7 @@ void LabelChosenInner::paintEvent(QPaintEvent *e) {
                              : st::white->brush);
         p.setPen(st::black->pen);
         Text text(textWidth);
-        text.setText(st::linkFont, _labels->at(row), _textPlainOptions);
+        text.setText(st::linkFont, _labels.at(row), _textPlainOptions);
         const int left = st::contactsPadding.left();
         text.drawLeftElided(p, left, top + (h - st::linkFont->height) / 2,
                             width() - left - st::contactsPadding.right(), width());
@@ -138,7 +138,7 @@ void LabelChosenInner::paintEvent(QPaintEvent *e) {
 
 // ---- the box ----
 
-LabelChosenBox::LabelChosenBox(QStringList *labels)
+LabelChosenBox::LabelChosenBox(const QStringList &labels)
     : ItemListBox(st::noScroll, st::boxWideWidth),
       _inner(new LabelChosenInner(this, labels)),
       _footLine(new ScrollableBoxShadow(this)),
@@ -204,7 +204,7 @@ bool LabelChosenBox::sendLabels(const QStringList &labels) {
     Xmpp::XmppManager *manager = Xmpp::manager();
     if (!manager || !manager->setUserLabel(getJsonArrayString(labels))) return false;
     _inner->setLabels(labels);
-    emit labelsChanged();
+    emit labelsChanged(labels);
     return true;
 }
 
@@ -213,7 +213,7 @@ bool LabelChosenBox::submitLabel(int row, const QString &text, QString *error) {
         *error = lang(lng_set_label_too_long);
         return false;
     }
-    QStringList labels = *_inner->pLabels();
+    QStringList labels = _inner->labels();
     const bool existing = row >= 0 && row < labels.size();
     if (text.isEmpty()) {
         if (existing) labels.removeAt(row);
@@ -230,7 +230,7 @@ bool LabelChosenBox::submitLabel(int row, const QString &text, QString *error) {
 }
 
 void LabelChosenBox::execLabelEditBox(int row) {
-    const QStringList &labels = *_inner->pLabels();
+    const QStringList &labels = _inner->labels();
     const QString value = (row >= 0 && row < labels.size()) ? labels.at(row) : QString();
     QPointer<LabelChosenBox> guard(this);
     auto *editor = new PropertySetBox(lang(lng_set_label_title), lang(lng_set_label_ph), value,
@@ -245,7 +245,7 @@ void LabelChosenBox::execLabelEditBox(int row) {
 }
 
 void LabelChosenBox::onAdd() {
-    if (_inner->pLabels()->size() < TAG_MAX_NUM) {
+    if (_inner->labels().size() < TAG_MAX_NUM) {
         execLabelEditBox(-1);
     } else {
         showError(lang(lng_set_label_too_many));
@@ -253,7 +253,7 @@ void LabelChosenBox::onAdd() {
 }
 
 void LabelChosenBox::onDelete() {
-    QStringList labels = *_inner->pLabels();
+    QStringList labels = _inner->labels();
     for (int row : _inner->sels()) {
         if (row >= 0 && row < labels.size()) labels[row].clear();
     }

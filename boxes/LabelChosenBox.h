@@ -4,8 +4,12 @@
 // in the own public information. The box lists them; "[Add Label]" in the title row and the
 // row's "Edit" link open the one-field editor (an empty text removes the label); "Delete
 // Label" removes the rows marked by a click. Every change sends the whole new list and,
-// once it was sent, writes it into the caller's list and emits labelsChanged(); no answer is
-// awaited.
+// once it was sent, takes it as the list it shows and emits labelsChanged() with it; no
+// answer is awaited.
+//
+// The box keeps its own copy of the list: it lives on the window's layer, which can outlast
+// the page that opened it (the settings page goes when another start hands over files or a
+// notification opens a chat), so it never points into the caller.
 //
 // After every change of the list the marks and the hovered row are cleared, so that a later
 // Delete removes only rows the user marked in the list as it now stands.
@@ -29,13 +33,13 @@ class LabelChosenInner : public TWidget {
     Q_OBJECT
 
 public:
-    LabelChosenInner(LabelChosenBox *box, QStringList *labels);
+    LabelChosenInner(LabelChosenBox *box, const QStringList &labels);
 
-    QStringList *pLabels() const { return _labels; }
+    const QStringList &labels() const { return _labels; }
     const QList<int> &sels() const { return _selection; }
     int hoveredRow() const { return _hovered; }
     LinkButton *editLink() const { return _edit; }
-    // Replaces the caller's list; the marks and the hover are cleared.
+    // Replaces the list; the marks and the hover are cleared.
     void setLabels(const QStringList &labels);
     void clearSelection();
     int rowAt(int y) const;
@@ -58,7 +62,7 @@ private:
     int _hovered = -1;
     LinkButton *_edit;
     QList<int> _selection;
-    QStringList *_labels;
+    QStringList _labels;
 };
 
 class LabelChosenBox : public ItemListBox {
@@ -69,8 +73,7 @@ public:
     // The longest label, in UTF-16 units.
     static constexpr int kLabelMax = 20;
 
-    // `labels` must stay valid while the box and its editor live.
-    explicit LabelChosenBox(QStringList *labels);
+    explicit LabelChosenBox(const QStringList &labels);
     ~LabelChosenBox() override;
 
     // The compact JSON array of the labels, in list order.
@@ -89,7 +92,8 @@ public:
     QString errorShown() const;
 
 signals:
-    void labelsChanged();
+    // The list as sent.
+    void labelsChanged(QStringList labels);
 
 public slots:
     void onDelete();
@@ -104,7 +108,7 @@ protected:
     void showAll() override;
 
 private:
-    // Sends the list; on success it becomes the caller's and the change is announced.
+    // Sends the list; on success it becomes the shown one and the change is announced.
     bool sendLabels(const QStringList &labels);
 
     QPointer<LabelChosenInner> _inner;

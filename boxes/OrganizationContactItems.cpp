@@ -1,6 +1,7 @@
 #include "boxes/OrganizationContactItems.h"
 
 #include "app/AppResources.h"
+#include "app/GenderIcon.h"
 #include "app/apputils.h"
 #include "boxes/OrganizationContactListView.h"
 #include "lang/lang.h"
@@ -215,9 +216,8 @@ void OCContactItem::paint(Painter &p, int left, QPoint, ListViewRow *row,
     p.setPen(options.selected ? st::white : st::black);
     name.drawLeftElided(p, x, nameTop, room, w);
 
-    const QPixmap *gender =
-        user->gender() == Xmpp::User::Male ? App::sexManIcon() : App::sexWomanIcon();
-    const QSizeF genderSize = ocIconSize(gender);
+    const QPixmap *gender = App::genderIcon(user->gender());
+    const QSizeF genderSize = gender ? ocIconSize(gender) : QSizeF();
     if (!genderSize.isEmpty()) {
         p.drawPixmap(int(x + name.maxWidth() + st::organizationSpreadTriangleInWidth),
                      int(nameTop + (name.minHeight() - genderSize.height()) / 2), *gender);

@@ -83,7 +83,9 @@ void OrganizationListView::addNewNode(OrganizationItem *item) {
         return;
     }
     OrganizationItem *parent = _nodes.value(item->parentID(), &_root);
-    if (parent == item) parent = &_root;
+    // A department never hangs under itself, nor under the earlier item of its own id that
+    // a second load replaces (and deletes) below.
+    if (parent == item || parent->nodeID() == item->nodeID()) parent = &_root;
     parent->insertChildNode(item->nodeID());
     if (OrganizationItem *old = _nodes.value(item->nodeID()); old && old != item) {
         // Rows keep only ids: the replaced item goes at once.

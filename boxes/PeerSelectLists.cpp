@@ -10,17 +10,23 @@ OrganizationContactBase::OCItemPaintOption
 decorate(Painter &p, QWidget *list, ListViewRow *row, bool held, bool selected, bool hovered,
          bool checkOnHover, OrganizationContactBase::OCItemPaintOption options) {
     const style::sprite *mark = nullptr;
+    double markOpacity = 1.;
     if (held || selected) {
-        options.selected = true;
+        // The chosen rows' fill is white: their texts keep their colours (in white, as on a
+        // dark fill, the name vanished). The check tells them apart; a held one, which no
+        // click changes, shows it faded.
         p.fillRect(0, 1, row->width(), row->height() - 1, st::dlgActiveSecBG->brush);
-        if (!held) mark = &st::contactsCheckActiveIcon;
+        mark = &st::contactsCheckActiveIcon;
+        if (held) markOpacity = 0.4;
     } else if (hovered) {
         p.fillRect(0, 1, row->width(), row->height() - 1, st::contactsBgOver->brush);
         if (checkOnHover) mark = &st::contactsCheckIcon;
     }
     if (mark) {
         const int right = int(st::contactsPadding.right() + st::contactsCheckPosition.x());
+        p.setOpacity(markOpacity);
         p.drawSpriteRight(right, (row->height() - mark->pxHeight()) / 2, list->width(), *mark);
+        p.setOpacity(1.);
     }
     return options;
 }

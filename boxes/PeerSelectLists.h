@@ -73,8 +73,8 @@ private:
 
 // The check marks of both lists: ticked, or the outline shown on a hovered row.
 namespace PeerSelectRows {
-// Fills the row as chosen (held or selected) or hovered and draws the mark; returns the
-// options the item paints with.
+// Fills the row as chosen (held or selected) or hovered and draws the mark (faded on a held
+// row); returns the options the item paints with.
 OrganizationContactBase::OCItemPaintOption
 decorate(Painter &p, QWidget *list, ListViewRow *row, bool held, bool selected, bool hovered,
          bool checkOnHover, OrganizationContactBase::OCItemPaintOption options);

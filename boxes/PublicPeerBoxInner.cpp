@@ -2,6 +2,7 @@
 
 #include "app/AppResources.h"
 #include "app/DefaultAvatars.h"
+#include "app/GenderIcon.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "boxes/PublicPeerBox.h"
@@ -655,8 +656,7 @@ void publicUserBoxInner::paintItemExtraInfo(Painter &p, PublicPeerData *record, 
             p.drawSpriteRight(st::contactsPadding.right() + st::contactsCheckPosition.x(),
                               (_rowHeight - check->pxHeight()) / 2, width(), *check);
     }
-    const QPixmap *gender =
-        record->gender == Xmpp::User::Male ? App::sexManIcon() : App::sexWomanIcon();
+    const QPixmap *gender = App::genderIcon(record->gender);
     const QSize genderSize = publicLogicalSize(App::sexManIcon());
     if (gender && !gender->isNull())
         p.drawPixmap(x, top + (status->height - genderSize.height()) / 2, *gender);

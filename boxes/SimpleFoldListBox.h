@@ -1,8 +1,8 @@
 #pragma once
 
-// The own groups list: the joined groups folded into "Group Created by Me" and "Group Created
+// The own groups list: the joined groups folded into "Groups Created by Me" and "Groups Created
 // by Others" (bands that fold on a press), a filter that searches the joined groups here and,
-// from two characters on, groups on the server ("Groups search results"), and the "Create new
+// from two characters on, groups on the server ("Group search results"), and the "Create new
 // group" link (the window's first step of a new group). A press opens the group's chat at its
 // first unread message, or, for a found group the own account is not in, its profile page;
 // either closes the layer. The sections are built again whenever a group is joined or left.

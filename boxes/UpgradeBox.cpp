@@ -121,7 +121,8 @@ ForceUpgradeBox::ForceUpgradeBox(const QString &note)
     BoxUpdates *updates = boxUpdates();
     initNoteField(_note, width());
     if (note.isEmpty()) {
-        _note->setTextFast(lang(lng_version_upgrade_tips));
+        // Its own words: its button is Update, not the new-version box's OK.
+        _note->setTextFast(lang(lng_version_upgrade_force_tips));
         updates->startUpdateCheck(false, true);
     } else {
         _note->setTextFast(note);

@@ -33,6 +33,7 @@ public:
     BoxButton *cancelButton() const { return _cancel; }
     ImageButton *ownCloseButton() const { return _close; }
     FlatTextarea *noteField() const { return _note; }
+    const Text &tip() const { return _tip; }
 
 public slots:
     void onSubmit();

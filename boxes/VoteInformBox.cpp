@@ -5,6 +5,7 @@
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -30,6 +31,7 @@ VoteInformBox::VoteInformBox(QWidget *parent, const QString &text, const QString
       _cancelAction(std::move(cancelAction)),
       _textAt(textAt) {
     _label->setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::StrongFocus);
     if (!validString(cancelText)) _cancel->hide();
     resize(fittedSize(size));
     layoutChildren();
@@ -74,6 +76,20 @@ void VoteInformBox::onConfirm() {
 
 void VoteInformBox::onCancel() {
     if (_cancelAction) _cancelAction(this);
+}
+
+void VoteInformBox::showEvent(QShowEvent *e) {
+    TWidget::showEvent(e);
+    setFocus();
+}
+
+void VoteInformBox::keyPressEvent(QKeyEvent *e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: onConfirm(); break;
+    case Qt::Key_Escape: _cancel->isHidden() ? onConfirm() : onCancel(); break;
+    default: break; // taken: nothing reaches the window under the box
+    }
 }
 
 void VoteInformBox::paintEvent(QPaintEvent *e) {

@@ -5,7 +5,9 @@
 // box, places and shows it; the actions it was given decide what follows (the box never hides
 // or deletes itself). An empty confirm text reads "OK"; an empty cancel text hides the cancel
 // button. The size it is given is the least: it grows to show the whole text, which wraps only
-// where one line would be wider than the window under it.
+// where one line would be wider than the window under it. While it shows it has the keyboard:
+// Enter answers OK, Escape the cancel button (OK when there is none), and nothing typed reaches
+// the fields under the dim layer.
 //
 // User-interface thread only.
 
@@ -43,6 +45,8 @@ protected:
 
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QSize fittedSize(QSize least);

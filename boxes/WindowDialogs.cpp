@@ -4,6 +4,7 @@
 #include "boxes/AboutBox.h"
 #include "boxes/GroupInfoBox.h"
 #include "boxes/PasscodeBox.h"
+#include "boxes/PublicPeerBox.h"
 #include "boxes/ReloginBoxes.h"
 #include "boxes/UpgradeBox.h"
 #include "ui/boxes/BoxLayer.h"
@@ -32,10 +33,10 @@ WindowDialogs::WindowDialogs()
     : _previousBoxes(setWindowBoxes(this)),
       _previousAbout(setAboutBoxMaker(&aboutBox)),
       _previousPasscode(setPasscodeBoxMaker(&passcodeBox)),
-      _previousNewGroup(TWindow::setNewGroupBoxMaker(&newGroupInfoBox)) {}
+      _previousGroupBoxes(TWindow::setGroupBoxes(this)) {}
 
 WindowDialogs::~WindowDialogs() {
-    TWindow::setNewGroupBoxMaker(_previousNewGroup);
+    TWindow::setGroupBoxes(_previousGroupBoxes);
     setPasscodeBoxMaker(_previousPasscode);
     setAboutBoxMaker(_previousAbout);
     setWindowBoxes(_previousBoxes);
@@ -46,6 +47,31 @@ LayeredWidget *WindowDialogs::aboutBox() { return new AboutBox(); }
 LayeredWidget *WindowDialogs::passcodeBox(std::function<void()> authed) {
     auto *box = new PasscodeBox();
     if (authed) QObject::connect(box, &PasscodeBox::passcodeAuthed, box, std::move(authed));
+    return box;
+}
+
+LayeredWidget *WindowDialogs::newGroupBox() { return newGroupInfoBox(); }
+
+LayeredWidget *WindowDialogs::newChannelBox() {
+    return new GroupInfoBox(CreatingNewChannel, false, nullptr);
+}
+
+LayeredWidget *WindowDialogs::createByPublicUserBox(const QStringList &members, const QString &name,
+                                                    const QString &subject, const QImage &photo) {
+    auto *box = new publicUserSelectBox(publicUserSelectBox::CreateGroup);
+    box->setSelected(members);
+    box->setCreationName(name);
+    box->setCreationSubject(subject);
+    box->setCreationPhoto(photo);
+    return box;
+}
+
+LayeredWidget *WindowDialogs::invitePublicUserBox(const QStringList &members, const QString &name,
+                                                  Xmpp::Group *group) {
+    auto *box = new publicUserSelectBox(publicUserSelectBox::InviteToGroup);
+    box->setSelected(members);
+    box->setCreationName(name);
+    box->setGroup(group);
     return box;
 }
 

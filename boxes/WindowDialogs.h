@@ -1,10 +1,11 @@
 #pragma once
 
 // The dialogs of this layer that the shell opens through its narrow interfaces: the About and
-// passcode boxes of the title bar's navigation, the window's first step of a new group
-// (GroupInfoBox), and the upgrade and credential boxes of the window's session wiring
-// (UpgradeBox, not held; ForceUpgradeBox, loginPasswordBox and loginCodeVerifyBox, held). The
-// information and confirmation boxes stay the shell's own. The program makes one at start: it
+// passcode boxes of the title bar's navigation, the window's group boxes (the first step of a
+// new group or channel, GroupInfoBox, and the public people picked for a new group or an
+// invitation, publicUserSelectBox), and the upgrade and credential boxes of the window's session
+// wiring (UpgradeBox, not held; ForceUpgradeBox, loginPasswordBox and loginCodeVerifyBox, held).
+// The information and confirmation boxes stay the shell's own. The program makes one at start: it
 // registers itself for its lifetime and restores what was there before when it goes.
 //
 // User-interface thread only.
@@ -13,7 +14,7 @@
 #include "app/title.h"
 #include "app/window.h"
 
-class WindowDialogs : public WindowBoxes {
+class WindowDialogs : public WindowBoxes, public TWindow::GroupBoxes {
 public:
     WindowDialogs();
     ~WindowDialogs() override;
@@ -33,9 +34,16 @@ public:
     QWidget *showPasswordBox(std::function<void()> closed) override;
     QWidget *showCodeBox(std::function<void()> closed) override;
 
+    LayeredWidget *newGroupBox() override;
+    LayeredWidget *newChannelBox() override;
+    LayeredWidget *createByPublicUserBox(const QStringList &members, const QString &name,
+                                         const QString &subject, const QImage &photo) override;
+    LayeredWidget *invitePublicUserBox(const QStringList &members, const QString &name,
+                                       Xmpp::Group *group) override;
+
 private:
     WindowBoxes *_previousBoxes = nullptr;
     AboutBoxMaker _previousAbout = nullptr;
     PasscodeBoxMaker _previousPasscode = nullptr;
-    TWindow::NewGroupBoxMaker _previousNewGroup = nullptr;
+    TWindow::GroupBoxes *_previousGroupBoxes = nullptr;
 };

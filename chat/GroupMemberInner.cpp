@@ -49,7 +49,7 @@ void GroupMemberInner::setGroup(Xmpp::Group *group) {
         memberInfo *&record = _records[name];
         if (!record) record = new memberInfo;
         record->name = name;
-        record->genderFlag = user->gender() == Xmpp::User::Male ? 0 : 1;
+        record->gender = user->gender();
         record->nickname = user->nickname();
         record->alias = user->alias();
         record->signature = user->remark();

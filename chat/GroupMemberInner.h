@@ -12,6 +12,7 @@
 // User-interface thread only.
 
 #include "session/peer/PeerEnvironment.h"
+#include "session/peer/User.h"
 #include "ui/text/text.h"
 
 #include <QMap>
@@ -28,7 +29,7 @@ class GroupMemberInner : public QWidget {
 public:
     struct memberInfo {
         QString name;
-        int genderFlag = 0; // 0 for Male, 1 for Female and Unknown
+        Xmpp::User::Gender gender = Xmpp::User::Unknown;
         QString nickname;
         QString shownName;
         QString alias;

@@ -18,7 +18,6 @@
 #include "session/peer/Peer.h"
 #include "storage/localstorage.h"
 
-#include <QDebug>
 #include <QPointer>
 
 namespace {
@@ -99,7 +98,7 @@ void HistoryWidget::photoCached(const MemoryEntry &entry, const QList<QString> &
 
 void HistoryWidget::audioCached(const MemoryEntry &entry, const QString &path, const QString &name,
                                 qint64 size) {
-    qDebug() << "FileCacheTask :" << path;
+    LOG_D(QStringLiteral("FileCacheTask: %1").arg(path));
     if (!validString(path) || size == 0) return;
     const QString key = entry.prefix + name;
     Local::writeFileLocation(entry.uid, FileLocation(StorageFileUnknown, path));

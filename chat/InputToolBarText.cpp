@@ -66,6 +66,12 @@ InputToolBarText::InputToolBarText(QWidget *parent, MessageFieldDelegate *delega
         w->hide();
     }
     _field->raise();
+    // Named as the title bar names its buttons: the tests that drive the program find these
+    // picture buttons by name.
+    _vote->setObjectName(QStringLiteral("vote"));
+    _review->setObjectName(QStringLiteral("review"));
+    _document->setObjectName(QStringLiteral("document"));
+    _emoji->setObjectName(QStringLiteral("emoji"));
 
     connect(_field, &FlatTextarea::submitted, this, &InputToolBarText::onFieldSend);
     connect(_field, &FlatTextarea::cancelled, this, &InputToolBarText::onFieldCancel);

@@ -1,6 +1,7 @@
 #include "chat/QuickMemberInfo.h"
 
 #include "app/AppResources.h"
+#include "app/GenderIcon.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "core/settings.h"
@@ -91,9 +92,10 @@ QuickMemberInfo::QuickMemberInfo(QWidget *parent)
 
 void QuickMemberInfo::layoutNameRow() {
     _nameLabel->adjustSize();
-    const int iconWidth = _genderLabel->width();
+    // The sign and its gap count only when there is a sign.
+    const int iconWidth = _genderIcon ? _genderLabel->width() + skip() : 0;
     const int nameTop = int(st::groupMemberQuickInfoMarginTop) + avatarSize() + skip();
-    _nameLabel->move((cardWidth() - _nameLabel->width() - skip() - iconWidth) / 2, nameTop);
+    _nameLabel->move((cardWidth() - _nameLabel->width() - iconWidth) / 2, nameTop);
     _genderLabel->move(_nameLabel->x() + _nameLabel->width() + skip(), nameTop);
 }
 
@@ -103,9 +105,15 @@ void QuickMemberInfo::resetMember(const GroupMemberInner::memberInfo *member) {
     _self = (_member == Xmpp::selfName());
     _awaitingContact = false;
 
-    _genderIcon = member->genderFlag ? App::sexWomanIcon() : App::sexManIcon();
-    _genderLabel->setPixmap(*_genderIcon);
-    _genderLabel->adjustSize();
+    // An unknown gender shows no sign: the label is empty and takes no room beside the name.
+    _genderIcon = App::genderIcon(member->gender);
+    if (_genderIcon) {
+        _genderLabel->setPixmap(*_genderIcon);
+        _genderLabel->adjustSize();
+    } else {
+        _genderLabel->clear();
+        _genderLabel->resize(0, 0);
+    }
 
     _nameLabel->setText(member->nickname);
     layoutNameRow();

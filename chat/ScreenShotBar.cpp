@@ -2,6 +2,7 @@
 
 #include "app/AppResources.h"
 #include "chat/ScreenShotButtons.h"
+#include "lang/lang.h"
 #include "ui/style/style_auto.h"
 
 #include <QHBoxLayout>
@@ -28,6 +29,11 @@ ScreenShotBar::ScreenShotBar(QWidget *parent) : QWidget(parent) {
     const QPixmap *actionIcons[4] = {App::screenShotCollectIcon(), App::screenShotSaveIcon(),
                                      App::screenShotRefuseIcon(), App::screenShotConfirmIcon()};
     for (int i = 0; i != 4; ++i) _actions[i] = new IconButton(this, *actionIcons[i], QSize(w, h));
+    // A picture alone does not tell finishing from cancelling: each button names itself.
+    const LangKey tips[9] = {lng_screen_shot_rect, lng_screen_shot_ellipse, lng_screen_shot_pen,
+                             lng_screen_shot_text, lng_screen_shot_undo,    lng_screen_shot_store,
+                             lng_screen_shot_save, lng_screen_shot_cancel,  lng_screen_shot_done};
+    for (int i = 0; i != 9; ++i) button(i)->setToolTip(lang(tips[i]));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,7 @@
 // undo, store, save, cancel and confirm. It holds no capture state: every click leaves as a
 // signal to the capture dialog (ScreenShotPart). Switching a tool on switches the others off
 // first, so the dialog always hears the old tool's false before the new tool's true; a second
-// click on the checked tool switches it off.
+// click on the checked tool switches it off. Each button's tooltip names what it does.
 //
 // User-interface thread only.
 

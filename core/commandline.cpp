@@ -99,24 +99,38 @@ namespace {
 // Arguments can be anything up to the system's limit; a log line holds this much of each.
 constexpr int kArgumentLogLength = 256;
 
-QStringList &argWarnings() {
-    static QStringList warnings;
-    return warnings;
-}
-
-void argWarning(const QString &text) {
-    argWarnings().push_back(text);
-    fprintf(stderr, "Tessaly: %s\n", text.toLocal8Bit().constData());
-}
-
 QString cutForLog(const QString &arg) {
     if (arg.size() <= kArgumentLogLength) return arg;
     return arg.left(kArgumentLogLength) + QStringLiteral("... (%1 characters)").arg(arg.size());
 }
 
-} // namespace
+// An argument the program does not start with: said on standard error, where the person who
+// gave it reads it (no log is open yet, and none will be). Always false.
+bool refuse(const QString &text) {
+    fprintf(stderr, "Tessaly: %s; nothing was started.\n", text.toLocal8Bit().constData());
+    return false;
+}
 
-QStringList settingsArgWarnings() { return argWarnings(); }
+// Why `dir` cannot be the working directory, or empty when it is one now: an existing folder,
+// or one made here with its missing parents. A run that fell back to the shared default
+// folder would meet the default instance there (its single-instance socket and its data), so
+// a folder that cannot be had ends the start instead.
+QString workFolderRefusal(const QString &dir) {
+    if (dir.isEmpty()) return QStringLiteral("-workdir needs a folder, not an empty text");
+    const QString shown = cutForLog(dir);
+    const QFileInfo info(QDir::cleanPath(dir)); // "file/" names the file too
+    if (info.isDir()) return QString();
+    if (info.exists() || info.isSymLink())
+        return QStringLiteral("-workdir %1 is not a folder").arg(shown);
+    // "-workdir -debug": the folder was left out; a folder of that name is given as "./-debug".
+    if (dir.startsWith(QLatin1Char('-')))
+        return QStringLiteral("-workdir needs a folder after it, not the option %1").arg(shown);
+    if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir())
+        return QStringLiteral("-workdir %1 cannot be made").arg(shown);
+    return QString();
+}
+
+} // namespace
 
 QString shareContentFrom(const QJsonObject &request) {
     QJsonObject share;
@@ -143,7 +157,8 @@ QString launchArgumentsForLog(int argc, char **argv) {
     return args.join(QLatin1Char(' '));
 }
 
-void settingsParseArgs(int argc, char **argv) {
+bool settingsParseArgs(int argc, char **argv) {
+    bool accepted = true;
     uint64 instance = 0;
     memset_rand(&instance, sizeof(instance));
     cSetInstance(instance);
@@ -173,15 +188,15 @@ void settingsParseArgs(int argc, char **argv) {
             for (++i; i < argc; ++i) {
                 cRefSendPaths().push_back(QString::fromLocal8Bit(argv[i]));
             }
-        } else if (!strcmp(arg, "-workdir") && i + 1 < argc) {
-            const QString dir = QString::fromLocal8Bit(argv[++i]);
-            if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
-                cSetWorkingDir(dir);
-            } else {
-                argWarning(QStringLiteral("-workdir %1 is not an existing folder; the data "
-                                          "folder is used instead")
-                               .arg(cutForLog(dir)));
+        } else if (!strcmp(arg, "-workdir")) {
+            if (i + 1 >= argc) {
+                accepted = refuse(QStringLiteral("-workdir needs a folder after it"));
+                continue;
             }
+            const QString dir = QString::fromLocal8Bit(argv[++i]);
+            const QString refusal = workFolderRefusal(dir);
+            if (refusal.isEmpty()) cSetWorkingDir(dir);
+            else accepted = refuse(refusal);
         } else if (startsWith(arg, kPartnerPrefix)) {
             parsePartnerLink(QString::fromLocal8Bit(arg + strlen(kPartnerPrefix)));
         } else if (startsWith(arg, kSharePrefix)) {
@@ -190,4 +205,5 @@ void settingsParseArgs(int argc, char **argv) {
             cSetStartUrl(QString::fromLocal8Bit(argv[++i]));
         }
     }
+    return accepted;
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 class QJsonObject;
 
 // Turns the process arguments into global settings. Called once, first thing in the
 // process entry (after the crypto start-up object exists), before the debug log is open.
-// Unknown arguments are ignored. An argument that is refused (a "-workdir" that names no
-// folder) is said at once on standard error and kept for the log: see settingsArgWarnings.
-void settingsParseArgs(int argc, char **argv);
-
-// What settingsParseArgs refused, one line each, for the log once it is open.
-QStringList settingsArgWarnings();
+// Unknown arguments are ignored. "-workdir" takes the folder after it, made with its missing
+// parents when it does not exist; false when the program must not start: a "-workdir" without
+// a folder, or one that is no folder and cannot be made (said on standard error).
+[[nodiscard]] bool settingsParseArgs(int argc, char **argv);
 
 // The launch arguments as one log line: each argument cut to a sane length with its full
 // length noted, and an access token given as the only argument shown by its length alone.

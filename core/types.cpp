@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include <time.h>
 #include <unistd.h>
@@ -32,10 +33,35 @@ uint64 monotonicTicks() {
     return uint64(ts.tv_sec) * 1000000000ULL + uint64(ts.tv_nsec);
 }
 
+// The boot clock (CLOCK_BOOTTIME) runs on while the machine is suspended, where the monotonic
+// one stands still; unlike the wall clock, setting the time does not move it.
+int64 bootMs() {
+    timespec ts;
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return int64(ts.tv_sec) * 1000 + int64(ts.tv_nsec) / 1000000;
+}
+
+// What checkSleep() keeps for one clock: the running clock's lead over the monotonic one at
+// the last check, and the sleep found so far. One set for the system clocks, one for an
+// installed source (emptied at each install), so a test's clock never moves the process's.
+constexpr int64 kNoLead = std::numeric_limits<int64>::min();
+// A lead that grew by more than this since the last check is a sleep, not the drift of two
+// clocks read one after the other.
+constexpr int64 kSleepThresholdMs = 1000;
+
+struct SleepState {
+    std::atomic<int64> lead{kNoLead};
+    std::atomic<uint64> slept{0};
+};
+SleepState _systemSleep;
+SleepState _sourceSleep;
+
 bool takeClockBase() {
     _msFreq = 1. / 1000000.; // one tick is one nanosecond
     _msStart = monotonicTicks();
     srand(uint32(_msStart & 0xFFFFFFFFULL));
+    // A suspend between the load and the first check counts too.
+    _systemSleep.lead.store(bootMs());
     return true;
 }
 
@@ -53,10 +79,23 @@ const MsStarter _msStarter;
 } // namespace
 
 namespace {
+
 std::atomic<ClockSource *> _clockSource{nullptr};
+std::atomic<QObject *> _singleTimerAdjuster{nullptr};
+
+uint64 systemMonotonicMs() {
+    ensureClockBase();
+    const uint64 elapsed = monotonicTicks() - _msStart;
+    return uint64(double(elapsed) * _msFreq);
+}
+
 } // namespace
 
-ClockSource *setClockSource(ClockSource *source) { return _clockSource.exchange(source); }
+ClockSource *setClockSource(ClockSource *source) {
+    _sourceSleep.lead.store(kNoLead);
+    _sourceSleep.slept.store(0);
+    return _clockSource.exchange(source);
+}
 
 int32 unixtime() {
     if (ClockSource *source = _clockSource.load(std::memory_order_acquire))
@@ -71,15 +110,55 @@ int64 unixtimeMs() {
 
 uint64 getms(bool) {
     if (ClockSource *source = _clockSource.load(std::memory_order_acquire))
-        return source->monotonicMs();
-    ensureClockBase();
-    const uint64 elapsed = monotonicTicks() - _msStart;
-    return uint64(double(elapsed) * _msFreq);
+        return source->monotonicMs() + _sourceSleep.slept.load(std::memory_order_acquire);
+    return systemMonotonicMs() + _systemSleep.slept.load(std::memory_order_acquire);
 }
+
+bool checkSleep() {
+    ClockSource *source = _clockSource.load(std::memory_order_acquire);
+    SleepState &state = source ? _sourceSleep : _systemSleep;
+    const int64 lead = source ? source->sleepingMs() - int64(source->monotonicMs())
+                              : bootMs() - int64(systemMonotonicMs());
+    // Every lead is taken once, so a sleep seen by two threads at once is counted once.
+    const int64 last = state.lead.exchange(lead);
+    if (last == kNoLead || lead - last <= kSleepThresholdMs) return false;
+    const int64 slept = lead - last;
+    state.slept.fetch_add(uint64(slept), std::memory_order_acq_rel);
+    LOG_I(QStringLiteral("Clock: the machine slept for %1 s").arg(slept / 1000));
+    return true;
+}
+
+uint64 sleptMs() {
+    const bool source = _clockSource.load(std::memory_order_acquire) != nullptr;
+    return (source ? _sourceSleep : _systemSleep).slept.load(std::memory_order_acquire);
+}
+
+QObject *setSingleTimerAdjuster(QObject *adjuster) {
+    return _singleTimerAdjuster.exchange(adjuster);
+}
+
+QObject *singleTimerAdjuster() { return _singleTimerAdjuster.load(); }
 
 SingleTimer::SingleTimer() : QTimer(nullptr) { setSingleShot(true); }
 
-void SingleTimer::start(int msec) { QTimer::start(msec); }
+void SingleTimer::start(int msec) {
+    QObject *adjuster = singleTimerAdjuster();
+    if (adjuster && adjuster != _adjusterFollowed) {
+        if (_adjusterFollowed) disconnect(_adjusterFollowed, nullptr, this, nullptr);
+        connect(adjuster, SIGNAL(adjustSingleTimers()), this, SLOT(adjust()));
+        _adjusterFollowed = adjuster;
+    }
+    _due = getms(true) + uint64(qMax(msec, 0));
+    QTimer::start(msec);
+}
+
+void SingleTimer::adjust() {
+    if (!isActive()) return;
+    const uint64 now = getms(true);
+    const uint64 left = now >= _due ? 0 : _due - now;
+    // QTimer's own start: the due time stays what start() made it.
+    QTimer::start(int(qMin<uint64>(left, uint64(std::numeric_limits<int>::max()))));
+}
 
 // ---- Crypto library start-up ---------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 // The foundation's basic types, clocks, single-shot timer, digests and random bytes.
 
+#include <QPointer>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -38,21 +39,56 @@ public:
     virtual int32 unixSeconds() = 0;
     // A source that keeps whole seconds only gives their start.
     virtual int64 unixMs() { return int64(unixSeconds()) * 1000; }
+    // Milliseconds of a clock that runs on while the machine sleeps, where the monotonic one
+    // stops; checkSleep() notices a sleep by the first getting ahead of the second. A source
+    // without such a clock gives its wall clock.
+    virtual int64 sleepingMs() { return unixMs(); }
 };
 
 // Installs `source` (nullptr: the system clocks again) and returns the one it replaces.
 ClockSource *setClockSource(ClockSource *source);
 
-// A parentless single-shot timer. start() on a running timer restarts it with the new
-// interval; timeout() then fires once.
+// ---- Sleep of the machine -------------------------------------------------------------
+
+// While the machine sleeps (a suspend on Linux) the monotonic clock stands still, and with it
+// the toolkit's timers: a timer armed before the sleep would fire late by the time slept.
+// checkSleep() compares the monotonic clock with one that runs on through a sleep (the boot
+// clock; a test source's wall clock): when that one got more than a second ahead since the
+// last check, the machine slept, and from then on getms() counts the time slept as well, so
+// that a due time taken on getms() before the sleep has passed when it should have. True
+// when it noticed a sleep; whoever polls it then tells the timers (adjustSingleTimers()).
+// Any thread; no lock.
+bool checkSleep();
+// The milliseconds of sleep that getms() adds for the installed clock source.
+uint64 sleptMs();
+
+// The object whose signal adjustSingleTimers() every SingleTimer follows: the application
+// object, which emits it after checkSleep() noticed a sleep. A timer connects to it on its
+// first start while one is set. Returns the object it replaces.
+QObject *setSingleTimerAdjuster(QObject *adjuster);
+QObject *singleTimerAdjuster();
+
+// A parentless single-shot timer that keeps its due time across a sleep of the machine.
+// start() on a running timer restarts it with the new interval; timeout() then fires once.
+// start() remembers the due time on getms(); adjust(), which the adjuster's signal reaches,
+// fires a running timer at once when that time has passed and otherwise restarts it for the
+// time left.
 class SingleTimer : public QTimer {
     Q_OBJECT
 
 public:
     SingleTimer();
 
+    // getms() at which a timer started last is due.
+    uint64 dueTime() const { return _due; }
+
 public slots:
     void start(int msec);
+    void adjust();
+
+private:
+    uint64 _due = 0;
+    QPointer<QObject> _adjusterFollowed;
 };
 
 // ---- Crypto library start-up ---------------------------------------------------------

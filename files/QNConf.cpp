@@ -2,6 +2,7 @@
 
 #include "core/deploymentfile.h"
 #include "core/logs.h"
+#include "core/settings.h"
 
 #include <QReadWriteLock>
 #include <QUrl>
@@ -11,8 +12,10 @@ namespace {
 QReadWriteLock gLock;
 QString gUploadHost = QNConf::defaultUploadHost();
 QString gDumpDownloadBase;
+QString gWallpaperList;
 const QString kUploadHostKey = QStringLiteral("fileServer/uploadHost");
 const QString kDumpDownloadBaseKey = QStringLiteral("fileServer/dumpDownloadBase");
+const QString kWallpaperListKey = QStringLiteral("fileServer/wallpaperList");
 
 // The upload host must be https; the download base, only ever logged, may be plain http.
 bool acceptable(const QString &value, bool plainHttpToo = false) {
@@ -67,6 +70,21 @@ bool QNConf::setDumpDownloadBase(const QString &address) {
                  QStringLiteral("dump download base refused: not an http or https address"));
 }
 
+QString QNConf::wallpaperList() {
+    QReadLocker lock(&gLock);
+    return gWallpaperList.isEmpty() ? QString::fromLatin1(WallPaperUrl) : gWallpaperList;
+}
+
+bool QNConf::setWallpaperList(const QString &address) {
+    if (address.trimmed().isEmpty()) {
+        QWriteLocker lock(&gLock);
+        gWallpaperList.clear();
+        return true;
+    }
+    return store(gWallpaperList, address, QString(), false, false,
+                 QStringLiteral("wallpaper list refused: not an https address"));
+}
+
 bool QNConf::check(const DeploymentFile &file, QString *error) {
     if (file.contains(kUploadHostKey) && !acceptable(file.value(kUploadHostKey).trimmed())) {
         if (error) *error = QStringLiteral("upload host must be an https address");
@@ -77,6 +95,11 @@ bool QNConf::check(const DeploymentFile &file, QString *error) {
         if (error) *error = QStringLiteral("dump download base must be an http or https address");
         return false;
     }
+    const QString wallpapers = file.value(kWallpaperListKey).trimmed();
+    if (file.contains(kWallpaperListKey) && !wallpapers.isEmpty() && !acceptable(wallpapers)) {
+        if (error) *error = QStringLiteral("wallpaper list must be an https address");
+        return false;
+    }
     return true;
 }
 
@@ -84,5 +107,6 @@ bool QNConf::load(const DeploymentFile &file, QString *error) {
     if (!check(file, error)) return false;
     return (!file.contains(kUploadHostKey) || setUploadHost(file.value(kUploadHostKey))) &&
            (!file.contains(kDumpDownloadBaseKey) ||
-            setDumpDownloadBase(file.value(kDumpDownloadBaseKey)));
+            setDumpDownloadBase(file.value(kDumpDownloadBaseKey))) &&
+           (!file.contains(kWallpaperListKey) || setWallpaperList(file.value(kWallpaperListKey)));
 }

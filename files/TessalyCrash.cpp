@@ -7,7 +7,6 @@
 #include "platform/CrashCapture.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,7 +188,7 @@ void checkAndReportDumpFiles() {
 
 void reportDumpFile(dumpFileObj record) {
     const QString path = completedDumpPath(record.crashId);
-    qDebug() << "report dump " + path;
+    LOG_TAG(DebugLogLevelDebug, QStringLiteral("crash"), QStringLiteral("report dump ") + path);
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
         gLastCrashIDs.removeOne(record.crashId);

@@ -149,6 +149,12 @@ ChannelArticle::~ChannelArticle() = default;
 
 void ChannelArticle::setImg(const QString &key) {
     _fields.imgKey = key;
+    // No cover: nothing to download (an empty key is no object of the store) and no picture.
+    if (key.isEmpty()) {
+        _ownImg.reset();
+        _img = ImagePtr();
+        return;
+    }
     _img = ImagePtr(_fields.articleId, key, 0, false, QString(), 0, 0);
     _ownImg.reset(_img.get());
 }

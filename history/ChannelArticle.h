@@ -71,6 +71,8 @@ public:
     qint64 updateTime() const { return _fields.updateTime; }
     bool allowForwarding() const { return _fields.allowForwarding; }
     ImagePtr img() const { return _img; }
+    // Whether the article has a cover picture: a card of one without leaves its place out.
+    bool hasImg() const { return !_fields.imgKey.isEmpty(); }
 
     void setTitle(const QString &title) { _fields.title = title; }
     void setDigest(const QString &digest) { _fields.digest = digest; }

@@ -167,6 +167,8 @@ public:
     QMap<QChar, DialogRow *> getDialogs() const { return _dialogs; }
     void setDialogs(const QMap<QChar, DialogRow *> &dialogs) { _dialogs = dialogs; }
     quint64 getPosInDialogs() const { return _posInDialogs; }
+    // The chat-list date the key was last computed from, to the millisecond.
+    const QDateTime &getPosInDialogsDate() const { return _lastMsgDate; }
     // The key is recomputed when forced, when there is no date yet, when the date is newer,
     // or when the history has no chat-list row; the main content is asked for the row always.
     void setPosInDialogsDate(const QDateTime &date, bool force);

@@ -43,7 +43,7 @@ QList<ChannelArticle *> takeArticles(const QString &content, int limit, bool &fo
         article->setTitle(fields.title);
         article->setDigest(fields.digest);
         article->setImg(fields.imgKey);
-        if (!article->img()->loaded()) article->img()->load(false, true);
+        if (article->hasImg() && !article->img()->loaded()) article->img()->load(false, true);
         article->setChannelID(fields.channelId);
         article->setUpdateTime(fields.updateTime);
         article->setChannelName(fields.channelName);
@@ -60,14 +60,25 @@ TextLinkPtr openLink(const ChannelArticle *article) {
                                                   article->toContent()));
 }
 
-void startLoading(const ImagePtr &picture) {
-    if (!picture->loaded()) picture->load(false, true);
+void startLoading(const ChannelArticle *article) {
+    if (article->hasImg() && !article->img()->loaded()) article->img()->load(false, true);
+}
+
+// The place of the single card's cover with the gap under it; none without a cover.
+int coverBand(const ChannelArticle *article) {
+    return article->hasImg() ? st::articleMsgMainImgHeigt + st::articleMsgMainMarginSkip : 0;
+}
+
+// The chat card's digest beside the cover, or across the card without one.
+int digestWidth(const ChannelArticle *article, int width) {
+    if (!article->hasImg()) return width;
+    return width - st::articleChatMsgImgMarginLeft - st::articleChatMsgMainImgWidth;
 }
 
 // The chat-list text: empty when the card has nothing to say, so the item shows its own.
 QString listText(const QString &fromName, const QString &text, bool out, bool group) {
     if (text.isEmpty()) return QString();
-    return dialogLastText(fromName, text, text, out, group);
+    return dialogContentText(fromName, text, out, group);
 }
 
 } // namespace
@@ -137,8 +148,7 @@ void HistoryArticles::measure() {
         _links.append(openLink(first));
         _minh = st::articleMsgMainMarginTop +
                 titleText(st::articleMsgMainTitleFont, first->title()).countHeight(w) +
-                st::articleMsgMainMarginSkip + st::articleMsgMainImgHeigt +
-                st::articleMsgMainMarginSkip +
+                st::articleMsgMainMarginSkip + coverBand(first) +
                 digestText(st::articleMsgMainDigestFont, first->digest()).countHeight(w) +
                 st::articleMsgMainMarginSkip + st::msgDateFont->height +
                 st::articleMsgMainMarginBottom;
@@ -178,11 +188,11 @@ void HistoryArticles::getState(TextLinkPtr &link, HistoryCursorState &state, int
         return;
     }
     if (_articles.size() == 1) {
+        // The "Read All" line as painted: a line of the date font ending at the bottom margin.
         const int left = st::articleMsgMainMarginLeft;
         const int bottom = _height - st::articleMsgMainMarginBottom;
         const int readAll = st::msgDateFont->width(lang(lng_channel_read_all_link));
-        if (x < left + readAll && y >= bottom + st::msgDateDelta.y() - st::msgDateFont->height &&
-            y < bottom) {
+        if (x < left + readAll && y >= bottom - st::msgDateFont->height && y < bottom) {
             link = _links.first();
             state = HistoryInDateCursorState;
         }
@@ -224,9 +234,11 @@ void HistoryArticles::draw(Painter &p, const HistoryItem *parent, bool selected,
         title.draw(p, l, y, w, style::al_topleft);
         y += title.countHeight(w) + st::articleMsgMainMarginSkip;
 
-        startLoading(first->img());
-        drawArticlePicture(p, first->img(), QRect(l, y, w, st::articleMsgMainImgHeigt));
-        y += st::articleMsgMainImgHeigt + st::articleMsgMainMarginSkip;
+        if (first->hasImg()) {
+            startLoading(first);
+            drawArticlePicture(p, first->img(), QRect(l, y, w, st::articleMsgMainImgHeigt));
+        }
+        y += coverBand(first);
 
         p.setPen(st::mediaInColor);
         const Text digest = digestText(st::articleMsgMainDigestFont, first->digest());
@@ -240,8 +252,9 @@ void HistoryArticles::draw(Painter &p, const HistoryItem *parent, bool selected,
         return;
     }
 
-    startLoading(first->img());
-    drawArticlePicture(p, first->img(), QRect(l, y, w, st::articleMsgMainImgHeigt));
+    startLoading(first);
+    if (first->hasImg())
+        drawArticlePicture(p, first->img(), QRect(l, y, w, st::articleMsgMainImgHeigt));
     y += st::articleMsgMainImgHeigt;
 
     const int band = st::articleMsgMultyMainTitleHeight;
@@ -265,9 +278,10 @@ void HistoryArticles::draw(Painter &p, const HistoryItem *parent, bool selected,
         const Text sub = titleText(st::articleMsgSubTitleFont, article->title());
         p.setPen(st::articleMsgSubTitleFontColor);
         sub.draw(p, l, y + truncated((row - sub.countHeight(sw)) / 2.), sw, style::al_topleft);
-        startLoading(article->img());
-        drawArticlePicture(p, article->img(),
-                           QRect(l + w - side, y + truncated((row - side) / 2.), side, side));
+        startLoading(article);
+        if (article->hasImg())
+            drawArticlePicture(p, article->img(),
+                               QRect(l + w - side, y + truncated((row - side) / 2.), side, side));
         y += row;
     }
 }
@@ -286,7 +300,7 @@ void HistoryArticle::measure() {
     Article *article = _articles.first();
     _dialogText = QString(lang(lng_channel_dialog_sign)) + article->title();
     const int w = _maxw - st::articleChatMsgLeft - st::articleChatMsgRight;
-    const int dw = w - st::articleChatMsgImgMarginLeft - st::articleChatMsgMainImgWidth;
+    const int dw = digestWidth(article, w);
     article->setTitle(shortenArticleText(article->title(), st::articleChatMsgTitleFont, w,
                                          kTitleChars, kTitleLines, kTitleStep));
     article->setDigest(shortenArticleText(article->digest(), st::articleChatMsgDigestFont, dw,
@@ -299,7 +313,7 @@ void HistoryArticle::measure() {
 }
 
 QString HistoryArticle::inDialogsText(const QString &fromName, bool out, bool group) const {
-    return listText(fromName + QLatin1Char(':'), _dialogText, out, group);
+    return listText(fromName, _dialogText, out, group);
 }
 
 void HistoryArticle::initDimensions(const HistoryItem *parent) {
@@ -341,14 +355,16 @@ void HistoryArticle::draw(Painter &p, const HistoryItem *parent, bool selected, 
     title.draw(p, l, y, w, style::al_topleft);
     y += title.countHeight(w) + st::articleChatMsgSkip;
 
-    const int dw = w - st::articleChatMsgImgMarginLeft - st::articleChatMsgMainImgWidth;
+    const int dw = digestWidth(article, w);
     p.setPen(st::articleChatMsgDigestFontColor);
     titleText(st::articleChatMsgDigestFont, article->digest()).draw(p, l, y, dw);
 
-    startLoading(article->img());
-    drawArticlePicture(p, article->img(),
-                       QRect(l + dw + st::articleChatMsgImgMarginLeft, y,
-                             st::articleChatMsgMainImgWidth, st::articleChatMsgMainImgHeigt));
+    if (article->hasImg()) {
+        startLoading(article);
+        drawArticlePicture(p, article->img(),
+                           QRect(l + dw + st::articleChatMsgImgMarginLeft, y,
+                                 st::articleChatMsgMainImgWidth, st::articleChatMsgMainImgHeigt));
+    }
     y += st::articleChatMsgMainImgHeigt + st::articleChatMsgSkip;
     p.setPen(st::boxScrollShadowBg);
     p.drawLine(0, y, width, y);

@@ -1,7 +1,9 @@
 #include "history/HistoryItem.h"
 
+#include "app/AppResources.h"
 #include "app/ItemRegistry.h"
 #include "core/logs.h"
+#include "core/settings.h"
 #include "core/textcommands.h"
 #include "history/History.h"
 #include "history/HistoryHost.h"
@@ -226,7 +228,21 @@ int HistoryItem::skipBlockWidth() const {
     return int(std::trunc(width));
 }
 
-int HistoryItem::skipBlockHeight() const { return st::msgDateFont->height - st::msgDateDelta.y(); }
+// The info line stands msgDateDelta.y below the text's bottom and reaches above it by what
+// stands highest in it: the time, the security and attention icons (drawn at the security
+// icon's height above its padding; room is kept for them as the info width keeps it, whether
+// shown or not, since a message may be marked for attention later) and an outgoing message's
+// check. A skip block that has to go to a line of its own then makes that line tall enough
+// for all of them, so that none of them covers the text's last line.
+int HistoryItem::skipBlockHeight() const {
+    int reach = st::msgDateFont->height;
+    if (const QPixmap *icon = App::securityIcon()) {
+        const int height = cRetina() ? icon->height() / 2 : icon->height();
+        if (height > 0) reach = qMax(reach, height + st::msgDateImgPadding.y());
+    }
+    if (out()) reach = qMax(reach, st::msgCheckImg.pxHeight() - st::msgCheckPos.y());
+    return qMax(0, reach - st::msgDateDelta.y());
+}
 
 // The command takes 16-bit sizes: a size outside them is held at the nearest end.
 QString HistoryItem::skipBlock() const {
@@ -347,7 +363,13 @@ bool HistoryItem::unread() const {
 QString dialogLastText(const QString &name, const QString &sentText, const QString &recvText,
                        bool out, bool group) {
     if (out) return sentText;
-    return group ? name + recvText : recvText;
+    if (!group || name.isEmpty()) return recvText;
+    return name + QLatin1Char(' ') + recvText;
+}
+
+QString dialogContentText(const QString &name, const QString &text, bool out, bool group) {
+    if (name.isEmpty()) return text;
+    return dialogLastText(name + QLatin1Char(':'), text, text, out, group);
 }
 
 QString HistoryMedia::dialogLastText(const QString &name, const QString &sentText,

@@ -208,10 +208,15 @@ private:
 };
 
 // The chat-list and reply texts of a media message: an outgoing one gives the sent text; an
-// incoming one in a group the sender's name glued to the received text; else the received
-// text.
+// incoming one in a group the sender's name, a space and the received text, which reads on
+// from the name ("Ada sent you a file"); else the received text.
 QString dialogLastText(const QString &name, const QString &sentText, const QString &recvText,
                        bool out, bool group);
+
+// The same for a message whose line is its own text (an article's title, a shared page): in a
+// group the sender's name and a colon stand before it, as before a text message
+// ("Ada: [Share]Page").
+QString dialogContentText(const QString &name, const QString &text, bool out, bool group);
 
 // A media element of a message item: the part of its bubble that shows an attachment or a
 // structured payload. Its kind is a HistoryMediaType. It is owned by its item; a width below

@@ -325,9 +325,8 @@ QString HistoryMessage::inDialogsText() const {
     const bool group = chat && chat->isGroup();
     const QString fromName = from() ? from()->displayName() : QString();
     if (burn()) {
-        if (out()) return lang(lng_in_dlg_burn_sent);
-        return group ? fromName + QString(lang(lng_in_dlg_burn_recv))
-                     : QString(lang(lng_in_dlg_burn_recv));
+        return ::dialogLastText(fromName, lang(lng_in_dlg_burn_sent), lang(lng_in_dlg_burn_recv),
+                                out(), group);
     }
     if (_media) result = _media->inDialogsText(fromName, out(), group);
     if (result.isEmpty()) {
@@ -377,7 +376,13 @@ int HistoryMessage::infoWidth() const {
         width += double(st::msgDateViewsSpace) + _viewsWidth + st::msgDateCheckSpace +
                  st::msgViewsImg.pxWidth();
     }
-    if (out()) width += double(st::msgDateCheckSpace) + st::msgCheckImg.pxWidth();
+    // Room for the receipt mark where one can show: the chat with oneself shows none, only
+    // the sending mark, which the block's own end holds, and a card's line beside the time
+    // (its id) would be cut short by room nothing uses.
+    const Xmpp::Peer *chat = history() ? history()->getPeer() : nullptr;
+    if (out() && !(chat && chat->isSelf())) {
+        width += double(st::msgDateCheckSpace) + st::msgCheckImg.pxWidth();
+    }
     width += double(st::msgDateCheckSpace) + st::msgSecurityStatusSize;
     return truncatedSum(width);
 }

@@ -29,7 +29,9 @@ BubblePlacement placeBubble(const BubblePlacementInput &in) {
         width = mwidth;
     }
     placed.photoLeft = left;
-    if (in.fromPhoto) left += st::msgPhotoSkip;
+    // The sender's photo takes its own column: the bubble starts the skip to its right, not
+    // the skip from its left edge, which left the bubble over all but a sliver of the photo.
+    if (in.fromPhoto) left += st::msgPhotoSize + st::msgPhotoSkip;
     if (width >= 1 && width >= in.maxWidth) {
         if (centred) {
             left = (in.historyWidth - in.maxWidth) / 2;

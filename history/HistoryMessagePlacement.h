@@ -3,8 +3,9 @@
 // Where a message item's bubble sits in the width of its history: the one rule that painting
 // and every hit test follow, so that what is hit is what is painted.
 //
-// The x of the sender's photo (incoming messages of a group) is the left edge before the photo
-// skip; the bubble is (left, msgMargin top, width, item height - msgMargin top and bottom).
+// The x of the sender's photo (incoming messages of a group) is the left edge before the photo's
+// column (its size and the skip after it); the bubble is (left, msgMargin top, width, item
+// height - msgMargin top and bottom).
 // A width below 1 places nothing (the photo is still there).
 //
 // User-interface thread only (reads the style table).

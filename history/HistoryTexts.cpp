@@ -102,7 +102,7 @@ QString gInReplyText(const QString &uid) {
         const QVector<ChannelArticleFields> articles = readChannelArticles(message->content());
         if (articles.isEmpty()) return QString();
         const QString text = QString(lang(lng_channel_dialog_sign)) + articles.first().title;
-        return dialogLastText(name, text, text, out, group);
+        return dialogContentText(name, text, out, group);
     }
     case Xmpp::Message::Share: {
         const QJsonObject share = QJsonDocument::fromJson(message->content().toUtf8()).object();

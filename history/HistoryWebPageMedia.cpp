@@ -253,7 +253,7 @@ HistoryShare::HistoryShare(const QString &json, WebPageData *data)
 HistoryShare::~HistoryShare() { forgetRecord(_data.get()); }
 
 QString HistoryShare::inDialogsText(const QString &fromName, bool out, bool group) const {
-    return dialogLastText(fromName, _listText, _listText, out, group);
+    return dialogContentText(fromName, _listText, out, group);
 }
 
 bool HistoryShare::hasPoint(int x, int y, const HistoryItem *parent, int width) const {
@@ -281,9 +281,9 @@ void HistoryShare::initDimensions(const HistoryItem *parent) {
 int HistoryShare::resize(int width, const HistoryItem *parent) {
     setW(width);
     width = qMin(width, _maxw);
-    int height =
-        truncated(st::voteMsgMarginTop + kMainSide + st::voteMsgMarginBottom) + nameLine(parent);
     const int w = truncated(width - 2 * st::webPageLeft);
+    int height = truncated(st::voteMsgMarginTop + st::voteMsgMarginBottom) + bodyHeight(w) +
+                 nameLine(parent);
     if (!_data->title.isEmpty()) {
         height += qMin(laidHeight(st::webPageSiteFont, _data->title, kWebpageTitleOptions, w),
                        2 * st::webPageSiteFont->height);
@@ -311,34 +311,36 @@ void HistoryShare::draw(Painter &p, const HistoryItem *parent, bool selected, in
         title.drawElided(p, left, y, w, 2);
         y += qMin(title.countHeight(w), 2 * st::webPageSiteFont->height);
     }
-    if (!_mainPic->isNull() && _mainPic->loaded() && _mainPic->height() > 0) {
+    if (hasMainPicture() && _mainPic->loaded() && _mainPic->height() > 0) {
         p.drawPixmap(width - left - kMainSide, y,
                      _mainPic->pixSingle(kMainSide, kMainSide, kMainSide, kMainSide));
     }
     if (!_data->description.isEmpty()) {
         p.setPen(st::gray);
         Text(st::webPageDescriptionFont, _data->description, kWebpageTitleOptions, kWrapFrom)
-            .drawElided(p, left, y, w - kMainSide, 3);
+            .drawElided(p, left, y, w - (hasMainPicture() ? kMainSide : 0), 3);
     }
     y += int(st::webPagePhotoSkip);
+    const int body = bodyHeight(w);
     p.setPen(st::boxScrollShadowBg);
-    p.drawLine(0, y + kMainSide, width, y + kMainSide);
+    p.drawLine(0, y + body, width, y + body);
 
     const int band = st::webPageTitleFont->height + truncated(st::voteMsgMarginBottom);
     int x = left;
     if (!_footerPic->isNull() && _footerPic->loaded() && _footerPic->height() > 0) {
-        p.drawPixmap(x, y + kMainSide + (band - kFooterSide) / 2,
+        p.drawPixmap(x, y + body + (band - kFooterSide) / 2,
                      _footerPic->pixSingle(kFooterSide, kFooterSide, kFooterSide, kFooterSide));
         x += kFooterSide + 6;
     }
     if (!_data->appName.isEmpty()) {
         p.setPen(st::articleChatMsgDigestFontColor);
         Text(st::webPageDescriptionFont, _data->appName, _defaultOptions, kWrapFrom)
-            .drawElided(p, x, y + kMainSide + (band - st::webPageDescriptionFont->height) / 2, w,
-                        1);
+            .drawElided(p, x, y + body + (band - st::webPageDescriptionFont->height) / 2, w, 1);
     }
+    // The time sits in the footer band, right of the app name: moved down by the card's top
+    // margin as well it would hang below the card's edge.
     p.save();
-    p.translate(-left, truncated(st::voteMsgMarginTop));
+    p.translate(-left, 0);
     parent->drawInfo(p, _maxw, _height - st::msgPadding.bottom(), selected, InfoDisplayInBubble,
                      false);
     p.restore();
@@ -359,6 +361,17 @@ void HistoryShare::getState(TextLinkPtr &link, HistoryCursorState &state, int x,
         y < _height - st::webPageTitleFont->height - truncated(st::voteMsgMarginBottom)) {
         link = _openl;
     }
+}
+
+bool HistoryShare::hasMainPicture() const { return !_mainPic->isNull(); }
+
+int HistoryShare::bodyHeight(int width) const {
+    if (hasMainPicture()) return kMainSide;
+    // Without the picture beside it, the description alone (up to its three lines).
+    if (_data->description.isEmpty()) return 0;
+    return qMin(
+        laidHeight(st::webPageDescriptionFont, _data->description, kWebpageTitleOptions, width),
+        3 * st::webPageDescriptionFont->height);
 }
 
 void HistoryShare::regItem(HistoryItem *item) { App::regWebPageItem(_data.get(), item); }

@@ -85,6 +85,12 @@ public:
     static constexpr int kFooterSide = 14;
 
 private:
+    // Whether the share names a picture of its own (shown beside the description).
+    bool hasMainPicture() const;
+    // The band of the description and the picture beside it: the picture's side, or the
+    // description's lines alone without a picture.
+    int bodyHeight(int width) const;
+
     std::unique_ptr<WebPageData> _data;
     std::unique_ptr<Image> _ownMain, _ownFooter;
     ImagePtr _mainPic, _footerPic;

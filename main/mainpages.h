@@ -82,6 +82,9 @@ public:
     }
     virtual void searchMessages(const QString &, Xmpp::Peer * = nullptr) {}
     virtual void searchInPeer(Xmpp::Peer *) {}
+    // Ends the search in one chat, filter and results with it, unless it is the chat of
+    // `keptPeer`: another chat opened or a target being chosen need the whole list.
+    virtual void leaveSearchInPeer(const QString &keptPeer = QString()) { Q_UNUSED(keptPeer); }
     virtual void dialogsToUp() {}
     // A peer's display changed: its row repaints. A peer left the account: the search filter
     // is cleared and its rows go. After a security-mode switch: contacts, groups and chats are
@@ -382,6 +385,8 @@ public:
     virtual void stopAnim() { showAll(); }
     // The chat screen opened or closed its attention panel.
     virtual void updateAttentionBtn(bool) { showAll(); }
+    // The button the overview's media-type chooser opens from; null for a bar without one.
+    virtual QWidget *mediaTypeButton() { return nullptr; }
 
 signals:
     void clicked();

@@ -4,6 +4,7 @@
 #include "app/appaccessors.h"
 #include "app/application.h"
 #include "app/window.h"
+#include "chat/Dropdown.h"
 #include "chat/HistoryHider.h"
 #include "core/logs.h"
 #include "core/settings.h"
@@ -40,6 +41,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
     _history = pages->createHistory(this);
     _topBar = pages->createTopBar(this);
     _sideBar = pages->createSideBar(this);
+    createMediaTypeDropdown();
 
     // A change of the background drops the cached copy and recolours the scroll bars.
     _previousWatcher = App::setBackgroundWatcher(this);
@@ -63,6 +65,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
     _topBar->hide();
     _sideBar->hide();
     orderWidgets();
+    _mediaType->hide();
     show();
     setFocus();
 
@@ -216,6 +219,8 @@ void MainWidget::orderWidgets() {
     _dialogs->raise();
     if (_profile) _profile->raise();
     if (_overview) _overview->raise();
+    // The chooser pops up over the overview it serves: under the pages it would never be seen.
+    _mediaType->raise();
     if (_hider) _hider->raise();
 }
 

@@ -58,6 +58,7 @@
 #include <memory>
 
 class ConfirmBox;
+class Dropdown;
 class HistoryItem;
 class ImagePtr;
 class WebPageData;
@@ -211,12 +212,15 @@ public:
     // topic's messages in a chat.
     void showPartHistory(const QString &peer, const QString &member);
     void showTopicHistory(const QString &peer, const QString &topic);
-    // The overview's media-type dropdown (a Dropdown made with st::dropdownDef by whoever
-    // offers it; its entries call the media-type slots, which fade it out through its slot
-    // hideStart()), and the mask of the types the open overview holds (one bit per
+    // The overview's media-type chooser: a dropdown at the content's right edge under the top
+    // bar with one row per kind (photos, videos, songs, files, voice messages, links), each
+    // calling its media-type slot. While an overview is shown it hangs on the top bar's
+    // media-type button (it pops up while the pointer rests there, a press toggles it); it is
+    // hidden otherwise. And the mask of the types the open overview holds (one bit per
     // MediaOverviewType).
-    void setMediaTypeDropdown(QWidget *dropdown) { _mediaType = dropdown; }
-    QWidget *mediaTypeDropdown() const { return _mediaType; }
+    Dropdown *mediaTypeDropdown() const { return _mediaType; }
+    // The button the chooser hangs on now; null while no overview is shown.
+    QWidget *mediaTypeOwner() const { return _mediaTypeOwner; }
     void setMediaTypeMask(int mask) { _mediaTypeMask = mask; }
     // Whether the overview offers to switch its media type.
     bool mediaTypeSwitch() const;
@@ -770,7 +774,12 @@ private:
     // ---- state: back stack, side panel and relays ----
     void showSideBar();
     void switchMediaType(MediaOverviewType type);
-    QPointer<QWidget> _mediaType;
+    void createMediaTypeDropdown();
+    // Hangs the chooser on the top bar's media-type button while an overview is shown, takes
+    // it off (and hides it) otherwise; run whenever a page opens or closes.
+    void updateMediaTypeOwner();
+    Dropdown *_mediaType = nullptr;
+    QPointer<QWidget> _mediaTypeOwner;
 
     // ---- state: layout, focus, start-up, links, presence ----
     // Shows the running call box as the window's held layer; `lock` holds the call-box mutex

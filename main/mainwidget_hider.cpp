@@ -58,6 +58,8 @@ void MainWidget::hiderLayer(HistoryHider *hider) {
         return;
     }
     if (_hider) std::exchange(_hider, nullptr)->startHide();
+    // The target is chosen from the whole list: a search in one chat would find none.
+    _dialogs->leaveSearchInPeer();
     _hider = hider;
     connect(hider, &HistoryHider::forwarded, _dialogs, &MainDialogs::onCancelSearch);
     if (cWideMode()) {

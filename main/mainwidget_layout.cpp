@@ -7,6 +7,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "chat/Dropdown.h"
 #include "chat/HistoryHider.h"
 #include "chat/ScreenShotStarter.h"
 #include "core/settings.h"
@@ -37,6 +38,7 @@ void MainWidget::resizeEvent(QResizeEvent *) {
     if (!_sideBar->isHidden()) {
         _sideBar->setBoundings(QRect(page.x(), _topBar->y(), page.width(), h), wide);
     }
+    _mediaType->move(w - _mediaType->width(), int(st::topBarHeight));
     if (_profile) _profile->setGeometry(page);
     if (_overview) _overview->setGeometry(page);
     _contentScrollAddToY = 0;
@@ -106,6 +108,7 @@ void MainWidget::hideAll() {
     if (_overview) _overview->hide();
     _sideBar->hide();
     _topBar->hide();
+    _mediaType->fastHide();
 }
 
 void MainWidget::updateWideMode() {

@@ -102,6 +102,8 @@ void MainWidget::showPeerHistory(const QString &peerId, const QString &msgUid, b
     }
     if (_window) _window->hideLayer(false);
     if (_hider) std::exchange(_hider, nullptr)->startHide();
+    // A search in one chat ends when another chat opens (a message found in it keeps it).
+    if (!peerId.isEmpty()) _dialogs->leaveSearchInPeer(peerId);
 
     const bool wide = cWideMode();
     QPixmap animCache, animTopBarCache;
@@ -167,6 +169,7 @@ void MainWidget::showPeerHistory(const QString &peerId, const QString &msgUid, b
         if (!back) _dialogs->scrollToPeer(peerId, msgUid);
         _dialogs->update();
     }
+    updateMediaTypeOwner();
     updateBackButton();
 }
 
@@ -195,7 +198,11 @@ void MainWidget::showPeerProfile(Xmpp::Peer *peer, bool back, int lastScrollTop,
     _history->hide();
     _sideBar->clear();
     _sideBar->hide();
+    // The narrow layout has room for one column: the page takes the chat list's place, as an
+    // overview does (opened from the list, the profile stayed under it, its top bar hidden).
+    if (!cWideMode()) _dialogs->hide();
     orderWidgets();
+    updateMediaTypeOwner();
     updateBackButton();
 }
 
@@ -251,6 +258,7 @@ void MainWidget::showMediaOverview(Xmpp::Peer *peer, MediaOverviewType type, int
     _sideBar->hide();
     if (!cWideMode()) _dialogs->hide();
     orderWidgets();
+    updateMediaTypeOwner();
     updateBackButton();
 }
 

@@ -167,4 +167,5 @@ void MainWidget::hideMediaOverview() {
     if (!_overview) return;
     dropPage(_overview);
     _overview = nullptr;
+    updateMediaTypeOwner();
 }

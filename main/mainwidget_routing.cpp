@@ -28,6 +28,13 @@ const QString kRingTrack = QStringLiteral("ring");
 
 bool sameName(const Xmpp::Peer *peer, const QString &name) { return peer && peer->name() == name; }
 
+// The shared-files screen lists items of the chat: its own files, or, for the single-chat
+// files, those of every chat.
+bool overviewShows(const MainWidget *main, const QString &chat) {
+    const Xmpp::Peer *shown = main->overviewPeer();
+    return shown && (shown->name() == chat || main->overviewCategory() == -3);
+}
+
 // The voice track lets the ring play: it stands stopped, or it is fading out.
 bool voiceTrackFree(AudioPlayer *player) {
     AudioPlayerState state = AudioPlayerState::Stopped;
@@ -79,8 +86,11 @@ void MainWidget::newMessageReceived(Xmpp::Message *message) {
                 }
             }
             // A chat not on screen keeps only its row's last message: a first sign-in pulls
-            // every chat's recent messages, which would otherwise all stay laid out.
-            if (!sameName(_history->peer(), chat->name())) item->history()->unloadAllButLast();
+            // every chat's recent messages, which would otherwise all stay laid out. The
+            // shared-files screen shows the chat's items as well (the single-chat files those
+            // of every chat), and an item freed there takes its row off that list.
+            if (!sameName(_history->peer(), chat->name()) && !overviewShows(this, chat->name()))
+                item->history()->unloadAllButLast();
         }
     }
 

@@ -4,8 +4,12 @@
 #include "main/mainwidget.h"
 
 #include "app/window.h"
+#include "chat/Dropdown.h"
 #include "core/settings.h"
+#include "lang/lang.h"
 #include "main/mainpages.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
 
 void MainWidget::showPartHistory(const QString &peer, const QString &member) {
     _sideBar->setPeer(peer, member);
@@ -45,9 +49,48 @@ void MainWidget::searchInPeer(Xmpp::Peer *peer) {
     }
 }
 
+void MainWidget::createMediaTypeDropdown() {
+    _mediaType = new Dropdown(this, st::dropdownDef);
+    // The rows take the look of the chat screen's attach rows, as text alone: no sprite cell
+    // stands for these kinds, so the text starts where the icon would.
+    style::iconedButton row = st::dropdownAttachDocument;
+    row.icon = row.downIcon = style::sprite();
+    row.textPos.setX(row.iconPos.x());
+    row.downTextPos.setX(row.downIconPos.x());
+    row.width = -2 * row.iconPos.x();
+    const struct {
+        LangKey text;
+        void (MainWidget::*slot)();
+    } kinds[] = {
+        {lng_media_type_photos, &MainWidget::onPhotosSelect},
+        {lng_media_type_videos, &MainWidget::onVideosSelect},
+        {lng_media_type_songs, &MainWidget::onSongsSelect},
+        {lng_media_type_files, &MainWidget::onDocumentsSelect},
+        {lng_media_type_audios, &MainWidget::onAudiosSelect},
+        {lng_media_type_links, &MainWidget::onLinksSelect},
+    };
+    for (const auto &kind : kinds) {
+        IconedButton *button =
+            _mediaType->addButton(new IconedButton(_mediaType, row, lang(kind.text)));
+        connect(button, &Button::clicked, this, kind.slot);
+    }
+}
+
+void MainWidget::updateMediaTypeOwner() {
+    QWidget *owner = _overview ? _topBar->mediaTypeButton() : nullptr;
+    if (owner == _mediaTypeOwner) return;
+    if (_mediaTypeOwner) _mediaTypeOwner->removeEventFilter(_mediaType);
+    _mediaTypeOwner = owner;
+    if (owner) {
+        owner->installEventFilter(_mediaType);
+    } else {
+        _mediaType->fastHide();
+    }
+}
+
 void MainWidget::switchMediaType(MediaOverviewType type) {
     if (_overview) _overview->switchType(type);
-    if (_mediaType) QMetaObject::invokeMethod(_mediaType, "hideStart");
+    _mediaType->hideStart();
 }
 
 void MainWidget::onPhotosSelect() { switchMediaType(OverviewPhotos); }

@@ -7,6 +7,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "chat/Dropdown.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "lang/lang.h"
@@ -178,5 +179,5 @@ void MainWidget::destroyData() {
 }
 
 bool MainWidget::contentOverlapped(const QRect &globalRect) const {
-    return _history->contentOverlapped(globalRect);
+    return _history->contentOverlapped(globalRect) || _mediaType->overlaps(globalRect);
 }

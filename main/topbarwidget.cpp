@@ -162,24 +162,31 @@ void TopBarWidget::showProfileButtons(Xmpp::Peer *profile) {
     }
 }
 
+void TopBarWidget::showMediaTypeButton(Xmpp::Peer *peer) {
+    if (peer->isBot()) return;
+    _files.setText(lang(peer->isGroup()     ? lng_media_type_group
+                        : peer->isChannel() ? lng_media_type_channel_history
+                                            : lng_media_type_user));
+    _files.setWidth(_files.textWidth());
+    if (isOwnChat(peer)) {
+        _scanType.show();
+    } else {
+        _files.setVisible(!(cNoFile() && (peer->isUser() || peer->isGroup())));
+    }
+}
+
 void TopBarWidget::showChatButtons(Xmpp::Peer *profile, Xmpp::Peer *chat) {
     hideAllButtons();
     MainWidget *m = main();
     const QString self = Xmpp::selfName();
+    Xmpp::Peer *overview = m ? m->overviewPeer() : nullptr;
     if (m && chat && !chat->isCustomerServer()) {
-        const bool own = isOwnChat(chat);
-        if (own) {
-            _scanType.show();
-        } else {
-            _files.setVisible(!(cNoFile() && (chat->isUser() || chat->isGroup())));
-        }
+        showMediaTypeButton(chat);
         if (chat->isGroup()) {
             Xmpp::Group *group = chat->asGroup();
             const bool open = m->historyWidget()->isInAttention();
             _attention.setVisible(!open);
             _attentionOpen.setVisible(open);
-            _files.setText(lang(lng_media_type_group));
-            _files.setWidth(_files.textWidth());
             _info.setText(lang(lng_info_goup));
             _info.setWidth(-10);
             if (!group->memberHide() || HistoryRights::leadsGroup(group)) {
@@ -188,16 +195,16 @@ void TopBarWidget::showChatButtons(Xmpp::Peer *profile, Xmpp::Peer *chat) {
                 _members.show();
             }
         } else if (chat->isUser() || chat->isChannel()) {
-            const bool channel = chat->isChannel();
-            _files.setText(lang(channel ? lng_media_type_channel_history : lng_media_type_user));
-            _files.setWidth(_files.textWidth());
-            _info.setText(lang(channel ? lng_info_channel : lng_info_uer));
+            _info.setText(lang(chat->isChannel() ? lng_info_channel : lng_info_uer));
             _info.setWidth(-10);
         } else if (chat->isBot()) {
-            _files.hide();
             _info.setText(lang(lng_info_bot));
             _info.setWidth(-10);
         }
+    } else if (m && !profile && overview && !overview->isCustomerServer()) {
+        // Over an overview the chat's files button stays as the opener of the content's
+        // media-type chooser (a click on it opens nothing more there).
+        showMediaTypeButton(overview);
     }
     if (m && chat && !isOwnChat(chat)) {
         if (chat->isCustomerServer()) {

@@ -7,7 +7,8 @@
 // overview's category), the kind of peer, the own role in a group and the selection the chat
 // screen or the overview reported: with a selection its size and the actions on it (forward,
 // delete, remote destroy, move to category, clean files, cancel); without one the chat's
-// actions (files, information, attention panel, member count) or, above a profile page, the
+// actions (files, information, attention panel, member count), over an overview the files
+// button alone (the content's media-type chooser opens from it) or, above a profile page, the
 // membership actions, each with its confirmation box. A narrow bar shrinks the selection
 // buttons' insets and gaps step by step down to their minimum.
 //
@@ -50,7 +51,7 @@ public:
 
     MainWidget *main() const;
     // The Scan type button for the own chat (overview's peer, else the chat's), else Files.
-    FlatButton *mediaTypeButton();
+    FlatButton *mediaTypeButton() override;
 
     bool animStep(double ms) override;
     void grabStart() override;
@@ -126,6 +127,8 @@ private:
     // The three branches of showAll.
     void showProfileButtons(Xmpp::Peer *profile);
     void showChatButtons(Xmpp::Peer *profile, Xmpp::Peer *chat);
+    // Files (its text by the peer's kind) or, for the own chat, Scan type; none for a bot.
+    void showMediaTypeButton(Xmpp::Peer *peer);
     void showSelectionButtons(Xmpp::Peer *chat, Xmpp::Peer *overview, int64 category);
     bool selectionMayRemoteDestroy(Xmpp::Peer *chat);
     void hideAllButtons();

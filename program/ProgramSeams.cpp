@@ -27,6 +27,7 @@
 #include "chat/ScreenShotHost.h"
 #include "core/emojilookup.h"
 #include "core/logs.h"
+#include "core/types.h"
 #include "files/CloudNotices.h"
 #include "files/CloudSessionServices.h"
 #include "files/DataTaskServices.h"
@@ -54,7 +55,6 @@
 #include "session/message/ClientIdentity.h"
 #include "session/peer/PeerEnvironment.h"
 #include "session/sync/SecurityModeSwitch.h"
-#include "session/traffic/DeliveryReceipts.h"
 #include "settings/SettingsSeams.h"
 #include "storage/localstorage.h"
 #include "storage/localwindow.h"
@@ -107,7 +107,6 @@ constexpr const char *kSessionState = "the session state, at load (session/login
 constexpr const char *kContent = "the signed-in content (main/mainwidget.cpp)";
 constexpr const char *kContentSeams = "the signed-in content (main/MainContentSeams.cpp)";
 constexpr const char *kChatScreen = "the chat screen (main/mainhistoryscreen.cpp)";
-constexpr const char *kNobody = "nobody yet";
 
 } // namespace
 
@@ -174,6 +173,7 @@ const std::vector<Seam> &seams() {
         {"cloudFile::setCloudSessionServices", S::Start, &present<&cloudFile::cloudSessionServices>,
          kApplication, nullptr},
         {"App::setUploader", S::Start, &present<&App::uploader>, kApplication, nullptr},
+        {"setSingleTimerAdjuster", S::Start, &present<&singleTimerAdjuster>, kApplication, nullptr},
         {"App::setWnd", S::Start, &present<&App::wnd>, kStartApp, nullptr},
         {"Ui::setBoxLayer", S::Start, &present<&Ui::boxLayer>, kStartApp, nullptr},
         {"setReleaseNotesReader", S::Start, &held<ReleaseNotesReader, &setReleaseNotesReader>,
@@ -205,8 +205,6 @@ const std::vector<Seam> &seams() {
         {"setBackgroundUpdateTarget", S::Start,
          &held<BackgroundUpdateTarget *, &setBackgroundUpdateTarget>, kComposition, nullptr},
 
-        {"Xmpp::setDeliveryReceipts", S::Start, &present<&Xmpp::deliveryReceipts>, kNobody,
-         "the delivery receipts of the session manager"},
         {"setTitleNavigation", S::Start, &held<TitleNavigation *, &setTitleNavigation>,
          kComposition, nullptr},
         {"setCloudCategoryRows", S::Start, &present<&cloudCategoryRows>, kComposition, nullptr},
@@ -252,8 +250,7 @@ const std::vector<Seam> &seams() {
          kContent, nullptr},
 
         // The group boxes.
-        {"TWindow::setNewGroupBoxMaker", S::Start, &present<&TWindow::newGroupBoxMaker>,
-         kComposition, nullptr},
+        {"TWindow::setGroupBoxes", S::Start, &present<&TWindow::groupBoxes>, kComposition, nullptr},
         // The panes of the group poll and review windows.
         {"setGroupTaskPanes", S::SignedIn,
          [] {
@@ -277,6 +274,7 @@ const std::vector<OwnDefault> &ownDefaults() {
         {"setCallBoxHost", "the call box's own host over the registry and the window"},
         {"setClockSource", "the system clocks"},
         {"setDialogPreview", "the item draws its own preview"},
+        {"setDeliveryReceipts", "the session manager's own delivery receipt"},
         {"setDialogsSearchRequests", "the session manager's searches"},
         {"setDragRunner", "the toolkit's drag"},
         {"setEmojiSettingsWriter", "the user settings file"},

@@ -12,10 +12,13 @@
 #include "core/types.h"
 #include "history/HistoryTexts.h"
 #include "program/ProgramComposition.h"
+#include "program/UiProbe.h"
 
 #include <QByteArray>
 #include <QTextCodec>
 #include <QtGlobal>
+
+#include <memory>
 
 int main(int argc, char *argv[]) {
     // File names, arguments and local 8-bit texts are UTF-8 on this platform.
@@ -25,7 +28,8 @@ int main(int argc, char *argv[]) {
     if (const std::optional<int> result = ProcessEntry::maintenance(argc, argv)) return *result;
 
     InitOpenSSL openSSL;
-    settingsParseArgs(argc, argv);
+    // A refused argument (said on standard error) ends the start before anything else.
+    if (!settingsParseArgs(argc, argv)) return 2;
 
     PsQuitSignals quitSignals;
     ProcessEntry::start(argc, argv);
@@ -43,12 +47,18 @@ int main(int argc, char *argv[]) {
         // The conversations' histories, from before the application starts until after it
         // took its media down.
         ProgramComposition::Histories histories;
-        // The toolkit sees the program path and a style argument; the other arguments reached
-        // the program through the settings.
-        char style[] = "-style=0";
-        char *toolkitArgv[] = {argv[0], style, nullptr};
-        int toolkitArgc = 2;
+        // The toolkit sees the program path alone; the other arguments reached the program
+        // through the settings. (A style argument naming no style only made the toolkit warn
+        // on standard error at every start and keep its default style.)
+        char *toolkitArgv[] = {argv[0], nullptr};
+        int toolkitArgc = 1;
         Application application(toolkitArgc, toolkitArgv);
+#ifdef TESSALY_UI_PROBE
+        // What the tests that drive this program on an X server read of its screen.
+        std::unique_ptr<UiProbe> probe;
+        if (qEnvironmentVariableIsSet("TESSALY_UI_PROBE_SOCKET"))
+            probe = std::make_unique<UiProbe>(qEnvironmentVariable("TESSALY_UI_PROBE_SOCKET"));
+#endif
         // The history's text options take their limits from the style table it started.
         historyInit();
         quitSignals.watch();

@@ -1,11 +1,10 @@
 #include "protocol/GroupSwitchIqs.h"
 
+#include "core/logs.h"
 #include "lang/lang.h"
 #include "protocol/ProtoBufIqSupport.h"
 #include "protocol/SessionServices.h"
 #include "protocol/payloadConfigSync.h"
-
-#include <QDebug>
 
 namespace Xmpp {
 
@@ -43,11 +42,13 @@ void GroupSwitchIq::parseElementFromChild(const QDomElement &element) {
         m_resultCode = response.result().return_code();
         m_resultInfo = QString::fromStdString(response.result().description());
         if (m_printsResult)
-            qDebug() << "resultCode:" << m_resultCode << " resultInfo:" << m_resultInfo;
+            LOG_D(QStringLiteral("group switch %1: result code %2").arg(id()).arg(m_resultCode));
     } else {
         m_resultCode = -1;
         m_resultInfo = ::lang(lng_server_error);
-        if (m_printsResult) qDebug() << "error resultCode:" << m_resultCode;
+        if (m_printsResult)
+            LOG_D(
+                QStringLiteral("group switch %1: no result, code %2").arg(id()).arg(m_resultCode));
     }
 }
 

@@ -151,7 +151,7 @@ public slots:
     // The public id, chosen once: the one-field editor, then the server's answer.
     void onOrvoID();
     void onEditLabels();
-    void onLabelsChanged();
+    void onLabelsChanged(const QStringList &labels);
     void onOrvoIDSetResult(int code, QString info);
 
     // The switches kept on the server: each sends the opposite of the stored value; the box

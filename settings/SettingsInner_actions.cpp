@@ -113,14 +113,16 @@ void SettingsInner::onOrvoID() {
 
 void SettingsInner::onEditLabels() {
     if (!self()) return;
-    auto *box = new LabelChosenBox(&_labels);
+    // The box edits a copy of this page's list and hands every list it sent back; the
+    // connection ends with the page, and the box closes with it.
+    auto *box = new LabelChosenBox(_labels);
     connect(box, &LabelChosenBox::labelsChanged, this, &SettingsInner::onLabelsChanged);
-    // The box edits this page's list: it closes with the page.
     connect(this, &QObject::destroyed, box, &LabelChosenBox::onClose);
     Ui::showLayer(box);
 }
 
-void SettingsInner::onLabelsChanged() {
+void SettingsInner::onLabelsChanged(const QStringList &labels) {
+    _labels = labels;
     // The own record follows what was sent, so that the next reload keeps the new chips.
     if (Xmpp::User *user = self()) {
         user->setLabels(_labels);

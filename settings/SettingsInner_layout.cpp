@@ -5,6 +5,7 @@
 #include "settings/SettingsInner.h"
 
 #include "app/AppResources.h"
+#include "app/GenderIcon.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "boxes/BoxUpdates.h"
@@ -428,7 +429,7 @@ void SettingsInner::paintProfile(Painter &p, Xmpp::User *user) {
     }
 
     const int divider = cRetina() ? 2 : 1;
-    const QPixmap &gender = user->gender() == Xmpp::User::Male ? man : icon(App::sexWomanIcon());
+    const QPixmap &gender = icon(App::genderIcon(user->gender()));
     const int iconsBottom = top + _nameText.minHeight();
     if (!gender.isNull())
         p.drawPixmap(nameRight + 10, iconsBottom - man.height() / divider, gender);

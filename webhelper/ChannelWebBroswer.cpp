@@ -20,7 +20,6 @@
 #include "webhelper/WebFileManager.h"
 #include "webhelper/protocol/WebProtocol.h"
 
-#include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -490,7 +489,8 @@ void ChannelWebBroswer::onReceiveLog(QString text) {
 }
 
 void ChannelWebBroswer::onGetFileList(QString key) {
-    qDebug() << "onGetFileList:" << key;
+    LOG_MODULE(DebugLogLevelDebug, DebugLogModuleWebBrowser,
+               QStringLiteral("onGetFileList: %1").arg(key));
     emit process->onGetFileList(key, history()->fileStatusJson(0, 1000));
 }
 

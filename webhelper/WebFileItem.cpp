@@ -5,14 +5,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QVariant>
-#include <QtDebug>
 
 WebFileItem::WebFileItem(const QString &key)
     : _key(key),
       _createTime(quint64(QDateTime::currentMSecsSinceEpoch())),
       _updateTime(_createTime) {}
 
-WebFileItem::~WebFileItem() { qDebug("WebFileItem::~WebFileItem"); }
+WebFileItem::~WebFileItem() = default;
 
 QByteArray WebFileItem::toJson() const {
     const QJsonObject object{

@@ -200,9 +200,11 @@ void DialogRow::paint(Painter &p, int width, bool active, bool selected,
         const QString date = dialogDateText(last->date(), today(), true);
         const int dateWidth = st::dlgDateFont->width(date);
         paintUnreadBadge(p, g, history->getUnreadCount(), active);
+        // The second line spans the row whatever the marks and the badge took of the name line,
+        // so every row's date ends at the same right margin.
+        const int lineWidth = width - g.nameLeft - int(st::dlgPaddingHor);
         const QRect previewRect(g.nameLeft, g.secondTop,
-                                g.name.width() - dateWidth - int(st::dlgDateSkip),
-                                st::dlgFont->height);
+                                lineWidth - dateWidth - int(st::dlgDateSkip), st::dlgFont->height);
         if (!preview) preview = std::make_unique<Text>(int(st::dlgRichMinWidth));
         drawPreview(p, previewRect, last, previewFor, *preview);
         p.setFont(st::dlgDateFont);

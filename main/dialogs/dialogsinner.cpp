@@ -121,8 +121,11 @@ int DialogsInner::searchedOffset() const {
 void DialogsInner::refresh(bool toTop) {
     int h = 0;
     if (_state == ChatsState) {
+        _skipShown = 0;
         h = int(_dialogs.list.count * st::dlgHeight);
         if (h) {
+            _skipShown = _bottomSkip;
+            h += _bottomSkip;
             _startChatButton->hide();
             _openSecurityButton->hide();
         } else {
@@ -142,7 +145,9 @@ void DialogsInner::refresh(bool toTop) {
         // Without found messages and without a chat to search in, no found-messages header.
         const bool noHeader = _state == FilterState && _foundMessages.isEmpty() && !_searchPeer;
         h = int(searchedOffset() + _foundMessages.size() * st::dlgHeight -
-                (noHeader ? st::searchedBarHeight : 0.));
+                (noHeader ? st::searchedBarHeight : 0.)) +
+            _bottomSkip;
+        _skipShown = _bottomSkip;
         _startChatButton->hide();
         _openSecurityButton->hide();
     }
@@ -152,6 +157,12 @@ void DialogsInner::refresh(bool toTop) {
         loadPeerPhotos(0);
     }
     SplittedWidget::update();
+}
+
+void DialogsInner::setBottomSkip(int skip) {
+    if (skip == _bottomSkip) return;
+    _bottomSkip = skip;
+    refresh(false);
 }
 
 void DialogsInner::resizeEvent(QResizeEvent *) {
@@ -182,6 +193,11 @@ void DialogsInner::paintRegion(Painter &p, const QRegion &region, bool paintingO
     if (!onlyBackground && rtl()) p.translate(otherWidth(), 0);
     const int h = rowHeight();
     Xmpp::Peer *active = _main->activePeer();
+    // The room kept below the last row shows the list's background, never what scrolled by.
+    const int contentBottom = height() - _skipShown;
+    if (_skipShown && r.bottom() >= contentBottom) {
+        p.fillRect(QRect(0, contentBottom, w, _skipShown), st::dlgBG->brush);
+    }
 
     if (_state == ChatsState) {
         if (_dialogs.list.count) {
@@ -1095,6 +1111,9 @@ void DialogsInner::onFilterUpdate(QString newFilter, bool force) {
         } else {
             _state = FilterState;
             _filtered.clear();
+            // Inside one chat an empty filter asks for a text again: what the last text found
+            // goes with it.
+            if (_searchPeer && _filter.isEmpty()) clearSearchResults(true);
             if (!_searchPeer && !words.isEmpty()) {
                 Xmpp::Peers *peers = Xmpp::peerData();
                 const auto results = peers->filterPeerByKey(_filter);

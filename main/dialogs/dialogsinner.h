@@ -61,6 +61,10 @@ public:
 
     State state() const { return _state; }
     void refresh(bool toTop = false);
+    // Room below the last row, so that scrolled to the end no row stays under what floats
+    // over the list's bottom corner (the column's security-mode button).
+    void setBottomSkip(int skip);
+    int bottomSkip() const { return _bottomSkip; }
     void setMouseSel(bool msel, bool toTop = false);
     bool choosePeer();
     void selectSkip(int direction);
@@ -247,6 +251,8 @@ protected:
     bool _rowsDrawnLogged = false;
     bool _refreshHeld = false;
     bool _refreshPending = false;
+    int _bottomSkip = 0;
+    int _skipShown = 0; // the part of the height that is that room
     QString _filter;
     QVector<Xmpp::Peer *> _filtered;
     int _filteredSelected = -1;

@@ -15,6 +15,25 @@ namespace {
 
 quint64 positionOf(const DialogRow *row) { return row->history->getPosInDialogs(); }
 
+// Whether row a stands above row b in position order: the greater key first, that is the
+// pinned order, then the date to the second. Chats of one second stand by their dates'
+// milliseconds, the later first, then by peer name in order, whatever order they were placed
+// in: the placing sequence under the key would put the last placed on top, so a sign-in,
+// whose answers place chats in the server's order, and a later start, which places them from
+// the stored list in its own, would show them differently.
+// Equal keys (chats not placed yet, or a sequence that went round) keep the order they came in.
+bool sortsAbove(const DialogRow *a, const DialogRow *b) {
+    const quint64 pa = positionOf(a), pb = positionOf(b);
+    if (pa == pb) return false;
+    if ((pa >> 16) != (pb >> 16)) return (pa >> 16) > (pb >> 16);
+    const int ma = a->history->getPosInDialogsDate().time().msec();
+    const int mb = b->history->getPosInDialogsDate().time().msec();
+    if (ma != mb) return ma > mb;
+    const int byName = QString::compare(a->history->peerName(), b->history->peerName());
+    if (byName != 0) return byName < 0;
+    return pa > pb;
+}
+
 // One comparison for every name walk: the search characters compare case-insensitively, so
 // the walk that re-sorts a renamed row and the one that inserts a row agree on the order.
 int compareKeys(const QString &a, const QString &b) {
@@ -104,21 +123,20 @@ void DialogsList::remove(DialogRow *row) {
 
 void DialogsList::adjustByPos(DialogRow *row) {
     if (sortMode != SortByPosition) return;
-    const quint64 pos = positionOf(row);
 
     DialogRow *target = row;
-    if (row != first && positionOf(first) < pos) {
+    if (row != first && sortsAbove(row, first)) {
         target = first;
     } else {
-        while (target->prev && positionOf(target->prev) < pos) target = target->prev;
+        while (target->prev && sortsAbove(row, target->prev)) target = target->prev;
     }
     if (insertBefore(row, target)) return;
 
-    if (row->next != end && positionOf(end->prev) > pos) {
+    if (row->next != end && sortsAbove(end->prev, row)) {
         target = end->prev;
     } else {
         target = row;
-        while (target->next != end && positionOf(target->next) > pos) target = target->next;
+        while (target->next != end && sortsAbove(target->next, row)) target = target->next;
     }
     insertAfter(row, target);
 }

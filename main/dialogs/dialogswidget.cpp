@@ -153,6 +153,9 @@ DialogsWidget::DialogsWidget(QWidget *parent, DialogsHost *host)
     _scroll->setWidget(_inner);
     _scroll->setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
+    // The tests that drive the program find the two picture tabs by name.
+    _dialogSwitch->setObjectName(QStringLiteral("chatsTab"));
+    _addressSwitch->setObjectName(QStringLiteral("directoryTab"));
     _chooseByDragTimer.setSingleShot(true);
     connect(&_chooseByDragTimer, &QTimer::timeout, this, &DialogsWidget::onChooseByDrag);
     if (const AddressPageMaker &make = addressPageMaker()) _address = make(this);
@@ -256,6 +259,7 @@ void DialogsWidget::resizeEvent(QResizeEvent *) {
     for (ImageButton *security : {_securityOn, _securityOff})
         security->move(w - button.width() - kSecurityMargin,
                        height() - button.height() - kSecurityMargin);
+    updateListBottomSkip();
 }
 
 void DialogsWidget::updateSecurityButtons() {
@@ -267,6 +271,14 @@ void DialogsWidget::updateSecurityButtons() {
     }
     _securityOn->setVisible(on);
     _securityOff->setVisible(off);
+    updateListBottomSkip();
+}
+
+void DialogsWidget::updateListBottomSkip() {
+    // Scrolled to the end, the last row's date shows above the button in the corner.
+    const bool floating = !_securityOn->isHidden() || !_securityOff->isHidden();
+    const int skip = _securityOn->height() + kSecurityMargin - int(st::dlgPaddingVer);
+    _inner->setBottomSkip(floating ? qMax(skip, 0) : 0);
 }
 
 void DialogsWidget::placeScroll(int gap) {

@@ -103,6 +103,7 @@ public:
     // ---- searches
     void searchMessages(const QString &query, Xmpp::Peer *inPeer = nullptr) override;
     void searchInPeer(Xmpp::Peer *peer) override;
+    void leaveSearchInPeer(const QString &keptPeer = QString()) override;
     bool searchFull() const { return _searchFull; }
 
     // Whether the address book is shown in place of the chat list.
@@ -209,6 +210,8 @@ private:
     void listAddedUsers();
     // Places the scroll area (and the address book over it) below the filter and the gap.
     void placeScroll(int gap);
+    // The list's room below its last row while a security-mode button floats over it.
+    void updateListBottomSkip();
     void setSwitcherShown(bool shown);
     // Empties the filter and refreshes its placeholder.
     void clearFilterText();

@@ -298,6 +298,17 @@ void DialogsWidget::searchInPeer(Xmpp::Peer *peer) {
     _filter->setFocus();
 }
 
+void DialogsWidget::leaveSearchInPeer(const QString &keptPeer) {
+    if (!_searchInPeer || (!keptPeer.isEmpty() && _searchInPeer->name() == keptPeer)) return;
+    _searchTaskId = nullptr;
+    _searchInPeer = nullptr;
+    _inner->searchInPeer(nullptr);
+    _inner->clearFilter();
+    _filter->setText(QString());
+    _filter->updatePlaceholder();
+    onFilterUpdate(false);
+}
+
 bool DialogsWidget::onCancelSearch() {
     bool cleared = !_filter->getLastText().isEmpty();
     if (!addressShown()) {

@@ -1,6 +1,7 @@
 #include "main/dialogs/organizationnodes.h"
 
 #include "app/AppResources.h"
+#include "app/GenderIcon.h"
 #include "app/apputils.h"
 #include "lang/lang.h"
 #include "session/login/sessionstate.h"
@@ -168,8 +169,7 @@ void OrganizationInnerPeer::paintPerson(Painter &p, int left, ListViewRow *row, 
     p.setPen(namePen);
     const QString name = nameFont->elided(_title, room);
     p.drawText(x, top + nameFont->ascent, name);
-    const QPixmap *gender =
-        user->gender() == Xmpp::User::Male ? App::sexManIcon() : App::sexWomanIcon();
+    const QPixmap *gender = App::genderIcon(user->gender());
     if (gender && !gender->isNull()) {
         const QSize size = logicalSize(*gender);
         p.drawPixmap(x + nameFont->width(name) + int(st::publicPeerBoxPeerSpreadSkip),

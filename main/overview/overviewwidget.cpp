@@ -53,7 +53,8 @@ OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOvervi
                                         // What a drop of the list's drag files.
                                         [this] { return _inner->selectedSeqNos(); }},
                                        category)),
-      _search(new FlatInput(this, st::dlgFilter, lang(lng_overview_type_search_ph))) {
+      _search(new FlatInput(this, st::dlgFilter, lang(lng_overview_type_search_ph))),
+      _header(kindHeader(OverviewFiles)) {
     _inner->move(0, 0);
     _scroll->setWidget(_inner);
     _scroll->move(0, 0);
@@ -82,12 +83,13 @@ int OverviewWidget::columnWidth(int screenWidth) {
 }
 
 void OverviewWidget::switchInnerCategory(qint64 category) {
-    _inner->switchCategory(category);
-    _typeInner->setCurrentCategory(category);
+    switchShown([&] {
+        _inner->switchCategory(category);
+        _typeInner->setCurrentCategory(category);
+    });
     // A search that runs goes on in the new category.
     if (_inSearch) _inner->search(_search->getLastText());
     _inner->preloadMore();
-    if (_content && _content->topBar()) _content->topBar()->update();
     update();
 }
 
@@ -130,10 +132,44 @@ int OverviewWidget::lastScrollTop() const { return _scroll->scrollTop(); }
 
 MediaOverviewType OverviewWidget::type() const { return _inner->type(); }
 
-void OverviewWidget::switchType(MediaOverviewType type) {
-    _inner->switchType(type);
+QString OverviewWidget::kindHeader(MediaOverviewType type) {
+    switch (type) {
+    case OverviewPhotos: return lang(lng_profile_photos_header);
+    case OverviewVideos: return lang(lng_profile_videos_header);
+    case OverviewSongs: return lang(lng_profile_songs_header);
+    case OverviewVoiceMessages: return lang(lng_profile_audios_header);
+    case OverviewLinks: return lang(lng_profile_shared_links_header);
+    default: break;
+    }
+    return lang(lng_profile_files_header);
+}
+
+void OverviewWidget::switchShown(const std::function<void()> &change) {
+    // What is shown now starts at its top with nothing selected in the top bar; the scroll
+    // back to the top is no scroll of the reader's, so the list's hover and paging wait for it.
+    disconnect(_scroll, &ScrollArea::scrolled, this, &OverviewWidget::onScroll);
+    disconnect(_scroll, &ScrollArea::scrolled, _inner, &OverviewInner::onUpdateSelected);
+    _inner->setSelectMode(false);
+    change();
+    noSelectingScroll();
+    if (_content && _content->topBar()) _content->topBar()->showSelected(0, false, true);
+    updateTopBarSelection();
+    scrollReset();
+    connect(_scroll, &ScrollArea::scrolled, this, &OverviewWidget::onScroll);
+    connect(_scroll, &ScrollArea::scrolled, _inner, &OverviewInner::onUpdateSelected);
+    onScroll();
+    activate();
     if (_content && _content->topBar()) _content->topBar()->update();
 }
+
+void OverviewWidget::switchType(MediaOverviewType type) {
+    switchShown([&] {
+        _inner->switchType(type);
+        _header = kindHeader(type);
+    });
+}
+
+void OverviewWidget::scrollReset() { _scroll->scrollToY(0, -1); }
 
 qint64 OverviewWidget::category() const { return _inner->currentCategory(); }
 
@@ -202,13 +238,16 @@ void OverviewWidget::animShow(const QPixmap &previousContent, const QPixmap &pre
 bool OverviewWidget::animStep_show(double ms) { return _slide.step(ms); }
 
 QString OverviewWidget::title() const {
-    QString text = lang(lng_profile_files_header);
+    QString text = _header;
     if (_inner->currentCategory() != -3 && _inner->selfChat()) {
         text = lang(lng_overview_type_title);
     } else if (_inner->currentCategory() == -4) {
         text = lang(lng_media_type_channel_history);
     }
-    if (!_count.isEmpty()) text += QStringLiteral("(%1)").arg(_count);
+    // The server's count is that of the files the list pages in; another kind shows no rows
+    // of them, so the number would count what is not there.
+    if (!_count.isEmpty() && _inner->type() == OverviewFiles)
+        text += QStringLiteral(" (%1)").arg(_count);
     return text;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The shared-files screen in place of a chat: the title in the top bar ("Files overview", or
-// the count the server gives), the list of the shown category in a scroll area, the slide in
-// over a picture of what was shown before, the next page asked while fewer than five screens
-// of rows remain below the visible part, and Escape back to the chat.
+// The shared-files screen in place of a chat: the title in the top bar (the kind's header,
+// "Files overview" and so on, and the count the server gives), the list of the shown category in a
+// scroll area, the slide in over a picture of what was shown before, the next page asked while
+// fewer than five screens of rows remain below the visible part, and Escape back to the chat.
 //
 // User-interface thread only.
 
@@ -13,6 +13,8 @@
 
 #include <QPixmap>
 #include <QTimer>
+
+#include <functional>
 
 class FlatInput;
 class MainWidget;
@@ -77,8 +79,14 @@ public:
     bool inSearch() const override { return _inSearch; }
     void updateTopBarSelection() override;
 
-    // The title of the top bar as it stands.
+    // The title of the top bar as it stands: the kind's header, "Browse by Type" in the own cloud,
+    // "History" for a channel's articles, and, while the files are shown, the server's count
+    // after it.
     QString title() const;
+    // The header of a kind: "Photos overview", "Files overview", ...
+    static QString kindHeader(MediaOverviewType type);
+    // The list back at its top.
+    void scrollReset();
     // The personal cloud folder outside the single-chat files: the category column and the
     // search field beside the list.
     bool cloudLayout() const;
@@ -124,6 +132,7 @@ protected:
     ScrollArea *_typeScroll;
     OverViewTypeInner *_typeInner;
     FlatInput *_search;
+    QString _header; // of the shown kind
     bool _shown = false;
     // Set only while the layout moves the list back to its kept scroll top.
     bool _noDropResize = false;
@@ -134,4 +143,7 @@ protected:
     int _scrollDelta = 0;
 
     void doneShow();
+    // Runs `change` (another kind or category) with the selection auto-scroll stopped, no
+    // selection in the top bar and the list back at its top.
+    void switchShown(const std::function<void()> &change);
 };

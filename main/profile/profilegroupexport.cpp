@@ -2,13 +2,20 @@
 
 #include "app/apputils.h"
 #include "core/settings.h"
+#include "core/taskqueue.h"
 #include "lang/lang.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
 #include "session/message/Message.h"
+#include "session/peer/Group.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "ui/emoji/emojiconfig.h"
 
 #include <QDateTime>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 namespace ProfileExport {
 
@@ -66,44 +73,135 @@ QList<QStringList> memberRows(const QStringList &members) {
     return rows;
 }
 
-QList<QStringList> historyRows(const QString &groupName, const QString &groupNickname) {
-    QList<QStringList> rows;
-    rows.append({groupNickname + QString(lang(lng_group_export_history_tip))});
-    rows.append({lang(lng_group_export_history_organization), lang(lng_group_export_history_sender),
-                 lang(lng_group_export_history_time), lang(lng_group_export_history_content)});
-    Xmpp::Messages *messages = Xmpp::messageData();
-    Xmpp::Peers *peers = Xmpp::peerData();
+QList<QStringList> historyHead(const QString &groupNickname) {
+    return {{groupNickname + QString(lang(lng_group_export_history_tip))},
+            {lang(lng_group_export_history_organization), lang(lng_group_export_history_sender),
+             lang(lng_group_export_history_time), lang(lng_group_export_history_content)}};
+}
+
+std::optional<QStringList> historyLine(const Xmpp::Message *message) {
+    if (!message) return std::nullopt;
+    if (message->type() != Xmpp::Message::Text && !message->isMediaMessage()) return std::nullopt;
+    const Xmpp::User *sender = Xmpp::peerData()->user(message->src());
+    if (!sender) return std::nullopt;
     const QString emoji = QStringLiteral("[emoji]");
-    for (const QString &uid : messages->historyOldestFirst(groupName)) {
-        const Xmpp::Message *message = messages->message(uid);
-        if (!message) continue;
-        if (message->type() != Xmpp::Message::Text && !message->isMediaMessage()) continue;
-        const Xmpp::User *sender = peers->user(message->src());
-        if (!sender) continue;
-        const QString time = QDateTime::fromMSecsSinceEpoch(qint64(message->timestampUint()))
-                                 .toLocalTime()
-                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
-        rows.append({emojiReplaceText(organizationValue(sender), emoji),
-                     emojiReplaceText(sender->nickname(), emoji), time,
-                     emojiReplaceText(messageContent(message), emoji)});
-    }
-    return rows;
+    const QString time = QDateTime::fromMSecsSinceEpoch(qint64(message->timestampUint()))
+                             .toLocalTime()
+                             .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+    return QStringList{emojiReplaceText(organizationValue(sender), emoji),
+                       emojiReplaceText(sender->nickname(), emoji), time,
+                       emojiReplaceText(messageContent(message), emoji)};
 }
 
 QString fileFilter() {
     return QStringLiteral("Comma Separated Value (*.csv);;") + cFileFilterAll();
 }
 
-HistoryExportTask::HistoryExportTask(const QString &groupName, const QString &groupNickname,
-                                     const QString &path, Callback callback)
-    : _group(groupName), _nickname(groupNickname), _path(path), _callback(std::move(callback)) {}
+namespace {
 
-void HistoryExportTask::process() {
-    _ok = App::writeCSVFile(_path, historyRows(_group, _nickname), &_error);
+// Writes the lines on the queue's worker; stops before the next line once the queue is
+// stopped (its thread is then asked to end).
+class WriteTask : public Task {
+public:
+    using Done = std::function<void(bool ok, const QString &error)>;
+    WriteTask(const QString &path, QList<QStringList> rows, Done done)
+        : _path(path), _rows(std::move(rows)), _done(std::move(done)) {}
+    void process() override {
+        QThread *worker = QThread::currentThread();
+        _ok = App::writeCSVFile(_path, _rows, &_error,
+                                [worker] { return worker->isInterruptionRequested(); });
+        _rows.clear();
+    }
+    void finish() override { _done(_ok, _error); }
+
+private:
+    QString _path, _error;
+    QList<QStringList> _rows;
+    bool _ok = false;
+    Done _done;
+};
+
+} // namespace
+
+HistoryExport::HistoryExport(QObject *parent, const QString &groupName,
+                             const QString &groupNickname, const QString &path, Callback callback)
+    : QObject(parent),
+      _group(groupName),
+      _path(path),
+      _self(Xmpp::selfName()),
+      _callback(std::move(callback)),
+      _head(historyHead(groupNickname)),
+      _slices(new QTimer(this)) {
+    _slices->setSingleShot(true);
+    _slices->setInterval(0);
+    connect(_slices, &QTimer::timeout, this, &HistoryExport::readSlice);
+    if (Xmpp::XmppManager *manager = Xmpp::manager())
+        connect(manager, &Xmpp::XmppManager::logoutSucceed, this, &HistoryExport::cancel);
 }
 
-void HistoryExportTask::finish() {
-    if (_callback) _callback(_ok, _path, _error);
+HistoryExport::~HistoryExport() { cancel(); }
+
+void HistoryExport::start() {
+    if (_running || _writer) return;
+    const Xmpp::Group *group = Xmpp::peerData()->group(_group);
+    _next = group ? group->lastMessage() : QString();
+    _running = true;
+    _slices->start();
+}
+
+void HistoryExport::cancel() {
+    if (!_running) return;
+    _running = false;
+    _slices->stop();
+    _lines.clear();
+    _seen.clear();
+    // Waits for the line being written at most; the file then stays as it was.
+    if (_writer) _writer->stop();
+}
+
+void HistoryExport::readSlice() {
+    if (!_running) return;
+    // An account that signed out meanwhile: its registries are gone.
+    if (Xmpp::selfName() != _self) {
+        cancel();
+        return;
+    }
+    Xmpp::Messages *messages = Xmpp::messageData();
+    for (int i = 0; i < kSliceMessages && !_next.isEmpty(); ++i) {
+        const Xmpp::Message *message = _seen.contains(_next) ? nullptr : messages->message(_next);
+        if (!message) {
+            _next.clear();
+            break;
+        }
+        _seen.insert(_next);
+        ++_read;
+        if (std::optional<QStringList> line = historyLine(message)) _lines.append(*line);
+        _next = message->prev();
+    }
+    if (_next.isEmpty()) {
+        write();
+    } else {
+        _slices->start();
+    }
+}
+
+void HistoryExport::write() {
+    QList<QStringList> rows = _head;
+    rows.reserve(rows.size() + _lines.size());
+    for (auto it = _lines.crbegin(); it != _lines.crend(); ++it) rows.append(*it);
+    _lines.clear();
+    _seen.clear();
+    _writer = new TaskQueue(this, 0);
+    QPointer<HistoryExport> guard(this);
+    _writer->addTask(new WriteTask(_path, std::move(rows), [guard](bool ok, const QString &error) {
+        if (guard) guard->finished(ok, error);
+    }));
+}
+
+void HistoryExport::finished(bool ok, const QString &error) {
+    if (!_running) return;
+    _running = false;
+    if (_callback) _callback(ok, _path, error);
 }
 
 } // namespace ProfileExport

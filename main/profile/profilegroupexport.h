@@ -5,17 +5,22 @@
 // (RFC 4180) and neutralises a leading formula sign: names and texts come from other people
 // and must neither break a record nor run in a spreadsheet.
 //
-// The member rows are made on the user-interface thread; the history rows on a worker of
-// the page's task queue (the message registry's queries take its own locks).
+// Both are read on the user-interface thread, which owns the registries and the messages
+// they load; the history a slice at a time, written on a worker.
 
-#include "core/taskqueue.h"
 #include "session/peer/User.h"
 
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+
+class QTimer;
+class TaskQueue;
 
 namespace Xmpp {
 class Message;
@@ -33,28 +38,59 @@ QString messageContent(const Xmpp::Message *message);
 
 // The header and one row for each member the registry knows as a user, in the given order.
 QList<QStringList> memberRows(const QStringList &members);
-// The title ("<group>'s messages"), the header, then one row for each text or media message
-// of a sender the registry knows as a user, oldest first; every emoji in those rows becomes
-// "[emoji]". Runs on any thread.
-QList<QStringList> historyRows(const QString &groupName, const QString &groupNickname);
+// The title ("<group>'s messages") and the header of the history file.
+QList<QStringList> historyHead(const QString &groupNickname);
+// The line of one message of the history file: null when the message is neither a text nor
+// a media message, or its sender is not known as a user. Every emoji of the line becomes
+// "[emoji]".
+std::optional<QStringList> historyLine(const Xmpp::Message *message);
 
 // The save dialog's filter: CSV files, then all files.
 QString fileFilter();
 
-// Makes the history rows and writes them on the worker, then reports on the queue's thread:
-// whether the file was written, its path and, on failure, the reason.
-class HistoryExportTask : public Task {
+// The history export of one group. It reads the stored history on the user-interface
+// thread from the newest message back, kSliceMessages messages per turn of the event loop, so
+// the window stays live over a long history; the messages it loads stay in the registry's
+// cache on that thread. The lines it made are then written on a worker of its own.
+//
+// The account signing out, cancel() or the export's destruction (its page closing) stop it:
+// reading at once, writing before the next line; the file chosen is then left as it was and
+// the callback is not called. Otherwise the callback reports once, on the user-interface
+// thread: whether the file was written, its path and, on failure, the reason.
+class HistoryExport : public QObject {
+    Q_OBJECT
+
 public:
     using Callback = std::function<void(bool ok, QString path, QString error)>;
-    HistoryExportTask(const QString &groupName, const QString &groupNickname, const QString &path,
-                      Callback callback);
-    void process() override;
-    void finish() override;
+    static constexpr int kSliceMessages = 200;
+
+    HistoryExport(QObject *parent, const QString &groupName, const QString &groupNickname,
+                  const QString &path, Callback callback);
+    ~HistoryExport() override;
+
+    // Reads the first slice at the next turn of the event loop.
+    void start();
+    void cancel();
+    // Started and neither finished nor cancelled.
+    bool running() const { return _running; }
+    // The messages read so far.
+    int messagesRead() const { return _read; }
 
 private:
-    QString _group, _nickname, _path, _error;
-    bool _ok = false;
+    void readSlice();
+    void write();
+    void finished(bool ok, const QString &error);
+
+    QString _group, _path, _self;
     Callback _callback;
+    QList<QStringList> _head;
+    QList<QStringList> _lines; // newest first while reading, then the file's order
+    QString _next;             // the uid read next, empty at the history's start
+    QSet<QString> _seen;
+    int _read = 0;
+    bool _running = false;
+    QTimer *_slices;
+    TaskQueue *_writer = nullptr;
 };
 
 } // namespace ProfileExport

@@ -11,7 +11,6 @@
 #include "core/imagereader.h"
 #include "core/logs.h"
 #include "core/settings.h"
-#include "core/taskqueue.h"
 #include "core/types.h"
 #include "history/HistoryTexts.h"
 #include "lang/lang.h"
@@ -240,7 +239,8 @@ void ProfileGroupInner::reloadData() {
         if (Xmpp::PeerImage *photo = shown->photo()) photo->load();
         _nameText.setText(st::profileNameFont, _nickname, _textNameOptions);
         _newsText.setText(st::linkFont, _newsString, _historyBotNoMonoOptions);
-        _switches[Notifications]->setChecked(!shown->pushState());
+        // Checked while the chat's messages are pushed: ticking "Notifications" turns them on.
+        _switches[Notifications]->setChecked(shown->pushState());
         _switches[ScreenshotPunish]->setChecked(shown->screenshotPunish() == Xmpp::Peer::On);
         _switches[RemoteDestroy]->setChecked(shown->remoteDestroy());
         _switches[VoiceOnly]->setChecked(shown->voiceState());
@@ -1289,15 +1289,21 @@ void ProfileGroupInner::onExportHistory() {
     auto *waiting = new WaitingBox(this);
     _exportWaiting = waiting;
     mainShell()->showLayer(waiting, true, false);
-    if (!_exportQueue) _exportQueue = new TaskQueue(this, 0);
-    QPointer<ProfileGroupInner> guard(this);
-    _historyExport = _exportQueue->addTask(new ProfileExport::HistoryExportTask(
-        _groupName, shown->nickname(), path, [guard](bool ok, QString written, QString error) {
-            if (guard) guard->exportHistoryFinished(ok, written, error);
-        }));
+    // The page's child: closing the page cancels it.
+    _historyExport = new ProfileExport::HistoryExport(
+        this, _groupName, shown->nickname(), path, [this](bool ok, QString written, QString error) {
+            exportHistoryFinished(ok, written, error);
+        });
+    _historyExport->start();
+}
+
+bool ProfileGroupInner::exportingHistory() const {
+    return _historyExport && _historyExport->running();
 }
 
 void ProfileGroupInner::exportHistoryFinished(bool ok, const QString &path, const QString &error) {
+    // Called by the export itself: it goes once that call has returned.
+    if (ProfileExport::HistoryExport *done = _historyExport) done->deleteLater();
     _historyExport = nullptr;
     if (!ok) LOG_W(QStringLiteral("the history was not exported: %1").arg(error));
     if (_exportWaiting) emit _exportWaiting->exportHistoryFinish();

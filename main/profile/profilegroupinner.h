@@ -34,7 +34,9 @@ class FlatCheckbox;
 class LinkButton;
 class BoxButton;
 
-class TaskQueue;
+namespace ProfileExport {
+class HistoryExport;
+}
 class WaitingBox;
 
 namespace Xmpp {
@@ -90,7 +92,7 @@ public:
     static QString getGenderZH(Xmpp::User::Gender gender);
     static QString getExportMsgShowContent(Xmpp::Message *msg);
     // The history export is running (its waiting box is up).
-    bool exportingHistory() const { return _historyExport != nullptr; }
+    bool exportingHistory() const;
 
     // What the page shows, for tests.
     bool isOwner() const { return _isOwner; }
@@ -249,7 +251,6 @@ private:
     QString _rejectHover, _rejectPress, _rejectTarget;
     QPoint _lastMousePos;
     bool _overName = false;
-    TaskQueue *_exportQueue = nullptr;
-    void *_historyExport = nullptr;
+    QPointer<ProfileExport::HistoryExport> _historyExport;
     QPointer<WaitingBox> _exportWaiting;
 };

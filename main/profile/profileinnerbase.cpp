@@ -217,19 +217,19 @@ void ProfileInnerBase::onEnableNotifications() {
     if (manager->setPushState(_peerName, !found->pushState()).isEmpty()) {
         // Not even written: nothing will answer, so the switch shows the stored state again.
         LOG_W(QStringLiteral("the notification switch of %1 was not sent").arg(_peerName));
-        _notifications->setChecked(!found->pushState());
+        _notifications->setChecked(found->pushState());
     }
 }
 
 void ProfileInnerBase::onPushStateResult(bool ok, QString peerName, bool on) {
     if (peerName != _peerName || !_notifications) return;
     if (ok) {
-        _notifications->setChecked(!on);
+        _notifications->setChecked(on);
         return;
     }
     // Refused or unanswered: the switch shows what the server still keeps.
     Xmpp::Peer *found = peer();
-    _notifications->setChecked(found ? !found->pushState() : true);
+    _notifications->setChecked(found ? found->pushState() : true);
 }
 
 void ProfileInnerBase::onPhotoUpdateStart() {

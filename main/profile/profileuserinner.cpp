@@ -1,6 +1,7 @@
 #include "main/profile/profileuserinner.h"
 
 #include "app/AppResources.h"
+#include "app/GenderIcon.h"
 #include "app/ItemRegistry.h"
 #include "app/MediaLinks.h"
 #include "app/MediaRegistries.h"
@@ -190,7 +191,8 @@ void ProfileUserInner::reloadData() {
         _labels = shown->labels();
         _aliasLink->setText(aliasText(shown));
         if (Xmpp::PeerImage *photo = shown->photo()) photo->load();
-        _notificationsBox->setChecked(!shown->pushState());
+        // Checked while the chat's messages are pushed: ticking "Notifications" turns them on.
+        _notificationsBox->setChecked(shown->pushState());
         _screenshotBox->setChecked(shown->screenshotPunish() == Xmpp::Peer::On);
         PhotoData *record = App::photo(peerName());
         if (record) {
@@ -431,8 +433,7 @@ void ProfileUserInner::paintEvent(QPaintEvent *e) {
     // The gender and the security-key kind beside the name.
     const int nameEnd = nameLeft() + qMin(nameLeft(), _name.maxWidth());
     const double retina = cRetina() ? 2. : 1.;
-    const QPixmap *gender =
-        (shown && shown->gender() == Xmpp::User::Male) ? App::sexManIcon() : App::sexWomanIcon();
+    const QPixmap *gender = shown ? App::genderIcon(shown->gender()) : nullptr;
     auto drawIcon = [&](const QPixmap *icon, int x) {
         if (!icon || icon->isNull()) return;
         const int w = int(icon->width() / retina), h = int(icon->height() / retina);

@@ -39,7 +39,10 @@ ProfileWidget::ProfileWidget(MainWidget *parent, Xmpp::Peer *peer, bool fromSubs
       _topShadow(new PlainShadow(this, st::shadowColor)) {
     if (hasPageFor(peer)) {
         if (peer->isGroup()) {
-            _inner = new ProfileGroupInner(this, _scroll, peer);
+            auto *group = new ProfileGroupInner(this, _scroll, peer);
+            // Its rows hover under a pointer that stays still while the wheel scrolls them.
+            connect(_scroll, &ScrollArea::scrolled, group, &ProfileGroupInner::updateSelected);
+            _inner = group;
         } else if (peer->isChannel()) {
             _inner = new ProfileChannelInner(this, _scroll, peer);
         } else if (peer->isBot()) {

@@ -14,6 +14,7 @@ extern "C" {
 
 #include <QFile>
 
+#include <cstdarg>
 #include <memory>
 #include <mutex>
 
@@ -36,6 +37,28 @@ uint64 notifyLengthMs = 0;
 std::unique_ptr<AudioPlayer> player;
 std::unique_ptr<AudioCapture> capture;
 QString notifySoundPath = QString::fromLatin1(kNewMsgSound);
+
+// FFmpeg writes to standard error unless told otherwise: its errors and warnings go to the
+// debug log at their levels, its information at the debug level, and its verbose and debug
+// chatter (dozens of lines for every sound it decodes) nowhere.
+void ffmpegLogLine(void *context, int level, const char *format, va_list args) {
+    if (level > AV_LOG_INFO) return;
+    // A line may come in pieces; FFmpeg keeps whether the next piece starts a line.
+    thread_local int printPrefix = 1;
+    char line[1024];
+    va_list copy;
+    va_copy(copy, args);
+    const int written =
+        av_log_format_line2(context, level, format, copy, line, sizeof line, &printPrefix);
+    va_end(copy);
+    if (written < 0) return;
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (text.isEmpty()) return;
+    const DebugLogLevel ours = level <= AV_LOG_ERROR     ? DebugLogLevelError
+                               : level <= AV_LOG_WARNING ? DebugLogLevelWarning
+                                                         : DebugLogLevelDebug;
+    LOG_TAG(ours, QStringLiteral("FFmpeg"), text);
+}
 
 // Lives until the process ends: the player's threads may still hold it during teardown.
 std::mutex *const playerMutex = new std::mutex();
@@ -95,6 +118,7 @@ void audioInit() {
     initAudioResources();
     // FFmpeg 5 registers its formats and codecs itself.
     av_log_set_level(kFFmpegDebugLevel);
+    av_log_set_callback(&ffmpegLogLine);
 
     registerAudioPlayerTypes();
     if (!player) {

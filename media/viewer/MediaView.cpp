@@ -587,8 +587,10 @@ void MediaView::fillMenu(PopupMenu *menu) {
     }
 }
 
-// The more control's menu: the allowed actions above the bottom right corner. It stays until
-// it hides, and the controls with it.
+// The more control's menu: the allowed actions, right-aligned above the control. It stays
+// until it hides, and the controls with it. Above, not over it: the menu opens as the pointer
+// reaches the control, and one laid over it would take the click meant for the control (its
+// last action, Save As, which saves without a word when no folder is asked for).
 void MediaView::onDropdown() {
     updateDropdown();
     if (_dropdown || isHidden()) return;
@@ -599,7 +601,9 @@ void MediaView::onDropdown() {
         _dropdown = nullptr;
         onDropdownHiding();
     });
-    _dropdown->popup(mapToGlobal(QPoint(rtl() ? 0 : width(), height())));
+    // From the control's top edge: with no room below, the menu turns upwards from there.
+    _dropdown->popup(
+        mapToGlobal(QPoint(rtl() ? _moreNav.left() : _moreNav.right() + 1, _moreNav.top())));
 }
 
 bool MediaView::dropdownShown() const { return _dropdown && !_dropdown->isHidden(); }

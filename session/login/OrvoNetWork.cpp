@@ -1,10 +1,10 @@
 #include "session/login/OrvoNetWork.h"
 
+#include "core/logs.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -85,7 +85,7 @@ void init() {
     QMutexLocker lock(&gInitMutex);
     if (gStarted) return;
     gStarted = true;
-    qDebug() << "OrvoNetWork init";
+    LOG_D(QStringLiteral("OrvoNetWork init"));
     gReceiver = new QObject();
     gTasks = new QMap<quint64, std::shared_ptr<HttpTask>>();
     gManager = new QNetworkAccessManager();
@@ -100,7 +100,7 @@ void destory() {
     QMutexLocker lock(&gInitMutex);
     if (!gStarted || gDestroyed) return;
     gDestroyed = true;
-    qDebug() << "OrvoNetWork destory:" << gTasks->size();
+    LOG_D(QStringLiteral("OrvoNetWork destroy: %1 requests open").arg(gTasks->size()));
     gManager->disconnect();
     gReceiver->disconnect();
     delete gManager;

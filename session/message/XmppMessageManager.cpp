@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "protocol/AckMessage.h"
 #include "protocol/JidNames.h"
+#include "protocol/ServerOrigin.h"
 #include "protocol/StanzaSenders.h"
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
@@ -51,6 +52,19 @@ QString taskId(JxMessage *message) {
         message->setId(clientMsgUniqueId());
     }
     return message->id();
+}
+
+// The own account's reflection of a message this client sent: from one of the account's
+// resources, or, for a group message, from the group's room in the own name, as the room
+// sends every member's copy. Nobody else can write from either address.
+bool reflectedByOwnAccount(const ChatMessage &message) {
+    const QString from = message.from();
+    if (Senders::isOwnAccount(from)) return true;
+    if (message.chatType() != Constants::Message::Value::GroupChat) return false;
+    const QString self = selfName();
+    return !self.isEmpty() && from.contains(QLatin1Char('/')) &&
+           Utils::groupUserJidToUserName(from) == self &&
+           isRoomOrigin(from, Utils::jidToName(message.with()));
 }
 
 } // namespace
@@ -237,7 +251,7 @@ void XmppMessageManager::onReceiveChatMessage(QSharedPointer<ChatMessage> messag
     const QString uid = message->uniqueId();
     // Only the own account reflects an own message; a stanza from anyone else that reuses
     // a pending id is an ordinary received message.
-    if (m_tasks.contains(uid) && Senders::isOwnAccount(message->from())) {
+    if (m_tasks.contains(uid) && reflectedByOwnAccount(*message)) {
         if (validString(message->timestamp()) && !recordReflection(*message)) return;
         emit taskFinish(uid);
         return;

@@ -90,7 +90,7 @@ void GroupTopManager::preloadTopMsg(QString groupname, QString startMsgID) {
     QMutexLocker locker(&_mutex);
     QSharedPointer<RequestState> &state = _states[groupname];
     if (!state) state = QSharedPointer<RequestState>::create();
-    if (state->noMore) return;
+    if (state->noMore || state->failed) return;
     if (state->inRequest && now() - state->requestTime < kRequestWindowMs) return;
     Xmpp::SessionTraffic *traffic = Xmpp::sessionTraffic();
     const QString id = traffic
@@ -113,6 +113,7 @@ void GroupTopManager::onGroupTopMsgsFailed(QString id) {
         state->inRequest = false;
         state->requestId.clear();
         state->requestTime = 0;
+        state->failed = true;
     }
 }
 

@@ -5,7 +5,9 @@
 // oldest first; the last is the one the chat's bar shows, and its uid is stored per group
 // ("group:lasttop:msg:<group>") so the bar shows it after the next start. When a list runs
 // low, the next older page of 4 is fetched (one fetch per group per 10 s, none after a short
-// answer).
+// answer, and none after a failed one until the group's state is dropped: the lists are
+// asked for on every paint of the chat, and a server that refuses the fetch would be asked
+// again at every frame).
 //
 // One non-recursive mutex guards the maps; the stored entry is written and
 // groupTopRequested emitted after it is released. Messages are looked up only through the
@@ -34,6 +36,8 @@ public:
         QString requestId;
         qint64 requestTime = 0;
         bool noMore = false;
+        // The last fetch failed or timed out: none until setLastTopMsg or clearAll.
+        bool failed = false;
     };
     static constexpr qint16 PreloadStep = 2;
     static constexpr int kRequestWindowMs = 10000;

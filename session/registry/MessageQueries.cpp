@@ -492,7 +492,11 @@ QVector<QString> Messages::loadTopicMessages(const QString &topic, const QString
 QString Messages::exportTopicHistory(const QString &peerName, const QString &topic,
                                      const QString &path) {
     QMutexLocker walking(&_cacheMutex);
-    LOG_I(QStringLiteral("start export %1's topic(%2) history to %3").arg(peerName, topic, path));
+    // The topic is a hashtag of the messages: its size only.
+    LOG_I(QStringLiteral("start export %1's topic (%2 characters) history to %3")
+              .arg(peerName)
+              .arg(topic.size())
+              .arg(path));
     Peers *peers = peerData();
     Peer *peer = peers->peer(peerName);
     if (!peer) {

@@ -21,17 +21,32 @@ namespace {
 // The key as the field tests read it, taken apart once per search.
 class SearchKey {
 public:
-    explicit SearchKey(const QString &key) : _key(key) {}
+    // A pinyin key keeps no blanks, so the key of a name of several words, as the chat-list
+    // filter hands it ("road crew" for "Road crew"), is looked for there without its blanks:
+    // with them it could never match, and the raw name differs from it in case.
+    explicit SearchKey(const QString &key) : _key(key), _compact(withoutBlanks(key)) {}
     int size() const { return int(_key.size()); }
 
-    // The first place of the key in text, case-sensitive, -1 when absent. The fields are
-    // short names, so a plain scan for the key's first unit beats a skip table, whose set-up
-    // and calls cost more than the few units it skips.
-    int indexIn(const QString &text) const {
-        const int n = int(text.size()), m = int(_key.size());
+    // The first place of the key in text, case-sensitive, -1 when absent.
+    int indexIn(const QString &text) const { return find(_key, text); }
+    // Whether the key is in a field's pinyin key.
+    bool inPinyinKey(const QString &valueKey) const { return find(_compact, valueKey) >= 0; }
+
+private:
+    static QString withoutBlanks(const QString &key) {
+        if (!key.contains(QLatin1Char(' '))) return key;
+        QString compact = key;
+        compact.remove(QLatin1Char(' '));
+        return compact;
+    }
+
+    // The fields are short names, so a plain scan for the key's first unit beats a skip
+    // table, whose set-up and calls cost more than the few units it skips.
+    static int find(const QString &key, const QString &text) {
+        const int n = int(text.size()), m = int(key.size());
         if (m == 0 || m > n) return -1;
         const QChar *hay = text.constData();
-        const QChar *needle = _key.constData();
+        const QChar *needle = key.constData();
         const QChar first = needle[0];
         for (int i = 0, last = n - m; i <= last; ++i) {
             if (hay[i] != first) continue;
@@ -40,8 +55,8 @@ public:
         return -1;
     }
 
-private:
     const QString _key;
+    const QString _compact;
 };
 
 // Appends the record of a matched field.
@@ -63,7 +78,7 @@ inline bool matchField(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, const S
                        const QString &value, const QString &valueKey, const QString &label) {
     if (!hits || value.isEmpty() || label.isEmpty() || key.size() == 0) return false;
     const int pos = key.indexIn(value);
-    if (pos < 0 && key.indexIn(valueKey) < 0) return false;
+    if (pos < 0 && !key.inPinyinKey(valueKey)) return false;
     appendHit(hits, pos, key.size(), value, label);
     return true;
 }

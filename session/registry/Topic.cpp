@@ -4,7 +4,6 @@
 #include "storage/localdb.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QRegularExpression>
 
 namespace Xmpp {
@@ -12,11 +11,7 @@ namespace Xmpp {
 Topic::Topic(const QString &topicId)
     : PersistentObject(QLatin1String(Local::DB::Key::TopicGenericKey)), _topicId(topicId) {}
 
-Topic::~Topic() {
-#ifndef NDEBUG
-    qDebug() << "Topic:" << _topicId << " ~Topic";
-#endif
-}
+Topic::~Topic() = default;
 
 QString Topic::getTopic(const QString &text) {
     static const QRegularExpression re(QStringLiteral("^#\\S{1,%1}\\s").arg(kMaxSubject));

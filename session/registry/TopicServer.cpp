@@ -1,11 +1,10 @@
 #include "session/registry/TopicServer.h"
 
-#include "protocol/XmppUtils.h"
+#include "core/logs.h"
 #include "session/registry/Topic.h"
 #include "storage/dbkeys.h"
 #include "storage/localdb.h"
 
-#include <QDebug>
 #include <QMutexLocker>
 
 TopicServer *TopicServer::shareInstance() {
@@ -121,22 +120,16 @@ void TopicServer::printAllTopicInfo() const {
     printTopicsLocked();
 }
 
-void TopicServer::debugDumpLocked() const {
-    printOrderedLocked();
-    printTopicsLocked();
-}
+void TopicServer::debugDumpLocked() const { printOrderedLocked(); }
 
-// Subjects are message text: debug builds only, on the debug channel, never the log.
+// Subjects are message text: the debug log gets ids and counts only.
 void TopicServer::printOrderedLocked() const {
-#ifndef NDEBUG
-    qDebug() << "ordered topic id list" << Xmpp::Utils::stringByList(_ordered);
-#endif
+    LOG_D(
+        QStringLiteral("topics: %1 in order, %2 loaded").arg(_ordered.size()).arg(_topics.size()));
 }
 
 void TopicServer::printTopicsLocked() const {
-#ifndef NDEBUG
-    qDebug() << "print topic:";
-    for (const auto &topic : _topics) qDebug() << topic->toString();
-    qDebug() << "print topic end";
-#endif
+    for (const auto &topic : _topics)
+        LOG_D(
+            QStringLiteral("topic %1: last message %2").arg(topic->topicID(), topic->lastMsgUid()));
 }

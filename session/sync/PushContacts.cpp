@@ -148,8 +148,10 @@ void XmppInfoSyncManager::onSubscriptionReceived(const QString &bareJid, const Q
         return;
     }
     if (type != JxRosterIq::Item::None && type != JxRosterIq::Item::NotSet) return;
-    LOG_I(QStringLiteral("received subscription:%1")
-              .arg(QString::fromLatin1(reason.toUtf8().toBase64())));
+    // The comment is the requester's own text: its size only.
+    LOG_I(QStringLiteral("received subscription from %1, comment of %2 bytes")
+              .arg(name)
+              .arg(reason.toUtf8().size()));
     if (name == selfName()) return;
     if (!peerData()->isContact(name)) {
         m_pendingSubscriptions.insert(name, reason);

@@ -212,8 +212,15 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
             LOG_W(QStringLiteral("invalid invite or reason of group status update msg"));
             return false;
         }
-        // The "joined" tip follows when the group reaches the registry (onGroupAdded).
+        // The "joined" tip follows when the group reaches the registry (onGroupAdded). An
+        // invitation kept for a signed-out account comes after the sign-in's sync, which
+        // already listed the group among the own ones: the sync started here then changes
+        // nothing, so the tip (and with it the group's chat) is due now.
         if (!m_invitedGroups.contains(room)) m_invitedGroups << room;
+        if (peerData()->joinedGroups().contains(room)) {
+            Group *held = peerData()->group(room);
+            if (held && held->members().contains(selfName())) onGroupAdded(held);
+        }
         syncGroups();
         (void)m_manager->joinGroup(room, QDateTime::currentDateTimeUtc());
         return true;

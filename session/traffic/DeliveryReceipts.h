@@ -1,10 +1,9 @@
 #pragma once
 
-// The delivery receipt a received one-to-one message is answered with. Sending it is the
-// receipts' work, which is not part of the session manager yet; the receive road and the
-// loader of older history ask for it through this interface. Until an implementation is
-// installed no receipt goes out and the manager logs that where it would send one.
-// Called on the user-interface thread and on the pulled-history thread.
+// The delivery receipt a received one-to-one message is answered with. The receive road and
+// the loader of older history send it through an installed implementation (tests record the
+// receipts there); with none installed the session manager's own receipt serves. Called on
+// the user-interface thread and on the pulled-history thread.
 
 #include <QString>
 

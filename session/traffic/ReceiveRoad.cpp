@@ -7,11 +7,11 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
-#include "protocol/JidNames.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
+#include "session/message/MessageParties.h"
 #include "session/message/PulledHistorySink.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/peer/Peer.h"
@@ -128,7 +128,9 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());
-        const bool fromSelf = Utils::jidToName(message->from()) == selfName();
+        // The sender as the message names it: a group's copy comes from the room, in the
+        // sender's name after the "/".
+        const bool fromSelf = messageParties(*message).fromSelf;
         if (fromSelf && !peer) return;
         if (peer && inHistory(known, peer)) {
             if (fromSelf) {

@@ -86,11 +86,12 @@ struct TitleWorld {
     std::unique_ptr<ShownWindow> shown;
     TWindow *window = nullptr;
 
-    TitleWorld() {
+    // The window with its main content, or (`main` false) with the sign-in steps.
+    explicit TitleWorld(bool main = true) {
         media.title = titleTestArt(QStringLiteral("title_icon_20"));
         media.upgrade = titleTestArt(QStringLiteral("upgrade"));
         media.inform = titleTestArt(QStringLiteral("inform"));
-        shown = std::make_unique<ShownWindow>(true);
+        shown = std::make_unique<ShownWindow>(main);
         window = shown->window.get();
         log.clear();
     }
@@ -169,7 +170,8 @@ struct TitleWorld {
         return QStringLiteral("other");
     }
 
-    // The visible menu buttons' names, in row order, and the other left-hand parts.
+    // The visible menu buttons' names, in row order, then those folded into More at the
+    // row's end (a narrow window), and the other left-hand parts.
     QString visibleLeft() const {
         QStringList parts;
         TitleWidget *bar = title();
@@ -178,6 +180,7 @@ struct TitleWorld {
         for (FlatButton *button : bar->menuButtons()) {
             if (!button->isHidden()) parts << button->objectName();
         }
+        for (FlatButton *button : bar->foldedButtons()) parts << button->objectName();
         return parts.join(QLatin1Char(' '));
     }
 };

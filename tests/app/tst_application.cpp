@@ -447,6 +447,34 @@ private slots:
         Xmpp::server().dynamicFunctionInfo.supportPlainMode = true;
     }
 
+    // The application is the adjuster of the single-shot timers: a sleep that its poll
+    // notices (the wall clock ahead of the monotonic one) reaches a timer of any layer, which
+    // fires at once when its due time passed during the sleep; time that both clocks ran
+    // through is no sleep.
+    void sleepReachesTheTimers() {
+        QCOMPARE(singleTimerAdjuster(), static_cast<QObject *>(App::app()));
+        FakeClock clock(10000);
+        const int64 wall = 1700000000000;
+        clock.setUnixMs(wall);
+        ScopedClock use(&clock);
+        App::app()->onSleepCheck();
+        QSignalSpy adjusted(App::app(), &Application::adjustSingleTimers);
+        SingleTimer timer;
+        QSignalSpy fired(&timer, &QTimer::timeout);
+        timer.start(60000);
+        clock.setMs(15000);
+        clock.setUnixMs(wall + 5000);
+        App::app()->onSleepCheck();
+        QCOMPARE(adjusted.count(), 0);
+        QCOMPARE(timer.interval(), 60000);
+        clock.setUnixMs(wall + 5000 + 3600000);
+        App::app()->onSleepCheck();
+        QCOMPARE(adjusted.count(), 1);
+        QCOMPARE(timer.interval(), 0);
+        QVERIFY(fired.wait(10000));
+        QCOMPARE(fired.count(), 1);
+    }
+
     // The run's result is the event loop's exit code.
     void runReturnsTheLoopCode() {
         QTimer::singleShot(0, [] { QCoreApplication::exit(7); });

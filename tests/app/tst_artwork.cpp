@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -96,6 +98,44 @@ QVector<QRect> styleCells() {
     return cells;
 }
 
+// The colours of the style table, by name.
+QHash<QString, QColor> styleColors() {
+    QFile file(QStringLiteral(STYLE_TABLE_PATH));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QHash<QString, QColor> colors;
+    static const QRegularExpression entry(
+        QStringLiteral("^(\\w+)\\s+color\\s+(\\d+),(\\d+),(\\d+)"));
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const auto m = entry.match(line);
+        if (m.hasMatch()) {
+            colors.insert(m.captured(1), QColor(m.captured(2).toInt(), m.captured(3).toInt(),
+                                                m.captured(4).toInt()));
+        }
+    }
+    return colors;
+}
+
+// How far the picture, laid on the surface, strays from it at its most visible pixel: the
+// largest difference of one colour channel (0 for a picture that vanishes on it).
+int standOut(const QImage &picture, const QColor &surface) {
+    QImage laid(picture.size(), QImage::Format_ARGB32);
+    laid.fill(surface);
+    {
+        QPainter p(&laid);
+        p.drawImage(0, 0, picture);
+    }
+    int most = 0;
+    for (int y = 0; y < laid.height(); ++y) {
+        for (int x = 0; x < laid.width(); ++x) {
+            const QRgb pixel = laid.pixel(x, y);
+            most = qMax(most, qAbs(qRed(pixel) - surface.red()));
+            most = qMax(most, qAbs(qGreen(pixel) - surface.green()));
+            most = qMax(most, qAbs(qBlue(pixel) - surface.blue()));
+        }
+    }
+    return most;
+}
+
 } // namespace
 
 class ArtworkTest : public QObject {
@@ -147,6 +187,47 @@ private slots:
                          placeholder.convertToFormat(QImage::Format_ARGB32),
                      qPrintable(file + QStringLiteral(" is still its placeholder")));
         }
+    }
+
+    // A picture whose row names the surface it is shown on stands out from that surface, at
+    // both sizes: a white glyph on the white capture bar was a row of blank boxes.
+    void onSurface_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QColor>("surface");
+        QFile file(QStringLiteral(ARTWORK_TABLE_PATH));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QHash<QString, QColor> colors = styleColors();
+        int rows = 0;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const QStringList words = line.simplified().split(QLatin1Char(' '));
+            if (words.size() < 4 || words[0].startsWith(QLatin1Char('#'))) continue;
+            for (const QString &word : words.mid(4)) {
+                if (!word.startsWith(QLatin1String("on="))) continue;
+                // Cells lie in the sheets; only the pictures are looked at on their surface.
+                QVERIFY2(words[0] == QLatin1String("icon"),
+                         qPrintable(words[1] + QStringLiteral(": on= is for pictures")));
+                const QColor surface = colors.value(word.mid(3));
+                QVERIFY2(surface.isValid(), qPrintable(word));
+                for (const QString &suffix : {QStringLiteral(".png"), QStringLiteral("@2x.png")}) {
+                    const QString name = words[1] + suffix;
+                    QTest::newRow(qPrintable(name)) << name << surface;
+                }
+                ++rows;
+            }
+        }
+        QVERIFY(rows > 0);
+    }
+
+    void onSurface() {
+        QFETCH(QString, file);
+        QFETCH(QColor, surface);
+        const QImage built(QStringLiteral(":/gui/art/") + file);
+        QVERIFY2(!built.isNull(), qPrintable(file + QStringLiteral(" is not built in")));
+        const int most = standOut(built.convertToFormat(QImage::Format_ARGB32), surface);
+        QVERIFY2(
+            most >= 64,
+            qPrintable(
+                QStringLiteral("%1 differs from its surface by %2 at most").arg(file).arg(most)));
     }
 
     // Every cell of every sheet holds a picture: not empty, not the placeholder's outline (a

@@ -44,6 +44,7 @@ private slots:
         Orvo::resetLegacySettings();
         QVERIFY(QNConf::setUploadHost(QString()));
         QVERIFY(QNConf::setDumpDownloadBase(QString()));
+        QVERIFY(QNConf::setWallpaperList(QString()));
         UpdateKey::set(QByteArray());
     }
 
@@ -94,7 +95,9 @@ private slots:
         QTest::newRow("all good") << QStringLiteral("[protocol]\nnamespaceBase=https://im.example."
                                                     "org\n[fileServer]\nappKey=%1\nsecretKey=%1\n"
                                                     "uploadHost=https://up.example.org\n"
-                                                    "dumpDownloadBase=https://dl.example.org\n")
+                                                    "dumpDownloadBase=https://dl.example.org\n"
+                                                    "wallpaperList=https://cdn.example.org/"
+                                                    "wallpaper.json\n")
                                              .arg(kKey40) +
                                          kLegacy
                                   << true;
@@ -113,6 +116,11 @@ private slots:
         QTest::newRow("good values, dump download base not a web address")
             << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org\n[fileServer]\n"
                               "dumpDownloadBase=ftp://dl.example.org\n") +
+                   kLegacy
+            << false;
+        QTest::newRow("good values, plain-http wallpaper list")
+            << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org\n[fileServer]\n"
+                              "wallpaperList=http://cdn.example.org/wallpaper.json\n") +
                    kLegacy
             << false;
         QTest::newRow("good values, unclosed section later")
@@ -135,6 +143,9 @@ private slots:
                  applied);
         QCOMPARE(QNConf::uploadHost() == QStringLiteral("https://up.example.org"), applied);
         QCOMPARE(QNConf::dumpDownloadBase() == QStringLiteral("https://dl.example.org/"), applied);
+        QCOMPARE(QNConf::wallpaperList() ==
+                     QStringLiteral("https://cdn.example.org/wallpaper.json"),
+                 applied);
         if (!applied) {
             const QStringList refused =
                 log.lines().filter(QStringLiteral("Deployment settings refused"));

@@ -5,6 +5,7 @@
 // and the dimming read back from saved pictures.
 
 #include "app/BackgroundWidget.h"
+#include "app/WindowBoxLayer.h"
 #include "app/WindowScreens.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
@@ -16,10 +17,15 @@
 #include "support/WidgetEvents.h"
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeBoxLayer.h"
 #include "support/fakes/FakeWindowScreens.h"
+#include "ui/boxes/AbstractBox.h"
 #include "ui/style/style_auto.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
 #include <QtTest>
 
@@ -70,6 +76,20 @@ struct LayerWorld {
         return QImage(testOutputDir() + QLatin1Char('/') + name + QStringLiteral(".png"))
             .convertToFormat(QImage::Format_RGB32);
     }
+};
+
+// A box with a field that takes the keyboard once the box is shown, as the one-field editors
+// do.
+class FieldBox : public AbstractBox {
+public:
+    FieldBox() : AbstractBox(300), field(new QLineEdit(this)) {
+        setMaxHeight(120);
+        prepare();
+    }
+    QLineEdit *field;
+
+protected:
+    void showDone() override { field->setFocus(); }
 };
 
 } // namespace
@@ -202,12 +222,12 @@ private slots:
                  (QStringList{"D.closed", "C.closed", "B.closed"}));
         QCOMPARE(world.log.calls().filter(QStringLiteral(".destroyed")),
                  (QStringList{"D.destroyed", "C.destroyed", "B.destroyed"}));
-        // Each box that came back was placed again and shown whole at once.
+        // Each box that came back was placed again and shown whole at once (its showing took
+        // the keyboard, so it was not given it again).
         for (const char *name : {"C", "B", "A"}) {
             const QString prefix = QLatin1String(name) + QLatin1Char('.');
-            QCOMPARE(world.log.calls(prefix).mid(0, 3),
-                     (QStringList{prefix + "parentResized", prefix + "showDone",
-                                  prefix + "setInnerFocus"}));
+            QCOMPARE(world.log.calls(prefix).mid(0, 2),
+                     (QStringList{prefix + "parentResized", prefix + "showDone"}));
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(host->hiding());
@@ -285,6 +305,30 @@ private slots:
         _env->step(200);
         QTRY_VERIFY(!world.window->layerShown());
         QCOMPARE(world.log.count(QStringLiteral("A.destroyed")), 0);
+    }
+
+    // A box that put the keyboard into its field when it showed keeps it there, whether it
+    // replaced another box or came back when the one above it closed: what is typed at once
+    // goes into the field. A box without a field gets the keyboard itself.
+    void replacedBoxKeepsItsFieldFocus() {
+        LayerWorld world;
+        QApplication::setActiveWindow(world.window);
+        TestLayerBox *a = world.box(QStringLiteral("A"));
+        world.window->showLayer(a);
+        _env->step(200);
+        auto *editor = new FieldBox();
+        world.window->replaceLayer(editor);
+        QCOMPARE(world.window->focusWidget(), editor->field);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Mathematics"));
+        QCOMPARE(editor->field->text(), QStringLiteral("Mathematics"));
+
+        world.window->replaceLayer(world.box(QStringLiteral("B")));
+        QCOMPARE(world.window->focusWidget()->objectName(), QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        flushDeletions();
+        QCOMPARE(world.host()->currentBox(), editor);
+        QCOMPARE(world.window->focusWidget(), editor->field);
+        QApplication::setActiveWindow(nullptr);
     }
 
     // A box destroyed while it waits only leaves the stack; the current one destroyed ends the
@@ -372,6 +416,30 @@ private slots:
         world.window->showSettings(); // closes the layer with its fade first
         QVERIFY(host->hiding());
         Xmpp::setSelf(QString());
+    }
+
+    // A box taller than the window fits the layer, a margin above and below it, and scrolls
+    // inside: the layer covers the window's body under the menu bar, and a box measured by
+    // the whole window stood out of the layer at both ends.
+    void tallBoxFits() {
+        LayerWorld world;
+        WindowBoxLayer boxes;
+        ScopedBoxLayer useBoxes(&boxes);
+        // The menu bar, made at the first show, as the program's window shows it.
+        world.window->menuBar()->show();
+        world.window->layout()->activate();
+        QVERIFY(world.window->body()->height() < world.window->height());
+        auto *box = new AbstractBox(st::boxWidth);
+        box->setMaxHeight(5000);
+        world.window->showLayer(box, true);
+        const int margin = st::boxVerticalMargin;
+        const QRect host = world.host()->rect();
+        QCOMPARE(box->geometry(), QRect((host.width() - box->width()) / 2, margin, box->width(),
+                                        host.height() - 2 * margin));
+        world.window->resize(world.window->width(), world.window->height() - 60);
+        world.window->layout()->activate();
+        QCOMPARE(box->geometry().top(), margin);
+        QCOMPARE(box->geometry().bottom(), world.host()->height() - margin - 1);
     }
 
     // The window dims to half black in 200 ms beside the box (read back from saved pictures),

@@ -258,9 +258,9 @@ private slots:
         QTest::newRow("sina") << "https://news.sina.example/a"
                               << "sina";
         QTest::newRow("case counts") << "https://WEIXIN.example"
-                                     << "unknow";
+                                     << "unknown";
         QTest::newRow("other") << "https://example.com"
-                               << "unknow";
+                               << "unknown";
     }
     void articleSite() {
         QFETCH(QString, url);

@@ -6,6 +6,7 @@
 #include "app/AppBackground.h"
 #include "app/AppCorners.h"
 #include "app/AppResources.h"
+#include "app/GenderIcon.h"
 #include "core/settings.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
@@ -146,6 +147,28 @@ private slots:
         QVERIFY(App::titleCloseIcon() != App::wbBoxCloseIcon());
         QCOMPARE(App::titleCloseIcon()->toImage(), App::wbBoxCloseIcon()->toImage());
         QCOMPARE(_media.networkUnavailable().cacheKey(), App::networkUnavailableIcon()->cacheKey());
+    }
+
+    // The sign beside a name: a person who gave no gender shows none (it was the woman's).
+    void genderSigns_data() {
+        QTest::addColumn<int>("gender");
+        QTest::addColumn<QString>("sign");
+        QTest::newRow("male") << int(Xmpp::User::Male) << QStringLiteral("n_sex_man_icon");
+        QTest::newRow("female") << int(Xmpp::User::Female) << QStringLiteral("n_sex_woman_icon");
+        QTest::newRow("unknown") << int(Xmpp::User::Unknown) << QString();
+    }
+    void genderSigns() {
+        QFETCH(int, gender);
+        QFETCH(QString, sign);
+        const QPixmap *icon = App::genderIcon(Xmpp::User::Gender(gender));
+        if (sign.isEmpty()) {
+            QCOMPARE(icon, nullptr);
+            return;
+        }
+        QVERIFY(icon && !icon->isNull());
+        const QPixmap *expected =
+            sign == QLatin1String("n_sex_man_icon") ? App::sexManIcon() : App::sexWomanIcon();
+        QCOMPARE(icon, expected);
     }
 
     void sheetsAndFont() {

@@ -31,7 +31,8 @@
 // second live. And the browser helper from the chat screen: the demo bot's share opens its page
 // in the helper, whose Favor files the page into the account's cloud folder on the service and
 // whose page download lands in the download folder; the demo channel's article opens its page
-// there too.
+// there too. And a person's whole road through the screens (personsRoad, the test
+// app_standin_road), with the controls found by what the program's probe says it shows.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -47,9 +48,15 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocalSocket>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <signal.h>
 #include <unistd.h>
@@ -337,6 +344,46 @@ QString openChatWithU1001(const QString &deployment, const QString &folder, cons
     return QString();
 }
 
+// The IQ requests of the XMPP trace: each sent one by its id with its payload element (the
+// last segment of its namespace), the ids answered, and the answers that were errors.
+struct IqTrace {
+    QMap<QString, QString> sent;
+    QSet<QString> answered;
+    QStringList errors; // "<element> <condition>", one per error answer
+
+    QStringList unanswered() const {
+        QStringList out;
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+            if (!answered.contains(it.key())) out << it.key() + QLatin1Char(' ') + it.value();
+        return out;
+    }
+    int count(const QString &element) const {
+        return int(std::count(sent.cbegin(), sent.cend(), element));
+    }
+};
+
+IqTrace iqTrace(const QByteArray &logs) {
+    static const QRegularExpression sentIq(
+        QStringLiteral(" SENT <iq ([^>]*)>(?:<[\\w:]+ xmlns='([^']*)')?"));
+    static const QRegularExpression receivedIq(QStringLiteral(" RECEIVED <iq ([^>]*)>(.*)$"));
+    static const QRegularExpression id(QStringLiteral("\\bid='([^']+)'"));
+    static const QRegularExpression condition(QStringLiteral("<error[^>]*><([\\w-]+)"));
+    IqTrace trace;
+    for (const QString &line : QString::fromUtf8(logs).split(QLatin1Char('\n'))) {
+        if (const QRegularExpressionMatch m = sentIq.match(line); m.hasMatch()) {
+            const QString which = id.match(m.captured(1)).captured(1);
+            if (!which.isEmpty()) trace.sent.insert(which, m.captured(2).section('/', -1));
+        } else if (const QRegularExpressionMatch r = receivedIq.match(line); r.hasMatch()) {
+            const QString which = id.match(r.captured(1)).captured(1);
+            trace.answered.insert(which);
+            if (r.captured(1).contains(QStringLiteral("type='error'")))
+                trace.errors << trace.sent.value(which, QStringLiteral("?")) + QLatin1Char(' ') +
+                                    condition.match(r.captured(2)).captured(1);
+        }
+    }
+    return trace;
+}
+
 // What app_chatrowgrab painted on the display.
 struct Expected {
     QMap<QString, QImage> names; // the chat rows' names by peer
@@ -572,6 +619,296 @@ QList<QRect> titleBarTexts(const QImage &screen, const QRect &window) {
     return texts;
 }
 
+// What the program's probe (program/UiProbe.h) says is on the screen: its widgets, each with
+// its classes (its own first), its parent and where it is, and the texts they paint.
+struct Shown {
+    struct Widget {
+        QString id, parent, name;
+        QStringList classes;
+        QRect rect;
+    };
+    struct Text {
+        QString widget, text;
+        QRect rect;
+    };
+    QList<Widget> widgets;
+    QList<Text> texts;
+
+    const Widget *widget(const QString &id) const {
+        for (const Widget &w : widgets)
+            if (w.id == id) return &w;
+        return nullptr;
+    }
+    // Whether the widget is `ancestor` or lies inside it.
+    bool inside(const QString &id, const QString &ancestor) const {
+        for (const Widget *w = widget(id); w; w = widget(w->parent))
+            if (w->id == ancestor) return true;
+        return false;
+    }
+    // The shown widgets of the class, inside `within` when given, in the probe's order.
+    QList<const Widget *> all(const QString &className, const Widget *within = nullptr) const {
+        QList<const Widget *> found;
+        for (const Widget &w : widgets)
+            if (w.classes.contains(className) && (!within || inside(w.id, within->id))) found << &w;
+        return found;
+    }
+    const Widget *first(const QString &className, const Widget *within = nullptr) const {
+        const QList<const Widget *> found = all(className, within);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    const Widget *named(const QString &name) const {
+        for (const Widget &w : widgets)
+            if (w.name == name) return &w;
+        return nullptr;
+    }
+    // The last text painted that reads `text` (or, with `part`, holds it), inside `within`
+    // when given: what is painted last lies on top.
+    const Text *text(const QString &text, const Widget *within = nullptr, bool part = false) const {
+        for (auto it = texts.crbegin(); it != texts.crend(); ++it) {
+            if ((part ? it->text.contains(text) : it->text == text) &&
+                (!within || inside(it->widget, within->id)))
+                return &*it;
+        }
+        return nullptr;
+    }
+    // The box shown on the main window's layer, if any (the last, which is on top).
+    const Widget *layerBox() const {
+        const QList<const Widget *> boxes = all(QStringLiteral("LayeredWidget"));
+        return boxes.isEmpty() ? nullptr : boxes.last();
+    }
+    // The windows shown besides the main window.
+    QList<const Widget *> windows() const {
+        QList<const Widget *> found;
+        for (const Widget &w : widgets)
+            if (w.parent == QLatin1String("-") && !w.classes.contains(QStringLiteral("TWindow")))
+                found << &w;
+        return found;
+    }
+    QString summary() const {
+        QStringList lines;
+        for (const Widget &w : widgets)
+            if (w.parent == QLatin1String("-") ||
+                w.classes.contains(QStringLiteral("LayeredWidget")))
+                lines << w.classes.value(0);
+        for (const Text &t : texts) lines << QStringLiteral("  ") + t.text;
+        return lines.join(QLatin1Char('\n')).right(4000);
+    }
+};
+
+// Asks the program's probe over its socket.
+class ProbeClient {
+public:
+    explicit ProbeClient(const QString &path) : _path(path) {}
+    // One answer's lines; empty when the program did not answer.
+    QStringList ask(const QString &request) {
+        if (_socket.state() != QLocalSocket::ConnectedState) {
+            _socket.abort();
+            _socket.connectToServer(_path);
+            if (!_socket.waitForConnected(5000)) return {};
+        }
+        _socket.write(request.toUtf8() + '\n');
+        _socket.waitForBytesWritten(5000);
+        QStringList lines;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            while (_socket.canReadLine()) {
+                const QString line = QString::fromUtf8(_socket.readLine()).chopped(1);
+                if (line == QLatin1String(".")) return lines;
+                lines << line;
+            }
+            if (_socket.state() != QLocalSocket::ConnectedState) break;
+            _socket.waitForReadyRead(200);
+        }
+        return {};
+    }
+    Shown shown() {
+        Shown shown;
+        for (const QString &line : ask(QStringLiteral("widgets"))) {
+            if (line.startsWith(QLatin1String("w "))) {
+                const QStringList f = line.split(QLatin1Char(' '));
+                if (f.size() < 8) continue;
+                shown.widgets.append(
+                    {f[1], f[2], f.mid(8).join(QLatin1Char(' ')), f[3].split(QLatin1Char(':')),
+                     QRect(f[4].toInt(), f[5].toInt(), f[6].toInt(), f[7].toInt())});
+            } else if (line.startsWith(QLatin1String("t "))) {
+                const QStringList f = line.split(QLatin1Char(' '));
+                if (f.size() < 7) continue;
+                QString text = f.mid(6).join(QLatin1Char(' '));
+                text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+                shown.texts.append(
+                    {f[1], text, QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt())});
+            }
+        }
+        return shown;
+    }
+
+private:
+    QString _path;
+    QLocalSocket _socket;
+};
+
+// A person's road through the program's screens on the script's X server: what the probe says
+// is shown, clicks and keys through the X server where it shows a control, and on failure
+// what went wrong, what was shown and what the program and the sanitizers wrote.
+struct Road {
+    ScriptRun &run;
+    const Tools &tools;
+    ProbeClient probe;
+    QString reportPrefix; // the sanitizers' report files start with it
+    Shown last;
+    QString failure;
+    int restMs = 150;
+
+    Road(ScriptRun &r, const Tools &t, const QString &socket, const QString &reports)
+        : run(r), tools(t), probe(socket), reportPrefix(reports) {}
+
+    // The sanitizers' reports of the program and its helper so far, each file whole.
+    QString reports() const {
+        QString all;
+        const QFileInfo prefix(reportPrefix);
+        for (const QString &name :
+             QDir(prefix.path()).entryList({prefix.fileName() + QStringLiteral(".*")}, QDir::Files))
+            all += QString::fromUtf8(readAll(prefix.path() + QLatin1Char('/') + name));
+        return all;
+    }
+    QString why() const {
+        return failure + QStringLiteral("\n--- shown:\n") + last.summary() +
+               QStringLiteral("\n--- log:\n") + run.bundle.log().right(4000) +
+               QStringLiteral("\n--- sanitizers:\n") + reports().left(20000);
+    }
+    // Waits until `ready` holds for what is shown; false (with what was awaited) when the
+    // program ended or the wait is over first.
+    bool waitUntil(const QString &what, const std::function<bool(const Shown &)> &ready,
+                   int ms = kWaitMs) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            last = probe.shown();
+            if (ready(last)) return true;
+            if (run.script.state() != QProcess::Running || waited.elapsed() > ms) {
+                failure = QStringLiteral("waited for ") + what;
+                return false;
+            }
+            QThread::msleep(250);
+        }
+    }
+    void xdo(const QStringList &args) const { tools.run(QStringLiteral("xdotool"), args); }
+    // The pointer comes to the place from beside it, as a hand's does: a link takes a click
+    // only after the pointer moved over it.
+    // (A link in a chat's history takes it only once the pointer rested there: restMs.)
+    void clickAt(const QPoint &at, int button = 1) const {
+        xdo({QStringLiteral("mousemove"), QString::number(at.x() - 2), QString::number(at.y())});
+        QThread::msleep(restMs);
+        xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        QThread::msleep(restMs);
+        xdo({QStringLiteral("click"), QString::number(button)});
+        QThread::msleep(300);
+    }
+    void key(const QString &name) const {
+        tools.key(name);
+        QThread::msleep(300);
+    }
+    void type(const QString &text) const { tools.type(text); }
+    // Waits for the text to be shown (inside the last shown widget of the class `within` when
+    // given; with `part`, a text holding it) and clicks it.
+    bool clickText(const QString &text, const QString &within = QString(), int button = 1,
+                   bool part = false) {
+        QRect at;
+        const bool shown =
+            waitUntil(QStringLiteral("the text \"%1\"").arg(text), [&](const Shown &s) {
+                const QList<const Shown::Widget *> boxes =
+                    within.isEmpty() ? QList<const Shown::Widget *>() : s.all(within);
+                if (!within.isEmpty() && boxes.isEmpty()) return false;
+                const Shown::Text *t =
+                    s.text(text, within.isEmpty() ? nullptr : boxes.last(), part);
+                if (t) at = t->rect;
+                return t != nullptr;
+            });
+        if (shown) clickAt(at.center(), button);
+        return shown;
+    }
+    // Waits for a widget that `pick` chooses and clicks its middle.
+    bool clickWidget(const QString &what,
+                     const std::function<const Shown::Widget *(const Shown &)> &pick) {
+        QRect at;
+        const bool shown = waitUntil(what, [&](const Shown &s) {
+            const Shown::Widget *w = pick(s);
+            if (w) at = w->rect;
+            return w != nullptr;
+        });
+        if (shown) clickAt(at.center());
+        return shown;
+    }
+    bool clickNamed(const QString &name) {
+        return clickWidget(QStringLiteral("the widget named ") + name,
+                           [&](const Shown &s) { return s.named(name); });
+    }
+    // Waits until a box of the class is on the layer (or, `shownNot`, none is).
+    bool layerShows(const QString &className, bool shown = true) {
+        return waitUntil(
+            QStringLiteral("the layer to %1show %2").arg(shown ? "" : "not ", className),
+            [&](const Shown &s) {
+                const Shown::Widget *box = s.layerBox();
+                const bool there = box && box->classes.contains(className);
+                return shown ? there : !there;
+            });
+    }
+    bool noLayer() {
+        return waitUntil(QStringLiteral("no box on the layer"),
+                         [](const Shown &s) { return !s.layerBox(); });
+    }
+    bool windowShows(const QString &className, bool shown = true) {
+        return waitUntil(QStringLiteral("a window %1 to %2").arg(className, shown ? "show" : "go"),
+                         [&](const Shown &s) {
+                             for (const Shown::Widget *w : s.windows())
+                                 if (w->classes.contains(className)) return shown;
+                             return !shown;
+                         });
+    }
+    // Closes a window of the program other than the main window, as its window manager's
+    // close does (the X window whose place the probe gave, activated first).
+    bool closeWindow(const QString &className) {
+        QRect place;
+        last = probe.shown();
+        for (const Shown::Widget *w : last.windows())
+            if (w->classes.contains(className)) place = w->rect;
+        if (place.isNull()) {
+            failure = QStringLiteral("no window ") + className + QStringLiteral(" to close");
+            return false;
+        }
+        const QStringList ids = tools
+                                    .run(QStringLiteral("xdotool"),
+                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--class"), QStringLiteral("Tessaly")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &id : ids) {
+            const QString shell =
+                tools.run(QStringLiteral("xdotool"),
+                          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+            const auto value = [&shell](const char *name) {
+                return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)))
+                    .match(shell)
+                    .captured(1)
+                    .toInt();
+            };
+            if (QSize(value("WIDTH"), value("HEIGHT")) != place.size()) continue;
+            xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+            key(QStringLiteral("alt+F4"));
+            return windowShows(className, false);
+        }
+        failure = QStringLiteral("no X window of the size of ") + className;
+        return false;
+    }
+    // Types into the field (a text field the probe shows) after a click on it.
+    bool fill(const QRect &field, const QString &text) {
+        clickAt(field.center());
+        key(QStringLiteral("ctrl+a"));
+        type(text);
+        return true;
+    }
+};
+
 } // namespace
 
 class StandInTest : public QObject {
@@ -643,6 +980,14 @@ private slots:
                 .match(written);
         QVERIFY2(discovery.hasMatch(), qPrintable(written));
         QVERIFY(written.contains(QStringLiteral("\nprobeHost = localhost\n")));
+        // The chat wallpapers' list on the service's application server (the settings page's
+        // gallery asks it).
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("\nwallpaperList = "
+                                              "https://127\\.0\\.0\\.1:\\d+/wallpaper\\.json\n"))
+                .match(written)
+                .hasMatch(),
+            qPrintable(written));
         const QRegularExpressionMatch ca =
             QRegularExpression(QStringLiteral("\nxmppCaFile = (\\S+)\n")).match(written);
         QVERIFY(ca.hasMatch());
@@ -792,7 +1137,7 @@ private slots:
              {"Account step: signing in as u1001", "xmpp password login",
               "first login when app "
               "launching.",
-              "Account step: signed in", "connecting banner: Fetching message..",
+              "Account step: signed in", "connecting banner: Fetching messages...",
               "start to fetch all datas", "Application Info: update check to /app/firmware/upgrade",
               "recv dialogs from local."}) {
             QVERIFY2(log.contains(QLatin1String(line)), line);
@@ -1317,6 +1662,131 @@ private slots:
         QCOMPARE(readAll(run.deployment), deployment);
     }
 
+    // A person's road against the local service: signed in, a chat and a group opened while
+    // the other side writes (texts before the sign-in, then an attention message in the
+    // group, which the group's pinned bar asks the service about), then signed out and in
+    // again and the chat opened once more (the program asks for the delivery states of the
+    // messages it kept). Every request the program sent on the way is answered, none with an
+    // error (a request the service has no handler for gets Prosody's "service-unavailable"),
+    // and the pinned messages are not asked for again and again.
+    void roadWithoutErrorAnswers() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+
+        // Ben, on his phone: a group of the three, a text to Ada and one in the group, all
+        // before Ada signs in.
+        SessionClient ben;
+        QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/phone")));
+        ben.say(QStringLiteral("password u1002 ") + run.accounts.value(QStringLiteral("u1002")));
+        QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        ben.say(QStringLiteral("bundle u1001"));
+        QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1001 1"));
+        const QString group = QStringLiteral("u1002_1");
+        ben.say(QStringLiteral("group %1 u1001,u1003 Road crew").arg(group));
+        QVERIFY2(ben.waitFor(QStringLiteral("group-created"))
+                     .startsWith(QStringLiteral("group-created 0")),
+                 qPrintable(ben.said.join('\n')));
+        ben.say(QStringLiteral("send u1001 road-1 are you there?"));
+        QVERIFY(ben.waitFor(QStringLiteral("sent road-1")).startsWith("sent road-1 0 "));
+        ben.say(QStringLiteral("send %1 road-2 hello crew").arg(group));
+        QVERIFY(ben.waitFor(QStringLiteral("sent road-2")).startsWith("sent road-2 0 "));
+        // The rows' names (the group's painted as a user's: the same text, font and colour).
+        const Expected expected = expectedPictures(
+            run.display, run.bundle.root(),
+            {QStringLiteral("u1002=Sales - Ben"), QStringLiteral("u1099=Road crew")});
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        // Signs in through the start page and the account step, for the `round`th time.
+        const auto signIn = [&](int round) {
+            bool shown = false;
+            for (QElapsedTimer waited;
+                 !shown && (!waited.isValid() || waited.elapsed() < kWaitMs);) {
+                if (!waited.isValid()) waited.start();
+                tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+                tools.key(QStringLiteral("Return"));
+                shown = run.waitForCount(QStringLiteral("Account step: shown"), round, 5000);
+            }
+            if (!shown) return false;
+            tools.key(QStringLiteral("ctrl+a"));
+            tools.key(QStringLiteral("BackSpace"));
+            tools.type(QStringLiteral("1001"));
+            tools.key(QStringLiteral("Return"));
+            tools.type(run.accounts.value(QStringLiteral("u1001")));
+            tools.key(QStringLiteral("Return"));
+            return run.waitForCount(QStringLiteral("online."), round) &&
+                   run.waitForCount(QStringLiteral("chat list: first rows drawn"), round);
+        };
+        // Opens the chat whose row shows the name of `peer` with a click.
+        const auto open = [&](const QString &peer, const QString &picture) {
+            const QImage name = expected.names.value(peer);
+            if (name.isNull()) return false;
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                  QStringLiteral("1279"), QStringLiteral("1023")});
+            QList<QList<QPoint>> places;
+            tools.pictureShowing(picture, {name}, &places);
+            if (places.value(0).size() != 1) return false;
+            const QPoint row = places[0][0] + QPoint(name.width(), name.height()) / 2;
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(row.x()),
+                       QString::number(row.y()), QStringLiteral("click"), QStringLiteral("1")});
+            return true;
+        };
+        const auto trace = [&run] { return iqTrace(allLogs(run.bundle.workdir())); };
+        const QString pinnedPage = QStringLiteral("sessiongrouptopmessagequery");
+        const QString states = QStringLiteral("sessionmessagestatus");
+
+        QVERIFY2(signIn(1), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("message received: road-2")), qPrintable(log()));
+        // Each chat until it shows Ben's unread message (its read receipt goes out).
+        QVERIFY2(open(QStringLiteral("u1002"), QStringLiteral("standin_road_chats.png")),
+                 qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("read receipt for message road-1")), qPrintable(log()));
+        QVERIFY2(open(QStringLiteral("u1099"), QStringLiteral("standin_road_chat.png")),
+                 qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("read receipt for message road-2")), qPrintable(log()));
+        // Ben marks the group for Ada while it is open: the pinned bar asks for the rest.
+        ben.say(QStringLiteral("send-attention %1 road-3 look here").arg(group));
+        QVERIFY(ben.waitFor(QStringLiteral("sent road-3")).startsWith("sent road-3 0 "));
+        QVERIFY2(run.waitFor(QStringLiteral("message received: road-3")), qPrintable(log()));
+        QElapsedTimer waited;
+        for (waited.start(); trace().count(pinnedPage) == 0 && waited.elapsed() < kWaitMs;)
+            QThread::msleep(200);
+        tools.picture(QStringLiteral("standin_road_group.png"));
+        QVERIFY2(trace().count(pinnedPage) > 0, qPrintable(log()));
+
+        // Log Out from the menu's key and its question's blue button, then in again.
+        tools.key(QStringLiteral("ctrl+l"));
+        QVERIFY2(run.waitFor(QStringLiteral("Window layer: ConfirmBox shown")), qPrintable(log()));
+        QPoint button;
+        for (int tries = 0; tries < 100 && button.isNull(); ++tries) {
+            if (tries) QThread::msleep(200);
+            button = centreOfColour(tools.picture(QStringLiteral("standin_road_logout.png")),
+                                    QColor(0x2f, 0x9f, 0xea));
+        }
+        QVERIFY2(!button.isNull(), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(button.x()),
+                   QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY2(run.waitFor(QStringLiteral("reset data done.")), qPrintable(log()));
+        QVERIFY2(signIn(2), qPrintable(log()));
+        QVERIFY2(open(QStringLiteral("u1002"), QStringLiteral("standin_road_again.png")),
+                 qPrintable(log()));
+        for (waited.restart(); (trace().count(states) == 0 || !trace().unanswered().isEmpty()) &&
+                               waited.elapsed() < kWaitMs;)
+            QThread::msleep(200);
+        tools.picture(QStringLiteral("standin_road_states.png"));
+        const IqTrace seen = trace();
+        QVERIFY2(seen.count(states) > 0, qPrintable(log()));
+        QVERIFY2(seen.unanswered().isEmpty(), qPrintable(seen.unanswered().join('\n')));
+        QVERIFY2(seen.errors.isEmpty(), qPrintable(seen.errors.join('\n')));
+        // A page of pinned messages per group and sign-in, not one per frame of the chat.
+        QVERIFY2(seen.count(pinnedPage) <= 4, qPrintable(QString::number(seen.count(pinnedPage))));
+    }
+
     // The browser helper from the chat screen: signed in, the demo bot's chat opened from the
     // chat list, its share of the demo page clicked; the helper (a program of the bundle, as
     // the build lays it out, run as the program starts it) shows the page, its heading in the
@@ -1579,6 +2049,606 @@ private slots:
         QVERIFY(!QRegularExpression(QStringLiteral("(^|\\D)%1(\\D|$)").arg(code))
                      .match(QString::fromUtf8(logs))
                      .hasMatch());
+    }
+    // A person's whole road through the screens built last, in the sanitized program on the
+    // script's X server, with a second client of the service (Ben, a client of the session
+    // layer): every entry of the title bar opened and closed; the settings page and every box
+    // its links open; the contacts box and a contact's profile; the organisation directory
+    // and a profile from it; a group made from the title bar with Ben, its profile, a poll and
+    // a review made, voted and scored, a text put into the attention panel; a file of the own
+    // cloud moved to another category; the channel's profile and its article in the browser
+    // helper; the bot's profile. Along the way Escape, boxes closed, Ben's texts arriving, and
+    // the end: a log-out asked for while the poll window and a box are open. The controls
+    // are found by what the program's probe says it shows (program/UiProbe.h), never by a
+    // position; the run passes only when neither sanitizer reported anything.
+    void personsRoad() {
+        if (!qEnvironmentVariableIsEmpty("TESSALY_STANDIN_ROAD_APART"))
+            QSKIP("runs as a test of its own (app_standin_road)");
+        QString missingTool;
+        if (!XServer::haveTools({QStringLiteral("xwininfo"), QStringLiteral("xclip")},
+                                &missingTool))
+            QSKIP(qPrintable(missingTool + QStringLiteral(" is not installed")));
+        QTemporaryDir home;
+        SessionBus bus;
+        ScriptRun run;
+        run.withHelper = true;
+        run.extraEnvironment.insert(QStringLiteral("HOME"), home.path());
+        if (bus.running())
+            run.extraEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        const QString socket = run.bundle.root() + QStringLiteral("/probe");
+        const QString reports = run.bundle.root() + QStringLiteral("/sanitizer");
+        run.extraEnvironment.insert(QStringLiteral("TESSALY_UI_PROBE_SOCKET"), socket);
+        // Each report into a file of its own, which the run reads back: the program on an X
+        // server keeps the options of the other tests there, without the leak check.
+        run.extraEnvironment.insert(
+            QStringLiteral("ASAN_OPTIONS"),
+            qEnvironmentVariable("ASAN_OPTIONS") +
+                QStringLiteral(":strict_string_checks=0:detect_leaks=0:log_path=") + reports);
+        run.extraEnvironment.insert(QStringLiteral("UBSAN_OPTIONS"),
+                                    qEnvironmentVariable("UBSAN_OPTIONS") +
+                                        QStringLiteral(":log_path=") + reports);
+        if (!startRun(run)) return;
+        const Tools tools(run.display);
+        Road road(run, tools, socket, reports);
+
+        SessionClient ben;
+        QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
+        ben.say(
+            QStringLiteral("password u1002 %1").arg(run.accounts.value(QStringLiteral("u1002"))));
+        QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        ben.say(QStringLiteral("bundle u1001"));
+        QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1001 1"));
+        int benSent = 0;
+        const auto benWrites = [&](const QString &text) {
+            const QString uid = QStringLiteral("road-ben-%1").arg(++benSent);
+            ben.say(QStringLiteral("send u1001 %1 %2").arg(uid, text));
+            return ben.waitFor(QStringLiteral("sent ") + uid)
+                .startsWith(QStringLiteral("sent %1 0 ").arg(uid));
+        };
+
+        // Signed in as Ada, the window as large as the screen.
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(road.why()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(road.why()));
+        road.xdo({QStringLiteral("windowactivate"), window});
+        road.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(road.why()));
+        road.type(QStringLiteral("1001"));
+        road.key(QStringLiteral("Return"));
+        road.type(run.accounts.value(QStringLiteral("u1001")));
+        road.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(road.why()));
+        road.xdo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+        road.xdo(
+            {QStringLiteral("windowsize"), window, QStringLiteral("1280"), QStringLiteral("1000")});
+        QVERIFY2(road.waitUntil(QStringLiteral("the title bar's entries"),
+                                [](const Shown &s) {
+                                    return s.named(QStringLiteral("settings")) &&
+                                           s.named(QStringLiteral("about"));
+                                }),
+                 qPrintable(road.why()));
+
+        // Every entry of the title bar but the settings (below): each opens a box on the
+        // layer, which Escape closes, or a window of its own, which its close closes.
+        QStringList entries;
+        if (const Shown::Widget *title = road.last.first(QStringLiteral("TitleWidget")))
+            for (const Shown::Widget *b : road.last.all(QStringLiteral("FlatButton"), title))
+                if (!b->name.isEmpty() && b->name != QLatin1String("settings")) entries << b->name;
+        QVERIFY2(entries.size() >= 8, qPrintable(entries.join(' ') + road.why()));
+        for (const QString &entry : std::as_const(entries)) {
+            QVERIFY2(road.clickNamed(entry), qPrintable(entry + ' ' + road.why()));
+            // A box on the layer, a window of its own, or a page of the main screen.
+            QString opened;
+            bool page = false;
+            const bool something =
+                road.waitUntil(QStringLiteral("what the entry ") + entry + QStringLiteral(" opens"),
+                               [&opened, &page](const Shown &s) {
+                                   const Shown::Widget *main = s.first(QStringLiteral("MainPage"));
+                                   page = !s.layerBox() && s.windows().isEmpty() && main;
+                                   if (const Shown::Widget *box = s.layerBox())
+                                       opened = box->classes.value(0);
+                                   else if (!s.windows().isEmpty())
+                                       opened = s.windows().last()->classes.value(0);
+                                   else if (main) opened = main->classes.value(0);
+                                   return !opened.isEmpty();
+                               });
+            QVERIFY2(something, qPrintable(entry + ' ' + road.why()));
+            tools.picture(QStringLiteral("road_title_%1.png").arg(entry));
+            if (page) {
+                road.key(QStringLiteral("Escape"));
+                QVERIFY2(road.waitUntil(
+                             QStringLiteral("the page of ") + entry + QStringLiteral(" to go"),
+                             [](const Shown &s) { return !s.first(QStringLiteral("MainPage")); }),
+                         qPrintable(entry + ' ' + road.why()));
+            } else if (road.last.layerBox()) {
+                road.key(QStringLiteral("Escape"));
+                QVERIFY2(road.noLayer(), qPrintable(entry + ' ' + road.why()));
+            } else {
+                QVERIFY2(road.closeWindow(opened), qPrintable(entry + ' ' + road.why()));
+            }
+        }
+
+        // The settings page, and every link and button on it that opens a box or a dialog:
+        // each closed again with Escape. The page is read from its top to its end, scrolled
+        // with the wheel as a person does. Ben's text arrives meanwhile.
+        QVERIFY2(road.clickNamed(QStringLiteral("settings")), qPrintable(road.why()));
+        QVERIFY2(
+            road.waitUntil(QStringLiteral("the settings page"),
+                           [](const Shown &s) { return s.first(QStringLiteral("SettingsInner")); }),
+            qPrintable(road.why()));
+        QVERIFY(benWrites(QStringLiteral("Are you in the settings, Ada?")));
+        QSet<QString> tried;
+        QStringList boxes;
+        for (int unchanged = 0, rounds = 0; unchanged < 2 && rounds < 80; ++rounds) {
+            const Shown shown = road.probe.shown();
+            const Shown::Widget *page = shown.first(QStringLiteral("SettingsInner"));
+            if (!page) {
+                // A link that went elsewhere (the cloud capacity opens the own cloud's files):
+                // back to the page, read again from its top.
+                road.key(QStringLiteral("Escape"));
+                QVERIFY2(road.clickNamed(QStringLiteral("settings")), qPrintable(road.why()));
+                QVERIFY2(road.waitUntil(QStringLiteral("the settings page again"),
+                                        [](const Shown &s) {
+                                            return s.first(QStringLiteral("SettingsInner"));
+                                        }),
+                         qPrintable(road.why()));
+                continue;
+            }
+            const auto labelOf = [&shown](const QString &id) {
+                QString label;
+                for (const Shown::Text &t : shown.texts)
+                    if (t.widget == id) label += t.text;
+                return label;
+            };
+            QRect area = page->rect;
+            if (const Shown::Widget *scroll = shown.widget(page->parent)) area = scroll->rect;
+            QList<QPair<QString, QRect>> controls;
+            for (const QString &kind : {QStringLiteral("LinkButton"), QStringLiteral("FlatButton")})
+                for (const Shown::Widget *b : shown.all(kind, page))
+                    if (area.contains(b->rect.center()) &&
+                        !b->classes.contains(QStringLiteral("FlatCheckbox")) &&
+                        !labelOf(b->id).isEmpty() && !tried.contains(labelOf(b->id)))
+                        controls << qMakePair(labelOf(b->id), b->rect);
+            if (controls.isEmpty()) {
+                road.xdo({QStringLiteral("mousemove"), QString::number(area.center().x()),
+                          QString::number(area.center().y())});
+                for (int i = 0; i < 6; ++i)
+                    road.xdo({QStringLiteral("click"), QStringLiteral("5")});
+                QThread::msleep(500);
+                const QString before = shown.summary();
+                ++unchanged;
+                if (road.probe.shown().summary() != before) unchanged = 0;
+                continue;
+            }
+            unchanged = 0;
+            const auto &[label, rect] = controls.first();
+            tried.insert(label);
+            road.clickAt(rect.center());
+            // A box on the layer, or a dialog window, within some seconds; some links only
+            // act (the capacity, a check for updates).
+            QString opened;
+            road.waitUntil(
+                QStringLiteral("a box from ") + label,
+                [&opened](const Shown &s) {
+                    if (const Shown::Widget *box = s.layerBox()) opened = box->classes.value(0);
+                    for (const Shown::Widget *w : s.windows())
+                        if (w->classes.contains(QStringLiteral("QDialog")))
+                            opened = w->classes.value(0);
+                    return !opened.isEmpty();
+                },
+                10000);
+            if (opened.isEmpty()) continue;
+            boxes << label + QStringLiteral(": ") + opened;
+            tools.picture(QStringLiteral("road_settings_%1.png").arg(boxes.size()));
+            road.key(QStringLiteral("Escape"));
+            QVERIFY2(
+                road.waitUntil(QStringLiteral("the box of ") + label + QStringLiteral(" to close"),
+                               [](const Shown &s) {
+                                   for (const Shown::Widget *w : s.windows())
+                                       if (w->classes.contains(QStringLiteral("QDialog")))
+                                           return false;
+                                   return !s.layerBox() && s.first(QStringLiteral("SettingsInner"));
+                               }),
+                qPrintable(label + ' ' + road.why()));
+        }
+        // At least: the password, the public id, the labels, the background, the download
+        // folder, the language, Sync Data and the three log-outs' questions.
+        QVERIFY2(boxes.size() >= 9, qPrintable(boxes.join('\n') + road.why()));
+        road.key(QStringLiteral("Escape"));
+        QVERIFY2(road.waitUntil(
+                     QStringLiteral("the settings page to go"),
+                     [](const Shown &s) { return !s.first(QStringLiteral("SettingsInner")); }),
+                 qPrintable(road.why()));
+
+        // The contacts box: Ben found by his name, his profile; Escape goes back.
+        QVERIFY2(road.clickNamed(QStringLiteral("contacts")), qPrintable(road.why()));
+        QVERIFY2(road.layerShows(QStringLiteral("OrganizationContactBox")), qPrintable(road.why()));
+        road.type(QStringLiteral("Ben"));
+        QVERIFY2(road.clickText(QStringLiteral("Ben"), QStringLiteral("ListViewScrollInner")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(QStringLiteral("Ben's profile"),
+                                [](const Shown &s) {
+                                    return !s.layerBox() &&
+                                           s.first(QStringLiteral("ProfileUserInner"));
+                                }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_contact_profile.png"));
+        road.key(QStringLiteral("Escape"));
+        QVERIFY2(road.waitUntil(
+                     QStringLiteral("the profile to go"),
+                     [](const Shown &s) { return !s.first(QStringLiteral("ProfileUserInner")); }),
+                 qPrintable(road.why()));
+
+        // The organisation directory beside the chats: the organisation unfolded, a department,
+        // Cleo's profile from her row (which names her department too).
+        QVERIFY2(road.clickNamed(QStringLiteral("directoryTab")), qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Tessaly Demo"), QStringLiteral("AddressInner")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Engineering"), QStringLiteral("AddressInner")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Cleo"), QStringLiteral("AddressInner"), 1, true),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(
+                     QStringLiteral("Cleo's profile"),
+                     [](const Shown &s) { return s.first(QStringLiteral("ProfileUserInner")); }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_directory_profile.png"));
+        road.key(QStringLiteral("Escape"));
+        QVERIFY2(road.clickNamed(QStringLiteral("chatsTab")), qPrintable(road.why()));
+
+        // A group made from the title bar's Groups with Ben in it; its chat opens.
+        QVERIFY2(road.clickNamed(QStringLiteral("groups")), qPrintable(road.why()));
+        QVERIFY2(road.clickWidget(QStringLiteral("the groups box's link"),
+                                  [](const Shown &s) {
+                                      const Shown::Widget *box = s.layerBox();
+                                      return box ? s.first(QStringLiteral("LinkButton"), box)
+                                                 : nullptr;
+                                  }),
+                 qPrintable(road.why()));
+        QVERIFY2(road.layerShows(QStringLiteral("GroupInfoBox")), qPrintable(road.why()));
+        road.type(QStringLiteral("Road Team"));
+        QVERIFY2(road.clickText(QStringLiteral("NEXT"), QStringLiteral("GroupInfoBox")),
+                 qPrintable(road.why()));
+        // Ben chosen in the organisation's tree: the organisation and his department unfolded.
+        QVERIFY2(road.layerShows(QStringLiteral("PeerSelectBox")), qPrintable(road.why()));
+        for (const QString &row : {QStringLiteral("Tessaly Demo"), QStringLiteral("Sales")})
+            QVERIFY2(road.clickText(row, QStringLiteral("PeerSelectBox")), qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Ben"), QStringLiteral("PeerSelectBox"), 1, true),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("CREATE"), QStringLiteral("PeerSelectBox")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(QStringLiteral("the new group's chat"),
+                                [](const Shown &s) {
+                                    return !s.layerBox() &&
+                                           s.text(QStringLiteral("Road Team"),
+                                                  s.first(QStringLiteral("TopBarWidget"))) &&
+                                           s.named(QStringLiteral("vote"));
+                                }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_group.png"));
+
+        // A poll: made with its options filled (however many the form starts with), voted
+        // for with its first option.
+        QVERIFY2(road.clickNamed(QStringLiteral("vote")), qPrintable(road.why()));
+        QVERIFY2(road.windowShows(QStringLiteral("GroupVoteBox")), qPrintable(road.why()));
+        QVERIFY2(road.clickWidget(QStringLiteral("the poll window's new-poll button"),
+                                  [](const Shown &s) {
+                                      for (const Shown::Widget *w : s.windows())
+                                          if (w->classes.contains(QStringLiteral("GroupVoteBox")))
+                                              return s.first(QStringLiteral("FlatButton"), w);
+                                      return static_cast<const Shown::Widget *>(nullptr);
+                                  }),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(QStringLiteral("the poll form"),
+                                [](const Shown &s) {
+                                    return s.first(QStringLiteral("CreateVoteWidgetInner"));
+                                }),
+                 qPrintable(road.why()));
+        {
+            const Shown form = road.last;
+            const Shown::Widget *inner = form.first(QStringLiteral("CreateVoteWidgetInner"));
+            QList<QRect> fields;
+            for (const Shown::Widget *w : form.all(QStringLiteral("FlatTextarea"), inner))
+                fields << w->rect;
+            QVERIFY2(fields.size() >= 3, qPrintable(road.why()));
+            road.fill(fields.first(), QStringLiteral("Lunch where?"));
+            for (int i = 1; i < fields.size(); ++i)
+                road.fill(fields.at(i), QStringLiteral("Place %1").arg(i));
+        }
+        QVERIFY2(road.clickText(QStringLiteral("All"), QStringLiteral("CreateVoteWidgetInner")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("OK"), QStringLiteral("CreateVoteWidget")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Place 1"), QStringLiteral("GroupVoteInfoWidget")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Vote"), QStringLiteral("GroupVoteInfoWidget")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("OK"), QStringLiteral("VoteInformBox")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(QStringLiteral("the poll's one vote"),
+                                [](const Shown &s) {
+                                    return s.text(QStringLiteral("1 voter"),
+                                                  s.first(QStringLiteral("GroupVoteInfoWidget")));
+                                }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_poll.png"));
+        QVERIFY2(road.closeWindow(QStringLiteral("GroupVoteBox")), qPrintable(road.why()));
+
+        // A review: made with one subject (a second one the form may start with is deleted)
+        // and its score rows filled, then scored and confirmed.
+        QVERIFY2(road.clickNamed(QStringLiteral("review")), qPrintable(road.why()));
+        QVERIFY2(road.windowShows(QStringLiteral("GroupReviewBox")), qPrintable(road.why()));
+        QVERIFY2(road.clickWidget(QStringLiteral("the review window's new-review button"),
+                                  [](const Shown &s) {
+                                      for (const Shown::Widget *w : s.windows())
+                                          if (w->classes.contains(QStringLiteral("GroupReviewBox")))
+                                              return s.first(QStringLiteral("FlatButton"), w);
+                                      return static_cast<const Shown::Widget *>(nullptr);
+                                  }),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(QStringLiteral("the review form"),
+                                [](const Shown &s) {
+                                    return s.first(QStringLiteral("CreateReviewWidgetSubject"));
+                                }),
+                 qPrintable(road.why()));
+        for (int extra = 0; extra < 5; ++extra) {
+            const Shown form = road.probe.shown();
+            const QList<const Shown::Widget *> subjects =
+                form.all(QStringLiteral("CreateReviewWidgetSubject"));
+            const Shown::Text *remove = subjects.size() > 1
+                                            ? form.text(QStringLiteral("Delete"), subjects.last())
+                                            : nullptr;
+            if (!remove) break;
+            road.clickAt(remove->rect.center());
+        }
+        {
+            const Shown form = road.probe.shown();
+            const Shown::Widget *subject = form.first(QStringLiteral("CreateReviewWidgetSubject"));
+            QVERIFY2(subject, qPrintable(road.why()));
+            const QList<const Shown::Widget *> fields =
+                form.all(QStringLiteral("FlatTextarea"), subject);
+            QVERIFY2(!fields.isEmpty(), qPrintable(road.why()));
+            road.fill(fields.first()->rect, QStringLiteral("Talk one"));
+            int row = 0;
+            // The score rows, in the subject or in a list of the form's own.
+            for (const Shown::Widget *item :
+                 form.all(QStringLiteral("CreateReviewWidgetScoreItem"),
+                          form.first(QStringLiteral("CreateReviewWidget")))) {
+                const QList<const Shown::Widget *> cells =
+                    form.all(QStringLiteral("FlatTextarea"), item);
+                QVERIFY2(cells.size() == 3, qPrintable(road.why()));
+                road.fill(cells.at(0)->rect, QStringLiteral("Index %1").arg(++row));
+                road.fill(cells.at(1)->rect, QStringLiteral("1"));
+                road.fill(cells.at(2)->rect, QStringLiteral("10"));
+            }
+            QVERIFY2(row >= 1, qPrintable(road.why()));
+        }
+        QVERIFY2(road.clickText(QStringLiteral("OK"), QStringLiteral("CreateReviewWidget")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(QStringLiteral("the review's score fields"),
+                                [](const Shown &s) {
+                                    return s.first(QStringLiteral("GroupReviewInfoScoreItem"));
+                                }),
+                 qPrintable(road.why()));
+        {
+            const Shown detail = road.last;
+            for (const Shown::Widget *item : detail.all(QStringLiteral("GroupReviewInfoScoreItem")))
+                if (const Shown::Widget *cell = detail.first(QStringLiteral("FlatTextarea"), item))
+                    road.fill(cell->rect, QStringLiteral("7"));
+        }
+        QVERIFY2(road.clickText(QStringLiteral("Review"), QStringLiteral("GroupReviewInfoWidget")),
+                 qPrintable(road.why()));
+        // The question (scores cannot change later), then the box that says it went.
+        QVERIFY2(road.clickText(QStringLiteral("OK"), QStringLiteral("ReviewInformBox")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickWidget(QStringLiteral("the box of the review's success"),
+                                  [](const Shown &s) {
+                                      const QList<const Shown::Widget *> boxes =
+                                          s.all(QStringLiteral("ReviewInformBox"));
+                                      if (boxes.isEmpty())
+                                          return static_cast<const Shown::Widget *>(nullptr);
+                                      const QList<const Shown::Widget *> buttons =
+                                          s.all(QStringLiteral("BoxButton"), boxes.last());
+                                      return buttons.size() == 1 ? buttons.first() : nullptr;
+                                  }),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(QStringLiteral("the review's one reviewer"),
+                                [](const Shown &s) {
+                                    return s.text(QStringLiteral("1 reviewer"),
+                                                  s.first(QStringLiteral("GroupReviewInfoWidget")));
+                                }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_review.png"));
+        QVERIFY2(road.closeWindow(QStringLiteral("GroupReviewBox")), qPrintable(road.why()));
+
+        // A text of the group put into its attention panel from the text's menu; the panel
+        // shows it. Then the group's profile.
+        road.clickWidget(QStringLiteral("the composer"),
+                         [](const Shown &s) { return s.first(QStringLiteral("MessageField")); });
+        road.type(QStringLiteral("Road text"));
+        road.key(QStringLiteral("Return"));
+        QVERIFY2(road.clickText(QStringLiteral("Road text"), QStringLiteral("HistoryWidget"), 3),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Add to Attention"), QStringLiteral("PopupMenu")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Attention"), QStringLiteral("TopBarWidget")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(QStringLiteral("the text in the attention panel"),
+                                [](const Shown &s) {
+                                    return s.text(QStringLiteral("Road text"),
+                                                  s.first(QStringLiteral("AttentionWidget")));
+                                }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_attention.png"));
+        QVERIFY2(road.clickText(QStringLiteral("Attention"), QStringLiteral("TopBarWidget")),
+                 qPrintable(road.why()));
+        QVERIFY(benWrites(QStringLiteral("I see the group, thanks")));
+        QVERIFY2(road.clickText(QStringLiteral("Room Information"), QStringLiteral("TopBarWidget")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(
+                     QStringLiteral("the group's profile"),
+                     [](const Shown &s) { return s.first(QStringLiteral("ProfileGroupInner")); }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_group_profile.png"));
+        road.key(QStringLiteral("Escape"));
+
+        // The own cloud: a file pasted into its chat and sent, then in its files by category
+        // moved from the first category to the last one offered.
+        QVERIFY2(road.clickText(QStringLiteral("Orvo Cloud"), QStringLiteral("DialogsInner")),
+                 qPrintable(road.why()));
+        const QString notes = run.bundle.root() + QStringLiteral("/road notes.txt");
+        QVERIFY(writeFile(notes, "Notes of the road.\n"));
+        const QString uri = run.bundle.root() + QStringLiteral("/notes.uri");
+        QVERIFY(writeFile(uri, QUrl::fromLocalFile(notes).toEncoded() + '\n'));
+        road.clickWidget(QStringLiteral("the composer"),
+                         [](const Shown &s) { return s.first(QStringLiteral("MessageField")); });
+        tools.run(QStringLiteral("xclip"),
+                  {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                   QStringLiteral("text/uri-list"), QStringLiteral("-i"), uri});
+        road.key(QStringLiteral("ctrl+v"));
+        QVERIFY2(road.layerShows(QStringLiteral("SendPreviewBox")), qPrintable(road.why()));
+        road.key(QStringLiteral("Return"));
+        QVERIFY2(road.noLayer(), qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Browse by Type"), QStringLiteral("TopBarWidget")),
+                 qPrintable(road.why()));
+        QString lastCategory;
+        QVERIFY2(road.clickText(QStringLiteral("Default")), qPrintable(road.why()));
+        QVERIFY2(
+            road.waitUntil(QStringLiteral("the file in its first category"),
+                           [](const Shown &s) { return s.text(QStringLiteral("road notes.txt")); }),
+            qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("road notes.txt"), QString(), 3),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Move To Category"), QStringLiteral("PopupMenu")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.layerShows(QStringLiteral("SelectCategoryBox")), qPrintable(road.why()));
+        {
+            const Shown box = road.last;
+            const Shown::Widget *inner = box.first(QStringLiteral("SelectCategoryInner"));
+            QVERIFY2(inner, qPrintable(road.why()));
+            const Shown::Text *target = nullptr;
+            for (const Shown::Text &t : box.texts)
+                if (t.widget == inner->id && !t.text.startsWith(QLatin1Char('('))) target = &t;
+            QVERIFY2(target, qPrintable(road.why()));
+            lastCategory = target->text;
+            road.clickAt(target->rect.center());
+        }
+        QVERIFY2(road.clickText(QStringLiteral("OK"), QStringLiteral("SelectCategoryBox")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(
+                     QStringLiteral("the file in ") + lastCategory,
+                     [&lastCategory](const Shown &s) {
+                         const Shown::Text *category = s.text(lastCategory);
+                         if (s.layerBox() || !category) return false;
+                         for (const Shown::Text &t : s.texts)
+                             if (t.widget == category->widget && t.text == QLatin1String("(1)") &&
+                                 std::abs(t.rect.center().y() - category->rect.center().y()) < 5)
+                                 return true;
+                         return false;
+                     }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_category.png"));
+        road.key(QStringLiteral("Escape"));
+
+        // The bot's profile, the channel's profile, and the channel's article in the browser
+        // helper.
+        QVERIFY2(road.clickText(QStringLiteral("Demo Bot"), QStringLiteral("DialogsInner")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Bot Information"), QStringLiteral("TopBarWidget")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(
+                     QStringLiteral("the bot's profile"),
+                     [](const Shown &s) { return s.first(QStringLiteral("ProfileBotInner")); }),
+                 qPrintable(road.why()));
+        road.key(QStringLiteral("Escape"));
+        QVERIFY2(road.clickText(QStringLiteral("Tessaly News"), QStringLiteral("DialogsInner")),
+                 qPrintable(road.why()));
+        QVERIFY2(
+            road.clickText(QStringLiteral("Channel Information"), QStringLiteral("TopBarWidget")),
+            qPrintable(road.why()));
+        QVERIFY2(road.waitUntil(
+                     QStringLiteral("the channel's profile"),
+                     [](const Shown &s) { return s.first(QStringLiteral("ProfileChannelInner")); }),
+                 qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_channel_profile.png"));
+        road.key(QStringLiteral("Escape"));
+        // The article opens from its card's menu, which offers it over the card's link line
+        // ("Read All"): tried at a few heights of that line until the menu offers it.
+        QThread::msleep(1500);
+        QVERIFY2(road.waitUntil(QStringLiteral("the article's card"),
+                                [](const Shown &s) {
+                                    return s.text(QStringLiteral("Read All"),
+                                                  s.first(QStringLiteral("HistoryWidget")));
+                                }),
+                 qPrintable(road.why()));
+        const QRect readAll =
+            road.last
+                .text(QStringLiteral("Read All"), road.last.first(QStringLiteral("HistoryWidget")))
+                ->rect;
+        bool offered = false;
+        for (int dy : {0, 4, -4, 8, -8}) {
+            road.clickAt(QPoint(readAll.left() + 10, readAll.center().y() + dy), 3);
+            offered = road.waitUntil(
+                          QStringLiteral("the card's menu"),
+                          [](const Shown &s) {
+                              const QList<const Shown::Widget *> menus =
+                                  s.all(QStringLiteral("PopupMenu"));
+                              return !menus.isEmpty() && s.text(QString(), menus.last(), true);
+                          },
+                          3000) &&
+                      road.last.text(QStringLiteral("Open Article"),
+                                     road.last.all(QStringLiteral("PopupMenu")).last());
+            if (offered) break;
+            road.key(QStringLiteral("Escape"));
+        }
+        QVERIFY2(offered, qPrintable(road.why()));
+        QVERIFY2(road.clickText(QStringLiteral("Open Article"), QStringLiteral("PopupMenu")),
+                 qPrintable(road.why()));
+        QRect helper;
+        QElapsedTimer waited;
+        for (waited.start(); helper.isEmpty() && waited.elapsed() < kWaitMs; QThread::msleep(500))
+            helper = helperWindow(tools, QStringLiteral("Tessaly"));
+        QVERIFY2(!helper.isEmpty(), qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_article.png"));
+        road.xdo({QStringLiteral("windowactivate"), window});
+
+        // The end: the poll window and a box open, a text of Ben's arriving, and a log-out
+        // asked for and confirmed; the poll window goes with the session.
+        QVERIFY2(road.clickText(QStringLiteral("Road Team"), QStringLiteral("DialogsInner")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.clickNamed(QStringLiteral("vote")), qPrintable(road.why()));
+        QVERIFY2(road.windowShows(QStringLiteral("GroupVoteBox")), qPrintable(road.why()));
+        road.xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        QVERIFY2(road.clickNamed(QStringLiteral("contacts")), qPrintable(road.why()));
+        QVERIFY2(road.layerShows(QStringLiteral("OrganizationContactBox")), qPrintable(road.why()));
+        QVERIFY(benWrites(QStringLiteral("Good night, Ada")));
+        road.key(QStringLiteral("ctrl+l"));
+        QVERIFY2(road.layerShows(QStringLiteral("ConfirmBox")), qPrintable(road.why()));
+        // The box's confirming button is its rightmost, as in every question box.
+        QVERIFY2(road.clickWidget(QStringLiteral("the question's confirming button"),
+                                  [](const Shown &s) {
+                                      const Shown::Widget *right = nullptr;
+                                      for (const Shown::Widget *b :
+                                           s.all(QStringLiteral("BoxButton"), s.layerBox()))
+                                          if (!right || b->rect.x() > right->rect.x()) right = b;
+                                      return right;
+                                  }),
+                 qPrintable(road.why()));
+        QVERIFY2(run.waitFor(QStringLiteral("reset data done.")), qPrintable(road.why()));
+        QVERIFY2(road.windowShows(QStringLiteral("GroupVoteBox"), false), qPrintable(road.why()));
+        QVERIFY2(
+            road.waitUntil(QStringLiteral("the start page"),
+                           [](const Shown &s) { return s.first(QStringLiteral("IntroWidget")); }),
+            qPrintable(road.why()));
+        tools.picture(QStringLiteral("road_signed_out.png"));
+
+        ben.say(QStringLiteral("logout"));
+        ben.waitFor(QStringLiteral("signed-out"));
+        ::kill(pid_t(run.script.processId()), SIGTERM);
+        QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(road.why()));
+        QVERIFY2(run.bundle.log().contains(QStringLiteral("Tessaly done, result: 0")),
+                 qPrintable(road.why()));
+        QVERIFY2(road.reports().isEmpty(), qPrintable(road.reports().left(30000)));
     }
 };
 

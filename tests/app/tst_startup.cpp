@@ -163,30 +163,39 @@ private slots:
         QVERIFY(QDir(logs).entryList({QStringLiteral("xmpp_old_*")}, QDir::Files).isEmpty());
     }
 
-    // A "-workdir" that names no folder is said on standard error and in the log of the data
-    // folder that is used instead.
-    void refusedWorkFolder_data() {
+    // A "-workdir" folder that does not exist is made and used; one that cannot be (a file
+    // in its place) ends the start at once with a word on standard error: neither falls back
+    // to the default data folder, whose running instance every such start would meet.
+    void workFolderMadeOrRefused_data() {
         QTest::addColumn<bool>("isFile");
         QTest::newRow("missing") << false;
         QTest::newRow("a file") << true;
     }
-    void refusedWorkFolder() {
+    void workFolderMadeOrRefused() {
         QFETCH(bool, isFile);
         ProgramBundle bundle;
         QVERIFY(bundle.create());
         QTemporaryDir root;
-        const QString given = root.path() + QStringLiteral("/given");
+        const QString given = root.path() + QStringLiteral("/given/data/");
         if (isFile) {
-            QFile file(given);
+            QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/given")));
+            QFile file(root.path() + QStringLiteral("/given/data"));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const QString folder = bundle.xdgData() + QStringLiteral("/Tessaly/");
         QVERIFY(bundle.start({QStringLiteral("-workdir"), given}, false));
-        QVERIFY(bundle.waitForLog(QStringLiteral("Application Info: showing."), folder));
-        QCOMPARE(bundle.stop(), 0);
-        const QString said = QStringLiteral("-workdir %1 is not an existing folder").arg(given);
-        QVERIFY2(bundle.standardError().contains(said), qPrintable(bundle.standardError()));
-        QVERIFY2(bundle.log(folder).contains(said), qPrintable(bundle.log(folder)));
+        if (isFile) {
+            QCOMPARE(bundle.finish(), 2);
+            const QString said = bundle.standardError();
+            QVERIFY2(said.contains(QStringLiteral("-workdir %1 is not a folder; nothing was "
+                                                  "started")
+                                       .arg(given)),
+                     qPrintable(said));
+        } else {
+            QVERIFY2(bundle.waitForLog(QStringLiteral("Application Info: showing."), given),
+                     qPrintable(bundle.standardError()));
+            QCOMPARE(bundle.stop(), 0);
+        }
+        QVERIFY(!QDir(bundle.xdgData() + QStringLiteral("/Tessaly")).exists());
     }
 
     // Each argument reaches the log cut to a sane length, with its full length noted.
@@ -203,6 +212,19 @@ private slots:
         QVERIFY2(lines.first().size() < 2000, qPrintable(lines.first().left(300)));
         QCOMPARE(lines.first().count(QStringLiteral("(100000 characters)")), 2);
         QVERIFY(lines.first().contains(QStringLiteral("-debug")));
+    }
+
+    // Standard error is for what a person should read: a start and an end leave nothing there
+    // of the toolkit's style argument, the HTTP client's set-up and end, or debug chatter.
+    void quietStandardError() {
+        ProgramBundle bundle;
+        QVERIFY(bundle.create());
+        QVERIFY(bundle.start({QStringLiteral("-debug")}));
+        QVERIFY(bundle.waitForLog(QStringLiteral("Application Info: showing.")));
+        QCOMPARE(bundle.stop(), 0);
+        const QString said = bundle.standardError();
+        for (const char *noise : {"style override", "OrvoNetWork", "socketReading", "resultCode"})
+            QVERIFY2(!said.contains(QLatin1String(noise)), qPrintable(said));
     }
 
     // A log that cannot be written is said once on standard error; the program still runs.

@@ -19,9 +19,11 @@
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeClock.h"
 #include "support/fakes/FakeMediaServices.h"
+#include "support/fakes/FakeTitleNavigation.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
+#include "ui/widgets/popupmenu.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -56,6 +58,7 @@ QMap<QString, QRect> visibleRects(TitleWidget *bar) {
         if (!widget->isHidden()) rects.insert(name, widget->geometry());
     };
     for (FlatButton *button : bar->menuButtons()) add(button->objectName(), button);
+    add(QStringLiteral("more"), bar->moreButton());
     add(QStringLiteral("cancel"), bar->cancelButton());
     add(QStringLiteral("lock"), bar->lockButton());
     add(QStringLiteral("update"), bar->updateButton());
@@ -287,8 +290,9 @@ private slots:
         QTest::addColumn<bool>("platform");
         QTest::addColumn<QString>("left");
         QTest::addColumn<bool>("name");
-        const QString all = "settings contacts groups channels bots discovery about";
-        const QString token = "settings contacts groups topArticles discovery workspace about";
+        const QString all = "settings contacts groups channels bots discovery publicPeer about";
+        const QString token =
+            "settings contacts groups topArticles discovery publicPeer workspace about";
         QTest::newRow("locked") << int(TitleState::Locked) << false << "" << false;
         QTest::newRow("locked, token") << int(TitleState::Locked) << true << "" << false;
         QTest::newRow("choosing") << int(TitleState::NarrowChoosing) << false << "[cancel]"
@@ -352,11 +356,85 @@ private slots:
             QCOMPARE(button->y(), 0);
             x = button->x() + button->width();
         }
-        QCOMPARE(order.join(' '),
-                 QStringLiteral("settings contacts groups topArticles discovery workspace about"));
+        QCOMPARE(order.join(' '), QStringLiteral("settings contacts groups topArticles discovery "
+                                                 "publicPeer workspace about"));
         QCOMPARE(bar->nameRect().left(), x);
         QCOMPARE(bar->nameRect().height(), st::titleTextUnchangedButton.font->height);
         QCOMPARE(bar->nameRect().top(), (39 - bar->nameRect().height()) / 2);
+    }
+
+    // In the narrowest window the whole row does not fit: its last buttons fold into More at
+    // its end, which opens them from its menu, and the name keeps room after it; at the
+    // default width everything is in the row again, the name after About. The right-hand
+    // group takes its room first.
+    void narrowRowFolds_data() {
+        QTest::addColumn<bool>("inform");
+        QTest::newRow("lock alone") << false;
+        QTest::newRow("inform and lock") << true;
+    }
+    void narrowRowFolds() {
+        QFETCH(bool, inform);
+        TitleWorld world;
+        FakeTitleNavigation navigation(&world.log);
+        ScopedTitleNavigation useNavigation(&navigation);
+        TitleWorld::setSwitches(false, true, true); // every button of the row
+        cSetHasPasscode(true);
+        if (inform) _manager->addUserSubscription(QStringLiteral("anna"), QStringLiteral("hi"));
+        TitleWidget *bar = world.title();
+        bar->setNameText(QStringLiteral(" -    Ada Lovelace"));
+        const int nameWidth = bar->nameText().maxWidth();
+        const QString all = "settings contacts groups channels bots topArticles discovery "
+                            "publicPeer workspace about";
+        const auto rowNames = [&]() -> QString {
+            QStringList shown, folded;
+            for (FlatButton *button : bar->menuButtons())
+                if (!button->isHidden()) shown << button->objectName();
+            for (FlatButton *button : bar->foldedButtons()) folded << button->objectName();
+            return shown.join(' ') + QStringLiteral(" | ") + folded.join(' ');
+        };
+
+        world.enter(TitleState::Narrow);
+        QCOMPARE(bar->width(), int(st::wndMinWidth));
+        QVERIFY(!bar->moreButton()->isHidden());
+        const QString narrow = rowNames();
+        const int foldedNarrow = bar->foldedButtons().size();
+        QVERIFY2(narrow.endsWith(QStringLiteral(" about")), qPrintable(narrow));
+        QCOMPARE(QString(narrow).remove(QStringLiteral(" |")), all);
+        // The row runs on into More without a gap.
+        int rowEnd = int(st::titleMenuOffset);
+        for (FlatButton *button : bar->menuButtons())
+            if (!button->isHidden()) rowEnd += button->width();
+        QCOMPARE(bar->moreButton()->x(), rowEnd);
+        QVERIFY(bar->showsName());
+        QCOMPARE(bar->nameRect().left(), bar->moreButton()->x() + bar->moreButton()->width());
+        QVERIFY2(bar->nameRect().width() >= qMin(nameWidth, 3 * int(st::titleHeight)),
+                 qPrintable(QString::number(bar->nameRect().width())));
+        const QString overlap = overlapping(visibleRects(bar));
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+
+        // More opens the folded buttons, in row order; choosing one is a click on it.
+        clickButton(bar->moreButton());
+        PopupMenu *menu = bar->moreMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), bar->foldedButtons().size());
+        QCOMPARE(menu->actions().last()->text(), QStringLiteral("About"));
+        menu->actions().last()->trigger();
+        QCOMPARE(world.layerBox(), QStringLiteral("about"));
+        menu->hideMenu(true);
+
+        // At the default width the whole row fits beside the lock; with the inform button's
+        // long text as well, it folds there too, as little as it must.
+        world.enter(TitleState::Wide);
+        QVERIFY(overlapping(visibleRects(bar)).isEmpty());
+        QVERIFY(bar->nameRect().width() >= qMin(nameWidth, 3 * int(st::titleHeight)));
+        if (inform) {
+            QVERIFY(bar->foldedButtons().size() < foldedNarrow);
+            return;
+        }
+        QCOMPARE(rowNames(), all + QStringLiteral(" | "));
+        QVERIFY(bar->moreButton()->isHidden());
+        QCOMPARE(bar->nameRect().left(), bar->menuButtons().last()->geometry().right() + 1);
+        QVERIFY(bar->nameRect().width() >= nameWidth);
     }
 
     // The right-hand group: the lock alone at the right end (left of the window's buttons
@@ -579,9 +657,10 @@ private slots:
         QVERIFY(bar->badge().isNull());
     }
 
-    // The overlay exists while its level is above 0, shows in wide mode only, darkens right
-    // of the chat-list column, and a left press on it, like the cancel button, asks the
-    // chooser to close.
+    // The overlay exists while its level is above 0, shows in wide mode only, darkens the
+    // whole strip (also above the chat-list column, where the menu row's buttons are just as
+    // inert under it), and a left press on it, like the cancel button, asks the chooser to
+    // close.
     void overlay() {
         TitleWorld world;
         world.enter(TitleState::Wide);
@@ -598,10 +677,10 @@ private slots:
         bar->setHideLevel(1);
         QCOMPARE(bar->hider(), hider);
         const QImage before = bar->grab().toImage();
-        QVERIFY(
-            sameColor(before.pixelColor(QPoint(50, 20) * cIntRetinaFactor()), st::titleBG->color));
-        QVERIFY(sameColor(before.pixelColor(QPoint(300, 20) * cIntRetinaFactor()),
-                          blend(st::titleBG->color, st::layerBg->color, st::layerAlpha)));
+        for (const QPoint at : {QPoint(50, 20), QPoint(300, 20)}) {
+            QVERIFY(sameColor(before.pixelColor(at * cIntRetinaFactor()),
+                              blend(st::titleBG->color, st::layerBg->color, st::layerAlpha)));
+        }
 
         QTest::mouseClick(hider, Qt::RightButton, Qt::NoModifier, QPoint(300, 20));
         QCOMPARE(clicked.count(), 0);
@@ -621,7 +700,7 @@ private slots:
         QVERIFY(!bar->hider());
     }
 
-    // Narrow mode while choosing: "Choose recipient.." at the left in the title text colour,
+    // Narrow mode while choosing: "Choose recipient..." at the left in the title text colour,
     // the cancel button at the right, no menu, lock, update, inform or name.
     void chooseRecipient() {
         TitleWorld world;
@@ -756,6 +835,17 @@ private slots:
         QCOMPARE(world.log.calls().filter(QStringLiteral("box.upgrade")).size(), 2);
         world.title()->showUpdateBtn();
         QCOMPARE(world.log.calls().filter(QStringLiteral("box.upgrade")).size(), 2);
+
+        // Over the sign-in steps the bar shows the waiting update, but its box waits for the
+        // main content: it would take the keys of the account and password being typed.
+        TitleWorld signingIn(false);
+        signingIn.enter(TitleState::Wide);
+        QVERIFY(!signingIn.title()->updateButton()->isHidden());
+        signingIn.title()->showUpdateBtn();
+        QVERIFY(signingIn.log.calls().filter(QStringLiteral("box.upgrade")).isEmpty());
+        signingIn.window->setupMain(false);
+        signingIn.title()->updateBackButton(); // as the main content's start does
+        QCOMPARE(signingIn.log.calls().filter(QStringLiteral("box.upgrade")).size(), 1);
     }
 };
 

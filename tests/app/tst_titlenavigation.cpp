@@ -321,6 +321,8 @@ private slots:
         QTest::newRow("top articles")
             << "topArticles" << true << QStringList{"main.showTopArticle"};
         QTest::newRow("discovery") << "discovery" << true << QStringList{};
+        QTest::newRow("public directory")
+            << "publicPeer" << true << QStringList{QStringLiteral("nav.publicPeer ") + width};
         QTest::newRow("workspace") << "workspace" << true << QStringList{"main.showWorkspace"};
         QTest::newRow("contacts, signed out") << "contacts" << false << QStringList{};
         QTest::newRow("groups, signed out") << "groups" << false << QStringList{};
@@ -328,6 +330,7 @@ private slots:
         QTest::newRow("bots, signed out") << "bots" << false << QStringList{};
         QTest::newRow("top articles, signed out") << "topArticles" << false << QStringList{};
         QTest::newRow("discovery, signed out") << "discovery" << false << QStringList{};
+        QTest::newRow("public directory, signed out") << "publicPeer" << false << QStringList{};
         QTest::newRow("workspace, signed out") << "workspace" << false << QStringList{};
     }
     void commonSteps() {
@@ -411,8 +414,8 @@ private slots:
         signIn(Key::Bound);
         world.title()->onDiscovery();
         QCOMPARE(world.layerBox(), QStringLiteral("inform ") + QString(lang(lng_discovery_about)));
-        QVERIFY(
-            QString(lang(lng_discovery_about)).contains(QStringLiteral("\"Allow discover self\"")));
+        QVERIFY(QString(lang(lng_discovery_about))
+                    .contains(QStringLiteral("\"Allow others to discover me\"")));
         Xmpp::userSettings(Xmpp::userSettingsName(), false).publicSwitch = true;
         world.title()->onDiscovery();
         QCOMPARE(world.layerBox(), QStringLiteral("discovery"));

@@ -15,6 +15,7 @@
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/peer/Group.h"
 #include "storage/clearmanager.h"
 #include "support/TempWorkingDir.h"
 #include "support/TestLayerBox.h"
@@ -23,6 +24,7 @@
 #include "support/fakes/FakeWindowScreens.h"
 #include "support/fakes/FakeWindowTray.h"
 #include "support/fakes/FakeWindowViewer.h"
+#include "support/fakes/ScopedInstall.h"
 #include "ui/style/style_auto.h"
 
 #include <QApplication>
@@ -106,6 +108,41 @@ protected:
     void keyPressEvent(QKeyEvent *event) override {
         if (event->key() != Qt::Key_Control) keys.push_back(event->key());
     }
+};
+
+// The group boxes of the layer above, recorded: each call a line with its arguments and a
+// test box named after it.
+class RecordingGroupBoxes : public TWindow::GroupBoxes {
+public:
+    explicit RecordingGroupBoxes(CallLog *log) : _log(log) {}
+    LayeredWidget *newGroupBox() override { return box(QStringLiteral("group")); }
+    LayeredWidget *newChannelBox() override { return box(QStringLiteral("channel")); }
+    LayeredWidget *createByPublicUserBox(const QStringList &members, const QString &name,
+                                         const QString &subject, const QImage &photo) override {
+        return box(QStringLiteral("create"),
+                   QStringList{members.join(','), name, subject, QString::number(photo.width())});
+    }
+    LayeredWidget *invitePublicUserBox(const QStringList &members, const QString &name,
+                                       Xmpp::Group *group) override {
+        return box(QStringLiteral("invite"),
+                   QStringList{members.join(','), name, group ? group->name() : "none"});
+    }
+
+private:
+    LayeredWidget *box(const QString &name, const QStringList &args = {}) {
+        _log->add(QStringLiteral("groupBoxes.") + (QStringList{name} + args).join(' '));
+        return new TestLayerBox(_log, name, QSize(100, 50), Qt::blue);
+    }
+    CallLog *_log;
+};
+using ScopedGroupBoxes = ScopedInstall<TWindow::GroupBoxes, &TWindow::setGroupBoxes>;
+
+// Stands in for the application object: the signal the single-shot timers follow.
+class TimerAdjuster : public QObject {
+    Q_OBJECT
+
+signals:
+    void adjustSingleTimers();
 };
 
 } // namespace
@@ -389,6 +426,61 @@ private slots:
         QVERIFY(window->mainWidget()->isVisible());
     }
 
+    // The boxes that start a group or a channel, or pick public people for one: a hidden
+    // window comes back first; with the main content the box takes the place of the layer's
+    // current box, which waits under it; on the sign-in steps nothing opens.
+    void groupBoxes_data() {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<bool>("main");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("new group") << "group" << true << "groupBoxes.group";
+        QTest::newRow("new channel") << "channel" << true << "groupBoxes.channel";
+        QTest::newRow("public people for a new group")
+            << "create" << true << "groupBoxes.create u1,u2 u100_17 Team 8";
+        QTest::newRow("public people to invite")
+            << "invite" << true << "groupBoxes.invite u3 u100_7 u100_7";
+        QTest::newRow("new group, signing in") << "group" << false << "";
+        QTest::newRow("new channel, signing in") << "channel" << false << "";
+        QTest::newRow("create, signing in") << "create" << false << "";
+        QTest::newRow("invite, signing in") << "invite" << false << "";
+    }
+    void groupBoxes() {
+        QFETCH(QString, slot);
+        QFETCH(bool, main);
+        QFETCH(QString, call);
+        TempWorkingDir dir;
+        WindowWorld world;
+        RecordingGroupBoxes boxes(&world.log);
+        ScopedGroupBoxes useBoxes(&boxes);
+        world.show(main);
+        TWindow *window = world.window.get();
+        window->showLayer(
+            new TestLayerBox(&world.log, QStringLiteral("first"), QSize(100, 50), Qt::red));
+        BackgroundWidget *host = window->layerHost();
+        window->hide();
+        world.log.clear();
+        Xmpp::Group group(QStringLiteral("u100_7"));
+        group.setAutoSave(false);
+        if (slot == QLatin1String("group")) window->onShowNewGroup();
+        if (slot == QLatin1String("channel")) window->onShowNewChannel();
+        if (slot == QLatin1String("create"))
+            window->onShowGroupCreateByPublicUser({"u1", "u2"}, "u100_17", "Team",
+                                                  QImage(8, 8, QImage::Format_RGB32));
+        if (slot == QLatin1String("invite"))
+            window->onShowGroupInvitePublicUser({"u3"}, "u100_7", &group);
+        QVERIFY(window->isVisible());
+        QCOMPARE(world.log.calls(QStringLiteral("groupBoxes.")),
+                 call.isEmpty() ? QStringList() : QStringList{call});
+        QCOMPARE(window->layerHost(), host);
+        auto *shown = dynamic_cast<TestLayerBox *>(host->currentBox());
+        QVERIFY(shown);
+        QCOMPARE(shown->name(), main ? slot : QStringLiteral("first"));
+        if (!main) return;
+        // The box that was up comes back when the new one closes.
+        window->hideInnerLayer();
+        QCOMPARE(dynamic_cast<TestLayerBox *>(host->currentBox())->name(), QStringLiteral("first"));
+    }
+
     // Locked, the window ignores settings and the hand-over of files; unlocked, a hand-over
     // closes the settings page, or else the layer, and hides the viewer.
     void sendPaths() {
@@ -495,6 +587,34 @@ private slots:
         } else {
             QCOMPARE(window->lockDueTime(), getms(true) + uint64(armedFor));
         }
+    }
+
+    // An hour asleep with the lock a minute away: once the sleep is noticed, the auto-lock
+    // timer fires at once (not a minute after the wake) and the window locks.
+    void autoLockAfterSleep() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show(true);
+        TWindow *window = world.window.get();
+        TimerAdjuster adjuster;
+        QObject *previous = setSingleTimerAdjuster(&adjuster);
+        cSetHasPasscode(true);
+        cSetAutoLock(60);
+        FakeClock &clock = _env->clock;
+        clock.setUnixMs(1700000000000);
+        QVERIFY(!checkSleep());
+        psUserActionDone();
+        clock.advance(1000);
+        window->checkAutoLock();
+        QVERIFY(!window->passcodeWidget());
+        clock.setUnixMs(1700000000000 + 1000 + 3600000);
+        QVERIFY(checkSleep());
+        emit adjuster.adjustSingleTimers();
+        QTRY_VERIFY_WITH_TIMEOUT(window->passcodeWidget() != nullptr, 10000);
+        clock.setUnixMs(-1);
+        setSingleTimerAdjuster(previous);
+        // Installed again, the clock forgets the sleep for the tests after this one.
+        setClockSource(&clock);
     }
 
     // Without a lock screen the window cannot lock, and says so.

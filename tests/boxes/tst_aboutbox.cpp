@@ -43,13 +43,14 @@ public:
     void quit() override { calls << QStringLiteral("quit"); }
     bool internetAvailable() const override { return internet; }
     bool connected() const override { return online; }
-    QString providerName() const override { return QStringLiteral("Acme Hosting"); }
+    QString providerName() const override { return provider; }
     QString guideAddress() const override { return guide; }
     void openAddress(const QString &url) override { calls << "open " + url; }
 
     int state = 0;
     bool internet = true;
     bool online = true;
+    QString provider = QStringLiteral("Acme Hosting");
     QString guide;
     QStringList calls;
 };
@@ -145,12 +146,13 @@ private slots:
         QTest::addColumn<QString>("status"); // empty: hidden
         QTest::addColumn<bool>("version");
         QTest::newRow("idle") << 0 << true << false << QString() << true;
-        QTest::newRow("checking") << 1 << false << false << "Checking for updates.." << false;
+        QTest::newRow("checking") << 1 << false << false << "Checking for updates..." << false;
         QTest::newRow("latest") << 2 << true << false << "Latest version is installed" << false;
-        QTest::newRow("downloading") << 3 << false << false << "Checking for updates.." << false;
+        QTest::newRow("downloading") << 3 << false << false << "Checking for updates..." << false;
         QTest::newRow("failed") << 4 << true << false << QString() << true;
         QTest::newRow("ready") << 5 << false << true
-                               << "New version is ready, please click button to update" << false;
+                               << "A new version is ready, please click the button to update"
+                               << false;
     }
     void stateTable() {
         QFETCH(int, state);
@@ -189,10 +191,10 @@ private slots:
     void signalsWalkTheStates() {
         AboutBox *box = shown(new AboutBox());
         emit _updates->updateChecking();
-        QCOMPARE(box->statusLink()->text(), QStringLiteral("Checking for updates.."));
+        QCOMPARE(box->statusLink()->text(), QStringLiteral("Checking for updates..."));
         QVERIFY(!visible(box->checkButton()));
         emit _updates->updateDownloading(1572864, 10485760);
-        QCOMPARE(box->statusLink()->text(), QStringLiteral("Downloading update 1.5 / 10.0 MB.."));
+        QCOMPARE(box->statusLink()->text(), QStringLiteral("Downloading update 1.5 / 10.0 MB..."));
         emit _updates->updateReady();
         QVERIFY(visible(box->updateButton()));
         emit _updates->updateFailed();
@@ -389,6 +391,25 @@ private slots:
         QCOMPARE(online->height(), height);
     }
 
+    // The line names the provider; a service without a name leaves the line out, never
+    // "Service provided by" alone, and keeps the box's height.
+    void providerLineNamesTheService_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("named") << "Acme Hosting" << true;
+        QTest::newRow("no name") << "" << false;
+    }
+    void providerLineNamesTheService() {
+        QFETCH(QString, provider);
+        QFETCH(bool, shown);
+        AboutBox *named = this->shown(new AboutBox());
+        const int height = named->height();
+        _updates->provider = provider;
+        AboutBox *box = this->shown(new AboutBox());
+        QCOMPARE(visible(box->providerLine()), shown);
+        QCOMPARE(box->height(), height);
+    }
+
     void versionClickToggles() {
         AboutBox *box = shown(new AboutBox());
         QVERIFY(box->versionLink()->text().startsWith("Desktop V"));
@@ -426,6 +447,15 @@ private slots:
         QCOMPARE(order, (QStringList{"action", "closed"}));
     }
 
+    // The tip names the box's own buttons (it once asked for a SUBMIT button it has not).
+    void upgradeTipNamesItsButtons() {
+        auto *box = shown(new UpgradeBox([] {}, QString()));
+        const QString tip = box->tip().plainText();
+        QVERIFY2(tip.contains(box->okButton()->fullText(), Qt::CaseInsensitive), qPrintable(tip));
+        QVERIFY2(tip.contains(box->cancelButton()->fullText(), Qt::CaseInsensitive),
+                 qPrintable(tip));
+    }
+
     void upgradeShowsItsNote() {
         auto *box = shown(new UpgradeBox([] {}, QStringLiteral("Faster sync.\nFewer bugs.")));
         QVERIFY(visible(box->noteField()));
@@ -437,20 +467,20 @@ private slots:
     void forcedBoxChecksAndWaits() {
         auto *box = shown(new ForceUpgradeBox(QString()), true);
         QCOMPARE(_updates->calls, QStringList{"check 0 1"});
-        QCOMPARE(box->noteField()->toPlainText(),
-                 QStringLiteral("New version released. Please click the SUBMIT button to upgrade "
-                                "immedietely."));
+        QVERIFY2(box->noteField()->toPlainText().contains(box->updateButton()->fullText(),
+                                                          Qt::CaseInsensitive),
+                 qPrintable(box->noteField()->toPlainText()));
         QVERIFY(!box->closeButton());
         QVERIFY(disabled(box->updateButton()));
-        QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB.."));
+        QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB..."));
         emit _updates->updateDownloading(26214400, 52428800);
         QCOMPARE(box->progressLabel()->text(),
-                 QStringLiteral("Downloading update 25.0 / 50.0 MB.."));
+                 QStringLiteral("Downloading update 25.0 / 50.0 MB..."));
         QVERIFY(disabled(box->updateButton()));
         emit _updates->updateReady();
         QVERIFY(!disabled(box->updateButton()));
         QCOMPARE(box->progressLabel()->text(),
-                 QStringLiteral("New version is ready, please click button to update"));
+                 QStringLiteral("A new version is ready, please click the button to update"));
         _updates->state = 2;
         box->onUpgrade();
         QVERIFY(cRestartingUpdate());
@@ -462,7 +492,7 @@ private slots:
         auto *box = shown(new ForceUpgradeBox(QStringLiteral("Please upgrade.")), true);
         QVERIFY(_updates->calls.isEmpty());
         QVERIFY(!disabled(box->updateButton()));
-        QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB.."));
+        QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB..."));
     }
 
     void forcedBoxFailureTellsTheUser() {

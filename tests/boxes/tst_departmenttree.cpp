@@ -115,6 +115,23 @@ private slots:
         QCOMPARE(row->marginRight(), 5);
     }
 
+    // A second load replaces every item; a department naming itself as parent stands at the
+    // top both times (the second time its parent lookup finds the item being replaced).
+    void reloadSelfParent() {
+        OrganizationFixture organization;
+        OrganizationFixture::department(30, 30, "Self", 1);
+        Tree tree;
+        emit DepartmentManager::shareInstance()->loadedDepartments();
+        emit DepartmentManager::shareInstance()->loadedDepartments();
+        QCOMPARE(tree.view->shownIds(), (QVector<quint64>{10, 20, 30}));
+        QCOMPARE(tree.view->nodeByID(30)->dep(), 1u);
+        QCOMPARE(tree.view->nodeByID(11)->dep(), 2u);
+        tree.view->showNodeByID(30);
+        tree.view->hideNodeByID(30);
+        tree.view->showNodeByID(10);
+        QCOMPARE(tree.view->shownIds(), (QVector<quint64>{10, 11, 12, 20, 30}));
+    }
+
     // Clicks: a triangle toggles without selecting, a name selects and reports, a virtual
     // department toggles on any click; hold-select off reports without moving the highlight;
     // before any choice the selection is the root.

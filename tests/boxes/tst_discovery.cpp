@@ -4,7 +4,9 @@
 // and silent pages, the rows' geometry and clicks, the discovery box's areas, titles, keys
 // and profile opening, and the select box's ticks, creation and invitation.
 
+#include "boxes/GroupInfoBox.h"
 #include "boxes/PublicPeerBox.h"
+#include "boxes/WindowDialogs.h"
 #include "lang/lang.h"
 #include "protocol/wire/search.pb.h"
 #include "session/login/XmppManager.h"
@@ -27,6 +29,8 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QtTest>
+
+#include <memory>
 
 using namespace TestSupport;
 
@@ -130,7 +134,7 @@ private slots:
         publicUserBoxInner *list = box->userList();
         QCOMPARE(list->rowHeight(), 10 + 42 + 21 + 10);
         QCOMPARE(list->linkRowHeight(), 10 + 42 + 10);
-        QCOMPARE(box->titleText(), QStringLiteral("Interesting Person"));
+        QCOMPARE(box->titleText(), QStringLiteral("Interesting People"));
         paintList(list);
         QList<SentStanza> pages = d.sentOf("publicuser");
         QCOMPARE(pages.size(), 1);
@@ -173,7 +177,7 @@ private slots:
         Discovery d;
         auto *box = _world.show(new publicPeerScanBox());
         box->changeInner();
-        QCOMPARE(box->titleText(), QStringLiteral("Interesting Group"));
+        QCOMPARE(box->titleText(), QStringLiteral("Interesting Groups"));
         publicGroupBoxInner *list = box->groupList();
         paintList(list);
         QList<SentStanza> pages = d.sentOf("publicmuc");
@@ -442,6 +446,48 @@ private slots:
         box->onCreate();
         QVERIFY(d.sentOf("invitemember").isEmpty());
         QVERIFY(_world.layer->hiding);
+    }
+
+    // The window's group boxes as the program registers them: the first step of a new group
+    // or channel, and the select box of either kind with what the window was given.
+    void windowGroupBoxes() {
+        Discovery d;
+        WindowDialogs dialogs;
+        TWindow::GroupBoxes *boxes = TWindow::groupBoxes();
+        QCOMPARE(boxes, static_cast<TWindow::GroupBoxes *>(&dialogs));
+        std::unique_ptr<LayeredWidget> group(boxes->newGroupBox());
+        QCOMPARE(qobject_cast<GroupInfoBox *>(group.get())->kind(), CreatingNewGroup);
+        std::unique_ptr<LayeredWidget> channel(boxes->newChannelBox());
+        QCOMPARE(qobject_cast<GroupInfoBox *>(channel.get())->kind(), CreatingNewChannel);
+
+        auto *create = qobject_cast<publicUserSelectBox *>(boxes->createByPublicUserBox(
+            people(0, 2), QStringLiteral("u100_5"), QStringLiteral("Team"), QImage()));
+        QVERIFY(create);
+        _world.show(create);
+        QCOMPARE(create->selectedNumber(), 2);
+        QVERIFY(create->shouldKeepChecked(people(1, 1).first()));
+        create->onCreate();
+        const QList<SentStanza> creates = d.sentOf("create");
+        QCOMPARE(creates.size(), 1);
+        const QJsonArray members = QJsonDocument::fromJson(creates[0].req.toUtf8())
+                                       .object()
+                                       .value(QStringLiteral("members"))
+                                       .toArray();
+        QCOMPARE(members.size(), 3);
+        QCOMPARE(members.last().toString(), Xmpp::selfName());
+
+        Xmpp::Group g(QStringLiteral("u100_7"));
+        g.setAutoSave(false);
+        g.setMembers({Xmpp::selfName()});
+        Xmpp::Group *known = Xmpp::peerData()->addGroup(&g, false);
+        auto *invite = qobject_cast<publicUserSelectBox *>(
+            boxes->invitePublicUserBox(people(3, 1), QStringLiteral("u100_7"), known));
+        QVERIFY(invite);
+        _world.show(invite);
+        invite->onCreate();
+        const QList<SentStanza> invites = d.sentOf("invitemember");
+        QCOMPARE(invites.size(), 1);
+        QVERIFY(invites[0].req.contains(people(3, 1).first()));
     }
 };
 

@@ -2,10 +2,12 @@
 // subject's size, tooltips and what a clipped paint touches.
 
 #include "boxes/GroupVoteInfoResultWidget.h"
+#include "lang/lang.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
+#include "support/RecordingPaintDevice.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/images/images.h"
 #include "ui/inputs/flattextarea.h"
@@ -168,7 +170,7 @@ private slots:
         const int grid = 85;
         const int feedback = inner.member("u3")->feedbackHeight;
         QCOMPARE(total, grid + 5 + 27 + 2 * block + 5 + 27 + feedback + 5);
-        // Unreviewers: the grid and the empty strip of the score title, nothing else.
+        // Non-reviewers: the grid and the empty strip of the score title, nothing else.
         Answers b;
         ReviewList none = b.review("u4", {}, QString());
         GroupReviewInfoResultInner bare(nullptr, kResultsGroup, none, indexes({"Speed"}));
@@ -178,6 +180,14 @@ private slots:
         QPixmap canvas(600, total);
         inner.resize(600, total);
         inner.render(&canvas); // paints the "0" of u2's second score and cuts u3's third
+
+        // The feedback title is one line: in two, its second would fall below its strip.
+        RecordingPaintDevice device(QSize(600, total));
+        inner.render(&device);
+        QStringList texts;
+        for (const RecordedText &text : device.engine.texts) texts << text.text;
+        QVERIFY2(texts.contains(lang(lng_group_review_feedback_detail_title)),
+                 qPrintable(texts.join(" | ")));
     }
 
     void subjectSize_data() {
@@ -192,7 +202,7 @@ private slots:
         QFETCH(int, points);
         QCOMPARE(fontSizeOfSubjectLength(length), points);
         Answers a;
-        GroupVoteInfoResultWidget frame(nullptr, "Vote Pollers", QString(length, 's') + "  ",
+        GroupVoteInfoResultWidget frame(nullptr, "Voters", QString(length, 's') + "  ",
                                         kResultsGroup, a.vote({}));
         QCOMPARE(frame.subjectArea()->font().pointSize(), points);
         QCOMPARE(frame.size(), QSize(600, 500));

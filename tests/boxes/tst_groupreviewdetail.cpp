@@ -227,7 +227,7 @@ private slots:
         QTest::addColumn<QString>("outcome"); // "sent", "asked" or the error
         QTest::newRow("no scores, no feedback") << QStringList{} << false << ""
                                                 << ""
-                                                << "Feedback can not be empty";
+                                                << "Feedback cannot be empty";
         QTest::newRow("no scores, feedback") << QStringList{} << false << ""
                                              << "ok"
                                              << "sent";
@@ -242,7 +242,7 @@ private slots:
                                                 << "sent";
         QTest::newRow("reviewed without feedback, empty") << QStringList{"1-10"} << true << ""
                                                           << ""
-                                                          << "Feedback can not be empty";
+                                                          << "Feedback cannot be empty";
     }
     void submitDecisions() {
         QFETCH(QStringList, ranges);
@@ -264,10 +264,8 @@ private slots:
         } else if (outcome == "asked") {
             QVERIFY(submits().isEmpty());
             QVERIFY(box);
-            QCOMPARE(
-                box->label()->text(),
-                QString(
-                    "The score cannot be modified after submission. Do you confirm submission? "));
+            QCOMPARE(box->label()->text(),
+                     QString("The score cannot be changed after submission. Submit it now?"));
             box->onConfirm();
             QCOMPARE(submits().size(), 1);
             const auto request = submits().first().payload<wire::MucReviewRequest>();
@@ -375,7 +373,31 @@ private slots:
         auto empty = makeReview(9, {"1-10"});
         detail()->reset(empty.get());
         detail()->onExportFeedback();
-        QCOMPARE(error(), QString("Feedback is empty and you can not export"));
+        QCOMPARE(error(), QString("Feedback is empty, there is nothing to export"));
+    }
+
+    // A fresh copy of the shown review whose originator the registry does not hold: the pane
+    // refuses it and shows nothing, never the record the window has freed.
+    void freshCopyOfUnknownOriginator() {
+        const auto wireReview = [](const char *originator) {
+            auto info = std::make_unique<wire::MucReviewInfo>();
+            info->set_mucroomname(kReviewGroup);
+            info->set_muc_review_id(62);
+            info->set_originator(originator);
+            info->set_subject("Talk");
+            info->set_status(wire::Running);
+            return info;
+        };
+        Xmpp::XmppManager *manager = _session->manager.get();
+        emit manager->queryGroupReviewResult(true, kReviewGroup, wireReview("u101").get(),
+                                             QString());
+        QCOMPARE(detail()->currentTaskID(), 62);
+        emit manager->queryGroupReviewResult(true, kReviewGroup, wireReview("u999").get(),
+                                             QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(detail()->currentTaskID(), GroupTaskDetail::kNoTask);
+        emit manager->deleteGroupReviewResult(true, kReviewGroup, 62, QString());
+        QVERIFY(_box->order().isEmpty());
     }
 };
 

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QtTest/QtTest>
 
@@ -49,6 +50,7 @@ public:
         gLog->add("clear");
     }
     qint64 currentTaskID() const override { return shown ? qint64(shown->taskID()) : kNoTask; }
+    const GroupTaskInfo *shownTask() const override { return shown; }
     void showError(const QString &text) override { gLog->add("detailError " + text); }
     void resizeHeight() override {}
     GroupTaskInfo *shown = nullptr;
@@ -261,7 +263,7 @@ private slots:
         if (selected < 0) {
             QVERIFY(box->list()->isHidden());
             QVERIFY(box->detailArea()->isHidden());
-            QCOMPARE(box->emptyLabel()->text(), QString("No History Vote"));
+            QCOMPARE(box->emptyLabel()->text(), QString("No Past Votes"));
             QVERIFY(!box->emptyLabel()->isHidden());
         }
     }
@@ -274,8 +276,8 @@ private slots:
         // The id is compared in 32 bits, as the window addresses polls.
         emit manager()->submitGroupVoteResult(false, kGroupName, (1ULL << 32) + 1, "low", -1);
         QCOMPARE(_log.calls("detailError"),
-                 (QStringList{"detailError Server error, please try later.", "detailError kept",
-                              "detailError low"}));
+                 (QStringList{"detailError Server error, please try again later.",
+                              "detailError kept", "detailError low"}));
         QCOMPARE(box->order(), (QList<quint32>{1, 2}));
     }
 
@@ -293,7 +295,7 @@ private slots:
         emit manager()->createVoteResult(false, kGroupName, "req-1", ~0ULL, "late");
         emit manager()->createVoteResult(false, "u100_9", "req-2", ~0ULL, QString());
         QCOMPARE(_log.calls(), (QStringList{"submitEnabled 1", "submitEnabled 1",
-                                            "formError Server error, please try later."}));
+                                            "formError Server error, please try again later."}));
         _log.clear();
         // The late success of an abandoned request, and one for another group.
         emit manager()->createVoteResult(true, kGroupName, "req-1", 40, QString());
@@ -386,6 +388,38 @@ private slots:
         QVERIFY(window->dimLayer()->isHidden()); // either OK hides the layer
     }
 
+    void informBoxKeys_data() {
+        QTest::addColumn<bool>("question"); // a cancel button beside OK
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("message, Enter") << false << int(Qt::Key_Return) << "confirm";
+        QTest::newRow("message, Escape") << false << int(Qt::Key_Escape) << "confirm";
+        QTest::newRow("question, Enter") << true << int(Qt::Key_Enter) << "confirm";
+        QTest::newRow("question, Escape") << true << int(Qt::Key_Escape) << "cancel";
+        QTest::newRow("question, a letter") << true << int(Qt::Key_A) << "";
+    }
+    // The box takes the keyboard while it shows: Enter answers OK, Escape the cancel button
+    // (OK when there is none), and nothing typed reaches the field under the dim layer.
+    void informBoxKeys() {
+        QFETCH(bool, question);
+        QFETCH(int, key);
+        QFETCH(QString, answer);
+        QWidget window;
+        window.resize(600, 400);
+        auto *field = new QLineEdit(&window);
+        window.show();
+        field->setFocus();
+        QString got;
+        VoteInformBox box(
+            &window, "t", QString(), [&](QWidget *) { got += "confirm"; },
+            question ? QStringLiteral("Cancel") : QString(), [&](QWidget *) { got += "cancel"; });
+        box.show();
+        QCOMPARE(window.focusWidget(), &box);
+        QTest::keyClick(window.focusWidget(), Qt::Key(key));
+        QCOMPARE(got, answer);
+        QVERIFY(field->text().isEmpty());
+    }
+
     // ---- keys, placement, closing ----
 
     void navigation() {
@@ -450,7 +484,7 @@ private slots:
         QCOMPARE(box.record(8)->statusLine(), QString("Running"));
         emit manager()->deleteGroupReviewResult(true, kGroupName, 7, QString());
         emit manager()->deleteGroupReviewResult(true, kGroupName, 8, QString());
-        QCOMPARE(box.emptyLabel()->text(), QString("No History Review"));
+        QCOMPARE(box.emptyLabel()->text(), QString("No Past Reviews"));
         QVERIFY(!box.emptyLabel()->isHidden());
     }
 };

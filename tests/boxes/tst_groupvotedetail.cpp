@@ -8,6 +8,7 @@
 #include "boxes/VoteInformBox.h"
 #include "core/settings.h"
 #include "core/types.h"
+#include "lang/lang.h"
 #include "protocol/wire/pollReview.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Group.h"
@@ -17,7 +18,9 @@
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/inputs/flattextarea.h"
+#include "ui/style/style_auto.h"
 #include "ui/widgets/flatlabel.h"
+#include "ui/widgets/listview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,9 +136,9 @@ private slots:
         QTest::addColumn<QString>("viewer");
         QTest::addColumn<bool>("sees");
         QTest::addColumn<QString>("note");
-        const QString self = "Only You can scan result",
-                      admins = "The admins and owner can scan result",
-                      all = "Everyone can scan result";
+        const QString self = "Only you can view the results",
+                      admins = "The admins and owner can view the results",
+                      all = "Everyone can view the results";
         QTest::newRow("0 originator") << 0 << "u100" << true << self;
         QTest::newRow("0 owner") << 0 << "u102" << false << self;
         QTest::newRow("1 owner") << 1 << "u102" << true << admins;
@@ -164,6 +167,39 @@ private slots:
         // A hidden result must not leak through its bar either.
         QCOMPARE(detail()->barWidth(0, 400), sees ? 300 : 0);
         if (visible == 3) QCOMPARE(detail()->voteTooltip(), QString());
+    }
+
+    // The hovered row's "Profile" link keeps a skip before the row's count of votes, however
+    // wide the count: the two never read as one word.
+    void detailsLinkBesideTheCount_data() {
+        QTest::addColumn<quint32>("votes");
+        QTest::newRow("one") << 1u;
+        QTest::newRow("seven digits") << 1234567u;
+    }
+    void detailsLinkBesideTheCount() {
+        QFETCH(quint32, votes);
+        PollSpec spec;
+        spec.voted = true;
+        auto poll = makePoll(12, spec);
+        poll->result.totalCount = votes;
+        poll->result.optionCountList = {votes, 0};
+        detail()->reset(poll.get());
+        QVERIFY(detail()->resultsVisible());
+        ListView *list = detail()->optionList();
+        detail()->mouseEventItemIndex(list, 0, ListViewDelegate::MouseHover);
+        const ListViewRow *row = list->rowByIndex(0);
+        QVERIFY(row);
+        const QString count = lng_group_vote_poll_count(lt_number, votes);
+        QCOMPARE(count, votes == 1 ? QString("1 vote") : QString("1234567 votes"));
+        const int countLeft = row->width() - row->marginRight() -
+                              st::contactsNameFont->width(count) - int(st::historyScroll.width);
+        const QWidget *link = detail()->control("details");
+        QVERIFY(link);
+        QVERIFY2(link->x() + link->width() + int(st::voteStyleSkip) <= countLeft,
+                 qPrintable(QString("link %1..%2, count from %3")
+                                .arg(link->x())
+                                .arg(link->x() + link->width())
+                                .arg(countLeft)));
     }
 
     void controls_data() {
@@ -257,7 +293,7 @@ private slots:
         cSetSecurityMode(true);
         detail()->reset(poll.get());
         detail()->onVote();
-        QCOMPARE(detail()->errorLine()->text(), QString("Please select option"));
+        QCOMPARE(detail()->errorLine()->text(), QString("Please select an option"));
         click(2);
         click(0);
         QVERIFY(sent("mucvote#vote").isEmpty());
@@ -325,7 +361,7 @@ private slots:
         detail()->reset(poll.get());
         detail()->onExportFeedback();
         QCOMPARE(detail()->errorLine()->text(),
-                 QString("Feedback is empty and you can not export"));
+                 QString("Feedback is empty, there is nothing to export"));
         QVERIFY(!_box->findChild<VoteInformBox *>());
         auto *quiet = new GroupVoteInfo::UserMucVoteResult;
         quiet->voter = "u102";
@@ -343,6 +379,31 @@ private slots:
             QCOMPARE(TestSupport::readFileBytes(_downloads + name),
                      QByteArray("[Vote Feedback] Lunch?\r\n\r\n\r\nAnn: Pizza\r\n\r\n"));
         }
+    }
+
+    // A fresh copy of the shown poll whose originator the registry does not hold: the pane
+    // refuses it and shows nothing, never the record the window has freed.
+    void freshCopyOfUnknownOriginator() {
+        const auto wirePoll = [](const char *originator) {
+            auto info = std::make_unique<wire::MucVoteInfo>();
+            info->set_mucroomname(kPollGroup);
+            info->set_muc_vote_id(61);
+            info->set_originator(originator);
+            info->set_subject("Lunch?");
+            info->add_option_list("A");
+            info->add_option_list("B");
+            info->set_max_user_option_count(1);
+            info->set_status(wire::Running);
+            return info;
+        };
+        Xmpp::XmppManager *manager = _session->manager.get();
+        emit manager->queryGroupVoteResult(true, kPollGroup, wirePoll("u100").get(), QString());
+        QCOMPARE(detail()->currentTaskID(), 61);
+        emit manager->queryGroupVoteResult(true, kPollGroup, wirePoll("u999").get(), QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(detail()->currentTaskID(), GroupTaskDetail::kNoTask);
+        emit manager->deleteGroupVoteResult(true, kPollGroup, 61, QString());
+        QVERIFY(_box->order().isEmpty());
     }
 
     void sizeTables() {

@@ -47,8 +47,11 @@ class LabelChosenBoxTest : public QObject {
 
     LabelChosenBox *open(const QStringList &labels) {
         _labels = labels;
-        auto *box = new LabelChosenBox(&_labels);
-        connect(box, &LabelChosenBox::labelsChanged, this, [this] { ++_changes; });
+        auto *box = new LabelChosenBox(labels);
+        connect(box, &LabelChosenBox::labelsChanged, this, [this](const QStringList &sent) {
+            _labels = sent;
+            ++_changes;
+        });
         Ui::showLayer(box);
         _env->step(300);
         return box;
@@ -116,7 +119,7 @@ private slots:
 
         emit box->addLink()->clicked();
         QCOMPARE(_layer->current, static_cast<LayeredWidget *>(box));
-        QCOMPARE(box->errorShown(), QString("The num of labels should not be over five"));
+        QCOMPARE(box->errorShown(), QString("The number of labels should not exceed five"));
         // The line goes when its single 3 s timer fires.
         auto *timer = box->findChild<QTimer *>();
         QVERIFY(timer && timer->isActive() && timer->isSingleShot());
@@ -133,7 +136,7 @@ private slots:
         QTest::newRow("20 units") << -1 << QString(20, 'x')
                                   << QString("[\"a\",\"b\",\"%1\"]").arg(QString(20, 'x')) << "";
         QTest::newRow("21 units") << -1 << QString(21, 'x') << ""
-                                  << "Label should be in 20 words";
+                                  << "Label should be at most 20 characters";
         QTest::newRow("edited") << 1 << "B"
                                 << "[\"a\",\"B\"]"
                                 << "";
@@ -180,6 +183,24 @@ private slots:
         QVERIFY(box->deleteButton()->getState() & Button::FlagDisabled);
     }
 
+    // Delete looks unavailable while no row is marked: grey, without the blue of the
+    // enabled button.
+    void deleteLooksDisabled() {
+        LabelChosenBox *box = open({"a"});
+        const auto blueText = [box] {
+            const QImage shot = box->deleteButton()->grab().toImage();
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.blue() - c.red() > 60) return true;
+                }
+            return false;
+        };
+        QVERIFY(!blueText());
+        pressRow(box->inner(), 0);
+        QVERIFY(blueText());
+    }
+
     // After an edit removed a row, the marks made before are gone: Delete removes nothing
     // the user did not mark in the list as it now stands.
     void marksClearedByEdit() {
@@ -199,12 +220,12 @@ private slots:
         _fx->clientState = 0;
         pressRow(box->inner(), 0);
         emit box->deleteButton()->clicked();
-        QCOMPARE(box->errorShown(), QString("Change Failed!Please try again later"));
+        QCOMPARE(box->errorShown(), QString("Change failed! Please try again later"));
         QCOMPARE(_labels, QStringList({"a", "b"}));
         QCOMPARE(box->inner()->sels(), QList<int>({0}));
         QString error;
         QVERIFY(!box->submitLabel(-1, QStringLiteral("c"), &error));
-        QCOMPARE(error, QString("Service not respond, check your network and try again later."));
+        QCOMPARE(error, QString("Service not responding, check your network and try again later."));
         QCOMPARE(_changes, 0);
         QVERIFY(sent().isEmpty());
     }

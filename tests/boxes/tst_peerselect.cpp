@@ -48,6 +48,31 @@ void clickRow(OrganizationContactListView *list, const OCKey &key) {
                               ListViewDelegate::MouseClick);
 }
 
+// The row as the list paints it, on the page's white, without hover.
+QImage rowPicture(ListViewDelegate *delegate, ListView *list, int index) {
+    ListViewRow *row = list->rowByIndex(index);
+    if (!row) return QImage();
+    QImage image(row->width(), row->height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Painter p(&image);
+    delegate->paintItem(p, list, index, 0);
+    return image;
+}
+
+// The number of dark pixels (the texts) left of the check mark's place.
+int darkLeftOfCheck(const QImage &row) {
+    int dark = 0;
+    const int right = row.width() -
+                      int(st::contactsPadding.right() + st::contactsCheckPosition.x()) -
+                      st::contactsCheckActiveIcon.pxWidth();
+    for (int y = 0; y < row.height(); ++y) {
+        for (int x = 0; x < right; ++x) {
+            if (qGray(row.pixel(x, y)) < 96) ++dark;
+        }
+    }
+    return dark;
+}
+
 struct Picker {
     SessionFixture session;
     OrganizationFixture organization;
@@ -113,6 +138,52 @@ private slots:
         QCOMPARE(tree.shownKeys().size(), rows);
         QVERIFY(!tree.rootItem()->childContacts().contains(QStringLiteral("u201")));
         QVERIFY(tree.addedStrangers().isEmpty());
+    }
+
+    // A ticked or held person keeps the name on the row: the row's fill is white, and the
+    // name was drawn white on it, leaving only the job title and the check.
+    void chosenRowsKeepTheirNames_data() {
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("ticked in the tree") << false << false;
+        QTest::newRow("held in the tree") << false << true;
+        QTest::newRow("ticked in the search") << true << false;
+        QTest::newRow("held in the search") << true << true;
+    }
+    void chosenRowsKeepTheirNames() {
+        QFETCH(bool, search);
+        QFETCH(bool, held);
+        Picker picker;
+        QWidget parent;
+        const QString name = QStringLiteral("u107");
+        PeerSelectListView tree({}, &parent);
+        PeerSelectFilterListView filter(&parent);
+        tree.resize(364, 500);
+        filter.resize(364, 500);
+        filter.addNewNode(new OCContactItem(name, 0));
+        // Shown, so that the lists lay their rows out at their width.
+        parent.resize(364, 500);
+        parent.show();
+        int index = 0;
+        if (!search) index = tree.shownKeys().indexOf(who("u107"));
+        QVERIFY(index >= 0);
+        const auto picture = [&] {
+            return search ? rowPicture(&filter, filter.listView(), index)
+                          : rowPicture(&tree, tree.listView(), index);
+        };
+        const int plain = darkLeftOfCheck(picture());
+        QVERIFY(plain > 0);
+        if (held) {
+            tree.setHoldPeers({name});
+            filter.setHoldPeers({name});
+        } else if (search) {
+            filter.mouseEventItemIndex(filter.listView(), index, ListViewDelegate::MouseClick);
+            QCOMPARE(filter.selectedPeers(), QStringList(name));
+        } else {
+            clickRow(&tree, who("u107"));
+            QCOMPARE(tree.selectedPeers(), QStringList(name));
+        }
+        QCOMPARE(darkLeftOfCheck(picture()), plain);
     }
 
     void filterTicks() {
@@ -248,8 +319,9 @@ private slots:
         auto *inform = qobject_cast<InformBox *>(_world.layer->current);
         QVERIFY(inform);
         // The text keeps its leading blank; the box's text layout drops it.
-        QCOMPARE(QString(lang(lng_create_group_fail_dialog)), QStringLiteral(" Create Group Fail"));
-        QCOMPARE(inform->message().text().original(), QStringLiteral("Create Group Fail"));
+        QCOMPARE(QString(lang(lng_create_group_fail_dialog)),
+                 QStringLiteral(" Group creation failed"));
+        QCOMPARE(inform->message().text().original(), QStringLiteral("Group creation failed"));
         QCOMPARE(settingsClosed, 0);
         QVERIFY(uploadedPhotos.isEmpty());
         CreateGroupPeerSelectBox::setSettingsCloser(previousCloser);

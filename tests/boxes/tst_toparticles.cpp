@@ -12,6 +12,7 @@
 #include "lang/lang.h"
 #include "protocol/wire/botChannel.pb.h"
 #include "support/PythonScript.h"
+#include "support/RecordingPaintDevice.h"
 #include "support/SessionFixture.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestEnv.h"
@@ -81,6 +82,15 @@ struct World {
     }
 };
 
+// The texts the list widget paints itself, under its list view's rows.
+QStringList ownTexts(QWidget &list) {
+    RecordingPaintDevice device(list.size());
+    list.render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    QStringList texts;
+    for (const RecordedText &text : device.engine.texts) texts << text.text;
+    return texts;
+}
+
 } // namespace
 
 class TestTopArticles : public QObject {
@@ -123,7 +133,9 @@ private slots:
         list.onScrolled();
         QCOMPARE(world.pages(), (QStringList{"1/60", "61/60"}));
         QVERIFY(list.pagingStopped());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
+        // With rows the list has no status of its own: the end row says "No result".
+        QCOMPARE(list.backgroundText(), QString());
+        QCOMPARE(ownTexts(list), QStringList());
     }
 
     // An empty first page ends the paging: scrolling asks for nothing more.
@@ -138,7 +150,8 @@ private slots:
         list.onScrolled();
         QCOMPARE(world.pages(), QStringList{"1/60"});
         QVERIFY(list.pagingStopped());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
+        QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
+        QCOMPARE(ownTexts(list), QStringList{"No articles!"});
     }
 
     // Rows that reach far below: the next page waits until scrolling brings the bottom
@@ -222,7 +235,7 @@ private slots:
         ChannelTopArticleListView list(nullptr);
         list.init();
         QCOMPARE(world.pages(), QStringList());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
+        QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
     }
 
     // A page of another id is dropped; a repeated id gives one row at its later place
@@ -280,7 +293,8 @@ private slots:
     // ---- Rows ----
 
     // The title is cut to 100 characters, then one character at a time with "..." until
-    // it fits in two lines; two characters stay whatever their height.
+    // it fits in two lines; a cut title always ends in "...", also when its first 100
+    // characters fit; two characters stay whatever their height.
     void titleCut_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("width");
@@ -288,6 +302,7 @@ private slots:
         QTest::newRow("short") << "Short title" << 400 << false;
         QTest::newRow("250 characters") << QString(250, QLatin1Char('w')) << 300 << true;
         QTest::newRow("words") << QString("word ").repeated(50) << 300 << true;
+        QTest::newRow("first 100 fit, wide") << QString("word ").repeated(30) << 2000 << true;
         QTest::newRow("two characters, narrow") << "WW" << 1 << false;
     }
     void titleCut() {
@@ -302,13 +317,13 @@ private slots:
             QCOMPARE(shown, title);
             return;
         }
-        QVERIFY2(shown.endsWith("...") || shown.size() == 100, qPrintable(shown));
+        QVERIFY2(shown.endsWith("..."), qPrintable(shown));
         QVERIFY(height <= 2 * st::topArticleItemTitleFont->height);
         // One character more would not fit: the cut is the longest that does.
-        const QString longer = title.left(shown.size() - 3 + 1) + "...";
-        Text text(width);
-        text.setText(st::topArticleItemTitleFont, longer, _textPlainOptions);
-        if (shown.endsWith("...")) {
+        if (shown.size() < 103) {
+            const QString longer = title.left(shown.size() - 3 + 1) + "...";
+            Text text(width);
+            text.setText(st::topArticleItemTitleFont, longer, _textPlainOptions);
             QVERIFY(text.countHeight(width) > 2 * st::topArticleItemTitleFont->height);
         }
     }
@@ -358,10 +373,10 @@ private slots:
         if (opens) QVERIFY(calls.first().startsWith("content.openChannelArticelUrl news a1 [{"));
     }
 
-    // The end row shows "No reault" once there is an article.
+    // The end row shows "No result" once there is an article.
     void endRowText() {
         const QString endText = lang(lng_top_article_no_result);
-        QCOMPARE(endText, QStringLiteral("No reault"));
+        QCOMPARE(endText, QStringLiteral("No result"));
         World world;
         ChannelTopArticleListView list(nullptr);
         list.init();

@@ -470,10 +470,9 @@ private slots:
         QTest::newRow("images either way")
             << int(DragState::PhotoFiles)
             << "shown|Drop images here|to send them without compression"
-            << "shown|Drop photos here|to send them in a quick way";
-        QTest::newRow("images as photos only")
-            << int(DragState::Image) << "fast"
-            << "shown|Drop images here|to send them in a quick way";
+            << "shown|Drop photos here|to send them quickly";
+        QTest::newRow("images as photos only") << int(DragState::Image) << "fast"
+                                               << "shown|Drop images here|to send them quickly";
     }
     void chatScreenDragKinds() {
         QFETCH(int, kind);

@@ -164,8 +164,9 @@ private slots:
         QCOMPARE(z->nickname, QStringLiteral("Zed"));
         QCOMPARE(z->alias, QStringLiteral("Z the alias"));
         QCOMPARE(z->signature, QStringLiteral("Zzz"));
-        QCOMPARE(z->genderFlag, 0);
-        QCOMPARE(inner->record("u103")->genderFlag, 1); // Unknown counts as Female
+        QCOMPARE(z->gender, Xmpp::User::Male);
+        QCOMPARE(inner->record("u101")->gender, Xmpp::User::Female);
+        QCOMPARE(inner->record("u103")->gender, Xmpp::User::Unknown);
         QVERIFY(inner->record("u105")->contactFlag);
         QVERIFY(!z->contactFlag);
 
@@ -357,9 +358,17 @@ private slots:
 
     void cardLooks() {
         showPanel(kGroup);
+        // An unknown gender shows no sign, and the name stands in the middle alone.
         QuickMemberInfo *card = cardFor("u103");
-        QCOMPARE(card->genderIcon(), App::sexWomanIcon()); // Unknown
+        QCOMPARE(card->genderIcon(), nullptr);
         QCOMPARE(card->nameLabel()->text(), QStringLiteral("Anna"));
+        const QRect name = card->nameLabel()->geometry();
+        QVERIFY2(qAbs(2 * name.x() + name.width() - card->width()) <= 1,
+                 qPrintable(QStringLiteral("%1 + %2 in %3")
+                                .arg(name.x())
+                                .arg(name.width())
+                                .arg(card->width())));
+        QCOMPARE(cardFor("u101")->genderIcon(), App::sexWomanIcon());
         card = cardFor("u104");
         QCOMPARE(card->genderIcon(), App::sexManIcon());
         QCOMPARE(card->nameLabel()->text(), QStringLiteral("Zed")); // the nickname

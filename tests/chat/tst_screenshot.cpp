@@ -35,6 +35,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -197,6 +198,20 @@ private slots:
         QCOMPARE(actions, QStringList({"undo", "collect", "save", "refused", "confirmed"}));
         bar.setUndoDisabled(true);
         QVERIFY(!bar.button(4)->isEnabled());
+    }
+
+    // Every button of the bar names itself under the pointer, each with a name of its own:
+    // the pictures alone do not tell finishing from cancelling (the artwork test sees that
+    // they show on the white bar).
+    void barNames() {
+        ScreenShotBar bar(nullptr);
+        QSet<QString> tips;
+        for (int i = 0; i != 9; ++i) {
+            const QString tip = bar.button(i)->toolTip();
+            QVERIFY2(!tip.isEmpty(), qPrintable(QString::number(i)));
+            tips.insert(tip);
+        }
+        QCOMPARE(tips.size(), 9);
     }
 
     void penDots_data() {

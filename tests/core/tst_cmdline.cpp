@@ -53,15 +53,15 @@ QVariantMap startSettings() {
     };
 }
 
-// Runs the parser on the program's own path followed by args.
-void parse(const QStringList &args) {
+// Runs the parser on the program's own path followed by args; whether it accepted them.
+bool parse(const QStringList &args) {
     std::vector<QByteArray> storage;
     storage.push_back(QFile::encodeName(QCoreApplication::applicationFilePath()));
     for (const QString &arg : args) storage.push_back(arg.toUtf8());
     std::vector<char *> argv;
     for (QByteArray &arg : storage) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    settingsParseArgs(int(storage.size()), argv.data());
+    return settingsParseArgs(int(storage.size()), argv.data());
 }
 
 // The payload of a link: the JSON text's UTF-8 bytes in Base64, written as hexadecimal.
@@ -122,12 +122,6 @@ private slots:
             {{QStringLiteral("debug"), true}});
         row("existing work folder", {QStringLiteral("-workdir"), kTempMarker},
             {{QStringLiteral("workingDir"), kTempMarker}});
-        row("missing work folder",
-            {QStringLiteral("-workdir"), QStringLiteral("/no/such/folder"),
-             QStringLiteral("-debug")},
-            {{QStringLiteral("debug"), true}});
-        row("work folder argument is consumed",
-            {QStringLiteral("-workdir"), QStringLiteral("-testmode")}, none);
         row("url", {QStringLiteral("--"), QStringLiteral("https://example.org/a b")},
             {{QStringLiteral("startUrl"), QStringLiteral("https://example.org/a b")}});
         row("url marker last", {QStringLiteral("-debug"), QStringLiteral("--")},
@@ -218,7 +212,7 @@ private slots:
             expected.insert(i.key(), i.value() == kTempMarker ? QVariant(folder) : i.value());
         }
 
-        parse(args);
+        QVERIFY(parse(args));
         const QVariantMap got = startSettings();
         for (auto i = expected.cbegin(); i != expected.cend(); ++i) {
             QVERIFY2(
@@ -254,7 +248,7 @@ private slots:
             std::vector<QByteArray> storage{
                 QFile::encodeName(QCoreApplication::applicationFilePath()), arg};
             char *argv[] = {storage[0].data(), storage[1].data(), nullptr};
-            settingsParseArgs(2, argv);
+            QVERIFY(settingsParseArgs(2, argv));
             QVERIFY(cAccessToken().isEmpty());
             if (cShareFromOutside()) {
                 QVERIFY(QJsonDocument::fromJson(cToShareContent().toUtf8()).isObject());
@@ -284,11 +278,60 @@ private slots:
         QVERIFY(!capture.contains(QStringLiteral("s3cr3t")));
     }
 
+    // "-workdir" takes an existing folder, or makes a missing one with its parents; one that
+    // cannot be had refuses the start (the program would otherwise share the default data
+    // folder, and its running instance, with every such start). The argument after
+    // "-workdir" is its folder, whatever it looks like.
+    void workFolder_data() {
+        QTest::addColumn<QStringList>("args"); // "<root>" is a fresh folder of the test
+        QTest::addColumn<QString>("kept");     // the working directory after; empty: none
+        QTest::addColumn<bool>("accepted");
+        const QString root = QStringLiteral("<root>");
+        QTest::newRow("existing") << QStringList{"-workdir", root} << root << true;
+        QTest::newRow("missing, with its parents")
+            << QStringList{"-workdir", root + "/new/data/", "-debug"} << root + "/new/data/"
+            << true;
+        QTest::newRow("a file") << QStringList{"-workdir", root + "/file"} << QString() << false;
+        QTest::newRow("below a file")
+            << QStringList{"-workdir", root + "/file/data"} << QString() << false;
+        QTest::newRow("empty") << QStringList{"-workdir", ""} << QString() << false;
+        QTest::newRow("last, without a folder")
+            << QStringList{"-debug", "-workdir"} << QString() << false;
+        QTest::newRow("an option in its place")
+            << QStringList{"-workdir", "-testmode"} << QString() << false;
+        QTest::newRow("a folder of that name given as a path")
+            << QStringList{"-workdir", root + "/-testmode"} << root + "/-testmode" << true;
+    }
+    void workFolder() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, kept);
+        QFETCH(bool, accepted);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QFile file(root.path() + QStringLiteral("/file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (QString &arg : args) arg.replace(QStringLiteral("<root>"), root.path());
+        kept.replace(QStringLiteral("<root>"), root.path());
+        const QString previousCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(root.path()));
+        const bool got = parse(args);
+        QDir::setCurrent(previousCurrent);
+        QCOMPARE(got, accepted);
+        QCOMPARE(cWorkingDir(), kept);
+        if (!kept.isEmpty()) QVERIFY(QFileInfo(kept).isDir());
+        // Nothing made for a refused one: not the option's name, not below the file.
+        QVERIFY(!QFileInfo::exists(root.path() + QStringLiteral("/-testmode")) ||
+                kept.endsWith(QStringLiteral("/-testmode")));
+        QCOMPARE(cTestMode(), false);
+        QCOMPARE(gDebug, args.contains(QStringLiteral("-debug")));
+    }
+
     // The folder chosen with "-workdir" survives the opening of the log.
     void workFolderSurvivesLogStart() {
         const QString previousCurrent = QDir::currentPath();
         QTemporaryDir folder;
-        parse({QStringLiteral("-workdir"), folder.path()});
+        QVERIFY(parse({QStringLiteral("-workdir"), folder.path()}));
         logsInit();
         LOG_I(QStringLiteral("in the chosen folder"));
         const QString expected = QDir(folder.path()).absolutePath() + QLatin1Char('/');

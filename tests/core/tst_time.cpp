@@ -11,6 +11,18 @@
 #include <atomic>
 #include <vector>
 
+namespace {
+
+// Stands in for the application object: the signal every SingleTimer follows.
+class TimerAdjuster : public QObject {
+    Q_OBJECT
+
+signals:
+    void adjustSingleTimers();
+};
+
+} // namespace
+
 class TimeTest : public QObject {
     Q_OBJECT
 
@@ -97,6 +109,87 @@ private slots:
         QVERIFY(!timer.isActive());
         QTest::qWait(100);
         QCOMPARE(spy.count(), 1);
+    }
+
+    // A sleep is the clock that runs on through it (here the test clock's wall clock) getting
+    // more than a second ahead of the monotonic one between two checks; getms() then counts
+    // the time slept. A wall clock set back is no sleep, and a new clock source starts with
+    // nothing slept.
+    void sleepNoticed_data() {
+        QTest::addColumn<qint64>("monotonicStep");
+        QTest::addColumn<qint64>("wallStep");
+        QTest::addColumn<qint64>("slept");
+        QTest::newRow("both clocks on") << qint64(5000) << qint64(5000) << qint64(0);
+        QTest::newRow("a second ahead") << qint64(0) << qint64(1000) << qint64(0);
+        QTest::newRow("just over a second") << qint64(0) << qint64(1001) << qint64(1001);
+        QTest::newRow("an hour asleep") << qint64(2000) << qint64(3602000) << qint64(3600000);
+        QTest::newRow("wall clock set back") << qint64(0) << qint64(-7200000) << qint64(0);
+    }
+    void sleepNoticed() {
+        QFETCH(qint64, monotonicStep);
+        QFETCH(qint64, wallStep);
+        QFETCH(qint64, slept);
+        TestSupport::FakeClock clock(10000);
+        clock.setUnixMs(1700000000000);
+        TestSupport::ScopedClock use(&clock);
+        QVERIFY(!checkSleep()); // the first check only takes the clocks' lead
+        clock.setMs(10000 + uint64(monotonicStep));
+        clock.setUnixMs(1700000000000 + wallStep);
+        QCOMPARE(checkSleep(), slept > 0);
+        QCOMPARE(sleptMs(), uint64(slept));
+        QCOMPARE(getms(), uint64(10000 + monotonicStep + slept));
+        // Counted once: the next check with the clocks as they are finds nothing more.
+        QVERIFY(!checkSleep());
+        QCOMPARE(sleptMs(), uint64(slept));
+        TestSupport::FakeClock other(500);
+        TestSupport::ScopedClock useOther(&other);
+        QCOMPARE(sleptMs(), uint64(0));
+        QCOMPARE(getms(), uint64(500));
+    }
+
+    // The system clocks: two checks a moment apart on a machine that does not sleep find none.
+    void noSleepOnTheSystemClocks() {
+        const uint64 before = sleptMs();
+        QVERIFY(!checkSleep());
+        QVERIFY(!checkSleep());
+        QCOMPARE(sleptMs(), before);
+    }
+
+    // After a sleep the adjuster's signal reaches every started timer: one whose due time
+    // passed while the machine slept fires at once, one still due later waits for the time
+    // left (not its whole interval again), a stopped one stays stopped.
+    void timersAdjustedAfterSleep() {
+        TestSupport::FakeClock clock(10000);
+        clock.setUnixMs(1700000000000);
+        TestSupport::ScopedClock use(&clock);
+        TimerAdjuster adjuster;
+        QObject *previous = setSingleTimerAdjuster(&adjuster);
+        QVERIFY(!checkSleep());
+        SingleTimer passed, later, stopped;
+        QSignalSpy passedFired(&passed, &QTimer::timeout);
+        QSignalSpy stoppedFired(&stopped, &QTimer::timeout);
+        passed.start(60000);
+        later.start(7200000);
+        stopped.start(60000);
+        stopped.stop();
+        QCOMPARE(passed.dueTime(), uint64(70000));
+        // Ten seconds awake, then an hour asleep: the monotonic clock stood still meanwhile.
+        clock.setMs(20000);
+        clock.setUnixMs(1700000000000 + 10000 + 3600000);
+        QVERIFY(checkSleep());
+        emit adjuster.adjustSingleTimers();
+        QVERIFY(passed.isActive());
+        QCOMPARE(passed.interval(), 0);
+        QCOMPARE(later.interval(), 7200000 - 3610000);
+        QCOMPARE(later.dueTime(), uint64(7210000));
+        QVERIFY(!stopped.isActive());
+        QVERIFY(passedFired.wait(10000));
+        QCOMPARE(passedFired.count(), 1);
+        QCOMPARE(stoppedFired.count(), 0);
+        // A timer started again takes a new due time from the clock as it now stands.
+        passed.start(1000);
+        QCOMPARE(passed.dueTime(), getms() + 1000);
+        setSingleTimerAdjuster(previous);
     }
 
     // start() is a slot, so owners can connect signals straight to it.

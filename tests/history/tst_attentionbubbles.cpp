@@ -4,6 +4,7 @@
 // of the main content), and the text bubble's layout, selection and copy entries.
 
 #include "HistoryWorld.h"
+#include "InfoClearance.h"
 
 #include "app/AppResources.h"
 #include "app/ItemRegistry.h"
@@ -18,12 +19,14 @@
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
 #include "session/sync/UserSettings.h"
+#include "support/RecordingPaintDevice.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeHistoryListContent.h"
 #include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeSessionServices.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textlinks.h"
+#include "ui/widgets/mediaservices.h"
 #include "ui/widgets/popupmenu.h"
 
 #include <QAction>
@@ -124,10 +127,10 @@ private slots:
                                 << QString();
         QTest::newRow("group someone read")
             << S << ok << G << int(Xmpp::Message::groupSomeoneRead) << T << 0 << kGroup << 9
-            << QStringLiteral("Some one read");
+            << QStringLiteral("Someone read");
         QTest::newRow("group someone burnt")
             << S << ok << G << int(Xmpp::Message::groupSomeoneBurnt) << T << 0 << kGroup << 10
-            << QStringLiteral("Some one burnt");
+            << QStringLiteral("Someone burnt");
         QTest::newRow("group all read") << S << ok << G << int(Xmpp::Message::groupAllRead) << T
                                         << 0 << kGroup << 11 << QStringLiteral("All read");
         QTest::newRow("group burn") << S << ok << G << int(Xmpp::Message::groupUnread) << T << 1
@@ -510,6 +513,53 @@ private slots:
         QCOMPARE(item->bubbleSize().width(), int(st::msgMinWidth));
     }
 
+    // A long last line leaves the time and its marks no room: they go to a line of their own,
+    // tall enough that none of them covers the text, whatever the length of the text.
+    void infoKeepsClearOfTheText_data() {
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<bool>("security");
+        QTest::addColumn<bool>("attention");
+        QTest::addColumn<int>("width");
+        QTest::newRow("incoming, lock, wide") << false << true << false << 650;
+        QTest::newRow("outgoing, lock, wide") << true << true << false << 650;
+        QTest::newRow("incoming, lock, narrow") << false << true << false << 480;
+        QTest::newRow("outgoing, lock, narrow") << true << true << false << 480;
+        QTest::newRow("incoming, time only") << false << false << false << 560;
+        QTest::newRow("outgoing, attention") << true << false << true << 560;
+    }
+    void infoKeepsClearOfTheText() {
+        QFETCH(bool, out);
+        QFETCH(bool, security);
+        QFETCH(bool, attention);
+        QFETCH(int, width);
+        Xmpp::Group group(kGroup);
+        Xmpp::peerData()->addGroup(&group, false);
+        const QVector<qint64> marks{App::securityIcon()->cacheKey(),
+                                    App::attentionMsgIcon()->cacheKey(),
+                                    Ui::spriteSheet().cacheKey()};
+        const QStringList texts = InfoClearance::growingTexts();
+        for (int i = 0; i < texts.size(); ++i) {
+            Xmpp::Message *m = groupMessage(QStringLiteral("c%1").arg(i),
+                                            out ? QStringLiteral("u1") : QStringLiteral("u2"));
+            if (out) m->setDir(Xmpp::Message::Send);
+            m->setSecurity(security);
+            m->setAttention(attention);
+            m->setContent(texts[i]);
+            std::unique_ptr<HistoryItemBase> node(HistoryItemAdapter::messageToItem(m));
+            auto *item = static_cast<HistoryItemText *>(node.get());
+            item->heightByWidth(width);
+            RecordingPaintDevice device(QSize(width, item->heightByWidth(-1)));
+            {
+                QPainter p(&device);
+                HB::PaintOption option;
+                option.rect = QRect(0, 0, width, device.height());
+                item->paint(&p, option);
+            }
+            const QString overlap = InfoClearance::overlap(device.engine, item->textRect(), marks);
+            QVERIFY2(overlap.isEmpty(), qPrintable(texts[i] + QStringLiteral(": ") + overlap));
+        }
+    }
+
     void highlightFactor_data() {
         QTest::addColumn<int>("t");
         QTest::addColumn<double>("factor");
@@ -633,8 +683,10 @@ private slots:
                             int(st::voteMsgMarginBottom));
         } else {
             QCOMPARE(int(card->itemType()), 11);
-            QCOMPARE(card->heightByWidth(600),
-                     st::msgMargin.top() + card->bubbleSize().height() + st::msgMargin.bottom());
+            // Laid out first: the bubble's size is the layout's (the two sides of a comparison
+            // are evaluated in an order the compiler chooses).
+            const int h = card->heightByWidth(600);
+            QCOMPARE(h, st::msgMargin.top() + card->bubbleSize().height() + st::msgMargin.bottom());
         }
         QVERIFY(!card->mouseClick(QPoint(5, 5)));
         paint(card, 600);

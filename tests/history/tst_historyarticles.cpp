@@ -56,6 +56,18 @@ QString articles(int count) {
     return content(array);
 }
 
+// The baseline of each text the card paints, by text.
+QMap<QString, QPointF> paintedBaselines(const Hosted &hosted) {
+    RecordingPaintDevice device(QSize(800, 800));
+    {
+        Painter p(&device);
+        hosted.media()->draw(p, hosted.item.get(), false);
+    }
+    QMap<QString, QPointF> out;
+    for (const RecordedText &text : device.engine.texts) out.insert(text.text, text.position);
+    return out;
+}
+
 QString linkType(const TextLinkPtr &link) { return link ? QString(link->type()) : QString(); }
 
 // What the card answers at a point: the index of the article whose link it gives, -1 for none,
@@ -373,22 +385,59 @@ private slots:
         QCOMPARE(articleAt(card, card->links(), 390, 100, item), -1); // right margin
     }
 
-    // One article: only the "Read All" text answers.
+    // One article: the "Read All" line answers wherever its text is painted, from the top of
+    // its line to its bottom; title, picture, digest and the margins do not.
+    void oneArticle_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("article");
+        Hosted hosted(QStringLiteral("m2"), false,
+                      std::make_unique<HistoryArticles>(QStringLiteral("news"), articles(1)));
+        const QMap<QString, QPointF> baselines = paintedBaselines(hosted);
+        QVERIFY(baselines.contains("Read All") && baselines.contains("Title 0") &&
+                baselines.contains("Digest 0"));
+        const QPoint readAll = baselines.value("Read All").toPoint();
+        const int ascent = st::msgDateFont->ascent, descent = st::msgDateFont->descent;
+        const int readAllWidth = st::msgDateFont->width(QStringLiteral("Read All"));
+        const int title = qRound(baselines.value("Title 0").y());
+        const int digest = qRound(baselines.value("Digest 0").y());
+        const int cardBottom = hosted.media()->height();
+        QTest::newRow("Read All, top of its line")
+            << QPoint(readAll.x() + 5, readAll.y() - ascent) << 0;
+        QTest::newRow("Read All, centre")
+            << QPoint(readAll.x() + readAllWidth / 2, readAll.y() - ascent / 2) << 0;
+        QTest::newRow("Read All, first column") << QPoint(readAll.x(), readAll.y() - 3) << 0;
+        QTest::newRow("Read All, last column")
+            << QPoint(readAll.x() + readAllWidth - 1, readAll.y() - 3) << 0;
+        QTest::newRow("Read All, under its baseline")
+            << QPoint(readAll.x() + 5, readAll.y() + descent - 1) << 0;
+        QTest::newRow("right of Read All")
+            << QPoint(readAll.x() + readAllWidth + 1, readAll.y() - 3) << -1;
+        QTest::newRow("above the Read All line")
+            << QPoint(readAll.x() + 5, readAll.y() - ascent - 1) << -1;
+        QTest::newRow("bottom margin") << QPoint(readAll.x() + 5, cardBottom - 5) << -1;
+        QTest::newRow("title") << QPoint(20, title - 4) << -1;
+        QTest::newRow("picture") << QPoint(200, (title + digest) / 2) << -1;
+        QTest::newRow("digest") << QPoint(30, digest - 4) << -1;
+        QTest::newRow("left margin") << QPoint(10, readAll.y() - 3) << -1;
+    }
     void oneArticle() {
+        QFETCH(QPoint, point);
+        QFETCH(int, article);
+        Hosted hosted(QStringLiteral("m2"), false,
+                      std::make_unique<HistoryArticles>(QStringLiteral("news"), articles(1)));
+        auto *card = static_cast<HistoryArticles *>(hosted.media());
+        HistoryCursorState state = HistoryDefaultCursorState;
+        QCOMPARE(articleAt(card, card->links(), point.x(), point.y(), hosted.item.get(), &state),
+                 article);
+        QCOMPARE(state, article < 0 ? HistoryDefaultCursorState : HistoryInDateCursorState);
+    }
+
+    // "Read All" is underlined only while its link is hovered.
+    void readAllUnderline() {
         Hosted hosted(QStringLiteral("m2"), false,
                       std::make_unique<HistoryArticles>(QStringLiteral("news"), articles(1)));
         auto *card = static_cast<HistoryArticles *>(hosted.media());
         const HistoryItem *item = hosted.item.get();
-        const int bottom = card->height() - 15;
-        const int readAll = st::msgDateFont->width(QStringLiteral("Read All"));
-        QCOMPARE(articleAt(card, card->links(), 16, bottom - 2, item), 0);
-        QCOMPARE(articleAt(card, card->links(), 15 + readAll - 1, bottom - 2, item), 0);
-        QCOMPARE(articleAt(card, card->links(), 15 + readAll + 1, bottom - 2, item), -1);
-        QCOMPARE(articleAt(card, card->links(), 100, 20, item), -1);  // title
-        QCOMPARE(articleAt(card, card->links(), 100, 120, item), -1); // picture
-        QCOMPARE(articleAt(card, card->links(), 16, bottom + 1, item), -1);
-
-        // "Read All" is underlined only while its link is hovered.
         const auto underlined = [&] {
             RecordingPaintDevice device(QSize(800, 600));
             {
@@ -404,6 +453,38 @@ private slots:
         setTextlnkOver(card->links().first());
         QCOMPARE(underlined(), 1);
         setTextlnkOver(TextLinkPtr());
+    }
+
+    // An article without a cover: the card leaves the cover's place out, draws no picture
+    // and asks the store for nothing (an empty key is no object); the chat card's digest
+    // takes the picture's column.
+    void withoutCover() {
+        TestSupport::FakeCloudImageLoaders loaders;
+        TestSupport::ScopedCloudImageLoaders useLoaders(&loaders);
+        QJsonObject bare = articleObject(7);
+        bare.insert("title_img_key", QString());
+        Hosted covered(QStringLiteral("c1"), false,
+                       std::make_unique<HistoryArticles>(QStringLiteral("news"), articles(1)));
+        const size_t asked = loaders.loaders.size();
+        QCOMPARE(asked, size_t(1));
+        Hosted plain(
+            QStringLiteral("c2"), false,
+            std::make_unique<HistoryArticles>(QStringLiteral("news"), content(QJsonArray{bare})));
+        Hosted chat(
+            QStringLiteral("c3"), false,
+            std::make_unique<HistoryArticle>(QStringLiteral("news"), content(QJsonArray{bare})));
+        QCOMPARE(loaders.loaders.size(), asked);
+        QCOMPARE(covered.media()->minHeight() - plain.media()->minHeight(),
+                 st::articleMsgMainImgHeigt + st::articleMsgMainMarginSkip);
+        for (const Hosted *card : {&plain, &chat}) {
+            RecordingPaintDevice device(QSize(800, 600));
+            {
+                Painter p(&device);
+                card->media()->draw(p, card->item.get(), false);
+            }
+            QVERIFY(device.engine.pixmaps.isEmpty());
+            QCOMPARE(loaders.loaders.size(), asked);
+        }
     }
 
     // A forwarded article in a group: one name line taller, the name gives the sender, the
@@ -467,16 +548,16 @@ private slots:
 
         // The chat list: sender, ":" and the text in a group; the text alone when outgoing.
         QCOMPARE(card->inDialogsText("Annie", false, true),
-                 QStringLiteral("Annie:[Channel]Title 0"));
+                 QStringLiteral("Annie: [Channel]Title 0"));
         QCOMPARE(card->inDialogsText("Annie", true, true), QStringLiteral("[Channel]Title 0"));
         QCOMPARE(card->inDialogsText("Annie", false, false), QStringLiteral("[Channel]Title 0"));
     }
 
-    // The channel's own card names the sender without a separator; an empty array has no
+    // The channel's own card names the sender and a colon before the title; an empty array has no
     // list text (the item shows its own), no links and no height.
     void listTexts() {
         HistoryArticles several(QStringLiteral("news"), articles(2));
-        QCOMPARE(several.inDialogsText("News", false, true), QStringLiteral("NewsTitle 0"));
+        QCOMPARE(several.inDialogsText("News", false, true), QStringLiteral("News: Title 0"));
         QCOMPARE(several.inDialogsText("News", true, true), QStringLiteral("Title 0"));
         QCOMPARE(several.inHistoryText(), QString());
         for (const QString &json : {QStringLiteral("[]"), QStringLiteral("not json")}) {

@@ -111,6 +111,8 @@ private slots:
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("width");
         const int ml = st::msgMargin.left(), mr = st::msgMargin.right();
+        // The photo's column: the bubble starts clear of the photo.
+        const int photoColumn = int(st::msgPhotoSize + st::msgPhotoSkip);
         const auto input = [](int w, int maxw, bool out, bool photo) {
             BubblePlacementInput in;
             in.historyWidth = w;
@@ -124,14 +126,14 @@ private slots:
             << input(600, 200, true, false) << 157 << 600 - ml - 200 << 200;
         QTest::newRow("incoming, alone") << input(600, 200, false, false) << ml << ml << 200;
         QTest::newRow("incoming in a group: photo, then the bubble")
-            << input(600, 200, false, true) << ml << ml + int(st::msgPhotoSkip) << 200;
+            << input(600, 200, false, true) << ml << ml + photoColumn << 200;
         QTest::newRow("outgoing, wider than the greatest width")
             << input(600, 1000, true, false) << 600 - ml - int(st::msgMaxWidth)
             << 600 - ml - int(st::msgMaxWidth) << int(st::msgMaxWidth);
         QTest::newRow("outgoing, narrow history: the natural width is more than there is")
             << input(300, 250, true, false) << mr << mr << 300 - ml - mr;
         QTest::newRow("no room: nothing placed, the group photo stays")
-            << input(ml + mr, 100, false, true) << ml << ml + int(st::msgPhotoSkip) << 0;
+            << input(ml + mr, 100, false, true) << ml << ml + photoColumn << 0;
         QTest::newRow("one pixel short of room")
             << input(ml + mr, 100, true, false) << mr << mr << 0;
         BubblePlacementInput articles = input(800, 300, false, false);
@@ -271,7 +273,7 @@ private slots:
         QCOMPARE(media.getCaption(), QString());
         QVERIFY(media.replyPreview()->isNull());
         const QString name = QStringLiteral("Ann");
-        QCOMPARE(media.dialogLastText(name, "sent", "got", false, true), QStringLiteral("Anngot"));
+        QCOMPARE(media.dialogLastText(name, "sent", "got", false, true), QStringLiteral("Ann got"));
         QCOMPARE(media.dialogLastText(name, "sent", "got", true, true), QStringLiteral("sent"));
         QCOMPARE(media.dialogLastText(name, "sent", "got", false, false), QStringLiteral("got"));
     }

@@ -3,11 +3,14 @@
 // notification texts, and what each place of it answers to a hit test.
 
 #include "BubbleWorld.h"
+#include "InfoClearance.h"
 
 #include "app/AppCorners.h"
+#include "app/MediaRegistries.h"
 #include "core/settings.h"
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryMessagePlacement.h"
+#include "history/HistoryPhotoMedia.h"
 #include "history/HistoryTexts.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
@@ -19,6 +22,7 @@
 #include "support/fakes/FakeHistoryHighlight.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textstyle.h"
+#include "ui/widgets/mediaservices.h"
 #include "ui/widgets/twidget.h"
 
 #include <QtTest>
@@ -78,6 +82,18 @@ QString stateAt(const HistoryItem *item, QPoint at, HistoryCursorState *state = 
     return link ? link->text() : QString();
 }
 
+// Cloud pictures belong to no registry: the test frees those of the photo records its items
+// made, after the records are gone.
+QSet<Image *> gCloudImages;
+void adoptImages(const HistoryItem *item) {
+    const auto *photo = dynamic_cast<const HistoryPhoto *>(item->getMedia());
+    if (!photo) return;
+    for (const ImagePtr *image : {&photo->photo()->thumb, &photo->photo()->medium,
+                                  &photo->photo()->full, &photo->photo()->replyPreview}) {
+        if (dynamic_cast<CloudImage *>(image->get())) gCloudImages.insert(image->get());
+    }
+}
+
 } // namespace
 
 class HistoryBubbleDrawTest : public QObject {
@@ -94,8 +110,12 @@ private slots:
         clearBubbleIcons();
         App::releaseCorners();
         _env.reset();
+        QVERIFY(!App::clearMediaRegistries());
+        qDeleteAll(gCloudImages);
+        gCloudImages.clear();
     }
     void cleanup() {
+        *const_cast<QPixmap *>(App::securityIcon()) = QPixmap();
         Xmpp::setSelf(QString());
         Xmpp::userSettings(Xmpp::userSettingsName()).showReceiptsLabel = true;
     }
@@ -189,10 +209,50 @@ private slots:
         QVERIFY(!item->hasPoint(outside.x(), outside.y()));
         if (out) QCOMPARE(bubble.left() + bubble.width(), 600 - st::msgMargin.left());
         if (group) {
-            // The sender's photo at the margin; the bubble covers what lies past the skip.
-            const QPoint photo(st::msgMargin.left() + st::msgPhotoSkip / 2,
-                               st::msgMargin.bottom() + st::msgPhotoSize / 2);
-            QCOMPARE(QColor(image.pixel(photo)), photoColour());
+            // The sender's photo at the margin, whole: the bubble starts right of it.
+            for (const int x :
+                 {st::msgPhotoSize / 4, st::msgPhotoSize / 2, st::msgPhotoSize * 3 / 4}) {
+                const QPoint photo(st::msgMargin.left() + x,
+                                   st::msgMargin.bottom() + st::msgPhotoSize / 2);
+                QCOMPARE(QColor(image.pixel(photo)), photoColour());
+            }
+            QVERIFY(bubble.left() >= st::msgMargin.left() + st::msgPhotoSize);
+        }
+    }
+
+    // A long last line leaves the time and its marks no room: they go to a line of their own,
+    // tall enough that none of them covers the text, whatever the length of the text.
+    void infoKeepsClearOfTheText_data() {
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<int>("width");
+        QTest::newRow("incoming in a group, wide") << false << true << 650;
+        QTest::newRow("outgoing in a group, wide") << true << true << 650;
+        QTest::newRow("incoming in a group, narrow") << false << true << 480;
+        QTest::newRow("outgoing in a group, narrow") << true << true << 480;
+        QTest::newRow("incoming one to one") << false << false << 560;
+    }
+    void infoKeepsClearOfTheText() {
+        QFETCH(bool, out);
+        QFETCH(bool, group);
+        QFETCH(int, width);
+        setIcon(App::securityIcon(), QColor(0, 160, 0), 15);
+        World world;
+        History *chat = group ? world.group : world.single;
+        const QVector<qint64> marks{App::securityIcon()->cacheKey(), Ui::spriteSheet().cacheKey()};
+        const QStringList texts = InfoClearance::growingTexts();
+        for (int i = 0; i < texts.size(); ++i) {
+            Xmpp::Message *stored =
+                world.message(QStringLiteral("m%1").arg(i), chat, out, texts[i]);
+            stored->setSecurity(true);
+            HistoryMessage *item = world.item(stored, chat, width);
+            RecordingPaintDevice device(QSize(width, item->height()));
+            {
+                Painter p(&device);
+                item->draw(p, 0);
+            }
+            const QString overlap = InfoClearance::overlap(device.engine, textRect(item), marks);
+            QVERIFY2(overlap.isEmpty(), qPrintable(texts[i] + QStringLiteral(": ") + overlap));
         }
     }
 
@@ -227,7 +287,7 @@ private slots:
         stored->setBurnType(Xmpp::Message::BurnShould);
         HistoryMessage *item = world.item(stored, world.group);
         const QStringList texts = paintedTexts(item);
-        QVERIFY2(texts.contains("Self-destroy message"), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains("Self-destructing message"), qPrintable(texts.join('|')));
         QVERIFY(texts.contains(item->timeText()));
         QVERIFY(texts.contains("Annie"));
         for (const QString &text : texts) QVERIFY2(!text.contains("secret"), qPrintable(text));
@@ -413,6 +473,10 @@ private slots:
 
     // ---- texts ----
 
+    // The line under the chat's name: a text message after its sender's name and a colon (the
+    // name a link), a media message's words reading on from the sender's name in a group, a
+    // card whose line is its own text after the name and a colon; outgoing and one-to-one
+    // lines without a name.
     void chatListLine_data() {
         QTest::addColumn<QString>("chat");
         QTest::addColumn<bool>("out");
@@ -420,14 +484,44 @@ private slots:
         QTest::addColumn<bool>("burn");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("linked");
-        QTest::newRow("group, incoming") << "group" << false << 1 << false << "Annie: hi" << true;
+        using M = Xmpp::Message;
+        const int text = M::Text;
+        QTest::newRow("group, incoming")
+            << "group" << false << text << false << "Annie: hi" << true;
         QTest::newRow("one to one, outgoing: You")
-            << "single" << true << 1 << false << "You: hi" << true;
-        QTest::newRow("one to one, incoming") << "single" << false << 1 << false << "hi" << false;
-        QTest::newRow("group, a card") << "group" << false << int(Xmpp::Message::Card) << false
-                                       << "Anniesent you a card" << false;
-        QTest::newRow("group, burnt")
-            << "group" << false << 1 << true << "Anniesent you a self-destroy message" << false;
+            << "single" << true << text << false << "You: hi" << true;
+        QTest::newRow("one to one, incoming")
+            << "single" << false << text << false << "hi" << false;
+        const struct {
+            const char *name;
+            int type;
+            const char *words;
+            const char *own;
+        } media[] = {
+            {"a file", M::File, "sent you a file", "You sent a file"},
+            {"a picture", M::Image, "sent you a picture", "You sent a picture"},
+            {"a voice message", M::Audio, "sent you a piece of audio", "You sent a piece of audio"},
+            {"a card", M::Card, "sent you a card", "You sent a card"},
+        };
+        for (const auto &kind : media) {
+            const QString words = QString::fromLatin1(kind.words);
+            QTest::newRow(qPrintable(QStringLiteral("group, %1").arg(kind.name)))
+                << "group" << false << kind.type << false << "Annie " + words << false;
+            QTest::newRow(qPrintable(QStringLiteral("one to one, %1").arg(kind.name)))
+                << "single" << false << kind.type << false << words << false;
+            QTest::newRow(qPrintable(QStringLiteral("group, own %1").arg(kind.name)))
+                << "group" << true << kind.type << false << kind.own << false;
+        }
+        QTest::newRow("group, an article") << "group" << false << int(M::ChannelArticle) << false
+                                           << "Annie: [Channel]One" << false;
+        QTest::newRow("one to one, an article")
+            << "single" << false << int(M::ChannelArticle) << false << "[Channel]One" << false;
+        QTest::newRow("group, a shared page")
+            << "group" << false << int(M::Share) << false << "Annie: [Share]Page" << false;
+        QTest::newRow("group, burnt") << "group" << false << text << true
+                                      << "Annie sent you a self-destructing message" << false;
+        QTest::newRow("one to one, burnt")
+            << "single" << false << text << true << "sent you a self-destructing message" << false;
     }
     void chatListLine() {
         QFETCH(QString, chat);
@@ -443,14 +537,23 @@ private slots:
         self.setNickname(QStringLiteral("Me"));
         Xmpp::peerData()->addUser(&self, false);
         History *history = chat == "group" ? world.group : world.single;
-        const QString content = type == Xmpp::Message::Card
-                                    ? QStringLiteral(R"({"name":"u8","nickname":"B"})")
-                                    : QStringLiteral("hi");
+        QString content = QStringLiteral("hi");
+        if (type == Xmpp::Message::Card) {
+            content = QStringLiteral(R"({"name":"u8","nickname":"B"})");
+        } else if (type == Xmpp::Message::ChannelArticle) {
+            content =
+                QStringLiteral(R"([{"article_id":"a1","channel_inner_id":"c1","title":"One"}])");
+        } else if (type == Xmpp::Message::Share) {
+            content = QStringLiteral(R"({"ov_share_web_title":"Page"})");
+        } else if (type != Xmpp::Message::Text) {
+            content.clear();
+        }
         Xmpp::Message *stored =
             world.message("d", history, out, content, Xmpp::Message::ChatMessageType(type));
         if (out) stored->setSrc(QStringLiteral("u1"));
         if (burn) stored->setBurnType(Xmpp::Message::BurnShould);
         HistoryMessage *item = world.item(stored, history);
+        adoptImages(item);
         const HistoryItem *cacheFor = nullptr;
         Text cache;
         QImage image(300, 40, QImage::Format_ARGB32_Premultiplied);

@@ -191,7 +191,7 @@ private slots:
         }
         QVERIFY(nickname);
         QCOMPARE(hosted.media()->inDialogsText("Ann", false, true),
-                 QStringLiteral("Annsent you a card"));
+                 QStringLiteral("Ann sent you a card"));
     }
 
     // In a group an incoming file and poll show the sender above their content; the header
@@ -458,7 +458,7 @@ private slots:
         QCOMPARE(hosted.media()->inDialogsText("Ann", true, true),
                  QStringLiteral("[Share]Shared page"));
         QCOMPARE(hosted.media()->inDialogsText("Ann", false, true),
-                 QStringLiteral("Ann[Share]Shared page"));
+                 QStringLiteral("Ann: [Share]Shared page"));
         QCOMPARE(loaders.loaders.size(), size_t(2));
         QImage picture(20, 20, QImage::Format_RGB32);
         picture.fill(Qt::darkRed);
@@ -508,6 +508,56 @@ private slots:
             }
         }
         QVERIFY(named);
+    }
+
+    // The share card's time lies in its footer band, inside the card: the anchor given to the
+    // item's info line, moved as a message's info line moves it, keeps the time's line of
+    // st::msgDateFont between the band's top and the card's bottom.
+    void shareTimeInFooter() {
+        TestSupport::FakeCloudImageLoaders loaders;
+        TestSupport::ScopedCloudImageLoaders useLoaders(&loaders);
+        Hosted hosted(QStringLiteral("s3"), true,
+                      std::make_unique<HistoryShare>(
+                          "{}", new WebPageData(QStringLiteral("s3"), WebPageArticle,
+                                                "https://example.org/s", QString(), "Demo Bot",
+                                                "Shared page", "About it", QString(), 0)));
+        RecordingPaintDevice device(QSize(800, 600));
+        {
+            Painter p(&device);
+            hosted.media()->draw(p, hosted.item.get(), false);
+        }
+        const RecordedFill *info = nullptr;
+        for (const RecordedFill &fill : device.engine.fills) {
+            if (fill.color == infoColor()) info = &fill;
+        }
+        QVERIFY(info);
+        // The bench paints its block 4 pixels above the anchor it is given.
+        const int anchor = int(info->deviceRect.bottom()) + 4;
+        const int timeBottom = anchor - (st::msgPadding.bottom() - st::msgDateDelta.y());
+        const int height = hosted.item->height();
+        const int band = st::webPageTitleFont->height + int(st::voteMsgMarginBottom);
+        QVERIFY2(timeBottom <= height, qPrintable(QString("%1 > %2").arg(timeBottom).arg(height)));
+        QVERIFY(timeBottom - st::msgDateFont->height >= height - band);
+    }
+
+    // A share without a picture of its own keeps no empty square for it: its body is the
+    // description's line, and nothing is asked of the store.
+    void shareWithoutPicture() {
+        TestSupport::FakeCloudImageLoaders loaders;
+        TestSupport::ScopedCloudImageLoaders useLoaders(&loaders);
+        const auto card = [](const QString &id, const QString &picture) {
+            return std::make_unique<HistoryShare>(
+                "{}",
+                new WebPageData(id, WebPageArticle, "https://example.org/s", picture, "Demo Bot",
+                                "The demo page", "A page of the local service", QString(), 0));
+        };
+        Hosted pictured(QStringLiteral("p1"), false,
+                        card(QStringLiteral("p1"), "https://img.example.org/main.png"));
+        QCOMPARE(loaders.loaders.size(), size_t(1));
+        Hosted bare(QStringLiteral("p2"), false, card(QStringLiteral("p2"), QString()));
+        QCOMPARE(loaders.loaders.size(), size_t(1));
+        QCOMPARE(pictured.media()->height() - bare.media()->height(),
+                 HistoryShare::kMainSide - st::webPageDescriptionFont->height);
     }
 
 private:

@@ -51,7 +51,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("outgoing in a group") << true << true << "sent";
         QTest::newRow("outgoing one to one") << true << false << "sent";
-        QTest::newRow("incoming in a group") << false << true << "Anngot";
+        QTest::newRow("incoming in a group") << false << true << "Ann got";
         QTest::newRow("incoming one to one") << false << false << "got";
     }
     void dialogLastText() {

@@ -30,6 +30,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 using namespace HistoryWorld;
 
 namespace {
@@ -219,7 +221,7 @@ private slots:
         QCOMPARE(item.maxWidth(), 171);
         item.initDimensions();
         Text label(0x7FFFFF);
-        label.setText(st::mediaFont, QStringLiteral("Self-destroy message"));
+        label.setText(st::mediaFont, QStringLiteral("Self-destructing message"));
         QVERIFY(item.maxWidth() > label.maxWidth() + st::msgPadding.left());
         QVERIFY(item.minHeight() >= st::msgPadding.top() + 2 * st::msgPadding.bottom());
     }
@@ -352,11 +354,11 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("dialog");
-        const QString sent = QStringLiteral("You sent a self-destroy message");
-        const QString recv = QStringLiteral("sent you a self-destroy message");
+        const QString sent = QStringLiteral("You sent a self-destructing message");
+        const QString recv = QStringLiteral("sent you a self-destructing message");
         QTest::newRow("burn, sent") << "u1" << true << true << "x" << sent << sent;
         QTest::newRow("burn, received") << "u1" << false << true << "x" << recv << recv;
-        QTest::newRow("burn, group") << "u1_2" << false << true << "x" << recv << "Bob" + recv;
+        QTest::newRow("burn, group") << "u1_2" << false << true << "x" << recv << "Bob " + recv;
         QTest::newRow("burn, sent to a group") << "u1_2" << true << true << "x" << sent << sent;
         QTest::newRow("link as shown") << "u1" << false << false << "look: https://a.example/p?q=1"
                                        << "look: https://a.example/p?q=1"
@@ -447,6 +449,37 @@ private slots:
         QCOMPARE(item->infoWidth(), before + item->timeLeft());
     }
 
+    // The info block keeps room for the receipt mark only where one can show: an outgoing
+    // message to someone else; in the chat with oneself only the sending mark shows, in the
+    // block's own end, so what stands beside the time there (a card's id) is not cut short.
+    void infoWidthReceiptRoom_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<int>("dir");
+        QTest::addColumn<bool>("room");
+        QTest::newRow("sent to another") << "u1" << int(Xmpp::Message::Send) << true;
+        QTest::newRow("received") << "u1" << int(Xmpp::Message::Recv) << false;
+        QTest::newRow("sent to oneself") << "u100" << int(Xmpp::Message::Send) << false;
+    }
+    void infoWidthReceiptRoom() {
+        QFETCH(QString, peer);
+        QFETCH(int, dir);
+        QFETCH(bool, room);
+        Chats chats;
+        const QString self = Xmpp::selfName();
+        Xmpp::setSelf(QStringLiteral("u100"));
+        chats.world.addUser(QStringLiteral("u100"));
+        Xmpp::Message *m =
+            chats.message("m1", peer, Xmpp::Message::Text, "hi", Xmpp::Message::MessageDir(dir));
+        auto item = chats.item(m);
+        item->initTime();
+        const int plain = int(std::trunc(double(item->timeWidth()) + 2 * st::msgSecurityStatusSize +
+                                         2 * st::msgDateCheckSpace));
+        const int mark = int(st::msgDateCheckSpace) + st::msgCheckImg.pxWidth();
+        const int width = item->infoWidth();
+        Xmpp::setSelf(self);
+        QCOMPARE(width, room ? plain + mark : plain);
+    }
+
     // The receipt of an outgoing message, row by row in the order the rules are tried.
     void receipt_data() {
         QTest::addColumn<QString>("peer");
@@ -469,10 +502,10 @@ private slots:
                               << int(R::ReceiptNone) << "Sent";
         QTest::newRow("group someone read")
             << "u1_2" << ok << int(M::groupSomeoneRead) << int(M::Text) << false
-            << int(R::ReceiptSingle) << "Some one read";
+            << int(R::ReceiptSingle) << "Someone read";
         QTest::newRow("group someone burnt")
             << "u1_2" << ok << int(M::groupSomeoneBurnt) << int(M::Text) << true
-            << int(R::ReceiptSingle) << "Some one burnt";
+            << int(R::ReceiptSingle) << "Someone burnt";
         QTest::newRow("group all read") << "u1_2" << ok << int(M::groupAllRead) << int(M::Text)
                                         << false << int(R::ReceiptDouble) << "All read";
         QTest::newRow("group burn unread") << "u1_2" << ok << int(M::groupUnburnt) << int(M::Text)

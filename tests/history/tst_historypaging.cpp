@@ -501,13 +501,13 @@ private slots:
         QTest::addColumn<QString>("text");
         const int image = Xmpp::Message::Image;
         QTest::newRow("group picture") << image << false << true << false << ""
-                                       << "NAMEsent you a picture";
+                                       << "NAME sent you a picture";
         QTest::newRow("one to one picture") << image << false << false << false << ""
                                             << "sent you a picture";
         QTest::newRow("own picture") << image << true << true << false << ""
                                      << "You sent a picture";
         QTest::newRow("burn wins") << int(Xmpp::Message::Card) << false << false << true << ""
-                                   << "sent you a self-destroy message";
+                                   << "sent you a self-destructing message";
         QTest::newRow("text without breaks")
             << int(Xmpp::Message::Text) << false << false << false << "one\r\ntwo\nthree [b]x[/b]"
             << "onetwothree [b]x[/b]";
@@ -515,10 +515,13 @@ private slots:
                               << "You sent a card";
         QTest::newRow("vote in a group")
             << int(Xmpp::Message::GroupVote) << false << true << false << ""
-            << "NAMEstart a vote";
+            << "NAME started a vote";
         QTest::newRow("articles") << int(Xmpp::Message::ChannelArticle) << false << false << false
                                   << R"([{"title":"Hello"},{"title":"x"}])"
                                   << "[Channel]Hello";
+        QTest::newRow("articles in a group") << int(Xmpp::Message::ChannelArticle) << false << true
+                                             << false << R"([{"title":"Hello"}])"
+                                             << "NAME: [Channel]Hello";
         QTest::newRow("no articles")
             << int(Xmpp::Message::ChannelArticle) << false << false << false << "[]"
             << "";
@@ -539,7 +542,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, text);
         Stored w;
-        w.addUser("u2");
+        w.addUser("u2")->setNickname(QStringLiteral("Ann"));
         w.addUser("u3");
         Xmpp::Group passed("u2_7");
         Xmpp::peerData()->addGroup(&passed, false);
@@ -550,8 +553,7 @@ private slots:
         m->setType(Xmpp::Message::ChatMessageType(type));
         m->setContent(content);
         if (burn) m->setBurnType(Xmpp::Message::BurnShould);
-        QCOMPARE(gInReplyText("r1"),
-                 text.replace("NAME", Xmpp::peerData()->peer("u2")->displayName()));
+        QCOMPARE(gInReplyText("r1"), text.replace("NAME", "Ann"));
         QCOMPARE(gFrowardText("r1"), gInReplyText("r1"));
         QCOMPARE(gInReplyText("unknown"), QString());
         QCOMPARE(gIsMedia("r1"), type == Xmpp::Message::Image);

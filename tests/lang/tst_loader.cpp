@@ -306,7 +306,7 @@ private slots:
         QVERIFY(loader.errors().isEmpty());
         QCOMPARE(QString(lang(lng_upgrading_db)), QStringLiteral("second"));
         QCOMPARE(QString(lang(lng_discoverying_server)), QStringLiteral("cover"));
-        QCOMPARE(QString(langOriginal(lng_discoverying_server)), QStringLiteral("Discoverying..."));
+        QCOMPARE(QString(langOriginal(lng_discoverying_server)), QStringLiteral("Discovering..."));
     }
 
     void anErrorStopsTheLoad() {

@@ -1,12 +1,18 @@
 // The English texts read as written for people: none is its key's name cut into words ("Bg
 // from gallery" for lng_settings_bg_from_gallery) unless it is on the reviewed list of texts
-// that rightly say what their key says.
+// that rightly say what their key says, and none holds wording of the reviewed list of
+// refused wording beside this test (refused_wording.txt: misspellings, slips of grammar and
+// punctuation found before), so that a new text cannot bring one back.
 
 #include "lang/lang.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QtTest>
+
+#include <vector>
 
 namespace {
 
@@ -15,7 +21,6 @@ namespace {
 const char *const kReviewed[] = {
     "lng_add_contact",
     "lng_add_contact_button",
-    "lng_allow_discover_self",
     "lng_bad_access_token",
     "lng_channel_add_admin",
     "lng_channel_add_admins",
@@ -49,19 +54,16 @@ const char *const kReviewed[] = {
     "lng_group_review_export_feedback",
     "lng_group_review_my_feedback_title",
     "lng_group_review_score_title",
-    "lng_group_review_submit_success",
     "lng_group_vote_close_vote",
     "lng_group_vote_export_feedback",
     "lng_group_vote_msg_option_1",
     "lng_group_vote_msg_option_2",
     "lng_group_vote_my_feedback_title",
-    "lng_group_vote_submit_success",
     "lng_in_reply_to",
     "lng_intro_sign_up",
     "lng_join_group_application_sent",
     "lng_join_group_submit_application",
     "lng_join_group_title",
-    "lng_lack_of_orvo_cloud_capacity",
     "lng_mac_menu_add_contact",
     "lng_mac_menu_hide_others",
     "lng_mac_menu_new_channel",
@@ -88,8 +90,6 @@ const char *const kReviewed[] = {
     "lng_profile_delete_conversation",
     "lng_profile_edit_contact",
     "lng_profile_edit_public_link",
-    "lng_profile_enable_group_auto_agree_request",
-    "lng_profile_enable_group_member_invisible",
     "lng_profile_group_info",
     "lng_profile_group_vote",
     "lng_profile_leave_channel",
@@ -99,20 +99,21 @@ const char *const kReviewed[] = {
     "lng_profile_unblock_user",
     "lng_public_load_more",
     "lng_receipts_group_all_read",
+    "lng_receipts_group_someone_burnt",
+    "lng_receipts_group_someone_read",
     "lng_reconnecting_try_now",
     "lng_save_audio",
     "lng_save_file",
-    "lng_screen_shot_with_app",
-    "lng_screen_shot_without_app",
     "lng_settings_open_group_to_public",
-    "lng_settings_open_self_to_public_user",
     "lng_settings_restart_later",
     "lng_settings_restart_now",
-    "lng_settings_screenshot_punish",
     "lng_settings_section_cloud_storage",
     "lng_settings_section_contact_info",
     "lng_start_chat_button",
     "lng_subscribe_user_submit_application",
+    "lng_top_article_no_result",
+    "lng_tray_new_group_request",
+    "lng_voip_btn_show_window",
 };
 
 // Whether the text is a run of two or more of the key's words, written as a sentence: the
@@ -127,6 +128,70 @@ bool cutFromKey(const QString &key, const QString &text) {
         }
     }
     return false;
+}
+
+struct Refused {
+    QRegularExpression pattern;
+    QString instead;
+    int line = 0;
+};
+
+// The entries of the refused-wording list; an entry that is no valid expression fails here.
+std::vector<Refused> readRefused(QString *error) {
+    std::vector<Refused> list;
+    QFile file(QStringLiteral(TESSALY_REFUSED_WORDING));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot read ") + file.fileName();
+        return list;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const int split = line.indexOf(QStringLiteral(" => "));
+        Refused entry;
+        entry.line = i + 1;
+        QString expression = split < 0 ? line : line.left(split);
+        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+        if (expression.startsWith(QStringLiteral("(?i)"))) {
+            expression = expression.mid(4);
+            options |= QRegularExpression::CaseInsensitiveOption;
+        }
+        entry.pattern = QRegularExpression(expression, options);
+        entry.instead = split < 0 ? QString() : line.mid(split + 4);
+        if (split < 0 || !entry.pattern.isValid() || entry.instead.isEmpty()) {
+            *error += QStringLiteral("line %1 is no \"expression => instead\": %2\n")
+                          .arg(entry.line)
+                          .arg(entry.pattern.errorString());
+            continue;
+        }
+        list.push_back(entry);
+    }
+    return list;
+}
+
+// The text as the refused-wording list sees it: every tag as "{}", and in a counted form
+// (a key "<name>__<tag>0" to "2") the number as "#", as the language file writes it.
+QString readable(const QString &text, bool countedForm = false) {
+    static const QRegularExpression tag(QStringLiteral("\\x{10}\\x{20}.\\x{10}"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    QString out = text;
+    return out.replace(tag, countedForm ? QStringLiteral("#") : QStringLiteral("{}"));
+}
+
+bool isCountedForm(const char *keyName) {
+    static const QRegularExpression form(QStringLiteral("__[a-z_]+[012]$"));
+    return form.match(QLatin1String(keyName)).hasMatch();
+}
+
+// The first entry that refuses the text, or null.
+const Refused *refusing(const std::vector<Refused> &list, const QString &text,
+                        bool countedForm = false) {
+    const QString seen = readable(text, countedForm);
+    for (const Refused &entry : list) {
+        if (entry.pattern.match(seen).hasMatch()) return &entry;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -182,6 +247,71 @@ private slots:
                                            cut.join(QStringLiteral("\n  "))));
         QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("reviewed keys whose text changed: ") +
                                              stale.join(QStringLiteral(", "))));
+    }
+
+    // The list itself: it refuses captions of the kind it was made from, tags included, and
+    // leaves their corrections.
+    void refusedList_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        const QString tag = QString(QChar(0x10)) + QChar(0x20) + QChar(0x25) + QChar(0x10);
+        QTest::newRow("misspelt") << "Please upgrade immedietely" << true;
+        QTest::newRow("misspelt, capital") << "COMFRIM" << true;
+        QTest::newRow("split word") << "Some one read" << true;
+        QTest::newRow("joined") << "Someone read" << false;
+        QTest::newRow("words for characters") << "Group name should be in 15 words" << true;
+        QTest::newRow("chars") << "Comments limited in 15 chars" << true;
+        QTest::newRow("characters") << "Comments are limited to 15 characters" << false;
+        QTest::newRow("present after a tag") << tag + " send an attention message" << true;
+        QTest::newRow("past after a tag") << tag + " sent an attention message" << false;
+        QTest::newRow("th after a tag") << "Jan " + tag + "th" << true;
+        QTest::newRow("bare day") << "Jan " + tag << false;
+        QTest::newRow("as manager") << "Make\u300C" + tag + "\u300Das manager\uFF1F" << true;
+        QTest::newRow("a manager") << "Make\u300C" + tag + "\u300Da manager\uFF1F" << false;
+        QTest::newRow("heading verb") << "Introduce" << true;
+        QTest::newRow("verb in a sentence") << "Introduce yourself to the group" << false;
+        QTest::newRow("two full stops") << "Loading.." << true;
+        QTest::newRow("ellipsis") << "Loading..." << false;
+        QTest::newRow("space before ?") << "Delete vote ?" << true;
+        QTest::newRow("no space after !") << "Change Failed!Please try again" << true;
+        QTest::newRow("Orvo ID") << "Set Orvo ID" << false;
+        QTest::newRow("number as text before a plural") << tag + " polls" << true;
+    }
+    void refusedList() {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        QString error;
+        const std::vector<Refused> list = readRefused(&error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const Refused *entry = refusing(list, text);
+        QVERIFY2(bool(entry) == refused,
+                 qPrintable(entry ? QStringLiteral("refused by line %1").arg(entry->line)
+                                  : QStringLiteral("not refused")));
+    }
+
+    // Every built-in English text, counted forms included, against the refused wording.
+    void noRefusedWording() {
+        QString error;
+        const std::vector<Refused> list = readRefused(&error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(list.size() > 100);
+        QStringList found;
+        for (int k = 0; k < lngkeys_cnt; ++k) {
+            const LangKey key = LangKey(k);
+            const QString text = langOriginal(key);
+            const bool counted = isCountedForm(langKeyName(key));
+            if (const Refused *entry = refusing(list, text, counted)) {
+                found << QStringLiteral("%1 = \"%2\" (line %3: %4)")
+                             .arg(QLatin1String(langKeyName(key)), readable(text, counted))
+                             .arg(entry->line)
+                             .arg(entry->instead);
+            }
+        }
+        // One line each: a message of the check itself would be cut short.
+        for (const QString &line : found) qWarning("refused wording: %s", qUtf8Printable(line));
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 texts hold refused wording (the "
+                                                            "lines above)")
+                                                 .arg(found.size())));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
 #include "main/mainwidget.h"
+#include "main/overview/overviewwidget.h"
 #include "main/topbarwidget.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
@@ -268,10 +269,13 @@ public:
         _log->add("create profile " + peer->name());
         return new Page<MainProfile>(parent, _log, peer);
     }
-    MainOverview *createOverview(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType,
+    MainOverview *createOverview(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType type,
                                  int64 category) override {
+        if (realOverview) return new OverviewWidget(parent, peer, type, category);
         return new Overview(parent, _log, peer, category);
     }
+    // The real shared-files screen instead of the recording one.
+    bool realOverview = false;
     MainGroupWindow *createGroupVote(const QString &, uint64) override { return nullptr; }
     MainGroupWindow *createGroupReview(const QString &, uint64) override { return nullptr; }
 

@@ -112,6 +112,29 @@ private slots:
         }
     }
 
+    void namesAsWritten_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("a group's whole name") << "Road crew" << QStringList{"u1_2"};
+        QTest::newRow("as lower case, words apart") << "road   CREW" << QStringList{"u1_2"};
+        QTest::newRow("a contact's whole name") << "Cleo Marsh" << QStringList{"u4"};
+        QTest::newRow("one word of it") << "Crew" << QStringList{"u1_2"};
+        QTest::newRow("words of two names") << "crew cleo" << QStringList{};
+    }
+    // Names with capitals and several words, as people write them, are found by typing them
+    // out whole: the filter is lower-cased and taken apart into words.
+    void namesAsWritten() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        Fixture fx;
+        fx.world.addUser("u4", "Cleo Marsh");
+        fx.world.addGroup("u1_2", "Road crew", {kChatListSelf});
+        Xmpp::peerData()->setContacts({"u1", "u2", "u3", "u4"}, false);
+        Xmpp::peerData()->setJoinedGroups({"u1_1", "u1_2"}, false);
+        fx.list->onFilterUpdate(typed);
+        QCOMPARE(fx.filtered(), found);
+    }
+
     // The same text again changes nothing but still asks for the message search.
     void sameTextAgain() {
         Fixture fx;

@@ -195,6 +195,49 @@ private slots:
         QVERIFY(!texts(fx.paintRow(fx.row("u1"), false, false)).contains("0"));
     }
 
+    // The date ends at the row's right padding whatever the name line holds: an unread badge,
+    // marks before the name, or both.
+    void dateEndsAtTheMargin_data() {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("plain") << 0 << false;
+        QTest::newRow("unread badge") << 12 << false;
+        QTest::newRow("muted mark") << 0 << true;
+        QTest::newRow("badge and mark") << 3 << true;
+    }
+    void dateEndsAtTheMargin() {
+        QFETCH(int, unread);
+        QFETCH(bool, muted);
+        Fixture fx;
+        History *h = fx.chat("u1", "anna", 1000, "hi");
+        h->setUnreadCount(unread, false);
+        h->getPeer()->asUser()->setPushState(!muted);
+        const RecordingPaintEngine &e = fx.paintRow(fx.row("u1"), false, false);
+        const QString date = dialogDateText(h->getLastMsg()->date(),
+                                            QDateTime::fromSecsSinceEpoch(unixtime()).date(), true);
+        const RecordedText *drawn = findText(e, date);
+        QVERIFY2(drawn, qPrintable(date));
+        QCOMPARE(int(drawn->devicePosition.x()) + st::dlgDateFont->width(date),
+                 W - int(st::dlgPaddingHor));
+    }
+
+    // The room kept below the last row for the corner button is painted with the list's
+    // background: an opaque list would otherwise show there what scrolled by.
+    void roomBelowTheRows() {
+        Fixture fx;
+        fx.chat("u1", "anna", 1000, "hi");
+        fx.chat("u2", "bert", 900, "yo");
+        fx.list->setBottomSkip(40);
+        QCOMPARE(fx.list->height(), 2 * H + 40);
+        const RecordingPaintEngine &e = fx.paintList(QRect(0, 2 * H, W, 40));
+        bool filled = false;
+        for (const RecordedFill &f : e.fills) {
+            filled = filled || (f.deviceRect.contains(QRectF(0, 2 * H, W, 40)) &&
+                                f.color == st::dlgBG->color);
+        }
+        QVERIFY(filled);
+    }
+
     // A draft shows on an inactive row (red label, the text after it, no date); the active
     // row shows the last message and its date instead.
     void draftAndActive() {
@@ -363,12 +406,14 @@ private slots:
         const int right = fx.list->width() - int(st::dlgPaddingHor);
 
         const RecordingPaintEngine &e = fx.paintList(QRect(0, 0, W, 2 * H));
-        // The badge row's date gives way to the badge; the other one's ends at the padding.
-        const QString date =
-            dialogDateText(fx.row("u2")->history->getLastMsg()->date(), now.date(), true);
-        const RecordedText *drawn = findText(e, date);
-        QVERIFY2(drawn, qPrintable(date));
-        QCOMPARE(int(drawn->devicePosition.x()) + st::dlgDateFont->width(date), right);
+        // Both dates end at the padding, the badge row's too: the badge is on the name line.
+        for (const QString &name : {QStringLiteral("u1"), QStringLiteral("u2")}) {
+            const QString date =
+                dialogDateText(fx.row(name)->history->getLastMsg()->date(), now.date(), true);
+            const RecordedText *drawn = findText(e, date);
+            QVERIFY2(drawn, qPrintable(date));
+            QCOMPARE(int(drawn->devicePosition.x()) + st::dlgDateFont->width(date), right);
+        }
         const RecordedText *badge = findText(e, "1500");
         QVERIFY(badge);
         QCOMPARE(int(badge->devicePosition.x()) + st::dlgUnreadFont->width("1500") +

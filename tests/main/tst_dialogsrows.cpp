@@ -81,17 +81,43 @@ private slots:
 
         // Two chats placed in the same second 65,536 placements apart share a key (the
         // placing sequence is 16 bits): the later one lands after the earlier, and neither
-        // moves when re-sorted.
+        // moves when re-sorted; u3 of the same second but another key stands by its name.
         History *h4 = world.place("u4", 7);
         for (int i = 0; i < 0xFFFF; ++i) dialogPosFromDate(QDateTime::fromSecsSinceEpoch(1), 0);
         History *h5 = world.place("u5", 7);
         QCOMPARE(h5->getPosInDialogs(), h4->getPosInDialogs());
-        list.addToEnd(h4);
         list.addToEnd(h5);
-        QCOMPARE(names(list), QStringList({"u1", "u2", "u4", "u5", "u3"}));
+        list.addToEnd(h4);
+        QCOMPARE(names(list), QStringList({"u1", "u2", "u3", "u5", "u4"}));
         list.adjustByPos(list.rowByName.value("u4"));
         list.adjustByPos(list.rowByName.value("u5"));
-        QCOMPARE(names(list), QStringList({"u1", "u2", "u4", "u5", "u3"}));
+        QCOMPARE(names(list), QStringList({"u1", "u2", "u3", "u5", "u4"}));
+        QCOMPARE(chainFault(list), QString());
+    }
+
+    // Chats of one second stand the same way whichever order they are placed in (a sign-in
+    // places them as the server's answers come, a later start from the stored list): the
+    // later message to the millisecond first, then the names in order.
+    void sameSecondOrder_data() {
+        QTest::addColumn<QStringList>("placing");
+        QTest::newRow("names in order") << QStringList{"u1", "u2", "u3", "u4"};
+        QTest::newRow("names reversed") << QStringList{"u4", "u3", "u2", "u1"};
+        QTest::newRow("mixed, placed again") << QStringList{"u3", "u1", "u4", "u2", "u3", "u1"};
+    }
+    void sameSecondOrder() {
+        QFETCH(QStringList, placing);
+        ChatListWorld world;
+        for (const char *name : {"u1", "u2", "u3", "u4"}) world.addUser(name, name);
+        const QDateTime second = QDateTime::fromSecsSinceEpoch(1700000000);
+        DialogsList list(SortByPosition);
+        for (const QString &name : placing) {
+            History *h = world.history(name);
+            // u4's message came 250 ms into the second: it is the latest.
+            h->setPosInDialogsDate(name == "u4" ? second.addMSecs(250) : second, true);
+            if (!list.rowByName.contains(name)) list.addToEnd(h);
+            list.adjustByPos(list.rowByName.value(name));
+        }
+        QCOMPARE(names(list), QStringList({"u4", "u1", "u2", "u3"}));
         QCOMPARE(chainFault(list), QString());
     }
 
@@ -372,10 +398,13 @@ private slots:
             const QString at = QStringLiteral(" (step %1)").arg(step);
             QCOMPARE(chainFault(byPosition.list) + at, at);
             QCOMPARE(chainFault(byName.list) + at, at);
-            // Position order: the keys are distinct, greatest first.
+            // Position order: greatest key first to the second; in one second the names
+            // in order (the dates here are whole seconds).
             QStringList expected(present.cbegin(), present.cend());
             std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
-                return world.history(a)->getPosInDialogs() > world.history(b)->getPosInDialogs();
+                const quint64 pa = world.history(a)->getPosInDialogs() >> 16;
+                const quint64 pb = world.history(b)->getPosInDialogs() >> 16;
+                return pa != pb ? pa > pb : a < b;
             });
             QCOMPARE(names(byPosition.list), expected);
             // Name order: the search characters ascend, case ignored.

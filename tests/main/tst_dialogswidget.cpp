@@ -326,6 +326,46 @@ private slots:
         QVERIFY(fx.column->cancelSearchButton()->isHidden());
     }
 
+    // While a security-mode button floats in the corner the list keeps room below its last
+    // row: scrolled to the end, the last row (its date at the right) is clear of the button;
+    // without the button the list ends at its last row.
+    void lastRowClearOfTheCornerButton() {
+        Fixture fx;
+        const bool mode = cSecurityMode();
+        cSetSecurityMode(false);
+        for (int i = 0; i < 30; ++i) {
+            const QString name = QStringLiteral("u%1").arg(100 + i);
+            fx.world.addUser(name, name);
+            fx.world.place(name, 1000 + i);
+        }
+        // The program's buttons are 51 by 54; the test's artwork is empty.
+        ImageButton *on = fx.column->securityOnButton();
+        on->setImage(QPixmap(51, 54));
+        fx.column->securityOffButton()->setImage(QPixmap(51, 54));
+        fx.column->resize(350, 601);
+        fx.column->resize(350, 600);
+        fx.column->updateSecurityButtons();
+        QVERIFY(!on->isHidden());
+        QCOMPARE(on->size(), QSize(51, 54));
+        DialogsInner *list = fx.column->list();
+        const int rows = list->dialogsList().list.count;
+        QCOMPARE(rows, 30);
+        ScrollArea *scroll = fx.column->scrollArea();
+        scroll->scrollToY(scroll->scrollTopMax());
+        const QRect last(list->mapTo(fx.column.get(), QPoint(0, (rows - 1) * int(st::dlgHeight))),
+                         QSize(list->width(), int(st::dlgHeight)));
+        QVERIFY2(!last.intersects(on->geometry()),
+                 qPrintable(QString("row bottom %1, button top %2")
+                                .arg(last.bottom())
+                                .arg(on->geometry().top())));
+
+        Xmpp::userSettings(Xmpp::userSettingsName()).security.secModeSwitchHidden = true;
+        fx.column->updateSecurityButtons();
+        QCOMPARE(list->height(), rows * int(st::dlgHeight));
+        Xmpp::userSettings(Xmpp::userSettingsName()).security.secModeSwitchHidden = false;
+        cSetSecurityMode(mode);
+    }
+
     // The address book opens only with the public switch on; there the neighbours are none,
     // even over values the caller left in the out-arguments; the keys are left to the parent.
     void switchModes() {
@@ -685,6 +725,36 @@ private slots:
         fx.typeAndWait("hello");
         QCOMPARE(fx.requests.sent, QStringList());
         QTRY_COMPARE(fx.data.searches, QStringList{"hello|u7|"});
+    }
+
+    // Inside a search in one chat an emptied filter drops what the last text found and keeps
+    // the chat; leaving it for another chat (or for none kept) ends it with the filter, the
+    // whole list back and the people searched again; the chat itself kept changes nothing.
+    void searchInPeerLeft() {
+        Fixture fx;
+        Xmpp::Message *m = fx.stored("sm1", "u7", 1000);
+        Xmpp::Peer *peer = fx.world.addUser("u7", "seven");
+        fx.data.found = {m};
+        fx.data.total = 1;
+        fx.column->searchInPeer(peer);
+        fx.typeAndWait("hello");
+        QTRY_COMPARE(fx.column->list()->searchList().size(), 1);
+        fx.type("");
+        QVERIFY(fx.column->list()->searchList().isEmpty());
+        QCOMPARE(fx.column->list()->searchedCount(), 0);
+        QCOMPARE(fx.column->list()->searchInPeerPeer(), peer);
+        QCOMPARE(fx.column->list()->state(), DialogsInner::FilterState);
+
+        fx.type("hel");
+        fx.column->leaveSearchInPeer(QStringLiteral("u7"));
+        QCOMPARE(fx.column->list()->searchInPeerPeer(), peer);
+        QCOMPARE(fx.column->filter()->text(), QStringLiteral("hel"));
+        fx.column->leaveSearchInPeer(QStringLiteral("u9"));
+        QVERIFY(!fx.column->list()->searchInPeerPeer());
+        QCOMPARE(fx.column->filter()->text(), QString());
+        QCOMPARE(fx.column->list()->state(), DialogsInner::ChatsState);
+        fx.typeAndWait("seven");
+        QVERIFY(!fx.requests.sent.isEmpty());
     }
 
     // The caches: people kept from 4 characters, messages until the filter is empty; a hit

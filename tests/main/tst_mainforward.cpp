@@ -381,19 +381,18 @@ private slots:
     void browserArticle_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("box");
-        QTest::newRow("customer service")
-            << "u9"
-            << "inform Does not support to send article to Orvo Pondra";
+        QTest::newRow("customer service") << "u9"
+                                          << "inform Articles cannot be sent to Orvo Pondra";
         QTest::newRow("channel") << "c1"
-                                 << "inform Does not support to send article to channel";
+                                 << "inform Articles cannot be sent to a channel";
         QTest::newRow("bot") << "bot_1"
-                             << "inform Does not support to send article to bot";
+                             << "inform Articles cannot be sent to a bot";
         QTest::newRow("own account") << "u1"
-                                     << "confirm Share article to my orvo cloud?";
+                                     << "confirm Share article to my Orvo Cloud?";
         QTest::newRow("user") << "u2"
-                              << "confirm Share article to friend Nick u2?";
+                              << "confirm Share article with friend Nick u2?";
         QTest::newRow("group") << "u1_1"
-                               << "confirm Share article to group Room?";
+                               << "confirm Share article with group Room?";
     }
     void browserArticle() {
         QFETCH(QString, target);

@@ -8,6 +8,7 @@
 #include "app/ItemRegistry.h"
 #include "app/PlatformWindow.h"
 #include "app/window.h"
+#include "chat/Dropdown.h"
 #include "chat/ScreenShotHost.h"
 #include "chat/ScreenShotStarter.h"
 #include "core/settings.h"
@@ -567,9 +568,24 @@ private slots:
         QVERIFY(!cRestarting());
     }
 
+    // Nothing floats over the content but the media-type chooser, once it is fully shown; it
+    // lies at the right edge under the top bar.
     void contentOverlapped() {
         Frame frame(true);
-        QVERIFY(!frame.main()->contentOverlapped(QRect(0, 0, 10, 10)));
+        MainWidget *m = frame.main();
+        QVERIFY(!m->contentOverlapped(QRect(0, 0, 10, 10)));
+        Dropdown *chooser = m->mediaTypeDropdown();
+        QCOMPARE(chooser->geometry().topRight(), QPoint(m->width() - 1, int(st::topBarHeight)));
+        const QRect inside(chooser->mapToGlobal(QPoint(20, 20)), QSize(10, 10));
+        QVERIFY(!m->contentOverlapped(inside));
+        chooser->showStart();
+        QVERIFY(!m->contentOverlapped(inside)); // still fading in
+        env->step(200);
+        QVERIFY(m->contentOverlapped(inside));
+        QVERIFY(!m->contentOverlapped(QRect(m->mapToGlobal(QPoint(0, 0)), QSize(10, 10))));
+        m->hideAll();
+        QVERIFY(chooser->isHidden());
+        QVERIFY(!m->contentOverlapped(inside));
     }
 
     // Presence on the test's clock; the idle time is the time since psUserActionDone().

@@ -383,19 +383,38 @@ private slots:
     }
 
     // The messages of a chat not on screen (a first sign-in pulls every chat's) keep only the
-    // newest laid out, for the chat-list row; the open chat keeps all of them.
+    // newest laid out, for the chat-list row; the open chat keeps all of them, and so does a
+    // chat whose shared files are shown (the single-chat files show every chat's), since a
+    // freed item leaves that list too.
     void chatNotOnScreen_data() {
         QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<qint64>("category");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("open") << "u2" << QStringList{"n1", "n2", "n3"};
-        QTest::newRow("another chat open") << "u1_1" << QStringList{"n3"};
-        QTest::newRow("none open") << "" << QStringList{"n3"};
+        const QStringList all{"n1", "n2", "n3"};
+        QTest::newRow("open") << "u2"
+                              << "" << qint64(-2) << all;
+        QTest::newRow("another chat open") << "u1_1"
+                                           << "" << qint64(-2) << QStringList{"n3"};
+        QTest::newRow("none open") << ""
+                                   << "" << qint64(-2) << QStringList{"n3"};
+        QTest::newRow("its files shown") << ""
+                                         << "u2" << qint64(-2) << all;
+        QTest::newRow("another chat's files shown") << ""
+                                                    << "u1_1" << qint64(-2) << QStringList{"n3"};
+        QTest::newRow("single-chat files shown") << ""
+                                                 << "u1" << qint64(-3) << all;
     }
     void chatNotOnScreen() {
         QFETCH(QString, open);
+        QFETCH(QString, files);
+        QFETCH(qint64, category);
         QFETCH(QStringList, kept);
         World w;
         cSetSecurityMode(true);
+        if (!files.isEmpty())
+            w.main->showMediaOverview(Xmpp::peerData()->peer(files), OverviewFiles, category, false,
+                                      -1);
         w.pages.history->open = open;
         for (int i = 1; i <= 3; ++i)
             w.receive(QStringLiteral("n%1").arg(i), "u2", "u2", Message::Text, 1000 + i);

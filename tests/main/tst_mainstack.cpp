@@ -2,6 +2,7 @@
 // the topic side panel's entry points and end, the media-type dropdown, and the relays
 // between the chat list, the chat screen and the overview, on recording pages.
 
+#include "chat/Dropdown.h"
 #include "core/settings.h"
 #include "history/HistoryListContent.h"
 #include "main/dialogs/dialogrow.h"
@@ -13,6 +14,7 @@
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
+#include "ui/widgets/flatbutton.h"
 
 #include <QMimeData>
 #include <QtTest/QtTest>
@@ -67,6 +69,9 @@ public:
         _log->add("dialogs.searchInPeer " + nameOf(peer));
     }
     void dialogsToUp() override { _log->add("dialogs.toUp"); }
+    void leaveSearchInPeer(const QString &kept) override { leaves << kept; }
+
+    QStringList leaves; // the chat each leaveSearchInPeer kept ("" for none)
 
 private:
     CallLog *_log;
@@ -239,17 +244,6 @@ public:
 
 private:
     CallLog *_log;
-};
-
-// The media-type dropdown as the content reaches it.
-class FakeDropdown : public QWidget {
-    Q_OBJECT
-
-public:
-    bool fading = false;
-
-public slots:
-    void hideStart() { fading = true; }
 };
 
 // Counts its deletions, to show that the stack frees every entry once.
@@ -470,6 +464,27 @@ private slots:
         QCOMPARE(fx.kept(), QString("- "));
     }
 
+    void narrowPages_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("profile from the list") << "profile u2";
+        QTest::newRow("overview from the list") << "overview u2 3";
+        QTest::newRow("profile from a chat") << "chat u1; profile u2";
+    }
+    // In the narrow layout a page takes the chat list's place, with the top bar above it for
+    // its back arrow and actions; going back shows the list again. A profile opened from the
+    // list (the contacts box, the address book) stayed under the list before.
+    void narrowPages() {
+        QFETCH(QString, script);
+        Fixture fx(false);
+        fx.run(script);
+        QVERIFY(fx.main->dialogsWidget()->isHidden());
+        QVERIFY(!fx.main->topBar()->isHidden());
+        while (fx.page() != "list" && !fx.main->layoutStacks()->isEmpty()) fx.run("back");
+        if (fx.page() != "list") fx.run("back");
+        QCOMPARE(fx.page(), QString("list"));
+        QVERIFY(!fx.main->dialogsWidget()->isHidden());
+    }
+
     // A back step while a target is being chosen does nothing.
     void backWhileChoosing() {
         Fixture fx;
@@ -547,32 +562,50 @@ private slots:
 
     // ---- The media-type dropdown.
 
+    // Each row of the dropdown, by its slot: the overview shown switches to the row's type and
+    // the dropdown fades out; without an overview it only fades out.
     void mediaTypeSlots_data() {
         QTest::addColumn<QString>("slot");
         QTest::addColumn<int>("type");
-        QTest::newRow("photos") << "onPhotosSelect" << 0;
-        QTest::newRow("videos") << "onVideosSelect" << 1;
-        QTest::newRow("songs") << "onSongsSelect" << 2;
-        QTest::newRow("files") << "onDocumentsSelect" << 3;
-        QTest::newRow("voice messages") << "onAudiosSelect" << 4;
-        QTest::newRow("links") << "onLinksSelect" << 5;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("photos") << "onPhotosSelect" << 0 << "Photos";
+        QTest::newRow("videos") << "onVideosSelect" << 1 << "Videos";
+        QTest::newRow("songs") << "onSongsSelect" << 2 << "Songs";
+        QTest::newRow("files") << "onDocumentsSelect" << 3 << "Files";
+        QTest::newRow("voice messages") << "onAudiosSelect" << 4 << "Audio";
+        QTest::newRow("links") << "onLinksSelect" << 5 << "Links";
     }
     void mediaTypeSlots() {
         QFETCH(QString, slot);
         QFETCH(int, type);
+        QFETCH(QString, text);
         for (bool overview : {true, false}) {
-            Fixture fx;
-            fx.run("chat u1");
-            // An overview of a type none of the slots asks for.
-            if (overview) fx.run(QStringLiteral("overview u1 %1").arg(type == 0 ? 1 : 0));
-            FakeDropdown dropdown;
-            fx.main->setMediaTypeDropdown(&dropdown);
-            fx.log.clear();
-            QVERIFY(QMetaObject::invokeMethod(fx.main.get(), qPrintable(slot)));
-            QCOMPARE(fx.log.calls("overview.switchType"),
-                     overview ? QStringList{QStringLiteral("overview.switchType %1").arg(type)}
-                              : QStringList());
-            QVERIFY(dropdown.fading);
+            for (bool byRow : {true, false}) {
+                Fixture fx;
+                fx.run("chat u1");
+                // An overview of a type none of the slots asks for.
+                if (overview) fx.run(QStringLiteral("overview u1 %1").arg(type == 0 ? 1 : 0));
+                Dropdown *dropdown = fx.main->mediaTypeDropdown();
+                QVERIFY(dropdown->isHidden());
+                dropdown->showStart();
+                env->step(200);
+                QVERIFY(!dropdown->isHidden());
+                fx.log.clear();
+                IconedButton *row = dropdown->buttons().value(type);
+                QVERIFY(row);
+                QCOMPARE(row->getText(), text);
+                if (byRow) {
+                    emit row->clicked();
+                } else {
+                    QVERIFY(QMetaObject::invokeMethod(fx.main.get(), qPrintable(slot)));
+                }
+                QCOMPARE(fx.log.calls("overview.switchType"),
+                         overview ? QStringList{QStringLiteral("overview.switchType %1").arg(type)}
+                                  : QStringList());
+                QVERIFY(dropdown->hidingNow());
+                env->step(200);
+                QVERIFY(dropdown->isHidden());
+            }
         }
     }
 
@@ -726,6 +759,17 @@ private slots:
         fx.main->peerAfter(fx.peer("u1"), QString(), out, outUid);
         QCOMPARE(nameOf(out), QString("u3"));
         QCOMPARE(outUid, QString("m9"));
+    }
+
+    // A search in one chat ends when another chat opens (the chat opened is the one kept)
+    // and when a target is to be chosen (none kept: the whole list is needed).
+    void searchInPeerEnds() {
+        Fixture fx;
+        auto *dialogs = static_cast<FakeDialogs *>(fx.main->dialogsWidget());
+        fx.run("chat u1");
+        QCOMPARE(dialogs->leaves, QStringList{"u1"});
+        fx.main->forwardLayer(1);
+        QCOMPARE(dialogs->leaves, (QStringList{"u1", ""}));
     }
 
     // The searches: the list is focused beside the chat, or replaces it.

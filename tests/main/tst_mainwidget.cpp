@@ -4,6 +4,7 @@
 // review windows, the chat-background cache, link opening and the recent hashtags.
 
 #include "app/window.h"
+#include "chat/Dropdown.h"
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryHost.h"
@@ -296,6 +297,8 @@ private slots:
             QCOMPARE(m.historyWidget()->isHidden(), !wide);
             QVERIFY(m.topBar()->isHidden());
             QVERIFY(m.sideBar()->isHidden());
+            QVERIFY(m.mediaTypeDropdown()->isHidden());
+            QVERIFY(!m.mediaTypeOwner());
             QVERIFY(m.layoutStacks()->isEmpty());
             QVERIFY(!m.cacheBackgroundTimer().isActive());
             QVERIFY(!m.showAnimating());
@@ -398,15 +401,20 @@ private slots:
                 if (child == m->dialogsWidget()) names << "dialogs";
                 if (child == m->profileWidget()) names << "profile";
                 if (child == m->overviewWidget()) names << "overview";
+                if (child == m->mediaTypeDropdown()) names << "mediatype";
             }
             return names.join(' ');
         };
         m->orderWidgets();
-        QCOMPARE(order(), QString("history topbar sidebar dialogs"));
+        QCOMPARE(order(), QString("history topbar sidebar dialogs mediatype"));
         m->showPeerProfile(world.peer("u2"));
         m->dialogsWidget()->raise();
         m->orderWidgets();
-        QCOMPARE(order(), QString("history topbar sidebar dialogs profile"));
+        QCOMPARE(order(), QString("history topbar sidebar dialogs profile mediatype"));
+        // The media-type chooser pops up over the overview it serves.
+        m->showMediaOverview(world.peer("u2"), OverviewFiles, -2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(order(), QString("history topbar sidebar dialogs overview mediatype"));
     }
 
     // Where the two pictures and the shadow start and end, forwards and back.

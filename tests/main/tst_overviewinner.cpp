@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "history/HistoryDragFormats.h"
 #include "history/HistoryDragOut.h"
+#include "main/overview/overviewfilenodes.h"
 #include "main/overview/overviewinner.h"
 #include "main/overview/overviewmessagenodes.h"
 #include "main/overview/overviewpinner.h"
@@ -444,6 +445,42 @@ private slots:
         m->setType(Xmpp::Message::ChatMessageType(type));
         const OverviewNodePtr node = OverviewModel::createOverviewModelNode(m, -2);
         QCOMPARE(node ? node->type : 0, nodeType);
+    }
+
+    // A file row's sender line: the sender of a received file ("me" for the own account's
+    // other devices); an own file is "Sent by me" in a chat's or a group's files, and the
+    // single-chat files name the chat it went to.
+    void senderLines_data() {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("line");
+        const QString self = QLatin1String(kChatListSelf);
+        QTest::newRow("received") << "u2"
+                                  << "u2" << false << -2 << "Sent by Two";
+        QTest::newRow("received, single-chat files") << "u2"
+                                                     << "u2" << false << -3 << "Sent by Two";
+        QTest::newRow("received, unknown sender") << "u77"
+                                                  << "u77" << false << -2 << "";
+        QTest::newRow("received in a group") << "u2_7"
+                                             << "u3" << false << -2 << "Sent by Three";
+        QTest::newRow("own, another device") << "u2" << self << false << -2 << "Sent by me";
+        QTest::newRow("sent") << "u2" << self << true << -2 << "Sent by me";
+        QTest::newRow("sent, single-chat files") << "u2" << self << true << -3 << "Sent to Two";
+        QTest::newRow("sent in a group") << "u2_7" << self << true << -2 << "Sent by me";
+        QTest::newRow("sent in a channel") << "c1" << self << true << -2 << "";
+    }
+    void senderLines() {
+        QFETCH(QString, chat);
+        QFETCH(QString, src);
+        QFETCH(bool, sent);
+        QFETCH(int, category);
+        QFETCH(QString, line);
+        Xmpp::Message *m = _world->message("m", chat, 1700000000);
+        m->setSrc(src);
+        m->setDir(sent ? Xmpp::Message::Send : Xmpp::Message::Recv);
+        QCOMPARE(OverviewModelMediaNode::senderLine(m, category), line);
     }
 
     void cards() {
@@ -996,7 +1033,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("cloud");
         QTest::newRow("chat") << "u2" << qint64(-2) << "Files overview" << false;
-        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Scan Type" << true;
+        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Browse by Type" << true;
         QTest::newRow("single-chat files")
             << kChatListSelf << qint64(-3) << "Files overview" << false;
         QTest::newRow("channel") << "c1" << qint64(-4) << "History" << false;
@@ -1010,7 +1047,54 @@ private slots:
         QCOMPARE(screen.title(), title);
         QCOMPARE(screen.cloudLayout(), cloud);
         screen.setCountInTopBar(5);
-        QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
+        QCOMPARE(screen.title(), title + QStringLiteral(" (5)"));
+    }
+
+    // Another kind of the same chat: its own title, the list back at its top with no
+    // selection auto-scroll left running; the own cloud keeps its title for every kind. The
+    // server's count is that of the files: no other kind carries it, and it is back with them.
+    void kindSwitch_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("photos") << "u2" << qint64(-2) << int(OverviewPhotos) << "Photos overview";
+        QTest::newRow("videos") << "u2" << qint64(-2) << int(OverviewVideos)
+                                << "Video files overview";
+        QTest::newRow("songs") << "u2" << qint64(-2) << int(OverviewSongs)
+                               << "Audio files overview";
+        QTest::newRow("files") << "u2" << qint64(-2) << int(OverviewFiles) << "Files overview";
+        QTest::newRow("voice") << "u2" << qint64(-2) << int(OverviewVoiceMessages)
+                               << "Voice messages overview";
+        QTest::newRow("links") << "u2" << qint64(-2) << int(OverviewLinks)
+                               << "Shared links overview";
+        QTest::newRow("own cloud")
+            << kChatListSelf << qint64(1) << int(OverviewPhotos) << "Browse by Type";
+        QTest::newRow("single-chat files")
+            << kChatListSelf << qint64(-3) << int(OverviewPhotos) << "Photos overview";
+    }
+    void kindSwitch() {
+        QFETCH(QString, peer);
+        QFETCH(qint64, category);
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer(peer), OverviewVideos, category);
+        QCOMPARE(screen.type(), OverviewFiles); // every kind opens on the files
+        screen.resize(700, 300);
+        ScrollArea *scroll = screen.scrollArea();
+        screen.inner()->resize(screen.inner()->width(), 3000);
+        scroll->scrollToY(900, -1);
+        QCOMPARE(scroll->scrollTop(), 900);
+        screen.checkSelectingScroll(QPoint(10, 900 + 600));
+        QVERIFY(screen.selectingScrollTimer().isActive());
+        screen.setCountInTopBar(1);
+        screen.switchType(MediaOverviewType(kind));
+        QCOMPARE(screen.type(), MediaOverviewType(kind));
+        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral(" (1)") : title);
+        QCOMPARE(scroll->scrollTop(), 0);
+        QVERIFY(!screen.selectingScrollTimer().isActive());
+        screen.switchType(OverviewFiles);
+        QVERIFY(screen.title().endsWith(QStringLiteral(" (1)")));
     }
 
     void columnWidth_data() {

@@ -5,6 +5,7 @@
 
 #include "app/BackgroundWidget.h"
 #include "app/MediaRegistries.h"
+#include "app/apputils.h"
 #include "app/window.h"
 #include "core/settings.h"
 #include "history/History.h"
@@ -17,6 +18,7 @@
 #include "servers/AppServerStandIn.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
+#include "session/login/XmppManager.h"
 #include "session/message/Message.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
@@ -24,6 +26,7 @@
 #include "session/peer/User.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "storage/localdb.h"
 #include "support/PythonScript.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/boxes/ConfirmBox.h"
@@ -136,7 +139,27 @@ struct ExportWorld {
         frame.session.clientState = 2;
         dialog.answer = dir.filePath("out.csv");
     }
-    ~ExportWorld() { Xmpp::messageData()->clear(); }
+    ~ExportWorld() {
+        Xmpp::messageData()->clear();
+        if (databases) Local::DB::closeDB();
+    }
+    // The own account's databases in the session's folder: messages made from now on are
+    // stored, and a message the registry no longer holds is loaded from there.
+    bool openDatabases() {
+        databases = Local::DB::initDB(QLatin1String(kSessionSelf) + QLatin1Char('@') +
+                                          QLatin1String(kSessionDomain),
+                                      QByteArray(32, '\x5a'));
+        return databases;
+    }
+    // `count` texts of u1, oldest first, from one second past `time` on.
+    void texts(int count, quint64 time) {
+        for (int i = 0; i < count; ++i)
+            message(QStringLiteral("t%1").arg(i), "u1", time + 1000 * quint64(i),
+                    Xmpp::Message::Text, QStringLiteral("text %1").arg(i));
+    }
+    ProfileExport::HistoryExport *historyExport(ProfileGroupInner *page) const {
+        return page->findChild<ProfileExport::HistoryExport *>();
+    }
     ProfileGroupInner *open() {
         frame.main()->showPeerProfile(frame.peer("u1_7"), false, -1, false);
         auto *profile = qobject_cast<ProfileWidget *>(frame.main()->profileWidget());
@@ -173,6 +196,7 @@ struct ExportWorld {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
     }
 
+    bool databases = false;
     std::vector<std::unique_ptr<Xmpp::Message>> refused;
     QTemporaryDir dir;
     Frame frame{true};
@@ -246,7 +270,7 @@ private slots:
                                              ",\"Bob \"\"B\"\"\nsecond line\",\r\n"
                                              ",Me,female\r\n"));
         // (the box's text engine shows the carriage return as a space)
-        QVERIFY(world.box().startsWith("Export Success\nSaved At"));
+        QVERIFY(world.box().startsWith("Export Succeeded\nSaved to"));
         QVERIFY(world.box().endsWith("\n" + world.dialog.answer));
 
         const QJsonArray rows = csvRows(world.dialog.answer);
@@ -303,15 +327,15 @@ private slots:
         QCOMPARE(QString::fromUtf8(world.written()),
                  QString::fromUtf8(
                      "Team \xF0\x9F\x98\x80's messages\r\n"
-                     "Organization,Sender,Time,MSG Content\r\n"
+                     "Organization,Sender,Time,Message Content\r\n"
                      ",\"Ann, the manager\",2026-01-02 03:04:05:006,\"hi [emoji], all\"\r\n"
                      ",Me,2026-01-02 03:04:06:006,You sent a picture\r\n"
                      ",\"Bob \"\"B\"\"\nsecond line\",2026-01-02 03:04:07:006,"
-                     "sent you a self-destroy message\r\n"
+                     "sent you a self-destructing message\r\n"
                      ",'=1+1,2026-01-02 03:04:10:006,'=cmd|' /C calc'!A0\r\n"
                      "Sales,Boss [emoji],2026-01-02 03:04:11:006,article\r\n"
-                     ",Me,2026-01-02 03:04:12:006,You start a vote\r\n"));
-        QVERIFY(world.box().startsWith("Export Success\nSaved At"));
+                     ",Me,2026-01-02 03:04:12:006,You started a vote\r\n"));
+        QVERIFY(world.box().startsWith("Export Succeeded\nSaved to"));
         QVERIFY(world.box().endsWith("\n" + world.dialog.answer));
 
         const QJsonArray rows = csvRows(world.dialog.answer);
@@ -327,7 +351,7 @@ private slots:
         page->onExportHistory();
         QTRY_VERIFY_WITH_TIMEOUT(!page->exportingHistory(), 60000);
         QCOMPARE(world.written(),
-                 QByteArray("Team's messages\r\nOrganization,Sender,Time,MSG Content\r\n"));
+                 QByteArray("Team's messages\r\nOrganization,Sender,Time,Message Content\r\n"));
 
         // Outside security mode nothing is asked or written.
         QVERIFY(QFile::remove(world.dialog.answer));
@@ -346,6 +370,92 @@ private slots:
         QVERIFY(!QFile::exists(world.dialog.answer));
     }
 
+    // The history is read on the window's thread a slice at a time: between two slices the
+    // event loop runs. A message read from storage stays cached on that thread (read on a
+    // worker it belonged to a thread that ends).
+    void historyReadInSlices() {
+        ExportWorld world;
+        QVERIFY(world.openDatabases());
+        const int count = ProfileExport::HistoryExport::kSliceMessages * 2 + 50;
+        world.texts(count, 1767323045006ull);
+        Xmpp::messageData()->clear();               // the history is in storage only now
+        QVERIFY(Xmpp::messageData()->cached("t0")); // stored
+        ProfileGroupInner *page = world.open();
+        QVERIFY(page);
+        page->onExportHistory();
+        ProfileExport::HistoryExport *exporting = world.historyExport(page);
+        QVERIFY(exporting && page->exportingHistory());
+        QCOMPARE(exporting->messagesRead(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(exporting->messagesRead(), int(ProfileExport::HistoryExport::kSliceMessages));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->exportingHistory(), 60000);
+        const QList<QByteArray> lines = world.written().split('\n');
+        QCOMPARE(lines.size(), count + 3); // title, header, the texts, the empty end
+        QVERIFY(lines.at(2).endsWith(",text 0\r"));
+        QVERIFY(lines.at(count + 1).endsWith(QStringLiteral(",text %1\r").arg(count - 1).toUtf8()));
+        QCOMPARE(Xmpp::messageData()->message("t0")->thread(),
+                 QCoreApplication::instance()->thread());
+    }
+
+    // Closing the page or signing out in the middle of an export stops it: the file chosen
+    // keeps what it held, no half file or temporary file is left, and no box reports.
+    void historyCancelled_data() {
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("page closed") << false;
+        QTest::newRow("signed out") << true;
+    }
+    void historyCancelled() {
+        QFETCH(bool, logout);
+        ExportWorld world;
+        world.texts(ProfileExport::HistoryExport::kSliceMessages * 3, 1767323045006ull);
+        {
+            QFile file(world.dialog.answer);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep me");
+        }
+        QPointer<ProfileGroupInner> page = world.open();
+        QVERIFY(page);
+        page->onExportHistory();
+        QPointer<ProfileExport::HistoryExport> exporting = world.historyExport(page);
+        QVERIFY(exporting);
+        QCoreApplication::processEvents();
+        QVERIFY(page->exportingHistory());
+        if (logout) {
+            emit world.frame.session.manager->logoutSucceed();
+            QVERIFY(!page->exportingHistory());
+        } else {
+            world.frame.main()->showPeerHistory(QString(), QString(), false);
+            // The profile goes, then the page it let go of.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!page);
+            QVERIFY(!exporting);
+        }
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QCOMPARE(world.written(), QByteArray("keep me"));
+        QCOMPARE(QDir(world.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList({"out.csv"}));
+        QVERIFY(!world.box().startsWith("Export Success"));
+    }
+
+    // The file writer stops before the next line once asked, leaving the file as it was.
+    void csvWriterCancelled() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.csv");
+        QVERIFY(App::writeCSVFile(path, {{"old"}}));
+        int asked = 0;
+        QString error = "unset";
+        QVERIFY(!App::writeCSVFile(path, {{"a"}, {"b"}, {"c"}}, &error,
+                                   [&asked] { return ++asked == 2; }));
+        QCOMPARE(asked, 2);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList({"out.csv"}));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old\r\n"));
+    }
+
     void contentTexts_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("sent");
@@ -359,12 +469,12 @@ private slots:
         QTest::newRow("file in") << int(Xmpp::Message::File) << false << false << "sent you a file";
         QTest::newRow("card out") << int(Xmpp::Message::Card) << true << false << "You sent a card";
         QTest::newRow("review in")
-            << int(Xmpp::Message::GroupReview) << false << false << "start a review";
+            << int(Xmpp::Message::GroupReview) << false << false << "started a review";
         QTest::newRow("share out")
             << int(Xmpp::Message::Share) << true << false << "You sent a share";
         QTest::newRow("tips") << int(Xmpp::Message::Tips) << false << false << "unkown";
         QTest::newRow("burnt text out")
-            << int(Xmpp::Message::Text) << true << true << "You sent a self-destroy message";
+            << int(Xmpp::Message::Text) << true << true << "You sent a self-destructing message";
     }
     void contentTexts() {
         QFETCH(int, type);

@@ -23,6 +23,7 @@
 #include "ui/widgets/filedialog.h"
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatcheckbox.h"
+#include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -323,6 +324,25 @@ private slots:
         QCOMPARE(world.iqCount(), before + 2);
     }
 
+    // "Notifications" is checked while the group's messages are notified; a muted group
+    // shows it unchecked, and a click on it asks to turn them on.
+    void notificationsSwitch() {
+        GroupWorld world("member");
+        world.group()->setPushState(false);
+        ProfileGroupInner *page = world.open();
+        QVERIFY(page);
+        FlatCheckbox *box = page->switchBox(ProfileGroupInner::Notifications);
+        QVERIFY(!box->checked());
+        const int before = world.iqCount();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->checked());
+        QCOMPARE(world.iqCount(), before + 1);
+        QCOMPARE(world.frame.session.iqs().constLast().element, QString("pushstatus"));
+        world.group()->setPushState(true);
+        page->reloadData();
+        QVERIFY(box->checked());
+    }
+
     // A disabled switch sends nothing and keeps its mark.
     void disabledSwitch() {
         GroupWorld world("member");
@@ -396,11 +416,28 @@ private slots:
         QCOMPARE(page->hoveredMemberRow(), index);
         const bool removeSeen = click(removeSpot(page)).startsWith("Remove");
         const QString managerBox = click(managerSpot(page));
-        const bool managerSeen = managerBox.startsWith("Make") || managerBox.startsWith("Delete");
+        const bool managerSeen =
+            managerBox.startsWith("Make") || managerBox.startsWith("Remove\u300c");
         QFETCH(bool, remove);
         QFETCH(bool, manager);
         QCOMPARE(removeSeen, remove);
         QCOMPARE(managerSeen, manager);
+    }
+
+    // A scroll with the pointer still (the wheel) moves the hover to the row that came under
+    // the pointer.
+    void hoverFollowsScroll() {
+        GroupWorld world("owner");
+        ProfileGroupInner *page = world.open();
+        QVERIFY(page);
+        auto *profile = qobject_cast<ProfileWidget *>(world.main()->profileWidget());
+        profile->resize(profile->width(), page->membersTop() + page->rowHeight());
+        ScrollArea *scroll = profile->scrollArea();
+        QVERIFY(scroll->scrollTopMax() >= 2 * page->rowHeight());
+        moveTo(page, memberSpot(page, 0, page->contentWidth() / 2));
+        QCOMPARE(page->hoveredMemberRow(), 0);
+        scroll->scrollToY(2 * page->rowHeight(), -1);
+        QCOMPARE(page->hoveredMemberRow(), 2);
     }
 
     // Press and release on the same link open the box with the exact text; a release
@@ -432,7 +469,7 @@ private slots:
         moveTo(page, set);
         QTest::mousePress(page, Qt::LeftButton, {}, set);
         QTest::mouseRelease(page, Qt::LeftButton, {}, set);
-        QCOMPARE(world.box(), QString::fromUtf8("Make\u300cNu2\u300das manager\uff1f"));
+        QCOMPARE(world.box(), QString::fromUtf8("Make\u300cNu2\u300da manager\uff1f"));
         // A manager added elsewhere meanwhile stays in the list sent.
         world.group()->managers().insert("u5", "u5");
         page->onSetManagerConfirm();
@@ -453,7 +490,7 @@ private slots:
         moveTo(page, del);
         QTest::mousePress(page, Qt::LeftButton, {}, del);
         QTest::mouseRelease(page, Qt::LeftButton, {}, del);
-        QCOMPARE(world.box(), QString::fromUtf8("Delete\u300cNu1\u300dmanager\uff1f"));
+        QCOMPARE(world.box(), QString::fromUtf8("Remove\u300cNu1\u300das manager\uff1f"));
     }
 
     // With members hidden a plain member sees no member rows, the owner does.
@@ -516,7 +553,7 @@ private slots:
         BackgroundWidget *host = world.frame.window()->layerHost();
         auto *box = qobject_cast<InformBox *>(host ? host->currentBox() : nullptr);
         QVERIFY(box);
-        QCOMPARE(box->message().text().original(), QString("Set orvo ID failed!\ntaken"));
+        QCOMPARE(box->message().text().original(), QString("Setting the Orvo ID failed!\ntaken"));
     }
 
     // The picture chosen in the file dialog: an unreadable file or one more elongated than

@@ -556,12 +556,13 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("stored");
-        // The user's push is on: the switch shows unchecked and asks to turn it off.
-        QTest::newRow("accepted") << "result" << true << false;
-        QTest::newRow("refused") << "error" << false << true;
-        QTest::newRow("no answer") << "silence" << false << true;
+        // The user's push is on: the switch shows checked, and a click asks to turn it off.
+        QTest::newRow("accepted") << "result" << false << false;
+        QTest::newRow("refused") << "error" << true << true;
+        QTest::newRow("no answer") << "silence" << true << true;
     }
-    // The switch toggles at once, then shows what the server keeps.
+    // The switch says whether the chat's messages are notified (a muted chat shows it
+    // unchecked); it toggles at once, then shows what the server keeps.
     void notifications() {
         QFETCH(QString, answer);
         QFETCH(bool, checked);
@@ -572,9 +573,9 @@ private slots:
         ProfileUserInner *page = world.open("u2");
         QVERIFY(page);
         FlatCheckbox *box = page->notificationsBox();
-        QVERIFY(!box->checked());
-        QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(box->checked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!box->checked());
         const SentStanza request = session.iqs().constLast();
         QCOMPARE(request.element, QString("pushstatus"));
         if (answer == "result") {

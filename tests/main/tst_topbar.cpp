@@ -8,6 +8,7 @@
 
 #include "app/BackgroundWidget.h"
 #include "app/ItemRegistry.h"
+#include "chat/Dropdown.h"
 #include "lang/lang.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Bot.h"
@@ -259,6 +260,22 @@ private slots:
                                                 << "info files";
         QTest::newRow("nothing open") << ""
                                       << "";
+        // Overviews without a selection: the files button stays (the media-type chooser
+        // opens from it), as it shows over the chat.
+        QTest::newRow("overview of a user") << "browse u1 -2"
+                                            << "files";
+        QTest::newRow("overview of own chat") << "browse " + kSelf + " -2"
+                                              << "scanType";
+        QTest::newRow("overview of own chat, all single chats") << "browse " + kSelf + " -3"
+                                                                << "scanType";
+        QTest::newRow("overview of a group") << "browse group -2"
+                                             << "files";
+        QTest::newRow("overview of a channel") << "browse c1 -4"
+                                               << "files";
+        QTest::newRow("overview of a group, no files") << "browse group nofile -2"
+                                                       << "";
+        QTest::newRow("overview of a bot") << "browse bot_1 -2"
+                                           << "";
         // Selections.
         const QString plain = "cancel forward delete";
         QTest::newRow("own messages, owner") << "select group owner"
@@ -325,9 +342,9 @@ private slots:
             if (has("sliding")) b.bar()->startAnim();
             b.chat_selected(target, {"s1", "s2"});
             b.bar()->showSelected(2, !has("locked"), !has("locked"));
-        } else if (kind == "overview") {
+        } else if (kind == "overview" || kind == "browse") {
             m->showMediaOverview(b.peer(target), OverviewFiles, words.last().toLongLong());
-            b.bar()->showSelected(3, true, true);
+            if (kind == "overview") b.bar()->showSelected(3, true, true);
         }
         b.bar()->showAll();
         QCOMPARE(b.visible(), visible);
@@ -610,6 +627,101 @@ private slots:
         QTest::mouseClick(bar->filesButton(), Qt::LeftButton);
         QCOMPARE(m->overviewPeer(), b.peer(kGroup));
         QCOMPARE(m->overviewCategory(), -2);
+    }
+
+    // The overview's media-type chooser with the real overview: it hangs on the bar's files
+    // button (Scan type in the own chat) only while an overview is shown; the pointer resting
+    // there or a press shows it at the content's right edge under the bar, over the overview;
+    // a row switches the overview's kind and its title and fades the chooser out.
+    void mediaTypeChooser_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qlonglong>("category");
+        QTest::addColumn<bool>("scanType"); // the owner: Scan type, else Files
+        QTest::addColumn<QString>("ownerText");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("before"); // the overview's title before and after the row
+        QTest::addColumn<QString>("after");
+        QTest::newRow("user, photos") << "u1" << -2LL << false << "Files" << 0 << "Files overview"
+                                      << "Photos overview";
+        QTest::newRow("group, links")
+            << kGroup << -2LL << false << "Room files" << 5 << "Files overview"
+            << "Shared links overview";
+        QTest::newRow("own cloud, videos")
+            << kSelf << -2LL << true << "Browse by Type" << 1 << "Browse by Type"
+            << "Browse by Type";
+    }
+    void mediaTypeChooser() {
+        QFETCH(QString, peer);
+        QFETCH(qlonglong, category);
+        QFETCH(bool, scanType);
+        QFETCH(QString, ownerText);
+        QFETCH(int, row);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Bar b;
+        b.frame.pages.realOverview = true;
+        MainWidget *m = b.main();
+        TopBarWidget *bar = b.bar();
+        Dropdown *chooser = m->mediaTypeDropdown();
+        FlatButton *owner = scanType ? bar->scanTypeButton() : bar->filesButton();
+        const auto enter = [](QWidget *w) {
+            QEvent e(QEvent::Enter);
+            QApplication::sendEvent(w, &e);
+        };
+        const auto settle = [this] { _env->step(200); };
+        QVERIFY(chooser->isHidden());
+        QCOMPARE(chooser->buttons().size(), 6);
+
+        // Over the chat the button only opens the overview: nothing pops up on it.
+        m->showPeerHistory(peer, QString(), false);
+        QVERIFY(!owner->isHidden());
+        enter(owner);
+        QVERIFY(chooser->isHidden());
+        QVERIFY(!m->mediaTypeOwner());
+
+        m->showMediaOverview(b.peer(peer), OverviewFiles, category);
+        auto *overview = static_cast<OverviewWidget *>(m->overviewWidget());
+        overview->animStep_show(1e6);
+        QCOMPARE(b.visible(), QString(scanType ? "scanType" : "files"));
+        QCOMPARE(owner->text(), ownerText);
+        QCOMPARE(m->mediaTypeOwner(), owner);
+        QVERIFY2(overview->title().startsWith(before), qPrintable(overview->title()));
+
+        // The pointer resting on the button shows it at the right edge under the bar, above
+        // the overview.
+        enter(owner);
+        QVERIFY(!chooser->isHidden());
+        settle();
+        QCOMPARE(chooser->pos(), QPoint(m->width() - chooser->width(), int(st::topBarHeight)));
+        QWidget *onTop = m->childAt(chooser->geometry().center());
+        QVERIFY(onTop == chooser || chooser->isAncestorOf(onTop));
+        QVERIFY(m->contentOverlapped(QRect(chooser->mapToGlobal(QPoint(20, 20)), QSize(4, 4))));
+
+        // A press toggles it (the fade out begins on the next turn of the event loop); the
+        // click itself opens nothing over an overview.
+        QTest::mouseClick(owner, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(chooser->hidingNow());
+        settle();
+        QVERIFY(chooser->isHidden());
+        QTest::mouseClick(owner, Qt::LeftButton);
+        QVERIFY(!chooser->isHidden() && !chooser->hidingNow());
+        settle();
+        QCOMPARE(m->overviewWidget(), overview);
+
+        // A row: the overview's kind and title follow, and the chooser fades out.
+        QTest::mouseClick(chooser->buttons().at(row), Qt::LeftButton);
+        QCOMPARE(int(overview->type()), row);
+        QVERIFY2(overview->title().startsWith(after), qPrintable(overview->title()));
+        QVERIFY(chooser->hidingNow());
+        settle();
+        QVERIFY(chooser->isHidden());
+
+        // Back in the chat the button lets go of it.
+        m->showPeerHistory(peer, QString(), false);
+        QVERIFY(!m->mediaTypeOwner());
+        enter(owner);
+        QVERIFY(chooser->isHidden());
     }
 
     // An owner change pushed for the group shown switches the buttons at once; another

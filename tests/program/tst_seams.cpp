@@ -91,6 +91,9 @@ private slots:
             QVERIFY2(capture.contains(warning), qPrintable(warning));
         }
         QVERIFY(!capture.contains(QStringLiteral("Seam setWindowScreens is empty")));
+        // A seam whose lower layer serves by itself (the session manager's own delivery
+        // receipt) is no empty seam: the start warns of nothing there.
+        QVERIFY(!capture.contains(QStringLiteral("setDeliveryReceipts")));
     }
 
     // The signed-in content as the window makes it at sign-in fills its own seams.

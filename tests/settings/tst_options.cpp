@@ -6,6 +6,8 @@
 #include "SettingsWorld.h"
 
 #include "app/AppBackground.h"
+#include "app/BackgroundWidget.h"
+#include "app/WindowBoxLayer.h"
 #include "boxes/LabelChosenBox.h"
 #include "lang/lang.h"
 #include "session/registry/AccountManager.h"
@@ -18,6 +20,7 @@
 #include "ui/widgets/flatcheckbox.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -325,11 +328,42 @@ private slots:
         Ui::setBoxLayer(before);
     }
 
+    // The editor keeps its own list: the page going while the editor is open (another start
+    // handing over files hides the settings page and leaves the layer up) leaves the box
+    // painting the labels it was given, not the page's gone list (the sanitized build
+    // reports a read of it), and a change sent afterwards reaches no page.
+    void labelsEditorOutlivesThePage() {
+        SettingsWorld world;
+        world.session.clientState = 2;
+        world.self()->setLabels({"Mathematics", "Physics"});
+        WindowBoxLayer windowLayer; // the boxes on the window's layer, as the program has it
+        Ui::BoxLayer *before = Ui::setBoxLayer(&windowLayer);
+        SettingsInner *page = world.open(*env)->inner();
+        click(control(page, "editLabelsLink"));
+        env->step(300);
+        BackgroundWidget *host = world.window()->layerHost();
+        QVERIFY(host);
+        QPointer<LabelChosenBox> box = qobject_cast<LabelChosenBox *>(host->currentBox());
+        QVERIFY(box);
+        QPointer<SettingsInner> gone(page);
+        world.window()->sendPaths();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gone);
+        QVERIFY(box);
+        (void)box->inner()->grab();
+        QCOMPARE(box->inner()->labels(), QStringList({"Mathematics", "Physics"}));
+        QString error;
+        QVERIFY(box->submitLabel(-1, QStringLiteral("Music"), &error));
+        QCOMPARE(box->inner()->labels(), QStringList({"Mathematics", "Physics", "Music"}));
+        env->step(300);
+        Ui::setBoxLayer(before);
+    }
+
     void orvoIdProblem_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("problem");
-        const QString length = "Orvo id should be in 4 - 20 words!";
-        const QString content = "Orvo id should be number or words only!";
+        const QString length = "Orvo ID should be 4 - 20 characters!";
+        const QString content = "Orvo ID should hold only letters and digits!";
         QTest::newRow("3 characters") << "ab1" << length;
         QTest::newRow("4 characters") << "ab12" << QString();
         QTest::newRow("20 characters") << QString(20, 'x') << QString();
@@ -362,11 +396,11 @@ private slots:
             });
         SettingsInner *page = world.open(*env)->inner();
         click(control(page, "orvoIdLink"));
-        QCOMPARE(opened, QStringList{"Set Orvo ID | input your orvo ID | "});
+        QCOMPARE(opened, QStringList{"Set Orvo ID | input your Orvo ID | "});
         QString error;
         const auto showError = [&error](const QString &text) { error = text; };
         QVERIFY(!submit("ab1", showError));
-        QCOMPARE(error, QStringLiteral("Orvo id should be in 4 - 20 words!"));
+        QCOMPARE(error, QStringLiteral("Orvo ID should be 4 - 20 characters!"));
         const int sentBefore = world.session.iqs().size();
         QVERIFY(submit("ann4", showError));
         QCOMPARE(world.session.iqs().size(), sentBefore + 1);
@@ -378,7 +412,7 @@ private slots:
         auto *inform = qobject_cast<ConfirmBox *>(layer.boxes.last());
         QVERIFY(inform);
         QCOMPARE(inform->message().text().original(),
-                 QStringLiteral("Set orvo ID failed!\nThe id is taken."));
+                 QStringLiteral("Setting the Orvo ID failed!\nThe id is taken."));
 
         // With an id set the link is hidden, and its slot opens nothing.
         world.self()->setOrvoId(QStringLiteral("ann4"));

@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(LC::InfoBoxMargins(), QMargins(25, 25, 27, 20));
         QCOMPARE(LC::font().pixelSize(), 17);
         QCOMPARE(LC::MiniWidth(), 520);
-        QCOMPARE(LC::WebFileFailedText(), QStringLiteral("Dwonload failed"));
+        QCOMPARE(LC::WebFileFailedText(), QStringLiteral("Download failed"));
         QCOMPARE(colour(LC::TitleBG().color()), QStringLiteral("192,192,192,255"));
         QVERIFY(LC::TitleStoreToOrvoShow() && LC::TitleShareToFriendShow());
         QVERIFY(!LC::TitleOpenOutsideShow() && !LC::TitleCheckChannelShow());

@@ -64,21 +64,21 @@ QStringList configPush(const QString &rect) {
         "config titleLeft 10",
         "config titleRight 6",
         "config refreshText Refresh",
-        "config collectText Favor",
+        "config collectText Favorite",
         "config shareText Share",
         "config channelText Channel",
         "config openoutsideText Open Outside",
-        "config webFileText Download Record",
-        "config webFileEmptyText Download Empty",
-        "config webFileSuccessText Succeed",
+        "config webFileText Downloads",
+        "config webFileEmptyText No downloads",
+        "config webFileSuccessText Succeeded",
         "config webFileFailedText Failed!",
         "config webFileOpenInFolderText Show in Folder",
         "config webFileBackText Back",
         "config webFileRedownloadText Download again",
         "config webFileMissedText File has been moved or deleted",
-        "config webFileRemoveAllText Clean",
+        "config webFileRemoveAllText Clear All",
         "config webFileRemoveTipsText Delete this download record?",
-        "config webFileRemoveAllTipsText Clean all download record?",
+        "config webFileRemoveAllTipsText Clear all download records?",
         "config windowsRect " + rect,
         "config miniWidth 540",
         "config infoBoxOk OK",
@@ -521,8 +521,8 @@ private slots:
         QTest::addColumn<QStringList>("forwardedIds");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("box");
-        const QString succeeded = QStringLiteral("Store to OrvoCloud success");
-        const QString failed = QStringLiteral("Store to OrvoCloud failed");
+        const QString succeeded = QStringLiteral("Stored to Orvo Cloud");
+        const QString failed = QStringLiteral("Storing to Orvo Cloud failed");
         const QString articles = QStringLiteral(R"([{"id":"a1"}])");
         QTest::newRow("address") << true << "" << true << "m1" << QStringList()
                                  << QStringList{"send u100 https://example.org/p", "store m1 1"}
@@ -689,9 +689,8 @@ private slots:
         QCOMPARE(peer.send(frame("webfile", "startDownload",
                                  json({{"key", "k1"}, {"url", url}, {"name", "re:port.pdf"}}))),
                  QByteArray("sent"));
-        QCOMPARE(
-            peer.frames(1),
-            QStringList{R"(webfile startDownloadRes {"info":"Start download file","key":"k1"})"});
+        QCOMPARE(peer.frames(1),
+                 QStringList{R"(webfile startDownloadRes {"info":"Download started","key":"k1"})"});
         QCOMPARE(_log.calls(), QStringList{"save doc re_port.pdf"});
         const QString target = _downloads + QStringLiteral("re_port.pdf");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() == content.size(), Wait);

@@ -66,6 +66,23 @@ void drag(QWidget *content, const QPoint &from, const QPoint &by) {
     QApplication::sendEvent(content, &release);
 }
 
+// The messages the toolkit's message handler gets while one object lives.
+class MessageCapture {
+public:
+    MessageCapture() : _previous(qInstallMessageHandler(&MessageCapture::take)) { lines().clear(); }
+    ~MessageCapture() { qInstallMessageHandler(_previous); }
+    static QStringList &lines() {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext &, const QString &text) {
+        lines() << text;
+    }
+    QtMessageHandler _previous;
+};
+
 } // namespace
 
 class LanternixTest : public QObject {
@@ -437,6 +454,9 @@ private slots:
         QFETCH(int, titleHeight);
         LC::SetTitle(QStringLiteral("Before"));
         LC::SetTitleHeight(39);
+        // The socket's steps are no output of the helper's: its standard error is the main
+        // program's.
+        MessageCapture messages;
         QLocalServer server;
         QVERIFY(server.listen(QStringLiteral("lanternix-test-%1").arg(getpid())));
         transport client;
@@ -460,6 +480,8 @@ private slots:
         LC::SetTitleHeight(39);
         peer->disconnectFromServer();
         QTRY_COMPARE_WITH_TIMEOUT(ended, 1, Wait);
+        for (const QString &line : MessageCapture::lines())
+            QVERIFY2(!line.startsWith(QStringLiteral("socket")), qPrintable(line));
     }
 
     // The flags of the update events: only "true" (trimmed, any case) shows.

@@ -5,6 +5,7 @@
 #include "ui/widgets/mediaservices.h"
 
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace {
 
@@ -131,7 +132,11 @@ void FlatButton::paintEvent(QPaintEvent *e) {
     p.setPen(_fg.current());
     int top = int((over && down) ? _st.downTextTop : over ? _st.overTextTop : _st.textTop);
     if (_autoFont) top += (_st.font->height - _autoFont->height) / 2;
-    p.drawText(QRect(QPoint(0, top), band.bottomRight()), _text, QTextOption(style::al_top));
+    // One line always: the layout measures in fractions of a pixel, so a button exactly as wide
+    // as its rounded text width would otherwise break a two-word text onto a second line.
+    QTextOption option(style::al_top);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.drawText(QRect(QPoint(0, top), band.bottomRight()), _text, option);
 }
 
 RadioVoteTypeBtn::RadioVoteTypeBtn(QWidget *parent, const QString &text)
@@ -267,8 +272,18 @@ void MaskedButton::paintEvent(QPaintEvent *e) {
     const style::sprite &icon = down ? _st.downIcon : _st.icon;
     if (!icon.pxWidth()) return;
     const QPoint pos = down ? _st.downIconPos : _st.iconPos;
-    p.fillRect(QRect(pos, QSize(icon.pxWidth(), icon.pxHeight())), color->brush);
-    p.drawSprite(pos, icon);
+    // The cell's glyph takes the colour and whatever the cell leaves clear shows the bar
+    // beneath, whichever colour the bar has: a filled square under the cell would show as a
+    // patch of the text colour around the glyph.
+    const QPixmap &sheet = Ui::spriteSheet();
+    QPixmap glyph = sheet.copy(icon);
+    glyph.setDevicePixelRatio(sheet.devicePixelRatio());
+    {
+        QPainter tint(&glyph);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRect(QPoint(), glyph.size()), color->brush);
+    }
+    p.drawPixmap(pos, glyph);
 }
 
 ImageButton::ImageButton(QWidget *parent) : Button(parent) { setCursor(Qt::PointingHandCursor); }

@@ -269,7 +269,6 @@ void DownloadFileTree::onClearAll() {
         return;
     }
     const QString key = newRequestKey();
-    qDebug("onClearAll:%s", qPrintable(key));
     QPointer<DownloadFileTree> alive(this);
     _confirm->confirm(LC::WebFileRemoveAllTipsText(), LC::InfoClean(), LC::InfoCancel(),
                       [alive, key] {

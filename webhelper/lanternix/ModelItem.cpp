@@ -4,7 +4,8 @@
 #include <QLoggingCategory>
 #include <QTimeZone>
 
-Q_LOGGING_CATEGORY(lanternixDownloadItems, "lanternix.downloads")
+// Off by default: standard error is for what a person should see.
+Q_LOGGING_CATEGORY(lanternixDownloadItems, "lanternix.downloads", QtInfoMsg)
 
 ModelItemBase::~ModelItemBase() { qCDebug(lanternixDownloadItems, "~ModelItemBase"); }
 

@@ -6,6 +6,7 @@
 #include "webhelper/protocol/WebProtocol.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QTimer>
 #include <QtDebug>
@@ -16,6 +17,10 @@
 
 using LC = LanternixConfigure;
 namespace proto = orvo_web_protoc;
+
+// The socket's every step, for a developer (QT_LOGGING_RULES="lanternix.transport.debug=true");
+// off by default, so that the main program's standard error stays quiet.
+Q_LOGGING_CATEGORY(lanternixTransport, "lanternix.transport", QtInfoMsg)
 
 namespace {
 
@@ -99,11 +104,13 @@ bool transport::serverTrusted() {
 }
 
 void transport::socketConnected() {
-    qDebug("socketConnected");
+    qCDebug(lanternixTransport, "socketConnected");
     serverTrusted();
 }
 
-void transport::socketWritten(qint64 bytes) { qDebug("socketWritten:%lld", (long long)bytes); }
+void transport::socketWritten(qint64 bytes) {
+    qCDebug(lanternixTransport, "socketWritten:%lld", (long long)bytes);
+}
 
 void transport::end() {
     // An error and a disconnect often come together: one end is enough.
@@ -120,13 +127,13 @@ void transport::end() {
 }
 
 void transport::socketDisconnected() {
-    qDebug("socketDisconnected");
+    qCDebug(lanternixTransport, "socketDisconnected");
     end();
 }
 
 void transport::socketError(QLocalSocket::LocalSocketError error) {
-    qDebug("QLocalSocket::LocalSocketError e:%d (%s)", int(error),
-           qPrintable(_socket.errorString()));
+    qCDebug(lanternixTransport, "QLocalSocket::LocalSocketError e:%d (%s)", int(error),
+            qPrintable(_socket.errorString()));
     if (_socket.state() != QLocalSocket::ConnectedState &&
         (error == QLocalSocket::ServerNotFoundError ||
          error == QLocalSocket::ConnectionRefusedError ||
@@ -138,7 +145,7 @@ void transport::socketError(QLocalSocket::LocalSocketError error) {
 }
 
 void transport::socketReading() {
-    qDebug("socketReading");
+    qCDebug(lanternixTransport, "socketReading");
     {
         QMutexLocker lock(&_readerMutex);
         const QByteArray bytes = _socket.readAll();

@@ -161,8 +161,23 @@ int HistoryItemMessageBase::skipBlockWidth() const {
     return st::msgDateSpace + _infoWidth - st::msgDateDelta.x();
 }
 
+// paintInfo puts the info line's bottom msgDateDelta.y − 1 below the text's bottom (it
+// anchors at the bubble's last row), and the line reaches above that by what stands highest
+// in it: the time, the security and attention icons over their padding, the outgoing check.
+// A skip block that has to go to a line of its own then makes that line tall enough for all
+// of them, so that none of them covers the text's last line.
 int HistoryItemMessageBase::skipBlockHeight() const {
-    return st::msgDateFont->height - st::msgDateDelta.y();
+    int reach = st::msgDateFont->height;
+    if (_isAttention) {
+        const int icon = attentionIconSize(App::attentionMsgIcon()).height();
+        if (icon > 0) reach = qMax(reach, icon + st::msgDateImgPadding.y());
+    }
+    if (_isSecurity) {
+        const int icon = attentionIconSize(App::securityIcon()).height();
+        if (icon > 0) reach = qMax(reach, icon + st::msgDateImgPadding.y());
+    }
+    if (_out) reach = qMax(reach, st::msgCheckImg.pxHeight() - st::msgCheckPos.y());
+    return qMax(0, reach - (st::msgDateDelta.y() - 1));
 }
 
 double HistoryItemMessageBase::highlightFactor(unsigned long long t) {

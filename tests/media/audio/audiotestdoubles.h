@@ -11,6 +11,8 @@
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>
 
+#include <mutex>
+
 namespace AudioDoubles {
 
 constexpr int kLoopbackRate = 44100;
@@ -26,9 +28,14 @@ public:
     void pause(ALCdevice *) override { ++pauses; }
     void resume(ALCdevice *) override { ++resumes; }
 
-    // The next `frames` stereo frames of the mix.
+    // The next `frames` stereo frames of the mix, rendered as one step: under the player's
+    // lock, so that a tick of its fader (its own timer runs too) never reads a source offset
+    // or sets a gain half-way through. OpenAL Soft mixes in lines of 1024 frames and moves
+    // the offsets after each: a tick in between would report a position the test never
+    // rendered to, and the next tick would find it moved by less than a report's step.
     QVector<qint16> render(int frames) {
         QVector<qint16> out(frames * 2);
+        std::lock_guard<std::mutex> lock(audioPlayerMutex());
         alcRenderSamplesSOFT(audioOutputAlcDevice(), out.data(), frames);
         return out;
     }

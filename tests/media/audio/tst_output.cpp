@@ -1,5 +1,6 @@
 // The audio set-up: opening and closing the output, the availability flags, the notification
-// sound through a loopback device and through OpenAL Soft's wave writer, and the error checks.
+// sound through a loopback device and through OpenAL Soft's wave writer, the error checks, and
+// where FFmpeg's own messages go.
 
 #include "media/audio/AudioCapture.h"
 #include "media/audio/audio.h"
@@ -14,6 +15,13 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace AudioDoubles;
 using TestSupport::LogCapture;
@@ -42,6 +50,37 @@ public:
     void resume(ALCdevice *) override {}
 };
 
+// What the process writes to standard error while it lives (into a file of the folder).
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString &path) : _path(path) {
+        std::fflush(stderr);
+        _saved = dup(STDERR_FILENO);
+        FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
+        if (file) {
+            dup2(fileno(file), STDERR_FILENO);
+            std::fclose(file);
+        }
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray take() {
+        restore();
+        QFile file(_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    }
+
+private:
+    void restore() {
+        if (_saved < 0) return;
+        std::fflush(stderr);
+        dup2(_saved, STDERR_FILENO);
+        close(_saved);
+        _saved = -1;
+    }
+    QString _path;
+    int _saved = -1;
+};
+
 class ScopedSoundPath {
 public:
     explicit ScopedSoundPath(const QString &path) : _before(setAudioNotifySoundPath(path)) {}
@@ -67,6 +106,7 @@ private slots:
     void errorChecksLogCodeAndText();
     void captureProbeWithoutDevice();
     void notifyThroughWaveWriter();
+    void ffmpegMessagesGoToTheLog();
 
 private:
     QTemporaryDir _dir;
@@ -305,6 +345,38 @@ void OutputTest::notifyThroughWaveWriter() {
     int loud = 0;
     for (int i = first; i < count; ++i) loud += qAbs(samples[i]) > 1000 ? 1 : 0;
     QVERIFY(loud > 44100 / 10);
+}
+
+// FFmpeg's errors and warnings reach the debug log at their levels; its debug chatter (some
+// 65 lines for every chime) reaches nothing, and standard error gets none of it.
+void OutputTest::ffmpegMessagesGoToTheLog() {
+    TempWorkingDir work;
+    LoopbackOutput loopback;
+    ScopedOutput output(&loopback);
+    ScopedPlayerDoubles players;
+    audioInit();
+    LogCapture log;
+    QByteArray written;
+    {
+        StderrCapture err(work.path() + QStringLiteral("stderr.txt"));
+        av_log(nullptr, AV_LOG_DEBUG, "chatter %d\n", 1);
+        av_log(nullptr, AV_LOG_VERBOSE, "more chatter\n");
+        av_log(nullptr, AV_LOG_WARNING, "careful %d\n", 2);
+        av_log(nullptr, AV_LOG_ERROR, "broken %s\n", "header");
+        written = err.take();
+    }
+    audioFinish();
+    QVERIFY2(written.isEmpty(), written.constData());
+    const QStringList lines = log.lines();
+    QCOMPARE(countLines(lines, QStringLiteral("chatter")), 0);
+    QStringList ffmpeg;
+    for (const QString &line : lines)
+        if (line.contains(QStringLiteral("[FFmpeg]"))) ffmpeg << line;
+    QCOMPARE(ffmpeg.size(), 2);
+    QVERIFY2(ffmpeg[0].contains(QStringLiteral(" W ")) && ffmpeg[0].contains("careful 2"),
+             qPrintable(ffmpeg[0]));
+    QVERIFY2(ffmpeg[1].contains(QStringLiteral(" E ")) && ffmpeg[1].contains("broken header"),
+             qPrintable(ffmpeg[1]));
 }
 
 QTEST_GUILESS_MAIN(OutputTest)

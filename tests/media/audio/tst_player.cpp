@@ -2,7 +2,8 @@
 // the test renders the mix itself, so source offsets, gains and samples are exact. Fixtures
 // and their references are made at test time by ffmpeg and sox. getms() follows a FakeClock
 // and the test drives the fader's ticks; its own timers still run, but a tick that finds
-// neither the clock nor the rendered samples moved changes nothing.
+// neither the clock nor the rendered samples moved changes nothing, and the mix is rendered
+// under the player's lock, so that no tick sees it half-way.
 
 #include "media/audio/AudioPlayerFader.h"
 #include "media/audio/AudioPlayerLoaders.h"

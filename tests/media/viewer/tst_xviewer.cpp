@@ -1,15 +1,18 @@
 // The viewer gallery (media_viewer_gallery --x) on an X server of the test's own at
 // 1440 x 900: the screen as the server holds it shows the backdrop around the photo fitted to
 // (45, 0, 1350, 900) with the controls; three seconds without input leave no control pixel;
-// the Right key shows the next photo; Ctrl+= shows the middle of the photo at its natural size,
-// a drag moves it, Left steps back and Escape closes. Shots land in the test output folder.
-// Skipped when the X tools are missing.
+// the Right key shows the next photo; the pointer on the more control opens the actions' menu
+// above it, and a click on the control then runs none of them; Ctrl+= shows the middle of the photo
+// at its natural size, a drag moves it, Left steps back and Escape closes. Shots land in the test
+// output folder. Skipped when the X tools are missing.
 
 #include "ViewerWorld.h"
 #include "support/PythonScript.h"
 #include "support/WidgetShots.h"
 #include "support/XServerSession.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -38,6 +41,28 @@ class XViewerTest : public QObject {
             }
         }
         return count;
+    }
+
+    // The gallery's top-level windows that the server shows (mapped), by their geometry, but
+    // for the viewer itself over the whole screen.
+    QList<QRect> shownWindows() const {
+        static const QRegularExpression line(QStringLiteral(
+            "^\\s*(0x[0-9a-f]+) \"media_viewer_gallery\".*\\s(\\d+)x(\\d+)\\+(-?\\d+)"
+            "\\+(-?\\d+)\\s"));
+        QList<QRect> shown;
+        const QString tree = QString::fromLocal8Bit(
+            _x.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
+        for (const QString &text : tree.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = line.match(text);
+            if (!m.hasMatch()) continue;
+            const QRect r(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
+                          m.captured(3).toInt());
+            if (r.size() == QSize(1440, 900)) continue;
+            const QString state = QString::fromLocal8Bit(
+                _x.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)}));
+            if (state.contains(QStringLiteral("IsViewable"))) shown << r;
+        }
+        return shown;
     }
 
 private slots:
@@ -134,6 +159,43 @@ private slots:
         next.save(testOutputDir() + QStringLiteral("/xviewer_next.png"));
         QVERIFY2(near(next.pixelColor(300, 700), photoColor(1)),
                  qPrintable(next.pixelColor(300, 700).name()));
+    }
+
+    // The more control opens the actions' menu when the pointer reaches it, on the screen and
+    // above the control: a menu over the control would take the click meant for it (its last
+    // action, Save As). The click on the control then closes the menu and runs no action (no
+    // save box comes up).
+    void moreMenuAboveItsControl() {
+        const QRect more(1395, 820, 45, 80);
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("400")}));
+        QTest::qWait(300);
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("1417"), QStringLiteral("860")}));
+        QList<QRect> shown;
+        QElapsedTimer waited;
+        for (waited.start(); shown.isEmpty() && waited.elapsed() < XServerSession::kWaitMs;) {
+            QTest::qWait(100);
+            shown = shownWindows();
+        }
+        QTest::qWait(300);
+        const QImage open = _x.screen();
+        open.save(testOutputDir() + QStringLiteral("/xviewer_more.png"));
+        QCOMPARE(shown.size(), 1);
+        // The menu ends above the control's icon (its window reaches a shadow's width over
+        // the control's square, drawn white here without a compositing manager): none of its
+        // white lies on the icon's rows, but for the icon's own dots.
+        int white = 0;
+        for (int y = more.top() + 30; y <= more.bottom(); ++y)
+            for (int x = more.left(); x <= more.right(); ++x)
+                if (open.pixelColor(x, y).lightness() >= 250) ++white;
+        QVERIFY2(white < 100, qPrintable(QString::number(white)));
+        QCOMPARE(open.pixelColor(1420, 800), QColor(Qt::white));
+        QVERIFY(_x.xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        for (waited.restart(); !shownWindows().isEmpty() && waited.elapsed() < 3000;)
+            QTest::qWait(100);
+        QTest::qWait(500);
+        QCOMPARE(shownWindows(), QList<QRect>());
     }
 
     void zoomDragAndClose() {

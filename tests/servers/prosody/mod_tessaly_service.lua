@@ -27,10 +27,11 @@
 --   publicuserdepartment     the demo departments and a department's people
 -- and the requests with JSON payloads: the own settings "userpropertiesset" and
 -- "user#setsearchswitch" (kept per account, carried in allinfosync), "mucroom" create (the
--- group takes one of the bundles tessaly-service made at start) and "mucroom#kickmember"
--- (the owner's); the
--- members hear of either by a muc#user message from the group's address, and ask for
--- their groups again (allinfosync carries them whole, with members and bundle).
+-- group takes one of the bundles tessaly-service made at start), "mucroom#kickmember" (the
+-- owner's), "mucroom#quit" (a member's) and "mucroom#roomdestroy" (the owner's); the new
+-- members hear of a group by its invitation, and every member of what changed in it by the
+-- push of each change from the group's address (group_push below), on which the clients
+-- ask for their groups again (allinfosync carries them whole, with members and bundle).
 -- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
 -- nickname (userpublicinfo): the block at the end; its public id and labels have a block
 -- after it.
@@ -49,16 +50,18 @@
 -- "<self>_<peer>"). The sender gets the message back (the reflection, with its own
 -- sequence number) and a server receipt; each copy is kept in its account's history, which
 -- answers changedmessagesync and sessionmessage. A recipient who is offline gets the
--- message from mod_offline at sign-in. A group message goes to every member's clients,
--- numbered in each member's own session of the group; a resend keeps its first number and
--- reaches only its sender again.
+-- message from mod_offline at sign-in. A group message goes to every member's clients (the
+-- sender's own included), from the room in the sender's name, numbered in each member's own
+-- session of the group; a resend keeps its first number and reaches only its sender again.
 --
 -- Stores (Prosody "internal" storage, seeded by tessaly-service):
---   accounts         { password, session, code, nickname }       (shared with the auth module)
+--   accounts         { password, session, code, nickname, photo_thumb, photo_original,
+--                      show_phone, screenshot_punish, ... }      (shared with the auth module)
 --   tessaly_bundles  { bundle = <E2EKeysPrivateBundle bytes> }   per account
 --   tessaly_history  archive of the stamped stanzas, "with" = the session id
 --   tessaly_groups   { owner, subject, members, removed, bundle, version } per group
 --   tessaly_group_bundles  { bundle, used } made at start, one taken per new group
+--   tessaly_friendships    the friendships made and ended, per account (at the end)
 
 local st = require "util.stanza";
 local jid = require "util.jid";
@@ -367,7 +370,7 @@ local own_public_change = function() return nil; end
 local function public_profile(user, version)
 	local account = accounts:get(user) or {};
 	local out = wire.bytes(1, user) .. wire.uint(2, version)
-		.. wire.bytes(3, account.nickname or user) .. public_profile_extras(user);
+		.. wire.bytes(3, account.nickname or user) .. public_profile_extras(user, account);
 	local public = public_bundle_of(user);
 	if public then out = out .. wire.msg(22, public); end
 	return out;
@@ -549,16 +552,23 @@ local function friends_version(friends, roster_version)
 		table.concat(friends, "\0") }, "\0"));
 end
 
+-- Set by the block "friendships made and ended" at the end: the friends made (a set) and
+-- the names ended since the version the client holds.
+local friends_since = function() return {}, {}; end
+
 local function friends_section(user, held)
 	local friends, roster_version = friends_of(user);
 	local version = friends_version(friends, roster_version);
 	local section = { wire.uint(1, version) };
 	-- Unless the client holds this version, every friend as changed: the client makes each a
-	-- contact and applies its profile.
+	-- contact and applies its profile; a friend made since that version as added, and one
+	-- who is no friend any more as deleted.
 	if held ~= version then
+		local made, ended = friends_since(user, held, version);
 		each_in_batches(friends, function(friend)
-			section[#section + 1] = wire.msg(3, public_profile(friend, version));
+			section[#section + 1] = wire.msg(made[friend] and 2 or 3, public_profile(friend, version));
 		end);
+		for _, name in ipairs(ended) do section[#section + 1] = wire.bytes(4, name); end
 	end
 	return table.concat(section);
 end
@@ -655,7 +665,8 @@ local function directory_people()
 	for i, name in ipairs(names) do
 		local account = accounts:get(name) or {};
 		people[#people + 1] = { name = name, nickname = account.nickname or name,
-			department = demo_leaves[(i - 1) % #demo_leaves + 1] };
+			department = demo_leaves[(i - 1) % #demo_leaves + 1], photo_thumb = account.photo_thumb,
+			photo_original = account.photo_original };
 	end
 	return people;
 end
@@ -663,9 +674,16 @@ end
 -- The duty of the people of each leaf department.
 local demo_duties = { [110] = "Engineer", [120] = "Account manager" };
 
--- StrangerInfo { username 1, nickname 2, departmentId 10, duty 14 }
+-- The photo of an account's public record, as StrangerInfo carries it (photo_thumb_url 6,
+-- photo_original_url 7), when it has one.
+local function stranger_photo(account)
+	if type(account.photo_thumb) ~= "string" then return ""; end
+	return wire.bytes(6, account.photo_thumb) .. wire.bytes(7, account.photo_original or "");
+end
+
+-- StrangerInfo { username 1, nickname 2, photo 6 and 7, departmentId 10, duty 14 }
 local function directory_entry(person)
-	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname)
+	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname) .. stranger_photo(person)
 		.. wire.uint(10, person.department) .. wire.bytes(14, demo_duties[person.department] or "");
 end
 
@@ -1012,6 +1030,12 @@ end);
 -- { sessionId 1 }.
 serve("session#delete", "session", function(user, fields, _, origin)
 	local session, refusal = deletable_session(user, fields);
+	-- A chat with an account or group that exists but holds nothing here (a contact never
+	-- written to, deleted with the contact) is as deleted as the client asks: done.
+	local peer = session_peer(user, wire.first(fields, 1));
+	if not session and refusal.code == 404 and (exists(peer) or groups:get(peer)) then
+		session = wire.first(fields, 1);
+	end
 	if not session then return refusal; end
 	destroy_entries(user, session, function() return true; end);
 	local counts = unread_of(user);
@@ -1085,12 +1109,73 @@ local function serve_json(path, element, handler)
 	module:hook("iq/self/" .. ns .. ":" .. element, on_iq);
 end
 
--- Tells the members that the group changed: each client then asks for its groups again.
-local function announce_group(name, users)
+-- ---- what the members hear of a change to their group, as the service pushes it: a
+-- message from the group's address to every client of each member signed in now (the acting
+-- member's other clients too), on which each applies the change at once, tells it with a
+-- tip and reads its groups again. A member signed out reads the group's state at sign-in.
+--   membership   <x muc#user><item jid role nickname><actor jid/><reason/></item></x>: role
+--                "none" for a member who left (reason "quit") or was removed ("kick"), the
+--                member's own clients included; "moderator" for one who joined
+--   disbanded    <x muc#user><item><reason>{"reason":"destory"}</reason></item></x> (the
+--                service's own word)
+--   properties   <x muc#roomupdate><roominfo>{"name", "protoinfo"}</roominfo></x> from
+--                "<group>@<muc host>/<actor>": protoinfo the Base64 of
+--                MucRoomUpdatePresenceMessage { update_fields 1 (MucRoomSetPropertiesRequest),
+--                owner 3, versioncode 5, listversioncode 6 }; one push for each property changed, since a client applies only
+--                the first it finds in one.
+local group_push_count = 0;
+local function group_push(name, users, from, x)
+	group_push_count = group_push_count + 1;
+	local id = "group-" .. now_ms() .. "-" .. group_push_count;
+	for _, user in ipairs(users) do
+		local account = prosody.hosts[host].sessions[user];
+		for _, session in pairs(account and account.sessions or {}) do
+			session.send(st.message({ from = from, to = session.full_jid, id = id })
+				:add_child(st.clone(x)));
+		end
+	end
+end
+
+local muc_user_ns = "http://jabber.org/protocol/muc#user";
+
+-- A member joined ("moderator") or left ("none", reason "quit" or "kick"), by the actor.
+local function membership_push(name, users, member, role, actor, reason)
+	local account = accounts:get(member) or {};
+	local x = st.stanza("x", { xmlns = muc_user_ns })
+		:tag("item", { jid = member .. "@" .. host, role = role,
+			affiliation = role == "none" and "none" or "member",
+			nickname = account.nickname or member })
+		:tag("actor", { jid = actor .. "@" .. host }):up()
+		:text_tag("reason", reason);
+	group_push(name, users, name .. "@" .. muc_host, x);
+end
+
+local function disband_push(name, users)
+	local x = st.stanza("x", { xmlns = muc_user_ns })
+		:tag("item", { affiliation = "none", role = "none" })
+		:text_tag("reason", json.encode({ reason = "destory" }));
+	group_push(name, users, name .. "@" .. muc_host, x);
+end
+
+-- update: the MucRoomSetPropertiesRequest fields after the group's name; owner: the new owner.
+-- The versions (versioncode 5, listversioncode 6) are the group's.
+local function properties_push(name, users, actor, update, owner)
+	local version = (groups:get(name) or {}).version or 1;
+	local info = wire.msg(1, wire.bytes(1, name) .. (update or ""))
+		.. (owner and wire.bytes(3, owner) or "") .. wire.uint(5, version) .. wire.uint(6, version);
+	local x = st.stanza("x", { xmlns = "http://jabber.org/protocol/muc#roomupdate" })
+		:text_tag("roominfo", json.encode({ name = name, protoinfo = base64.encode(info) }));
+	group_push(name, users, name .. "@" .. muc_host .. "/" .. actor, x);
+end
+
+-- Tells the accounts that they are in a new group (or one they were invited back into): an
+-- invitation from the group, on which each client reads its groups and greets the group.
+local function invite_to_group(name, users, inviter)
 	for _, user in ipairs(users) do
 		module:send(st.message({ from = name .. "@" .. muc_host, to = user .. "@" .. host,
-			id = "group-" .. now_ms() })
-			:tag("x", { xmlns = "http://jabber.org/protocol/muc#user" }));
+			id = "group-" .. now_ms() .. "-invite-" .. user })
+			:tag("x", { xmlns = "http://jabber.org/protocol/muc#user" })
+			:tag("invite", { from = inviter .. "@" .. host }):tag("reason"):up():up():up());
 	end
 end
 
@@ -1123,7 +1208,7 @@ serve_json("mucroom", "create", function(user, request)
 	if not bundle then return 503, "No group key bundle is left; restart the service."; end
 	groups:set(name, { owner = user, subject = type(request.subject) == "string" and request.subject
 		or name, members = members, removed = {}, bundle = bundle, version = 1 });
-	announce_group(name, members);
+	invite_to_group(name, members, user);
 	return 0;
 end);
 
@@ -1136,22 +1221,71 @@ serve_json("mucroom#kickmember", "kickmember", function(user, request)
 	for _, member in ipairs(type(request.membersToRemove) == "table" and request.membersToRemove or {}) do
 		if member ~= user then leaving[member] = true; end
 	end
-	local kept, told = {}, {};
+	local kept, told, gone = {}, {}, {};
 	for _, member in ipairs(group.members) do
 		told[#told + 1] = member;
-		if leaving[member] then group.removed[#group.removed + 1] = member;
+		if leaving[member] then
+			group.removed[#group.removed + 1] = member;
+			gone[#gone + 1] = member;
 		else kept[#kept + 1] = member; end
 	end
 	group.members = kept;
+	local managers = {};
+	for _, manager in ipairs(group.managers or {}) do
+		if not leaving[manager] then managers[#managers + 1] = manager; end
+	end
+	group.managers = managers;
 	group.version = (group.version or 1) + 1;
 	groups:set(name, group);
-	announce_group(name, told);
+	-- Everyone who was a member hears of each removal, the removed member too.
+	for _, member in ipairs(gone) do membership_push(name, told, member, "none", user, "kick"); end
+	return 0;
+end);
+
+-- Leaving: "mucroom#quit" { name } by a member other than the owner (who hands the group
+-- over or disbands it); disbanding: "mucroom#roomdestroy" { name } by the owner. A disbanded
+-- group keeps its name, with its members as removed ones, so that their account data names it
+-- as left; it has no members, so nobody writes to it or finds it again.
+serve_json("mucroom#quit", "quit", function(user, request)
+	local name = request.name;
+	local group = type(name) == "string" and groups:get(name);
+	if not group or group.disbanded then return 404, "No such group."; end
+	if not is_member(group, user) then return 403, "Not a member of the group."; end
+	if group.owner == user then return 403, "The owner hands the group over or disbands it."; end
+	local told = { table.unpack(group.members) };
+	local kept = {};
+	for _, member in ipairs(group.members) do
+		if member ~= user then kept[#kept + 1] = member; end
+	end
+	group.members = kept;
+	group.removed[#group.removed + 1] = user;
+	for i = #(group.managers or {}), 1, -1 do
+		if group.managers[i] == user then table.remove(group.managers, i); end
+	end
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	membership_push(name, told, user, "none", user, "quit");
+	return 0;
+end);
+
+serve_json("mucroom#roomdestroy", "roomdestroy", function(user, request)
+	local name = request.name;
+	local group = type(name) == "string" and groups:get(name);
+	if not group or group.disbanded then return 404, "No such group."; end
+	if group.owner ~= user then return 403, "Only the owner disbands the group."; end
+	local told = group.members;
+	for _, member in ipairs(told) do group.removed[#group.removed + 1] = member; end
+	group.members, group.managers, group.disbanded = {}, {}, true;
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	disband_push(name, told);
 	return 0;
 end);
 
 -- ---- the own settings the settings page changes ----
 -- "userpropertiesset": one setting as { key = "on" | "off" }; "user#setsearchswitch" the two
 -- search switches, { orvoidsearch = "on" | "off" | "", phonesearch = ... } ("" unchanged).
+local own_settings_changed = function() end; -- set at the end: the push of a change
 local function store_own_settings(user, request, allowed)
 	local stored = own_settings:get(user) or {};
 	for key, value in pairs(request) do
@@ -1163,6 +1297,7 @@ local function store_own_settings(user, request, allowed)
 		end
 	end
 	own_settings:set(user, stored);
+	own_settings_changed(user, request);
 	return 0;
 end
 serve_json("userpropertiesset", "userpropertise", function(user, request)
@@ -1290,10 +1425,11 @@ on_group_message = function(origin, stanza, name, props)
 	local room = name .. "@" .. muc_host;
 	for _, member in ipairs(group.members) do
 		local copy = st.clone(stanza);
-		-- The sender's copy is its reflection, from its own stream like any other; the
-		-- others' come from the room in the sender's name.
-		copy.attr.from = member == sender and origin.full_jid or (room .. "/" .. sender);
-		copy.attr.to = member == sender and room or (member .. "@" .. host);
+		-- Every copy comes from the room in the sender's name, the sender's own too: its
+		-- client knows its reflection by the id, and its other clients (and a later pull of
+		-- its history) know the sender by the name after the "/", as in any member's copy.
+		copy.attr.from = room .. "/" .. sender;
+		copy.attr.to = member .. "@" .. host;
 		local session = member .. "_" .. name;
 		local known = not control and known_entry(member, session, id);
 		local seq = known and known.seq or (not control and next_seq(member, session) or nil);
@@ -1527,7 +1663,8 @@ serve_json("userprop#pushstatus", "pushstatus", function(user, request)
 end);
 
 -- UserBasicGetRequest { filter 1 } -> UserBasicGetResponse { result 1, users 2
--- (UserBasicSearchInfo { user 1 (StrangerInfo { username 1, nickname 2 }), isFriend 2 }) }:
+-- (UserBasicSearchInfo { user 1 (StrangerInfo { username 1, nickname 2, photo 6 and 7 }),
+-- isFriend 2 }) }:
 -- the public record of the account named, for a stranger's profile.
 serve("userbasic", "userbasic", function(user, fields)
 	local name = wire.first(fields, 1);
@@ -1540,7 +1677,8 @@ serve("userbasic", "userbasic", function(user, fields)
 		if friend == name then is_friend = true; end
 	end
 	local account = accounts:get(name) or {};
-	local stranger = wire.bytes(1, name) .. wire.bytes(2, account.nickname or name);
+	local stranger = wire.bytes(1, name) .. wire.bytes(2, account.nickname or name)
+		.. stranger_photo(account);
 	return ok_result .. wire.msg(2, wire.msg(1, stranger) .. wire.bool(2, is_friend));
 end);
 
@@ -1592,7 +1730,7 @@ end
 serve_json("mucroom#sub", "mucroom", function(user, request)
 	local name = request.mucroomname;
 	local group = type(name) == "string" and groups:get(name);
-	if not group then return 404, "No such group."; end
+	if not group or group.disbanded then return 404, "No such group."; end
 	if is_member(group, user) then return 409, "Already a member."; end
 	local pending = join_requests:get(name) or {};
 	pending[user] = type(request.reason) == "string" and request.reason or "";
@@ -1656,7 +1794,8 @@ serve_json("mucroom#reply", "mucroom", function(user, request)
 				group.members[#group.members + 1] = applicant;
 				group.version = (group.version or 1) + 1;
 				groups:set(name, group);
-				changed[name] = true;
+				changed[name] = changed[name] or {};
+				changed[name][applicant] = true;
 			end
 			-- The applicant hears of the answer, and of an allowed one every decider too (their
 			-- clients then fetch the records again, without this one; a refusal they made
@@ -1671,7 +1810,16 @@ serve_json("mucroom#reply", "mucroom", function(user, request)
 			end
 		end
 	end
-	for name in pairs(changed) do announce_group(name, groups:get(name).members); end
+	-- The members hear of each member an owner or a manager let in; the applicant was told above.
+	for name, applicants in pairs(changed) do
+		local told = {};
+		for _, member in ipairs(groups:get(name).members) do
+			if not applicants[member] then told[#told + 1] = member; end
+		end
+		for applicant in pairs(applicants) do
+			membership_push(name, told, applicant, "moderator", user, "allow");
+		end
+	end
 	return 0;
 end);
 
@@ -1679,6 +1827,7 @@ end);
 -- (own_public_keepers, filled at the end of this module) take; the other fields are answered
 -- and not stored.
 local own_public_keepers = {};
+local own_public_changed = function() end; -- set at the end: the push of a change
 serve("userpublicinfo", "userpublicinfo", function(user, fields)
 	-- The public id and the labels: the block "own public id and labels" at the end.
 	local refusal = own_public_change(user, fields);
@@ -1688,6 +1837,7 @@ serve("userpublicinfo", "userpublicinfo", function(user, fields)
 	if type(nickname) == "string" and nickname ~= "" then account.nickname = nickname; end
 	for _, keep in ipairs(own_public_keepers) do keep(account, fields); end
 	accounts:set(user, account);
+	own_public_changed(user, fields);
 	return ok_result;
 end);
 
@@ -1715,19 +1865,20 @@ do
 end
 
 -- ---- a group's properties: "mucroom#updatenew" (MucRoomSetPropertiesRequest) by the owner
--- or a manager changes the name (subject 2), the managers (emptyMucroomManagers 13 with
--- mucroomManagers 14; the owner's alone) and the switches; the group keeps them and carries
--- them in its record (MucRoomInfo: only_owner_voice 8, only_audio 9, orvoidsearch 11,
+-- or a manager changes the name (subject 2), the photo (avatarUrl 5), the managers
+-- (emptyMucroomManagers 13 with mucroomManagers 14; the owner's alone) and the switches; the
+-- group keeps them and carries them in its record (MucRoomInfo: avatarUrl 7, only_owner_voice 8, only_audio 9, orvoidsearch 11,
 -- screenshot_punish 12, isPublic 14, memberSendTopMessage 16, emptyMucroomManagers 17,
 -- mucroomManagers 18, autoRequestAgree 19, remoteDestroyAllowed 20, memberHide 22), and the
--- members are told to read their groups again. Answered by MucRoomSetPropertiesResponse
--- { result 1 }.
+-- members hear of each change by its push (properties_push). Answered by
+-- MucRoomSetPropertiesResponse { result 1 }.
 local group_switch_fields = { -- request field -> record field
 	[6] = 8, [7] = 9, [9] = 11, [10] = 12, [11] = 14, [12] = 16, [15] = 19, [16] = 20, [17] = 22,
 };
 
 group_info_extras = function(group)
 	local out = {};
+	if type(group.avatar) == "string" then out[#out + 1] = wire.bytes(7, group.avatar); end
 	for _, no in ipairs({ 8, 9, 11, 12, 14, 16, 19, 20, 22 }) do
 		local value = (group.switches or {})[no];
 		if value ~= nil then out[#out + 1] = wire.bool(no, value); end
@@ -1748,7 +1899,7 @@ end
 serve("mucroom#updatenew", "mucroom", function(user, fields)
 	local name = wire.first(fields, 1);
 	local group = type(name) == "string" and groups:get(name);
-	if not group then return refused(404, "No such group."); end
+	if not group or group.disbanded then return refused(404, "No such group."); end
 	if group.owner ~= user and not is_manager(group, user) then
 		return refused(403, "Only the owner and the managers change the group.");
 	end
@@ -1769,6 +1920,8 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 		end
 		group.managers = managers;
 	end
+	local avatar = wire.first(fields, 5);
+	if type(avatar) == "string" and avatar ~= "" then group.avatar = avatar; end
 	group.switches = group.switches or {};
 	for from, to in pairs(group_switch_fields) do
 		local value = wire.first(fields, from);
@@ -1781,7 +1934,22 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 	end
 	group.version = (group.version or 1) + 1;
 	groups:set(name, group);
-	announce_group(name, group.members);
+	-- Each change told by a push of its own, in the order of the fields.
+	if type(subject) == "string" then
+		properties_push(name, group.members, user, wire.bytes(2, subject));
+	end
+	if type(avatar) == "string" and avatar ~= "" then
+		properties_push(name, group.members, user, wire.bytes(5, avatar));
+	end
+	for _, no in ipairs({ 6, 7, 9, 10, 11, 12, 15, 16, 17 }) do
+		local value = wire.first(fields, no);
+		if value ~= nil then properties_push(name, group.members, user, wire.bool(no, value ~= 0)); end
+	end
+	if fields[14] or wire.first(fields, 13) then
+		local list = { wire.bool(13, #group.managers == 0) };
+		for _, manager in ipairs(group.managers) do list[#list + 1] = wire.bytes(14, manager); end
+		properties_push(name, group.members, user, table.concat(list));
+	end
 	return ok_result;
 end);
 
@@ -1794,10 +1962,12 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 	local inside = {};
 	for _, member in ipairs(group.members) do inside[member] = true; end
 	if not inside[user] then return 403, "Only members invite."; end
-	local removed, added = group.removed or {}, false;
+	local removed, added, before = group.removed or {}, false, { table.unpack(group.members) };
+	local invited = {};
 	for _, member in ipairs(type(request.members) == "table" and request.members or {}) do
 		if type(member) == "string" and not inside[member] and exists(member) then
 			group.members[#group.members + 1] = member;
+			invited[#invited + 1] = member;
 			inside[member], added = true, true;
 			for i = #removed, 1, -1 do
 				if removed[i] == member then table.remove(removed, i); end
@@ -1808,7 +1978,10 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 		group.removed = removed;
 		group.version = (group.version or 1) + 1;
 		groups:set(name, group);
-		announce_group(name, group.members);
+		for _, member in ipairs(invited) do
+			membership_push(name, before, member, "moderator", user, "invite");
+		end
+		invite_to_group(name, invited, user);
 	end
 	return 0;
 end);
@@ -1827,9 +2000,13 @@ serve_json("mucroomownerchange", "mucroom", function(user, request)
 		return 400, "The new owner is another member of the group.";
 	end
 	group.owner = owner;
+	-- The new owner is no manager beside it.
+	for i = #(group.managers or {}), 1, -1 do
+		if group.managers[i] == owner then table.remove(group.managers, i); end
+	end
 	group.version = (group.version or 1) + 1;
 	groups:set(name, group);
-	announce_group(name, group.members);
+	properties_push(name, group.members, user, nil, owner);
 	return 0;
 end);
 
@@ -1844,7 +2021,8 @@ serve("mucroombasic", "mucroombasic", function(user, fields)
 	for name in groups:users() do
 		local group = groups:get(name);
 		local subject = group and (group.subject or name) or "";
-		if group and (name:lower():find(wanted, 1, true) or subject:lower():find(wanted, 1, true)) then
+		if group and not group.disbanded
+			and (name:lower():find(wanted, 1, true) or subject:lower():find(wanted, 1, true)) then
 			found[#found + 1] = name;
 		end
 	end
@@ -1957,7 +2135,7 @@ serve("publicmuc", "publicmuc", function(user, fields)
 	local found = {};
 	for _, name in ipairs(names) do
 		local group = groups:get(name);
-		if group and (filter == "" or name:lower():find(filter, 1, true)
+		if group and not group.disbanded and (filter == "" or name:lower():find(filter, 1, true)
 			or (group.subject or ""):lower():find(filter, 1, true)) then
 			found[#found + 1] = { name = name, group = group };
 		end
@@ -2660,13 +2838,15 @@ end);
 -- CapacityManagementGetRequest { name 1, index 2, len 3, type 4, filter 6, sortType 7 }: a
 -- group's files in the member's own session of it, newest first; for the own account the
 -- files of all its one-to-one sessions, newest first (the size order the client asks for is
--- not kept here).
+-- not kept here). The size-ordered list (sortType 0, the single-chat files) counts its
+-- entries from 1, as the client asks for it; the time-ordered one from 0.
 serve("capacitymanagement", "capacitymanagement", function(user, fields)
 	local name = wire.first(fields, 1);
 	if type(name) ~= "string" or name == "" then
 		return { error = "bad-request", text = "name missing" };
 	end
 	local index, len = page_bounds(fields);
+	if tonumber(wire.first(fields, 7, 1)) == 0 and index > 0 then index = index - 1; end
 	if name == user then
 		local all = {};
 		for session, list in pairs(history_of(user)) do
@@ -2717,3 +2897,304 @@ module:hook("message/offline/handle", function(event)
 	if known then return true; end
 end, 10);
 -- ---- end of messages to the seeded contacts ----
+
+-- ---- changes pushed to the clients they concern ----
+-- What an account changes reaches its clients (the one that asked too: its settings page
+-- shows what the service kept, not what it asked for) and, for its public record, its
+-- friends' clients, as the pushes a client applies at once before it reads the section
+-- again: "presence.prop.update.info" (UserPublicPresenceMessage { username 1, update_fields
+-- 2, userversioncode 3, friendsversioncode 4 }) from the account's address, and
+-- "presence.privateprop.update.info" (UserPrivateSyncResponse { username 1, versioncode 2,
+-- the changed settings }) from it to its own clients. The own photo (photo_thumb_url 7,
+-- photo_original_url 8) and the switches show_phone_switch 13 and screenshot_punish 16 are
+-- kept in the account's record and carried in its public profile under the same numbers.
+own_public_keepers[#own_public_keepers + 1] = function(account, fields)
+	local thumb, original = wire.first(fields, 7), wire.first(fields, 8);
+	if type(thumb) == "string" then account.photo_thumb = thumb; end
+	if type(original) == "string" then account.photo_original = original; end
+	for no, key in pairs({ [13] = "show_phone", [16] = "screenshot_punish" }) do
+		local value = wire.first(fields, no);
+		if math.tointeger(value) then account[key] = value ~= 0; end
+	end
+end;
+
+local profile_extras_unkept = public_profile_extras;
+public_profile_extras = function(user, account)
+	account = account or accounts:get(user) or {};
+	local out = { profile_extras_unkept(user, account) };
+	if type(account.photo_thumb) == "string" then
+		out[#out + 1] = wire.bytes(7, account.photo_thumb) .. wire.bytes(8, account.photo_original or "");
+	end
+	if account.show_phone ~= nil then out[#out + 1] = wire.bool(13, account.show_phone); end
+	if account.screenshot_punish ~= nil then
+		out[#out + 1] = wire.bool(16, account.screenshot_punish);
+	end
+	return table.concat(out);
+end;
+
+-- A presence whose first property carries the Base64 of a payload.
+local function property_push(from, name, payload)
+	return st.presence({ from = from }):tag("properties", { xmlns = props_ns }):tag("property")
+		:text_tag("name", name):tag("value", { type = "string" }):text(base64.encode(payload))
+		:up():up():up();
+end
+
+-- The fields of UserPublicSetRequest this service keeps, as they are pushed: a nickname or a
+-- public id only when not empty (an empty one changes nothing here).
+local pushed_public_fields = {
+	{ 3, "name" }, { 7, "text" }, { 8, "text" }, { 13, "bool" }, { 14, "name" }, { 16, "bool" },
+	{ 19, "uint" }, { 20, "text" }, { 23, "text" },
+};
+own_public_changed = function(user, fields)
+	local out = {};
+	for _, field in ipairs(pushed_public_fields) do
+		local no, kind = field[1], field[2];
+		local value = wire.first(fields, no);
+		if type(value) == "string" and (kind == "text" or (kind == "name" and value ~= "")) then
+			out[#out + 1] = wire.bytes(no, value);
+		elseif math.tointeger(value) and kind == "bool" then
+			out[#out + 1] = wire.bool(no, value ~= 0);
+		elseif math.tointeger(value) and kind == "uint" then
+			out[#out + 1] = wire.uint(no, value);
+		end
+	end
+	if #out == 0 then return; end
+	local push = property_push(user .. "@" .. host, "presence.prop.update.info", wire.bytes(1, user)
+		.. wire.msg(2, table.concat(out)) .. wire.uint(3, 1) .. wire.uint(4, 1));
+	send_to_account(user, push);
+	for _, friend in ipairs(friends_of(user)) do send_to_account(friend, push); end
+end;
+
+own_settings_changed = function(user, request)
+	local changed = {};
+	for key, value in pairs(request) do
+		if own_setting_fields[key] and (value == "on" or value == "off") then
+			changed[#changed + 1] = key;
+		end
+	end
+	if #changed == 0 then return; end
+	table.sort(changed, function(a, b) return own_setting_fields[a] < own_setting_fields[b]; end);
+	local out = { wire.bytes(1, user), wire.uint(2, 1) };
+	for _, key in ipairs(changed) do
+		out[#out + 1] = wire.bool(own_setting_fields[key], request[key] == "on");
+	end
+	send_to_account(user, property_push(user .. "@" .. host, "presence.privateprop.update.info",
+		table.concat(out)));
+end;
+-- ---- end of changes pushed to the clients they concern ----
+
+-- ---- friendships made and ended ----
+-- A friendship is the roster's mutual subscription. When the subscription presences of
+-- either side make or end one, both accounts' clients hear of it by the push "newsubscribe"
+-- (SubscribedMessage { type 1: Subscribed 0 or UnSubscribed 1, subscriber 2, authorizer 3,
+-- authorizerFullJid 4, friendsVersioncode 7 }) from the server, and read their friends again.
+-- The friends section names what changed since the version a client holds: a friend made
+-- since as added, a friendship ended since as deleted; a client without a version (0) reads
+-- the friends whole and drops the others itself, one holding a version not known here hears
+-- of every ended one. Each account numbers the versions it was served in order and keeps,
+-- for each change, the number the first version after it got or will get.
+-- Store tessaly_friendships: { next, served = { [version] = n }, made = { [name] = n },
+-- ended = { [name] = n } } per account.
+local friendships = module:open_store("tessaly_friendships");
+local kept_versions = 200;
+
+local function friendship_record(user)
+	local record = friendships:get(user) or {};
+	record.next = record.next or 0;
+	record.served = record.served or {};
+	record.made = record.made or {};
+	record.ended = record.ended or {};
+	return record;
+end
+
+friends_since = function(user, held, version)
+	local record = friendship_record(user);
+	local key = tostring(version);
+	if not record.served[key] then
+		record.next = record.next + 1;
+		record.served[key] = record.next;
+		for old, n in pairs(record.served) do
+			if n <= record.next - kept_versions then record.served[old] = nil; end
+		end
+		friendships:set(user, record);
+	end
+	local since = record.served[tostring(held)];
+	local made, ended = {}, {};
+	if held == 0 then return made, ended; end
+	for name, n in pairs(record.made) do
+		if since and n > since then made[name] = true; end
+	end
+	for name, n in pairs(record.ended) do
+		if not since or n > since then ended[#ended + 1] = name; end
+	end
+	table.sort(ended);
+	return made, ended;
+end;
+
+local function mutual(user, contact)
+	local item = (rostermanager.load_roster(user, host) or {})[contact .. "@" .. host];
+	return item ~= nil and item.subscription == "both";
+end
+
+local subscription_presences = {
+	subscribe = true, subscribed = true, unsubscribe = true, unsubscribed = true,
+};
+-- Before the server handles a subscription presence of a client, and once it has.
+module:hook("pre-presence/bare", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or not origin.username then return; end
+	if not subscription_presences[stanza.attr.type] then return; end
+	local contact, contact_host = jid.split(stanza.attr.to);
+	local user = origin.username;
+	if not contact or contact_host ~= host or contact == user then return; end
+	local before = mutual(user, contact);
+	module:add_timer(0, function()
+		local now = mutual(user, contact);
+		if now == before then return; end
+		for _, pair in ipairs({ { user, contact }, { contact, user } }) do
+			local record = friendship_record(pair[1]);
+			(now and record.made or record.ended)[pair[2]] = record.next + 1;
+			(now and record.ended or record.made)[pair[2]] = nil;
+			friendships:set(pair[1], record);
+		end
+		local push = st.presence({ from = host })
+			:tag("x", { xmlns = "http://jabber.org/protocol/newsubscribe" })
+			:text(base64.encode(wire.uint(1, now and 0 or 1) .. wire.bytes(2, contact)
+				.. wire.bytes(3, user) .. wire.bytes(4, "") .. wire.uint(7, 1))):up();
+		send_to_account(user, push);
+		send_to_account(contact, push);
+	end);
+end, 100);
+-- ---- end of friendships made and ended
+
+-- ---- a group room's join presence: a client enters each of its rooms with a presence that
+-- it sends again until the service confirms it by a server receipt naming the presence, as
+-- it does for a message (without one, every room was entered again six times, ten seconds
+-- apart, and each time the room sent all its occupants' presences back).
+module:hook("pre-presence/full", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or not origin.username then return; end
+	if stanza.attr.type ~= nil or not stanza.attr.id or stanza.attr.id == "" then return; end
+	local _, room_host = jid.split(stanza.attr.to);
+	if room_host ~= muc_host then return; end
+	if not stanza:get_child("x", "http://jabber.org/protocol/muc") then return; end
+	server_receipt(origin, stanza.attr.id);
+end, 100);
+-- ---- end of a group room's join presence
+
+-- ---- the requests of the sign-in and chat road that only need their answer or a state the
+-- service can give: the push registration, the delivery states of the own session's
+-- messages, and a group's pinned messages (those that concern the member).
+
+-- The push registration ("pondrapush": compact JSON { username, operation add | remove |
+-- away | chat, ... }): a desktop has no push service here; the operation is checked and
+-- taken.
+local push_operations = { add = true, remove = true, away = true, chat = true };
+serve_json("pondrapush", "pondrapush", function(user, request)
+	if request.username ~= nil and request.username ~= user then
+		return 403, "Only the own registration.";
+	end
+	if not push_operations[request.operation or ""] then return 400, "Unknown operation."; end
+	return 0;
+end);
+
+-- receipts_seen[writer][message id] = 1 (received) or 2 (read): the receipts a chat message's
+-- recipient sent back, in memory for the service's run.
+local receipts_seen = {};
+local receipt_levels = { recv_receipts = 1, read_receipts = 2 };
+local function note_receipt(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or not origin.username then return; end
+	local props = stanza:get_child("properties", props_ns);
+	local level = props and receipt_levels[property(props, "message.prop.ctrl.msgtype") or ""];
+	local writer, writer_host = jid.split(stanza.attr.to or "");
+	if not level or writer_host ~= host or not writer then return; end
+	local id = stanza:get_child_text("body") or "";
+	if id == "" then return; end
+	local seen = receipts_seen[writer] or {};
+	receipts_seen[writer] = seen;
+	if (seen[id] or 0) < level then seen[id] = level; end
+end
+module:hook("pre-message/bare", note_receipt, 20);
+module:hook("pre-message/full", note_receipt, 20);
+
+-- The state of one entry of the account's session (MessageStatus: Sended 0, Received 1,
+-- Readed 2, SomeReaded 3, AllReaded 4): the own messages as far as the receipts went,
+-- another's as sent.
+local function entry_status(user, session, entry)
+	if entry.src ~= user then return 0; end
+	local name = session_peer(user, session);
+	local group = name and groups:get(name);
+	if group then
+		local readers = (group_readers[name] or {})[entry.id] or {};
+		local some, all = false, true;
+		for _, member in ipairs(group.members or {}) do
+			if member ~= user then
+				if readers[member] then some = true; else all = false; end
+			end
+		end
+		if some and all then return 4; end
+		return some and 3 or 0;
+	end
+	return (receipts_seen[user] or {})[entry.id] or 0;
+end
+
+-- ChatSessionMessageStatusGetRequest { sessionId 1, firstMessageSeqNo 2, lastMessageSeqNo 3 }
+-- -> ChatSessionMessageStatusGetResponse { result 1, msgs 2 (IMMessageStatus { id 1, seqNo 2,
+-- status 3 }) }: the live entries of the range.
+serve("sessionmessagestatus", "sessionmessagestatus", function(user, fields)
+	local session, first, last = wire.first(fields, 1), wire.first(fields, 2), wire.first(fields, 3);
+	if type(session) ~= "string" or math.type(first) ~= "integer" or math.type(last) ~= "integer" then
+		return { error = "bad-request", text = "sessionId and the range are required" };
+	end
+	if not session_peer(user, session) then return refused(403, "not your session"); end
+	local out = { ok_result };
+	for _, entry in ipairs(session_list(user, session)) do
+		if entry.seq >= first and entry.seq <= last and not entry.destroyed and entry.id ~= "" then
+			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
+				.. wire.uint(3, entry_status(user, session, entry)));
+		end
+	end
+	return table.concat(out);
+end);
+
+-- Whether a group message concerns the member: sent or marked as an attention message, or
+-- naming the member among those it mentions.
+local function concerns(user, name, entry)
+	if attention_of(name, entry) then return true; end
+	local at = type(entry.xml) == "string" and entry.xml:match(
+		"<name>message%.prop%.at</name>%s*<value[^>]*>([^<]*)</value>");
+	return at ~= nil and at:find("%f[%w_.-]" .. user:gsub("%W", "%%%0") .. "%f[^%w_.-]") ~= nil;
+end
+
+-- GroupUnconfirmedTopMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (negative) } ->
+-- GroupUnconfirmedTopMessageGetResponse { result 1, msgs 2 (IMMessage with isTop 8) }: the
+-- messages of the member's session of the group older than the number asked that concern
+-- the member, newest first, those it confirmed with status Confirmed (9).
+serve("sessiongrouptopmessagequery", "sessiongrouptopmessagequery", function(user, fields)
+	local session, start, len = wire.first(fields, 1), wire.first(fields, 2), wire.first(fields, 3);
+	if type(session) ~= "string" or math.type(start) ~= "integer" or math.type(len) ~= "integer" then
+		return { error = "bad-request", text = "sessionId, messageSeqNo and len are required" };
+	end
+	local name = attention_session(user, session);
+	if not name then return refused(403, "not a member of the group"); end
+	local want = len < 0 and -len or len;
+	local seen = (attention_confirmed[user] or {})[session] or {};
+	local list = session_list(user, session);
+	local out, given = { ok_result }, 0;
+	for i = #list, 1, -1 do
+		if given >= want then break; end
+		local entry = list[i];
+		if entry.seq < start and not entry.destroyed and entry.src ~= user
+			and concerns(user, name, entry) then
+			given = given + 1;
+			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
+				.. wire.uint(3, entry.ts) .. wire.bytes(4, attention_of(name, entry)
+					and attention_stanza_xml(entry) or entry.xml)
+				.. wire.uint(6, seen[entry.seq] and 9 or 0) .. wire.bool(7, entry.security)
+				.. wire.bool(8, true));
+		end
+	end
+	return table.concat(out);
+end);
+-- ---- end of the road's requests

@@ -91,12 +91,14 @@ function M.bots_answer(ok_result, fields)
 end
 
 -- Article { article_id 1, channel_inner_id 2, title 3, digest 4, title_img_key 5,
---           update_time 6, channel_name 7, allow_forwarding 8 }
+--           update_time 6, channel_name 7, allow_forwarding 8 }: its cover is the one of its
+-- top article (M.top below), an object of the store.
 local function article()
 	return wire.bytes(1, M.article) .. wire.bytes(2, M.channel)
 		.. wire.bytes(3, M.article_title)
 		.. wire.bytes(4, "What the local service offers, and where to find it.")
-		.. wire.bytes(5, "") .. wire.uint(6, created) .. wire.bytes(7, M.channel_name)
+		.. wire.bytes(5, "demo-cover-welcome.png") .. wire.uint(6, created)
+		.. wire.bytes(7, M.channel_name)
 		.. wire.bool(8, true);
 end
 

@@ -75,6 +75,11 @@ QString TessalyService::discovery() const { return m_app ? m_app->hostPort() : Q
 
 QString TessalyService::store() const { return m_store ? m_store->baseUrl() : QString(); }
 
+QString TessalyService::wallpaperList() const {
+    return m_app ? QStringLiteral("https://127.0.0.1:%1/wallpaper.json").arg(m_app->port())
+                 : QString();
+}
+
 bool TessalyService::start(QString *error) {
     if (!ProsodyServer::isAvailable()) {
         *error = QStringLiteral("prosody is not installed");
@@ -149,6 +154,7 @@ bool TessalyService::start(QString *error) {
     });
     serveDemoArticle();
     serveQrCodes();
+    serveWallpapers();
     // The update check after discovery and login: this client is the latest.
     m_app->setRow("/app/firmware/upgrade", 200, R"({"result_code":1})");
     if (!m_options.offerUpdate.isEmpty() && !offerUpdate(error)) return false;
@@ -162,6 +168,7 @@ bool TessalyService::start(QString *error) {
     m_print(QStringLiteral("discovery %1").arg(discovery()));
     m_print(QStringLiteral("ca %1").arg(caFile()));
     m_print(QStringLiteral("store %1").arg(store()));
+    m_print(QStringLiteral("wallpapers %1").arg(wallpaperList()));
     m_print(QStringLiteral("pages http://127.0.0.1:%1").arg(m_pages->port()));
     for (const DemoAccount &account : m_accounts)
         m_print(QStringLiteral("account %1 %2 %3")
@@ -311,8 +318,8 @@ bool TessalyService::writeDeployment(QString *error) {
     const QString text =
         QStringLiteral("; Written by tessaly-service: its local service, while it "
                        "runs.\n[login]\ndiscoveryHost = %1\ncodeHosts = demo=%1\nappServerCaFile = "
-                       "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\n")
-            .arg(discovery(), ca, store());
+                       "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\nwallpaperList = %4\n")
+            .arg(discovery(), ca, store(), wallpaperList());
     const QString updateKey =
         m_options.offerUpdate.isEmpty()
             ? QString()
@@ -373,6 +380,13 @@ void TessalyService::seedDemoPictures(const QString &objects) {
         {"demo-icon-202.png", 96, 96, 0xff7b5ea7, 0xffc9b6ec},
         {"demo-icon-203.png", 96, 96, 0xffe08a1e, 0xfff7d08a},
         {"demo-icon-204.png", 96, 96, 0xff607080, 0xffc0c8d0},
+        // The chat wallpapers (serveWallpapers): a thumbnail and the picture itself each.
+        {"demo-wallpaper-101-thumb.png", 128, 128, 0xffd8e6f3, 0xff9dbcd9},
+        {"demo-wallpaper-101.png", 800, 600, 0xffd8e6f3, 0xff9dbcd9},
+        {"demo-wallpaper-102-thumb.png", 128, 128, 0xffe3f1dc, 0xffa8cf98},
+        {"demo-wallpaper-102.png", 800, 600, 0xffe3f1dc, 0xffa8cf98},
+        {"demo-wallpaper-103-thumb.png", 128, 128, 0xfff6e7d6, 0xffe0b78f},
+        {"demo-wallpaper-103.png", 800, 600, 0xfff6e7d6, 0xffe0b78f},
     };
     for (const Picture &picture : pictures) {
         // The store names a file after the object's percent-encoded path.
@@ -405,6 +419,26 @@ void TessalyService::serveWorkspacePages() {
     for (const auto &app : apps)
         m_pages->setResponse(app.path, demoPage(app.title, app.text, app.background));
 }
+
+// ---- the chat wallpapers: the list that the wallpaper box asks for ("[fileServer]
+// wallpaperList" of the deployment file names it), its pictures objects of the store.
+void TessalyService::serveWallpapers() {
+    QJsonArray desktop;
+    for (int id : {101, 102, 103}) {
+        const QString base = store() + QStringLiteral("/demo-wallpaper-%1").arg(id);
+        QJsonObject thumb, full, entry;
+        thumb.insert(QStringLiteral("url"), QString(base + QStringLiteral("-thumb.png")));
+        full.insert(QStringLiteral("url"), QString(base + QStringLiteral(".png")));
+        entry.insert(QStringLiteral("id"), id);
+        entry.insert(QStringLiteral("thumb"), thumb);
+        entry.insert(QStringLiteral("full"), full);
+        desktop.append(entry);
+    }
+    QJsonObject list;
+    list.insert(QStringLiteral("desktop"), desktop);
+    m_app->setRow("/wallpaper.json", 200, QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+// ---- end of the chat wallpapers
 
 // ---- the profile QR codes: "/app/get_qr_code" answers return code 0 and a PNG of a code
 // of the request text (the body's "info=" part), drawn in dark blue so that one can tell it
@@ -624,8 +658,9 @@ bool TessalyService::seedChats() {
                 return false;
             addMessages(owner.user + QLatin1Char('_') + name, room, QStringLiteral("group"),
                         members.mid(0, qMin(4, members.size())), [&](const QString &sender) {
-                            return sender == owner.user ? ownerJid
-                                                        : room + QLatin1Char('/') + sender;
+                            // The owner's own copy too: a group's messages come from the
+                            // room in the sender's name.
+                            return room + QLatin1Char('/') + sender;
                         });
         }
     }

@@ -66,8 +66,9 @@ public:
     bool start(QString *error);
 
     QString caFile() const;
-    QString discovery() const; // "127.0.0.1:<port>"
-    QString store() const;     // the object store's "https://127.0.0.1:<port>"
+    QString discovery() const;     // "127.0.0.1:<port>"
+    QString store() const;         // the object store's "https://127.0.0.1:<port>"
+    QString wallpaperList() const; // the chat wallpapers' list on the application server
     const QList<DemoAccount> &accounts() const { return m_accounts; }
     ProsodyServer &prosody() { return *m_prosody; }
 
@@ -92,6 +93,8 @@ private:
     void serveWorkspacePages();
     // The QR codes of group, channel and bot profiles ("/app/get_qr_code").
     void serveQrCodes();
+    // The chat wallpapers' list ("/wallpaper.json"), whose pictures the store holds.
+    void serveWallpapers();
     // ---- an account at scale ----
     bool seedContacts();
     static QString seededContact(int index);

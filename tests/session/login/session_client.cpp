@@ -47,6 +47,9 @@
 //   category-delete <id>                     category-deleted <ok>
 //   category-file <id> <seq,...>             category-filed <ok> (the own cloud folder's)
 //   category-files <id>                      category-files <ok> <total> <uid,...>
+//   room-files <peer>                        room-files <uid>:<sender>,... (a chat's shared
+//                                              files as its files page reads them; - for
+//                                              none or a failed query)
 //   settings                                 settings public <0|1> (the own switch)
 //   public                                   public <total> <user>:<department>,...
 //   directory <department>                   directory <ok> <department> <user,...>
@@ -71,16 +74,41 @@
 //   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
 //   search-groups <key>                      groups-found <result> <group,...> (not joined)
 //   change-password <new password>           password-changed <ok 0|1>
+//   nickname <text>                          nickname-sent <0|1>
+//   avatar <thumbnail key> <full key>        avatar-sent <0|1>
+//   show-phone <on|off>, screenshot-punish <on|off>   (sent, nothing printed)
+//   profile <user>                           profile <user> <Base64 nickname> <public id or
+//                                              -> <thumbnail or -> <full or -> <screenshot
+//                                              punish 0|1> <show phone 0|1>
+//   subscribe <user> <reason>, accept <user>, unsubscribe <user>   (sent, nothing printed)
+//   requests                                 requests <user,...> (pending friend requests; -
+//                                              for none)
+//   leave <group>, disband <group>           left <result>, disbanded <result>
+//   group-set <group> <name|punish|attention|autoagree|hide|muted|audio> <value>
+//                                            (sent as the group's profile page sends it, the
+//                                              switches with on or off; nothing printed)
+//   managers <group> <user,...|->            managers-sent <0|1> (the whole new list)
+//   apply <group> <reason>                   applied <result> (to join a group)
+//   approve <group> <user>                   approved <result> (the owner's or a manager's)
+//   joined <group>                           joined <group> <0|1> (among the own groups)
+//   applicants <group>                       applicants <group> <user,...|-> (the applications
+//                                              to it this account decides on)
+//   group-switches <group>                   group-switches <group> punish <0|1> attention
+//                                              <0|1> autoagree <0|1> hide <0|1> muted <0|1>
+//                                              audio <0|1> (- for a group it does not know)
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
-// confirmed, "unread-cleared <peer>" when another client of the account cleared a chat's
-// unread count, "deleted <peer> <uid,...>" and "session-deleted <peer>" when another client
-// of the account deleted messages or the chat on the server, "delete-failed <peer> <Base64
-// of the text for the user>" and "delete-session-failed ..." when the server kept them, "reflection
-// <id> <seq>" and "receipt <id>" for the server's reflections and receipts, "stanza <id> <from>
-// <control type or ->" for every other message stanza as it came. "ready" once the server is
-// discovered; "error <text>" when a command cannot run.
+// confirmed, "self-updated" when the own profile or settings changed, "contacts-changed"
+// when the contact list changed, "requests-changed" when the pending requests changed,
+// "tip <chat> <type>" after "received" for a system tip, then "tip-text <chat> <Base64 of its
+// sentence>", "unread-cleared <peer>" when another
+// client of the account cleared a chat's unread count, "deleted <peer> <uid,...>" and
+// "session-deleted <peer>" when another client of the account deleted messages or the chat on the
+// server, "delete-failed <peer> <Base64 of the text for the user>" and "delete-session-failed ..."
+// when the server kept them, "reflection <id> <seq>" and "receipt <id>" for the server's
+// reflections and receipts, "stanza <id> <from> <control type or ->" for every other message stanza
+// as it came. "ready" once the server is discovered; "error <text>" when a command cannot run.
 
 #include "OwnSessionParts.h"
 
@@ -93,6 +121,7 @@
 #include "protocol/IqNamespace.h"
 #include "protocol/ProtoBufBaseIQ.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
 #include "protocol/payloadBotChannel.h"
 #include "protocol/payloadPollReview.h"
 #include "protocol/tessaly.pb.h"
@@ -113,6 +142,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/NetworkMonitoring.h"
 #include "session/registry/Peers.h"
+#include "session/registry/Tips.h"
 #include "session/sync/ManagerAccountSync.h"
 #include "session/sync/UserSettings.h"
 #include "storage/localdb.h"
@@ -174,7 +204,11 @@ public:
             const QString v = properties.property(QLatin1String(name)).propertyValue();
             return v.isEmpty() ? QStringLiteral("-") : v;
         };
-        const bool own = from.section(QLatin1Char('@'), 0, 0) == selfName();
+        // The own account's copy: from its own address, or in a group from the room in its
+        // name.
+        const QString node = from.section(QLatin1Char('@'), 0, 0);
+        const bool own = node == selfName() || (Peer::checkNameIsGroup(node) &&
+                                                from.section(QLatin1Char('/'), -1) == selfName());
         if (!own && value("message.prop.ctrl.msgtype") == QLatin1String("-") &&
             element.attribute(QStringLiteral("type")) != QLatin1String("error"))
             delivered[from.section(QLatin1Char('@'), 0, 0)] << value("message.prop.seqNo").toInt();
@@ -282,6 +316,15 @@ public:
                     .arg(message->uniqueId(), message->src())
                     .arg(message->seqNo())
                     .arg(QString::fromLatin1(message->content().toUtf8().toBase64())));
+            if (message->type() == Message::Tips) {
+                Tips tip;
+                (void)tip.load(message->content());
+                say(QStringLiteral("tip %1 %2").arg(message->with()).arg(int(tip.type)));
+                say(QStringLiteral("tip-text %1 %2")
+                        .arg(message->with(),
+                             QString::fromLatin1(
+                                 messageData()->tipsContent(message).toUtf8().toBase64())));
+            }
             const Attachment file = message->attachment();
             if (!file.sourceKey().isEmpty())
                 say(QStringLiteral("attachment %1 %2 %3")
@@ -331,6 +374,18 @@ public:
             },
             Qt::DirectConnection);
         connect(
+            m, &XmppManager::sessionFileQueryReceived, this,
+            [](QVector<Message *> *messages, qulonglong, const QString &) {
+                QStringList out;
+                for (const Message *message : messages ? *messages : QVector<Message *>())
+                    if (message) out << message->uniqueId() + QLatin1Char(':') + message->src();
+                say(QStringLiteral("room-files ") +
+                    (out.isEmpty() ? QStringLiteral("-") : out.join(QLatin1Char(','))));
+            },
+            Qt::DirectConnection);
+        connect(m, &XmppManager::sessionFileQueryFailed, this,
+                [](const QString &) { say(QStringLiteral("room-files -")); });
+        connect(
             m, &XmppManager::publicUserQueryReceived, this,
             [](const QString &, QVector<Peer *> *users, quint64 total, const QString &) {
                 QStringList out;
@@ -359,6 +414,15 @@ public:
                         .arg(people.join(QLatin1Char(',')), tree.join(QLatin1Char('|'))));
             },
             Qt::DirectConnection);
+        // What a change made elsewhere (or the server's push about an own change) brings.
+        connect(m, &XmppManager::peersSelfUpdated, this, [] { say("self-updated"); });
+        connect(m, &XmppManager::peersContactsUpdated, this, [] { say("contacts-changed"); });
+        connect(m, &XmppManager::userAndGroupInform, this, [] { say("requests-changed"); });
+        // The tracked presences (a group room's join): confirmed by the server, or sent again.
+        connect(m->presenceManager(), &XmppPresenceManager::taskFinish, this,
+                [] { say("presence-confirmed"); });
+        connect(m->presenceManager(), &XmppPresenceManager::taskResend, this,
+                [] { say("presence-resent"); });
         connect(m, &XmppManager::cleanSessionUnreadReceived, this,
                 [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
         connect(m, &XmppManager::remoteDestroyReceived, this,
@@ -526,6 +590,8 @@ public:
             QVector<int> seqs;
             for (const QString &n : w[2].split(QLatin1Char(','))) seqs << n.toInt();
             (void)m->setOrvoCloudCategoryMsg(w[1].toULongLong(), seqs, -1);
+        } else if (verb == "room-files" && w.size() == 2) {
+            if (!m->querySessionFile(w[1], 0, 0, 24, QString())) say("room-files -");
         } else if (verb == "category-files" && w.size() == 2) {
             (void)m->queryOrvoCloudCategoryMsg(w[1].toULongLong(), 0, 100);
         } else if (verb == "settings") {
@@ -538,14 +604,16 @@ public:
         } else if (verb == "own-settings") {
             const UserSettings &own = userSettings(userSettingsName(), false);
             say(QStringLiteral("own-settings receipts %1 destroy %2 label %3 hidden %4 public %5 "
-                               "phone %6 id %7")
+                               "phone %6 id %7 showphone %8 punish %9")
                     .arg(own.sendRecvReadReceipts)
                     .arg(own.sendDestroyReceipts)
                     .arg(own.showReceiptsLabel)
                     .arg(own.security.secModeSwitchHidden)
                     .arg(own.publicSwitch)
                     .arg(own.phoneSearchable)
-                    .arg(own.orvoIdSearchable));
+                    .arg(own.orvoIdSearchable)
+                    .arg(own.showPhoneToContacts)
+                    .arg(own.security.screenshotPunish));
         } else if (verb == "public") {
             (void)m->queryPublicUser(0, 300, QString());
         } else if (verb == "directory" && w.size() == 2) {
@@ -643,8 +711,85 @@ public:
             say(QStringLiteral("channel-subscribed %1 %2")
                     .arg(w[1])
                     .arg(peerData()->isChannelSubsribed(w[1]) ? 1 : 0));
+        } else if (verb == "nickname" && w.size() >= 2) {
+            say(QStringLiteral("nickname-sent %1")
+                    .arg(m->setNickname(line.section(QLatin1Char(' '), 1)) ? 1 : 0));
+        } else if (verb == "avatar" && w.size() == 3) {
+            say(QStringLiteral("avatar-sent %1").arg(m->setAvatar(w[1], w[2]) ? 1 : 0));
+        } else if (verb == "show-phone" && w.size() == 2) {
+            (void)m->setShowPhone(w[1] == QLatin1String("on"));
+        } else if (verb == "screenshot-punish" && w.size() == 2) {
+            (void)m->setScreenshotPunishment(w[1] == QLatin1String("on"));
+        } else if (verb == "profile" && w.size() == 2) {
+            const User *user = peerData()->user(w[1]);
+            const auto word = [](const QString &text) {
+                return text.isEmpty() ? QStringLiteral("-") : text;
+            };
+            say(QStringLiteral("profile %1 %2 %3 %4 %5 %6 %7")
+                    .arg(w[1],
+                         user ? QString::fromLatin1(user->nickname().toUtf8().toBase64()) : "-",
+                         word(user ? user->orvoId() : QString()),
+                         word(user ? user->avatarThumb() : QString()),
+                         word(user ? user->avatarSrc() : QString()))
+                    .arg(user && user->screenshotPunish() == Peer::On ? 1 : 0)
+                    .arg(user && user->showPhone() == Peer::On ? 1 : 0));
+        } else if (verb == "subscribe" && w.size() >= 2) {
+            (void)m->subscribeUser(w[1], line.section(QLatin1Char(' '), 2));
+        } else if (verb == "accept" && w.size() == 2) {
+            (void)m->acceptUserSubscription(w[1], QString(), true);
+        } else if (verb == "unsubscribe" && w.size() == 2) {
+            (void)m->unsubscribeUser(w[1], QString());
+        } else if (verb == "requests") {
+            QStringList names = m->userSubscriptions().keys();
+            names.sort();
+            say(QStringLiteral("requests ") +
+                (names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
         } else if (verb == "change-password" && w.size() == 2) {
             if (!m->changePassword(w[1])) say(QStringLiteral("password-changed 0"));
+        } else if (verb == "leave" && w.size() == 2) {
+            (void)m->leaveGroup(w[1], resultCallback(&Client::onLeft));
+        } else if (verb == "disband" && w.size() == 2) {
+            (void)m->disbandGroup(w[1], resultCallback(&Client::onDisbanded));
+        } else if (verb == "group-set" && w.size() >= 4) {
+            groupSet(w[1], w[2], line.section(QLatin1Char(' '), 3));
+        } else if (verb == "managers" && w.size() == 3) {
+            const QStringList managers =
+                w[2] == QLatin1String("-") ? QStringList() : w[2].split(QLatin1Char(','));
+            say(QStringLiteral("managers-sent %1")
+                    .arg(m->manageManagersForGroup(w[1], managers, XmppCallBack::noCallback())
+                                 .isEmpty()
+                             ? 0
+                             : 1));
+        } else if (verb == "apply" && w.size() >= 3) {
+            (void)m->joinGroupApplication(w[1], line.section(QLatin1Char(' '), 2),
+                                          resultCallback(&Client::onApplied));
+        } else if (verb == "approve" && w.size() == 3) {
+            (void)m->acceptJoinGroupApplications({{w[1], w[2]}},
+                                                 resultCallback(&Client::onApproved));
+        } else if (verb == "joined" && w.size() == 2) {
+            say(QStringLiteral("joined %1 %2")
+                    .arg(w[1])
+                    .arg(peerData()->joinedGroups().contains(w[1]) ? 1 : 0));
+        } else if (verb == "applicants" && w.size() == 2) {
+            const QStringList names = m->groupApprovalRecords(w[1]).keys();
+            say(QStringLiteral("applicants %1 %2")
+                    .arg(w[1],
+                         names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
+        } else if (verb == "group-switches" && w.size() == 2) {
+            const Group *g = peerData()->group(w[1]);
+            if (!g) {
+                say(QStringLiteral("group-switches %1 -").arg(w[1]));
+                return;
+            }
+            say(QStringLiteral("group-switches %1 punish %2 attention %3 autoagree %4 hide %5 "
+                               "muted %6 audio %7")
+                    .arg(w[1])
+                    .arg(g->screenshotPunish() == Peer::On ? 1 : 0)
+                    .arg(g->memberSendTopMessage() ? 1 : 0)
+                    .arg(g->autoRequestAgree() ? 1 : 0)
+                    .arg(g->memberHide() ? 1 : 0)
+                    .arg(g->forbiddenState() ? 1 : 0)
+                    .arg(g->voiceState() ? 1 : 0));
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }
@@ -664,6 +809,31 @@ public:
 
     void onTransferred(XmppResult result, JxStanza *) {
         say(QStringLiteral("transferred %1").arg(int(result)));
+    }
+    void onLeft(XmppResult result, JxStanza *) { say(QStringLiteral("left %1").arg(int(result))); }
+    void onDisbanded(XmppResult result, JxStanza *) {
+        say(QStringLiteral("disbanded %1").arg(int(result)));
+    }
+    void onApplied(XmppResult result, JxStanza *) {
+        say(QStringLiteral("applied %1").arg(int(result)));
+    }
+    void onApproved(XmppResult result, JxStanza *) {
+        say(QStringLiteral("approved %1").arg(int(result)));
+    }
+
+    // A group property as the group's profile page changes it.
+    void groupSet(const QString &group, const QString &what, const QString &value) {
+        const bool on = value == QLatin1String("on");
+        bool sent = false;
+        if (what == QLatin1String("name")) sent = m->setGroupName(group, value);
+        else if (what == QLatin1String("punish")) sent = m->setScreenshotPunish(group, on);
+        else if (what == QLatin1String("attention"))
+            sent = m->setGroupMemberSendTopMessage(group, on);
+        else if (what == QLatin1String("autoagree")) sent = m->setGroupAutoRequestAgree(group, on);
+        else if (what == QLatin1String("hide")) sent = m->setGroupMemberHide(group, on);
+        else if (what == QLatin1String("muted")) sent = m->setMembersMutedMode(group, on);
+        else if (what == QLatin1String("audio")) sent = m->setGroupVoiceOnlyMode(group, on);
+        if (!sent) say(QStringLiteral("error group-set %1 not sent").arg(what));
     }
     QString m_groupSearch;
 

@@ -103,6 +103,36 @@ public:
         say(QStringLiteral("password %1 %2").arg(account.user, account.password));
         return waitFor(QStringLiteral("online")) == QLatin1String("online");
     }
+    // Asks `command` again until its answer, the line that starts with `prefix`, satisfies
+    // `ok`: what the server or another client changed arrives in its own time. The last
+    // answer (null when none came).
+    template <typename Ok>
+    QString askUntil(const QString &command, const QString &prefix, Ok ok) {
+        QDeadlineTimer deadline(kWait);
+        QString line;
+        do {
+            say(command);
+            line = waitFor(prefix);
+            if (line.isNull() || ok(line)) return line;
+            QTest::qWait(50);
+        } while (!deadline.hasExpired());
+        return line;
+    }
+    static QStringList namesOf(const QString &answer) {
+        QStringList out = answer.section(' ', 1).split(',', Qt::SkipEmptyParts);
+        out.removeAll(QStringLiteral("-"));
+        return out;
+    }
+    // The names of a "contacts" or "requests" answer.
+    QStringList names(const QString &command) {
+        return waitForNames(command, [](const QStringList &) { return true; });
+    }
+    template <typename Ok>
+    QStringList waitForNames(const QString &command, Ok ok) {
+        const QString line = askUntil(command, command + ' ',
+                                      [&ok](const QString &answer) { return ok(namesOf(answer)); });
+        return namesOf(line);
+    }
     // The text of the received message `uid`, with "src seq" in front.
     QString received(const QString &uid) {
         const QString line = waitFor(QStringLiteral("received %1 ").arg(uid));
@@ -139,6 +169,18 @@ QStringList historyIds(Client &client, const QString &session) {
         return {QStringLiteral("unreadable")};
     for (const wire::IMMessage &m : page.msgs()) ids << QString::fromStdString(m.id());
     return ids;
+}
+
+// Whether a tip's sentence reads as `pattern`, where a member's name written as {Name} may
+// carry the organisation prefix the client shows before it ("<department> - <group> - Name"),
+// and {Name|Alias} reads as either (the alias the account gave the member in an earlier test).
+bool sentenceMatches(const QString &text, const QString &pattern) {
+    QString rx = QRegularExpression::escape(pattern);
+    rx.replace(QRegularExpression(QStringLiteral(R"(\\\{(\w+)\\\|(\w+)\\\})")),
+               QStringLiteral("(?:.+ - )?(?:\\1|\\2)"));
+    rx.replace(QRegularExpression(QStringLiteral(R"(\\\{(\w+)\\\})")),
+               QStringLiteral("(?:.+ - )?\\1"));
+    return QRegularExpression('^' + rx + '$').match(text).hasMatch();
 }
 
 } // namespace
@@ -183,7 +225,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("12"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("14"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -315,6 +357,21 @@ private slots:
             QVERIFY(got[i].startsWith(QStringLiteral("received away-%1 ").arg(i + 1)));
     }
 
+    // A group made while the invited account was signed out: at its sign-in the account
+    // data brings the group first and the invitation kept for it comes after; the "joined by
+    // invitation" tip, which lists the group's chat, comes all the same.
+    void groupMadeWhileSignedOut() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        m_bob->say(QStringLiteral("logout"));
+        QCOMPARE(m_bob->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_bob.reset();
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        m_alice->say(QStringLiteral("group %1 u1002 Road crew").arg(group));
+        QCOMPARE(m_alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        QVERIFY(signedIn(m_bob, 1));
+        QCOMPARE(m_bob->waitFor("tip " + group), QStringLiteral("tip %1 30").arg(group));
+    }
+
     // A makes a group with B and C: each learns of it with its members and its key bundle;
     // the three exchange secure texts in it, each copy with the member's own sequence
     // number; a member A removes no longer receives.
@@ -323,8 +380,20 @@ private slots:
         Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
         const QList<Client *> all{&alice, &bob, &cleo};
         const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        int tips[] = {alice.lines.size(), bob.lines.size(), cleo.lines.size()};
+        int joins[] = {bob.lines.size(), cleo.lines.size()};
         alice.say(QStringLiteral("group %1 u1002,u1003 Demo group").arg(group));
         QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        // The members are invited into it: each client greets the new group with a tip, so
+        // that its chat is listed before anybody writes (the creator's "created", the others'
+        // "joined by invitation").
+        QCOMPARE(alice.waitFor("tip " + group, &tips[0]), QStringLiteral("tip %1 36").arg(group));
+        QCOMPARE(bob.waitFor("tip " + group, &tips[1]), QStringLiteral("tip %1 30").arg(group));
+        QCOMPARE(cleo.waitFor("tip " + group, &tips[2]), QStringLiteral("tip %1 30").arg(group));
+        // The invited enter the room at once; the service confirms their presence, which
+        // would otherwise be sent again until it timed out.
+        QCOMPARE(bob.waitFor("presence-", &joins[0]), QStringLiteral("presence-confirmed"));
+        QCOMPARE(cleo.waitFor("presence-", &joins[1]), QStringLiteral("presence-confirmed"));
         for (Client *c : all) {
             // The push makes each client ask for its groups again: wait until it knows this one.
             QString members;
@@ -394,6 +463,7 @@ private slots:
         // the three again.
         bob.say(QStringLiteral("invite %1 u1003,u1001").arg(group));
         QCOMPARE(bob.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
+        QCOMPARE(cleo.waitFor("tip " + group, &tips[2]), QStringLiteral("tip %1 30").arg(group));
         for (Client *c : {&alice, &bob}) {
             QString members;
             QDeadlineTimer deadline(kWait);
@@ -404,6 +474,49 @@ private slots:
                      !deadline.hasExpired() && (QTest::qWait(100), true));
             QVERIFY2(members.contains(QStringLiteral(" u1001,u1002,u1003 ")), qPrintable(members));
         }
+    }
+
+    // A group message the account sends from one client reaches its other client as its own
+    // (from the room in its name), a client of the account that signs in later pulls it from
+    // the history the same way, and the group's files name its sender on every client.
+    void ownGroupMessageOnAnotherClient() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const Account &a = m_accounts.value(0);
+        Client other; // A's second client
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-own"))));
+        other.say(QStringLiteral("password %1 %2 desktop-8").arg(a.user, a.password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Own copies").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const QString members = QStringLiteral("group-members %1 u1001,u1002 1").arg(group);
+        for (Client *c : {&bob, &other})
+            QCOMPARE(c->askUntil("group-members " + group, "group-members",
+                                 [&](const QString &l) { return l == members; }),
+                     members);
+
+        alice.say(QStringLiteral("send %1 own-g1 written on the first client").arg(group));
+        const QString sent = alice.waitFor("sent own-g1");
+        QVERIFY2(sent.startsWith(QStringLiteral("sent own-g1 0 ")), qPrintable(sent));
+        const QString seq = sent.section(' ', 3);
+        const QString copy = QStringLiteral("u1001 %1 written on the first client").arg(seq);
+        QCOMPARE(bob.received("own-g1"), copy);
+        QCOMPARE(other.received("own-g1"), copy);
+        alice.say(QStringLiteral("send-file %1 own-g2 plan.pdf").arg(group));
+        QVERIFY(alice.waitFor("sent own-g2").startsWith(QStringLiteral("sent own-g2 0 ")));
+        QVERIFY(other.received("own-g2").startsWith(QStringLiteral("u1001 ")));
+        for (Client *c : {&alice, &other, &bob}) {
+            const QString files = c->askUntil("room-files " + group, "room-files",
+                                              [](const QString &l) { return l != "room-files -"; });
+            QCOMPARE(files, QStringLiteral("room-files own-g2:u1001"));
+        }
+
+        Client later; // a client of A signed in after the messages, in a folder of its own
+        QVERIFY(later.start(m_deployment, folder(QStringLiteral("client-0-later"))));
+        later.say(QStringLiteral("password %1 %2 desktop-9").arg(a.user, a.password));
+        QCOMPARE(later.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QCOMPARE(later.received("own-g1"), copy);
     }
 
     // A remote destroy one to one: A's command reaches B from the service that acts for A,
@@ -504,6 +617,23 @@ private slots:
             } while (info != expected && !deadline.hasExpired() && (QTest::qWait(100), true));
             QCOMPARE(info, expected);
         }
+        // The group's photo is kept and carried in its record to the members.
+        wire::MucRoomSetPropertiesRequest photo;
+        photo.set_mucroommname(group.toStdString());
+        photo.set_avatarurl("group-photo-key");
+        alice.say(QStringLiteral("iq mucroom mucroom#updatenew ") + base64Of(photo));
+        QCOMPARE(iqReply(alice.waitFor("iq mucroom#updatenew")).first, 0);
+        wire::AllSyncRequest groups;
+        groups.mutable_mucrooms_sync_request()->set_versioncode(0);
+        cleo.say(QStringLiteral("iq allinfosync allinfosync ") + base64Of(groups));
+        wire::AllSyncResponse all;
+        QVERIFY(all.ParseFromString(
+            QByteArray::fromBase64(iqReply(cleo.waitFor("iq allinfosync")).second).toStdString()));
+        QStringList avatars;
+        for (const wire::MucRoomInfo &room : all.mucroomsyncresponse().addmucrooms())
+            if (room.mucroommname() == group.toStdString())
+                avatars << QString::fromStdString(room.avatarurl());
+        QCOMPARE(avatars, QStringList{QStringLiteral("group-photo-key")});
     }
 
     void deletes() {
@@ -554,6 +684,12 @@ private slots:
         QVERIFY(historyIds(alice, QStringLiteral("u1001_") + group).contains("gdel-1"));
         QVERIFY(bob.all("delete-failed").isEmpty());
 
+        // A chat with a contact that holds nothing on the service (deleting a contact deletes
+        // its chat) is deleted without a word: the answers come in order, and only the missing
+        // account's chat below is refused.
+        alice.say(QStringLiteral("delete-session u1003"));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QCOMPARE(other.waitFor("session-deleted "), QStringLiteral("session-deleted u1003"));
         // Refused: no chat with an account that does not exist.
         alice.say(QStringLiteral("delete u1999 1"));
         QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
@@ -565,6 +701,7 @@ private slots:
         QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
         QCOMPARE(alice.waitFor("delete-session-failed ").section(' ', 1, 1),
                  QStringLiteral("u1999"));
+        QVERIFY(alice.all("delete-session-failed u1003").isEmpty());
         // The whole chat with B: A's other client drops it, A's history of it is empty.
         alice.say(QStringLiteral("delete-session u1002"));
         QCOMPARE(other.waitFor("session-deleted "), QStringLiteral("session-deleted u1002"));
@@ -778,6 +915,34 @@ private slots:
             onPage = onPage || QString::fromStdString(stanza).contains("peer-file-1");
         QVERIFY(onPage);
         QCOMPARE(files.totalcount(), quint64(files.msgcontent_size()));
+
+        // The single-chat files, the list by size, are asked for from entry 1: that page
+        // starts with the newest file, and the next one is asked for past the first page.
+        const auto singleChatFiles = [&alice](quint64 index) {
+            wire::CapacityManagementGetRequest request;
+            request.set_name("u1001");
+            request.set_index(index);
+            request.set_len(1);
+            request.set_type(wire::SingleChat);
+            request.set_sorttype(wire::SortBySizeDesc);
+            alice.say(QStringLiteral("iq capacitymanagement capacitymanagement ") +
+                      base64Of(request));
+            const auto reply = iqReply(alice.waitFor("iq capacitymanagement "));
+            wire::CapacityManagementGetResponse page;
+            if (reply.first != 0 ||
+                !page.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()))
+                return QStringList{QStringLiteral("failed")};
+            QStringList stanzas;
+            for (const std::string &stanza : page.msgcontent())
+                stanzas << QString::fromStdString(stanza);
+            return stanzas;
+        };
+        const QStringList first = singleChatFiles(1);
+        QCOMPARE(first.size(), 1);
+        QVERIFY(first.first().contains("peer-file-1"));
+        const QStringList second = singleChatFiles(2);
+        QCOMPARE(second.size(), 1);
+        QVERIFY(!second.first().contains("peer-file-1"));
     }
 
     // The demo channel and bot, which open the browser helper and which the channel and bot
@@ -888,6 +1053,15 @@ private slots:
         QCOMPARE(articles("tessalynews", 1), (QStringList{"1", "welcome"}));
         QCOMPARE(articles("tessalynews", 2), QStringList{"1"});
         QCOMPARE(articles("another", 0), QStringList{"0"});
+        // The article carries its cover, the object of the store its top article names too.
+        wire::ChannelArticleHistoryQueryRequest coverRequest;
+        coverRequest.set_channel_inner_id("tessalynews");
+        coverRequest.set_index(1);
+        coverRequest.set_len(10);
+        wire::ChannelArticleHistoryQueryResponse covered;
+        QVERIFY(ask(QStringLiteral("channelarticlehistory"), coverRequest, &covered));
+        QCOMPARE(covered.articles_size(), 1);
+        QCOMPARE(covered.articles(0).title_img_key(), std::string("demo-cover-welcome.png"));
         // The top articles count from index 1: three in all, a page past them holds none.
         const auto topPage = [&ask](quint64 index, quint64 len) {
             wire::TopArticleQueryRequest request;
@@ -959,6 +1133,31 @@ private slots:
         QVERIFY(fetched.output.contains("<title>Welcome to Tessaly</title>"));
     }
 
+    // The chat wallpapers: the deployment file names the list, which the application server
+    // answers over HTTPS with a few wallpapers whose thumbnails and pictures the store serves
+    // as PNG files, all on the loopback address.
+    void chatWallpapers() {
+        const TestSupport::PythonResult fetched = TestSupport::runPython(
+            QStringLiteral("import configparser,json,ssl,sys,urllib.request\n"
+                           "c=ssl.create_default_context(cafile=sys.argv[2])\n"
+                           "ini=configparser.ConfigParser()\n"
+                           "ini.read(sys.argv[1])\n"
+                           "url=ini['fileServer']['wallpaperList']\n"
+                           "print('list', url.startswith('https://127.0.0.1:'))\n"
+                           "for e in json.load(urllib.request.urlopen(url,context=c))['desktop']:\n"
+                           "  for k in ('thumb','full'):\n"
+                           "    u=e[k]['url']\n"
+                           "    b=urllib.request.urlopen(u,context=c).read()\n"
+                           "    print(e['id'],k,u.startswith('https://127.0.0.1:'),"
+                           "b[:8]==b'\\x89PNG\\r\\n\\x1a\\n')\n"),
+            {m_deployment, m_ca});
+        QVERIFY2(fetched.ok, qPrintable(fetched.error));
+        QCOMPARE(fetched.output.trimmed(),
+                 QStringLiteral("list True\n101 thumb True True\n101 full True True\n"
+                                "102 thumb True True\n102 full True True\n"
+                                "103 thumb True True\n103 full True True"));
+    }
+
     // The account data lists the own account as public, which opens the address book; the
     // directory holds the demo departments, the accounts in name order taking its two leaf
     // departments in turn, the whole organisation as one public list.
@@ -1003,13 +1202,180 @@ private slots:
         second.say(QStringLiteral("own-settings"));
         QCOMPARE(second.waitFor("own-settings "),
                  QStringLiteral("own-settings receipts 0 destroy 1 label 1 hidden 1 public 1 "
-                                "phone 0 id 1"));
+                                "phone 0 id 1 showphone 1 punish 0"));
         // Back as they were, for the other cases.
         alice.say(QStringLiteral("own-setting sendRecvReadReceipts on"));
         alice.say(QStringLiteral("own-setting secModeSwitchHidden off"));
         alice.say(QStringLiteral("own-search phonesearch on"));
         alice.say(QStringLiteral("public"));
         QVERIFY(!alice.waitFor("public ").isNull());
+    }
+
+    // Each switch of the settings page, and the own nickname and photo, reach the page as the
+    // service kept them: the service pushes the change to the account's clients (the one
+    // that asked among them) and, for the public record, to the friends' clients; a new
+    // sign-in reads them again.
+    void ownChangesReachTheClients() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const Account &own = m_accounts[0];
+        const QString nickname =
+            m_service.all(QStringLiteral("account %1 ").arg(own.user)).value(0).section(' ', 3);
+        struct Switch {
+            const char *change, *undo, *shown, *undone;
+        };
+        const Switch switches[] = {
+            {"own-setting sendRecvReadReceipts off", "own-setting sendRecvReadReceipts on",
+             "receipts 0", "receipts 1"},
+            {"own-setting sendDestroyReceipts off", "own-setting sendDestroyReceipts on",
+             "destroy 0", "destroy 1"},
+            {"own-setting showReceiptsLabel off", "own-setting showReceiptsLabel on", "label 0",
+             "label 1"},
+            {"own-setting secModeSwitchHidden on", "own-setting secModeSwitchHidden off",
+             "hidden 1", "hidden 0"},
+            {"own-setting publicSwitch off", "own-setting publicSwitch on", "public 0", "public 1"},
+            {"own-search phonesearch off", "own-search phonesearch on", "phone 0", "phone 1"},
+            {"own-search orvoidsearch off", "own-search orvoidsearch on", "id 0", "id 1"},
+            {"show-phone off", "show-phone on", "showphone 0", "showphone 1"},
+            {"screenshot-punish on", "screenshot-punish off", "punish 1", "punish 0"},
+        };
+        const auto shows = [](const QString &line, const char *setting) {
+            return QString(line + ' ').contains(QString(' ' + QLatin1String(setting) + ' '));
+        };
+        const auto settle = [&shows](Client &client, const char *command, const char *shown) {
+            if (command) client.say(QLatin1String(command));
+            const QString line =
+                client.askUntil(QStringLiteral("own-settings"), QStringLiteral("own-settings "),
+                                [&](const QString &answer) { return shows(answer, shown); });
+            return shows(line, shown) ? QString()
+                                      : QLatin1String(shown) + QStringLiteral(": ") + line;
+        };
+        for (const Switch &s : switches) {
+            const QString failed = settle(alice, s.change, s.shown);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        // The nickname and the photo: the own client and a friend's show them.
+        alice.say(QStringLiteral("nickname Ada Prime"));
+        QCOMPARE(alice.waitFor("nickname-sent"), QStringLiteral("nickname-sent 1"));
+        alice.say(QStringLiteral("avatar thumb-key full-key"));
+        QCOMPARE(alice.waitFor("avatar-sent"), QStringLiteral("avatar-sent 1"));
+        const QString prime = QString::fromLatin1(QByteArray("Ada Prime").toBase64());
+        // "profile <user> <nickname> <id> <thumbnail> <full> <punish> <show phone>"
+        const auto changed = [&prime](const QString &line) {
+            const QStringList w = line.split(' ');
+            return w.value(2) == prime && w.value(4) == QLatin1String("thumb-key") &&
+                   w.value(5) == QLatin1String("full-key") && w.value(6) == QLatin1String("1") &&
+                   w.value(7) == QLatin1String("0");
+        };
+        for (Client *c : {&alice, &bob}) {
+            const QString line =
+                c->askUntil("profile " + own.user, QStringLiteral("profile "), changed);
+            QVERIFY2(changed(line), qPrintable(line));
+        }
+        // So does the record a stranger sees: a person of the directory, a stranger's profile.
+        {
+            wire::PublicUserGetRequest directory;
+            directory.set_index(0);
+            directory.set_len(300);
+            directory.set_filter(own.user.toStdString());
+            bob.say(QStringLiteral("iq publicuser publicuser ") + base64Of(directory));
+            wire::PublicUserGetResponse people;
+            QVERIFY(people.ParseFromString(
+                QByteArray::fromBase64(iqReply(bob.waitFor("iq publicuser")).second)
+                    .toStdString()));
+            QCOMPARE(people.publicuserlist_size(), 1);
+            QCOMPARE(people.publicuserlist(0).photo_thumb_url(), std::string("thumb-key"));
+            QCOMPARE(people.publicuserlist(0).photo_original_url(), std::string("full-key"));
+            wire::UserBasicGetRequest basic;
+            basic.set_filter(own.user.toStdString());
+            bob.say(QStringLiteral("iq userbasic userbasic ") + base64Of(basic));
+            wire::UserBasicGetResponse found;
+            QVERIFY(found.ParseFromString(
+                QByteArray::fromBase64(iqReply(bob.waitFor("iq userbasic")).second).toStdString()));
+            QCOMPARE(found.users_size(), 1);
+            QCOMPARE(found.users(0).user().photo_thumb_url(), std::string("thumb-key"));
+            QCOMPARE(found.users(0).user().photo_original_url(), std::string("full-key"));
+        }
+
+        // A new sign-in reads every change back.
+        {
+            Client second;
+            QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-own-changes"))));
+            second.say(QStringLiteral("password %1 %2 desktop-6").arg(own.user, own.password));
+            QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+            // The last two travel in the public record: the program's peer environment copies
+            // them into the settings at sign-in, this client shows them on the own user.
+            for (const Switch &s : switches) {
+                if (&s - switches >= 7) break;
+                const QString failed = settle(second, nullptr, s.shown);
+                QVERIFY2(failed.isEmpty(), qPrintable(failed));
+            }
+            second.say("profile " + own.user);
+            const QString line = second.waitFor("profile ");
+            QVERIFY2(changed(line), qPrintable(line));
+        }
+
+        // Back as they were, for the other cases.
+        for (const Switch &s : switches) {
+            const QString failed = settle(alice, s.undo, s.undone);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        alice.say(QStringLiteral("nickname ") + nickname);
+        QCOMPARE(alice.waitFor("nickname-sent"), QStringLiteral("nickname-sent 1"));
+        const QString back = QString::fromLatin1(nickname.toUtf8().toBase64());
+        for (Client *c : {&alice, &bob})
+            QVERIFY(c->askUntil(
+                         "profile " + own.user, QStringLiteral("profile "),
+                         [&back](const QString &line) { return line.section(' ', 2, 2) == back; })
+                        .section(' ', 2, 2) == back);
+    }
+
+    // A deletes C: A's clients and C's drop the friendship at once, and a client signed out
+    // meanwhile drops it when it signs in again on its stored versions; a new sign-in of A
+    // keeps it dropped. C's request then reaches A's running client, and A's acceptance
+    // makes them friends again on every client of both.
+    void friendsEndedAndMadeAgain() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        const Account &a = m_accounts[0];
+        const QString b = m_accounts[1].user, c = m_accounts[2].user;
+        QVERIFY(m_alice->names(QStringLiteral("contacts")).contains(c));
+        QVERIFY(m_cleo->names(QStringLiteral("contacts")).contains(a.user));
+        // C signs out; A has a second client beside the first.
+        m_cleo.reset();
+        Client second;
+        QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-friends"))));
+        second.say(QStringLiteral("password %1 %2 desktop-7").arg(a.user, a.password));
+        QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QVERIFY(second.names(QStringLiteral("contacts")).contains(c));
+
+        const auto without = [](const QString &name) {
+            return [name](const QStringList &names) { return !names.contains(name); };
+        };
+        const auto with = [](const QString &name) {
+            return [name](const QStringList &names) { return names.contains(name); };
+        };
+        m_alice->say(QStringLiteral("unsubscribe ") + c);
+        QCOMPARE(m_alice->waitForNames(QStringLiteral("contacts"), without(c)), QStringList{b});
+        QCOMPARE(second.waitForNames(QStringLiteral("contacts"), without(c)), QStringList{b});
+        QVERIFY(signedIn(m_cleo, 2));
+        Client &cleo = *m_cleo;
+        QCOMPARE(cleo.waitForNames(QStringLiteral("contacts"), without(a.user)), QStringList{b});
+        m_alice.reset();
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        QCOMPARE(alice.names(QStringLiteral("contacts")), QStringList{b});
+
+        // C asks again; A's client, running all along, lists the request.
+        cleo.say(QStringLiteral("subscribe %1 hello again").arg(a.user));
+        QCOMPARE(alice.waitForNames(QStringLiteral("requests"), with(c)), QStringList{c});
+        int tip = alice.lines.size();
+        alice.say(QStringLiteral("accept ") + c);
+        QCOMPARE(alice.waitForNames(QStringLiteral("contacts"), with(c)), (QStringList{b, c}));
+        QCOMPARE(alice.waitFor("tip " + c, &tip), QStringLiteral("tip %1 20").arg(c));
+        QCOMPARE(second.waitForNames(QStringLiteral("contacts"), with(c)), (QStringList{b, c}));
+        QCOMPARE(cleo.waitForNames(QStringLiteral("contacts"), with(a.user)),
+                 (QStringList{a.user, b}));
+        QCOMPARE(alice.names(QStringLiteral("requests")), QStringList());
     }
 
     // The own public id and labels are kept by the service and read by a new sign-in; a
@@ -1025,6 +1391,11 @@ private slots:
         const QString id = QStringLiteral("al%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
         alice.say(QStringLiteral("orvoid ") + id);
         QCOMPARE(alice.waitFor("orvoid-set "), QStringLiteral("orvoid-set 0"));
+        // The service pushes the id it kept: the own client shows it without a new sign-in.
+        QVERIFY(alice
+                    .askUntil(QStringLiteral("own-public"), QStringLiteral("own-public "),
+                              [&id](const QString &line) { return line.contains(' ' + id + ' '); })
+                    .contains(' ' + id + ' '));
         m_bob->say(QStringLiteral("orvoid ") + id.toUpper());
         QCOMPARE(m_bob->waitFor("orvoid-set "),
                  QStringLiteral("orvoid-set 3 This Orvo ID is taken."));
@@ -1313,6 +1684,188 @@ private slots:
         QVERIFY(alice.waitFor("transferred") != QStringLiteral("transferred 0"));
     }
 
+    // What a member does to a group reaches the other members' running clients at once, and
+    // the acting account's other client: each tells it with its tip and changes its record of
+    // the group, without a new sign-in. A invites C, changes the name and three switches,
+    // makes B a manager and removes C; C applies and A lets C in; C leaves; A hands the group
+    // to B, who disbands it.
+    void groupEventsReachTheMembers() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        Client other; // A's second client
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-events"))));
+        other.say(QStringLiteral("password %1 %2 desktop-3")
+                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Events").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const auto members = [&group](const char *names) {
+            return QStringLiteral("group-members %1 %2").arg(group, QLatin1String(names));
+        };
+        const auto joined = [&group](int yes) {
+            return QStringLiteral("joined %1 %2").arg(group).arg(yes);
+        };
+        QVERIFY(
+            bob.askUntil("group-members " + group, "group-members",
+                         [&](const QString &l) { return l.startsWith(members("u1001,u1002 1")); })
+                .startsWith(members("u1001,u1002 1")));
+        QVERIFY(
+            other
+                .askUntil("group-members " + group, "group-members",
+                          [&](const QString &l) { return l.startsWith(members("u1001,u1002 1")); })
+                .startsWith(members("u1001,u1002 1")));
+
+        struct Seen {
+            Client *client;
+            int tip;      // the kind of tip it shows
+            QString text; // the tip's sentence (sentenceMatches); empty: not compared
+        };
+        struct Check {
+            Client *client;
+            QString command, expected; // the answer starts with `expected`
+        };
+        struct Event {
+            const char *what;
+            Client *actor;
+            QString command, answer; // the actor's answer to wait for; empty: none
+            QList<Seen> seen;
+            QList<Check> checks;
+        };
+        const QString name64 = QString::fromLatin1(QByteArray("Renamed").toBase64());
+        const auto cmd = [&group](const char *verb, const char *rest = "") {
+            return QStringLiteral("%1 %2 %3")
+                .arg(QLatin1String(verb), group, QLatin1String(rest))
+                .trimmed();
+        };
+        const QString switches = QStringLiteral("group-switches ") + group;
+        const QList<Event> events{
+            {"invited",
+             &alice,
+             cmd("invite", "u1003"),
+             "invite-sent 1",
+             {{&bob, 32, "{Ada} invited {Cleo} to join this group"},
+              {&other, 32, "You invited {Cleo} to join this group"},
+              {&cleo, 30, {}}},
+             {{&bob, "group-members " + group, members("u1001,u1002,u1003 1")},
+              {&cleo, "group-members " + group, members("u1001,u1002,u1003 1")}}},
+            {"name",
+             &alice,
+             cmd("group-set", "name Renamed"),
+             {},
+             {{&bob, 41, "{Ada} has changed the group name"},
+              {&cleo, 41, "{Ada} has changed the group name"},
+              {&other, 41, "You changed the group name"}},
+             {{&cleo, "group-info " + group, QStringLiteral("group-info %1 %2").arg(group, name64)},
+              {&other, "group-info " + group,
+               QStringLiteral("group-info %1 %2").arg(group, name64)}}},
+            {"screenshot punishment",
+             &alice,
+             cmd("group-set", "punish on"),
+             {},
+             {{&bob, 45, "{Ada} has opened the group screenshot punishment"},
+              {&other, 45, "You opened the group screenshot punishment"}},
+             {{&bob, switches, switches + " punish 1"}}},
+            {"attention messages",
+             &alice,
+             cmd("group-set", "attention off"),
+             {},
+             {{&cleo, 50, "{Ada} has stopped group members sending attention messages"}},
+             {{&cleo, switches, switches + " punish 1 attention 0"}}},
+            {"automatic approval",
+             &alice,
+             cmd("group-set", "autoagree on"),
+             {},
+             {{&bob, 56, "{Ada} has opened the group's automatic request approval"}},
+             {{&bob, switches, switches + " punish 1 attention 0 autoagree 1"}}},
+            {"manager",
+             &alice,
+             cmd("managers", "u1002"),
+             "managers-sent 1",
+             {{&cleo, 55, "{Ben} made a manager"},
+              {&bob, 55, "{Ada} made you a manager"},
+              {&other, 55, "You made {Ben|Bobby} a manager"}},
+             {{&cleo, "group-info " + group,
+               QStringLiteral("group-info %1 %2 u1002").arg(group, name64)}}},
+            {"removed",
+             &alice,
+             cmd("kick", "u1003"),
+             "kicked 0",
+             {{&bob, 35, "{Cleo} was removed from this group"},
+              {&other, 35, "You removed {Cleo} from this group"}},
+             {{&bob, "group-members " + group, members("u1001,u1002 1")},
+              {&cleo, "joined " + group, joined(0)}}},
+            {"applied",
+             &cleo,
+             cmd("apply", "let me back"),
+             "applied 0",
+             {},
+             {{&bob, "applicants " + group, QStringLiteral("applicants %1 u1003").arg(group)}}},
+            {"approved",
+             &alice,
+             cmd("approve", "u1003"),
+             "approved 0",
+             {{&bob, 33, "{Ada} approved {Cleo} to join this group"}, {&cleo, 31, {}}},
+             {{&bob, "group-members " + group, members("u1001,u1002,u1003 1")},
+              {&cleo, "joined " + group, joined(1)}}},
+            {"left",
+             &cleo,
+             cmd("leave"),
+             "left 0",
+             {{&alice, 34, "{Cleo} has left this group"}, {&bob, 34, "{Cleo} has left this group"}},
+             {{&alice, "group-members " + group, members("u1001,u1002 1")},
+              {&cleo, "joined " + group, joined(0)}}},
+            {"ownership",
+             &alice,
+             cmd("transfer", "u1002"),
+             "transferred 0",
+             {{&bob, 40, "{Ada} transferred the group ownership to you"},
+              {&other, 40, "You transferred the group ownership to {Ben|Bobby}"}},
+             {{&bob, "group-owner " + group, QStringLiteral("group-owner %1 u1002").arg(group)},
+              {&other, "group-owner " + group, QStringLiteral("group-owner %1 u1002").arg(group)}}},
+            {"disbanded",
+             &bob,
+             cmd("disband"),
+             "disbanded 0",
+             {},
+             {{&alice, "joined " + group, joined(0)}, {&other, "joined " + group, joined(0)}}},
+        };
+        // Each client's tips are read on from where the last event left them.
+        QHash<Client *, int> from;
+        for (Client *c : {&alice, &bob, &cleo, &other}) from[c] = c->lines.size();
+        for (const Event &event : events) {
+            event.actor->say(event.command);
+            if (!event.answer.isEmpty())
+                QVERIFY2(event.actor->waitFor(event.answer.section(' ', 0, 0)) == event.answer,
+                         event.what);
+            for (const Seen &seen : event.seen) {
+                const QString tip = QStringLiteral("tip %1 %2").arg(group).arg(seen.tip);
+                const int start = from[seen.client];
+                QVERIFY2(seen.client->waitFor(tip, &from[seen.client]) == tip,
+                         qPrintable(
+                             QStringLiteral("%1: no \"%2\" after: %3")
+                                 .arg(event.what, tip, seen.client->lines.mid(start).join(" | "))));
+                const QString line = seen.client->waitFor("tip-text " + group, &from[seen.client]);
+                const QString text =
+                    QString::fromUtf8(QByteArray::fromBase64(line.section(' ', 2).toLatin1()));
+                QVERIFY2(seen.text.isEmpty() || sentenceMatches(text, seen.text),
+                         qPrintable(QStringLiteral("%1: %2").arg(event.what, text)));
+            }
+            for (const Check &check : event.checks) {
+                const QString prefix = check.command.section(' ', 0, 0);
+                const QString answer =
+                    check.client->askUntil(check.command, prefix, [&check](const QString &l) {
+                        return l.startsWith(check.expected);
+                    });
+                QVERIFY2(
+                    answer.startsWith(check.expected),
+                    qPrintable(QStringLiteral("%1: %2 after: %3")
+                                   .arg(event.what, answer,
+                                        check.client->lines.mid(from[check.client]).join(" | "))));
+            }
+        }
+    }
+
     // A group's attention messages: a page holds those sent as attention messages and those a
     // member marked later (the mark reaches the other member as a push), older than the
     // number asked; the confirmation is answered; a stranger gets neither.
@@ -1388,11 +1941,97 @@ private slots:
                 .toStdString()));
         QCOMPARE(confirmed.result().return_code(), 0u);
 
+        // A's pinned messages: B's that concern A (sent or marked as attention messages),
+        // newest first, the one A confirmed as such; none of A's own, none for a stranger.
+        alice.say(QStringLiteral("send-attention %1 att-own mine").arg(group));
+        QVERIFY(alice.waitFor("sent att-own").startsWith(QStringLiteral("sent att-own 0 ")));
+        auto pinned = [&](Client &c, const QString &session) {
+            wire::GroupUnconfirmedTopMessageGetRequest request;
+            request.set_sessionid(session.toStdString());
+            request.set_messageseqno(100);
+            request.set_len(-4);
+            c.say(QStringLiteral("iq sessiongrouptopmessagequery sessiongrouptopmessagequery ") +
+                  base64Of(request));
+            const QPair<int, QByteArray> reply =
+                iqReply(c.waitFor("iq sessiongrouptopmessagequery"));
+            wire::GroupUnconfirmedTopMessageGetResponse response;
+            QStringList out;
+            if (reply.first != 0 || !response.ParsePartialFromString(
+                                        QByteArray::fromBase64(reply.second).toStdString()))
+                return QStringList{QStringLiteral("failed %1").arg(reply.first)};
+            if (response.result().return_code() != 0)
+                return QStringList{
+                    QStringLiteral("refused %1").arg(response.result().return_code())};
+            for (const auto &m : response.msgs())
+                out << QStringLiteral("%1:%2:%3:%4")
+                           .arg(QString::fromStdString(m.id()))
+                           .arg(m.seqno())
+                           .arg(int(m.status()))
+                           .arg(m.istop() ? 1 : 0);
+            return out;
+        };
+        QCOMPARE(pinned(alice, own).join(' '),
+                 (QStringList{QStringLiteral("att-c:3:9:1"), QStringLiteral("plain-b:2:0:1"),
+                              QStringLiteral("att-a:1:0:1")})
+                     .join(' '));
+        QCOMPARE(pinned(cleo, QStringLiteral("u1003_") + group),
+                 QStringList{QStringLiteral("refused 403")});
+
         // C is no member: refused, nothing listed.
         wire::GroupAttentionMessageGetResponse stranger =
             page(cleo, QStringLiteral("u1003_") + group, 100);
         QCOMPARE(stranger.result().return_code(), 403u);
         QCOMPARE(stranger.msgs_size(), 0);
+    }
+
+    // The delivery states of a range of the own session: an own message as far as the other
+    // side's receipts went (received once its client confirmed it), another's as sent; the
+    // session of another account is refused.
+    void messageStates() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        alice.say(QStringLiteral("bundle u1002"));
+        QCOMPARE(alice.waitFor("bundle"), QStringLiteral("bundle u1002 1"));
+        int from = alice.lines.size();
+        alice.say(QStringLiteral("send u1002 state-1 how are you"));
+        QVERIFY(alice.waitFor("sent state-1").startsWith(QStringLiteral("sent state-1 0 ")));
+        QVERIFY(bob.received("state-1").endsWith(QStringLiteral(" how are you")));
+        QString ack;
+        do {
+            ack = alice.waitFor(QStringLiteral("stanza "), &from);
+        } while (!ack.isNull() && !ack.endsWith(QStringLiteral(" recv_receipts")));
+        QVERIFY(!ack.isNull());
+        bob.say(QStringLiteral("bundle u1001"));
+        QCOMPARE(bob.waitFor("bundle"), QStringLiteral("bundle u1001 1"));
+        bob.say(QStringLiteral("send u1001 state-2 fine"));
+        QVERIFY(bob.waitFor("sent state-2").startsWith(QStringLiteral("sent state-2 0 ")));
+        QVERIFY(alice.received("state-2").endsWith(QStringLiteral(" fine")));
+
+        auto states = [](Client &c, const QString &session) {
+            wire::ChatSessionMessageStatusGetRequest request;
+            request.set_sessionid(session.toStdString());
+            request.set_firstmessageseqno(1);
+            request.set_lastmessageseqno(1000);
+            c.say(QStringLiteral("iq sessionmessagestatus sessionmessagestatus ") +
+                  base64Of(request));
+            const QPair<int, QByteArray> reply = iqReply(c.waitFor("iq sessionmessagestatus"));
+            wire::ChatSessionMessageStatusGetResponse response;
+            QMap<QString, int> out;
+            if (reply.first != 0 || !response.ParsePartialFromString(
+                                        QByteArray::fromBase64(reply.second).toStdString()))
+                out.insert(QStringLiteral("failed"), reply.first);
+            else if (response.result().return_code() != 0)
+                out.insert(QStringLiteral("refused"), int(response.result().return_code()));
+            for (const auto &m : response.msgs())
+                if (QByteArray::fromStdString(m.id()).startsWith("state-"))
+                    out.insert(QString::fromStdString(m.id()), int(m.status()));
+            return out;
+        };
+        const QMap<QString, int> mine = {{QStringLiteral("state-1"), 1},
+                                         {QStringLiteral("state-2"), 0}};
+        QCOMPARE(states(alice, QStringLiteral("u1001_u1002")), mine);
+        QCOMPARE(states(cleo, QStringLiteral("u1001_u1002")),
+                 (QMap<QString, int>{{QStringLiteral("refused"), 403}}));
     }
 
     // ---- group polls and reviews: kept per group for its members, listed in the order made,

@@ -736,7 +736,7 @@ private slots:
         QVERIFY(m_manager->passwordLogin(QStringLiteral("u1001"), kPassword,
                                          QStringLiteral("desktop-1"), true));
         const QString text =
-            QStringLiteral("The server's data could not be read. Retrying later..");
+            QStringLiteral("The server's data could not be read. Retrying later...");
         for (int round = 1; round <= 2; ++round) {
             QVERIFY(m_xmpp->negotiateTls() && m_xmpp->negotiateSasl() &&
                     m_xmpp->negotiateBind(QStringLiteral("u1001@localhost/desktop-1")));
@@ -900,9 +900,10 @@ private slots:
 
     void errorTexts() {
         QCOMPARE(orvoErrorCodeToString(-2),
-                 QStringLiteral("Service not respond, check your network and try again later."));
-        QCOMPARE(orvoErrorCodeToString(-1), QStringLiteral("Server error, please try later."));
-        QCOMPARE(orvoErrorCodeToString(5), QStringLiteral("Unknow Error"));
+                 QStringLiteral("Service not responding, check your network and try again later."));
+        QCOMPARE(orvoErrorCodeToString(-1),
+                 QStringLiteral("Server error, please try again later."));
+        QCOMPARE(orvoErrorCodeToString(5), QStringLiteral("Unknown Error"));
     }
 
     // Logout clean-up: the records, the registries, the own name and the bundles; the

@@ -299,6 +299,47 @@ private slots:
         QVERIFY(h.recorder.results.isEmpty());
     }
 
+    // A group message comes back from the group's room in the sender's name: in the own
+    // name it is this client's reflection and ends the task; in anybody else's name, from
+    // another room or from a host that is not the service's rooms, it ends nothing.
+    void groupReflection_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("the room, in the own name") << "u1_1@conference.example.org/u1" << true;
+        QTest::newRow("the room, another member") << "u1_1@conference.example.org/u2" << false;
+        QTest::newRow("another room") << "u1_2@conference.example.org/u1" << false;
+        QTest::newRow("not the service's rooms") << "u1_1@conference.example.net/u1" << false;
+        QTest::newRow("the room itself") << "u1_1@conference.example.org" << false;
+    }
+    void groupReflection() {
+        QFETCH(QString, from);
+        QFETCH(bool, ends);
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        RegistryTest::Spec own;
+        own.uid = QStringLiteral("g1");
+        own.with = QStringLiteral("u1_1");
+        own.src = QStringLiteral("u1");
+        own.received = false;
+        Message *stored = RegistryTest::store(own);
+        Harness h;
+        h.pendingChat(QStringLiteral("g1"), QStringLiteral("u1_1@conference.example.org"));
+        QVERIFY(h.offer(TestSupport::stanza(
+            QStringLiteral("type=message.prop.type.chat;chattype=group;id=g1;seqNo=4;"
+                           "with=u1_1@conference.example.org;timestamp=1700000000999"),
+            QStringLiteral("hello"), QStringLiteral("type='chat' id='g1' from='%1'").arg(from))));
+        if (ends) {
+            QTRY_COMPARE_WITH_TIMEOUT(h.recorder.results, QStringList{"0:g1"}, 10000);
+            QCOMPARE(stored->seqNo(), 4);
+            QVERIFY(h.received.isEmpty());
+        } else {
+            h.drain(1);
+            QCOMPARE(h.received, QStringList{"g1"});
+            QVERIFY(h.manager.hasTask(QStringLiteral("g1")));
+            QCOMPARE(stored->seqNo(), 0);
+        }
+    }
+
     // The client's receipt is written once, names the acknowledged id and goes to the
     // receipt component; it files no task. A receipt that cannot be written says which.
     void sendAckMessage() {

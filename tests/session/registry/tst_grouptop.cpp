@@ -125,7 +125,8 @@ private slots:
         QCOMPARE(traffic.fetches, QStringList{"u1_1:11:4"});
     }
 
-    // One fetch per group per 10 s while it has not failed; a failure lifts the wait.
+    // One fetch per group per 10 s; after a failure none at all (the chat asks on every
+    // paint) until the group's state is dropped by the next session list.
     void oneFetchPerWindow() {
         RegistryTest::FakeTraffic traffic;
         groupMessage("a", 100, 11);
@@ -140,8 +141,15 @@ private slots:
         traffic.nextId = "req2";
         pins()->preloadTopMsg("u1_1", "a");
         QCOMPARE(traffic.fetches.size(), 2);
-        pins()->onGroupTopMsgsFailed("req1"); // an older fetch still clears the state
+        pins()->onGroupTopMsgsFailed("req1"); // an older fetch's failure counts as well
         traffic.nextId = "req3";
+        for (int paint = 0; paint < 5; ++paint) {
+            pins()->preloadTopMsg("u1_1", "a");
+            _now += 20000;
+        }
+        QCOMPARE(traffic.fetches.size(), 2);
+        pins()->clearAll();
+        pins()->setLastTopMsg("u1_1", "a", false);
         pins()->preloadTopMsg("u1_1", "a");
         QCOMPARE(traffic.fetches.size(), 3);
     }

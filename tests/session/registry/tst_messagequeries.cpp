@@ -3,6 +3,7 @@
 #include "lang/lang.h"
 #include "session/message/Attachment.h"
 #include "support/FileBytes.h"
+#include "support/LogCapture.h"
 #include "support/PythonScript.h"
 
 #include <QJsonDocument>
@@ -316,7 +317,11 @@ private slots:
         g->setSrc("u404");
 
         const QString path = _account.dir() + "export.txt";
+        TestSupport::LogCapture log;
         QCOMPARE(messageData()->exportTopicHistory("u2", "trip", path), path);
+        // The topic is message text: the log has its size only.
+        QVERIFY(log.contains(QStringLiteral("topic (4 characters)")));
+        QVERIFY(!log.contains(QStringLiteral("trip")));
         const auto time = [](quint64 ms) {
             return QDateTime::fromMSecsSinceEpoch(qint64(ms)).toString("yyyy-MM-dd hh:mm:ss:zzz");
         };

@@ -78,6 +78,14 @@ private slots:
                                << "L" << 0 << 2;
         QTest::newRow("pinyin key only") << "zhang" << QString::fromUtf8("张三") << "zhangsan"
                                          << "L" << 0 << 0;
+        QTest::newRow("words of a name in its pinyin key") << "road crew"
+                                                           << "Road crew"
+                                                           << "roadcrew"
+                                                           << "L" << 0 << 0;
+        QTest::newRow("words of a name, raw") << "d cr"
+                                              << "Road crew"
+                                              << "roadcrew"
+                                              << "L" << 3 << 7;
         QTest::newRow("upper-case key, lower-case value") << "AN"
                                                           << "zhangan"
                                                           << "zhangan"

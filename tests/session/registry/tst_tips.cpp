@@ -97,19 +97,15 @@ private slots:
         QTest::newRow("screenshot, unknown peer") << "u2" << 10 << "u404"
                                                   << ""
                                                   << "" << false << ""
-                                                  << " has made a screen shot";
+                                                  << " has taken a screenshot";
         QTest::newRow("screenshot by me") << "u2" << 10 << "u1"
                                           << ""
                                           << "" << false << ""
-                                          << "You has made a screen shot";
-        QTest::newRow("name changed") << "u1_1" << 41 << "u2"
-                                      << ""
-                                      << "" << false << ""
-                                      << "Nick u2 has changed the group name";
-        QTest::newRow("switch off") << "u1_1" << 46 << "u1"
-                                    << ""
-                                    << "" << false << ""
-                                    << "You has closed the group forbidden mode";
+                                          << "You took a screenshot";
+        QTest::newRow("screenshot in a group") << "u1_1" << 10 << "u2"
+                                               << ""
+                                               << "" << false << ""
+                                               << "Nick u2 has taken a screenshot";
         QTest::newRow("file name of 30") << "u2" << 54 << ""
                                          << ""
                                          << "" << false << thirty << "file " + thirty + " received";
@@ -117,14 +113,10 @@ private slots:
             << "u2" << 54 << ""
             << ""
             << "" << false << thirtyOne << "file " + QString(28, 'f') + "... received";
-        QTest::newRow("manager, unrelated") << "u1_1" << 55 << "u2"
-                                            << "u3"
-                                            << "Three" << false << ""
-                                            << "Three removed from manager";
         QTest::newRow("created with others") << "u1_1" << 36 << "u1"
                                              << ""
                                              << "" << false << ""
-                                             << "You created this new group, there is: "
+                                             << "You created this new group; members: "
                                                 "Nick u2,Nick u3";
         QTest::newRow("unknown kind") << "u2" << 99 << "u2"
                                       << ""
@@ -142,6 +134,116 @@ private slots:
         QFETCH(QString, text);
         Message *tip = messageData()->createTipsMessage(QString(), peer, Tips::Type(type), source,
                                                         "", target, nick, sw, "", "", info);
+        QVERIFY(tip);
+        QCOMPARE(messageData()->tipsContent(tip), text);
+    }
+
+    // Each group tip when the own account (u1) acted, when it is the one acted on, and when
+    // it is neither: a sentence of its own for "you", never the member's form with "You" in
+    // its slot.
+    void groupTips_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("nick"); // as stored with the tip
+        QTest::addColumn<bool>("sw");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char *name, int type, const char *source, const char *target,
+                            const char *nick, bool sw, const char *text) {
+            QTest::newRow(name) << type << QString(source) << QString(target) << QString(nick) << sw
+                                << QString(text);
+        };
+        row("invited, by me", 32, "u1", "u3", "", false, "You invited Nick u3 to join this group");
+        row("invited, me", 32, "u2", "u1", "", false, "Nick u2 invited you to join this group");
+        row("invited, others", 32, "u2", "u3", "", false,
+            "Nick u2 invited Nick u3 to join this group");
+        row("approved, by me", 33, "u1", "u3", "", false,
+            "You approved Nick u3 to join this group");
+        row("approved, me", 33, "u2", "u1", "", false, "Nick u2 approved you to join this group");
+        row("approved, others", 33, "u2", "u3", "", false,
+            "Nick u2 approved Nick u3 to join this group");
+        row("left, me", 34, "u1", "", "Nick u1", false, "You left this group");
+        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 has left this group");
+        row("removed, by me", 35, "u1", "u3", "Nick u3", false,
+            "You removed Nick u3 from this group");
+        row("removed, me", 35, "u2", "u1", "Nick u1", false, "You were removed from this group");
+        row("removed, others", 35, "u2", "u3", "Nick u3", false,
+            "Nick u3 was removed from this group");
+        row("owner, by me", 40, "u1", "u2", "", false,
+            "You transferred the group ownership to Nick u2");
+        row("owner, to me", 40, "u2", "u1", "", false,
+            "Nick u2 transferred the group ownership to you");
+        row("owner, others", 40, "u2", "u3", "", false,
+            "Nick u2 has transferred the group ownership to Nick u3");
+        row("name, by me", 41, "u1", "", "", false, "You changed the group name");
+        row("name, other", 41, "u2", "", "", false, "Nick u2 has changed the group name");
+        row("news, by me", 42, "u1", "", "", false, "You changed the group news");
+        row("news, other", 42, "u2", "", "", false, "Nick u2 has changed the group news");
+        row("photo, by me", 43, "u1", "", "", false, "You changed the group avatar");
+        row("photo, other", 43, "u2", "", "", false, "Nick u2 has changed the group avatar");
+        row("orvo id, by me", 44, "u1", "", "", false, "You changed the group Orvo ID");
+        row("orvo id, other", 44, "u2", "", "", false, "Nick u2 has changed the group Orvo ID");
+        row("punishment on, by me", 45, "u1", "", "", true,
+            "You opened the group screenshot punishment");
+        row("punishment off, by me", 45, "u1", "", "", false,
+            "You closed the group screenshot punishment");
+        row("punishment on, other", 45, "u2", "", "", true,
+            "Nick u2 has opened the group screenshot punishment");
+        row("forbidden on, by me", 46, "u1", "", "", true, "You opened the group forbidden mode");
+        row("forbidden off, by me", 46, "u1", "", "", false, "You closed the group forbidden mode");
+        row("forbidden off, other", 46, "u2", "", "", false,
+            "Nick u2 has closed the group forbidden mode");
+        row("audio on, by me", 47, "u1", "", "", true, "You opened the group audio only mode");
+        row("audio off, by me", 47, "u1", "", "", false, "You closed the group audio only mode");
+        row("audio on, other", 47, "u2", "", "", true,
+            "Nick u2 has opened the group audio only mode");
+        row("public on, by me", 48, "u1", "", "", true, "You opened the group public switch");
+        row("public off, by me", 48, "u1", "", "", false, "You closed the group public switch");
+        row("public on, other", 48, "u2", "", "", true,
+            "Nick u2 has opened the group public switch");
+        row("search on, by me", 49, "u1", "", "", true,
+            "You opened the group's Orvo ID or nickname search switch");
+        row("search off, by me", 49, "u1", "", "", false,
+            "You closed the group's Orvo ID or nickname search switch");
+        row("search off, other", 49, "u2", "", "", false,
+            "Nick u2 has closed the group's Orvo ID or nickname search switch");
+        row("attention on, by me", 50, "u1", "", "", true,
+            "You allowed group members to send attention messages");
+        row("attention off, by me", 50, "u1", "", "", false,
+            "You stopped group members sending attention messages");
+        row("attention on, other", 50, "u2", "", "", true,
+            "Nick u2 has allowed group members to send attention messages");
+        row("auto approval on, by me", 56, "u1", "", "", true,
+            "You opened the group's automatic request approval");
+        row("auto approval off, by me", 56, "u1", "", "", false,
+            "You closed the group's automatic request approval");
+        row("auto approval off, other", 56, "u2", "", "", false,
+            "Nick u2 has closed the group's automatic request approval");
+        row("remote destroy on, by me", 58, "u1", "", "", true,
+            "You opened the group remote destroy");
+        row("remote destroy off, by me", 58, "u1", "", "", false,
+            "You closed the group remote destroy");
+        row("remote destroy on, other", 58, "u2", "", "", true,
+            "Nick u2 has opened the group remote destroy");
+        row("manager made, by me", 55, "u1", "u3", "Nick u3", true, "You made Nick u3 a manager");
+        row("manager removed, by me", 55, "u1", "u3", "Nick u3", false,
+            "You removed Nick u3 from the managers");
+        row("manager made, me", 55, "u2", "u1", "Nick u1", true, "Nick u2 made you a manager");
+        row("manager removed, me", 55, "u2", "u1", "Nick u1", false,
+            "Nick u2 removed you from the managers");
+        row("manager made, others", 55, "u2", "u3", "Nick u3", true, "Nick u3 made a manager");
+        row("manager removed, others", 55, "u2", "u3", "Nick u3", false,
+            "Nick u3 removed from the managers");
+    }
+    void groupTips() {
+        QFETCH(int, type);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, nick);
+        QFETCH(bool, sw);
+        QFETCH(QString, text);
+        Message *tip = messageData()->createTipsMessage(QString(), "u1_1", Tips::Type(type), source,
+                                                        nick, target, nick, sw, "", "", "");
         QVERIFY(tip);
         QCOMPARE(messageData()->tipsContent(tip), text);
     }

@@ -601,7 +601,12 @@ private slots:
         TestSupport::LogCapture log;
         emit roster->subscriptionReceived(userJid(user), QString::fromUtf8("Hallo \u00e4"));
         QCOMPARE(m_p->events, events);
-        QCOMPARE(log.contains("received subscription:SGFsbG8gw6Q="), logged);
+        // Logged by id and size: the comment itself, plain or in Base64, never.
+        QCOMPARE(log.contains(
+                     QStringLiteral("received subscription from %1, comment of 8 bytes").arg(user)),
+                 logged);
+        QVERIFY(!log.contains(QString::fromUtf8("Hallo")));
+        QVERIFY(!log.contains(QStringLiteral("SGFsbG8")));
         QCOMPARE(m_p->sentElements(), searched ? QStringList{"iq:userbasic"} : QStringList{});
         const bool recorded = events.contains("userSubscribedReqeust");
         QCOMPARE(m_p->ext->pendingSubscriptions().contains(user), recorded);
@@ -655,6 +660,30 @@ private slots:
         }
         QVERIFY(m_p->ext->invitedGroups().isEmpty());
         QVERIFY(m_p->ext->approvedGroups().isEmpty());
+    }
+
+    // An invitation kept while the account was signed out arrives after the sign-in's sync
+    // has listed the group as the account's own: nothing more arrives for it, so the tip
+    // that gives the group its chat is told at once, and only once.
+    void invitationAfterTheSync() {
+        PushFixture::storeGroup("u3_3", "u7", {"u100", "u7"});
+        Xmpp::peerData()->setJoinedGroups({"u3_3"}, false);
+        m_p->tips.clear();
+        QVERIFY(m_p->offer(message(
+            room("u3_3"), x(muc("muc#user"), "<invite from='u7@im.test'><reason/></invite>"))));
+        QCOMPARE(m_p->tips.size(), 1);
+        QCOMPARE(int(m_p->tips[0].type), 30);
+        QCOMPARE(m_p->tips[0].source, QStringLiteral("u7"));
+        QVERIFY(m_p->ext->invitedGroups().isEmpty());
+        PushFixture::arriveGroup("u3_3");
+        QCOMPARE(m_p->tips.size(), 1);
+        // Listed, but without the own account yet: the tip waits for the group's update.
+        PushFixture::storeGroup("u4_4", "u7", {"u7"});
+        Xmpp::peerData()->setJoinedGroups({"u3_3", "u4_4"}, false);
+        QVERIFY(m_p->offer(message(
+            room("u4_4"), x(muc("muc#user"), "<invite from='u7@im.test'><reason/></invite>"))));
+        QCOMPARE(m_p->tips.size(), 1);
+        QCOMPARE(m_p->ext->invitedGroups(), QStringList{"u4_4"});
     }
 };
 

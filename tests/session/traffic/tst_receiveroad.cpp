@@ -12,6 +12,7 @@
 #include "session/message/ChatMessage.h"
 #include "session/message/PulledHistorySink.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/peer/Peer.h"
 #include "session/registry/ConnectedSession.h"
 #include "session/traffic/DeliveryReceipts.h"
 #include "support/ChatMessageFields.h"
@@ -203,31 +204,40 @@ private slots:
 
     // The server's echo of an own message already in its chat takes the echo's time,
     // number and a waiting state, and is not announced again. A number beyond the stored
-    // 32 bits is none: cut, it would name another message.
+    // 32 bits is none: cut, it would name another message. A group's echo comes from the
+    // room in the own name.
     void ownEcho_data() {
         QTest::addColumn<QString>("seqNo");
         QTest::addColumn<int>("stored");
-        QTest::newRow("number") << "42" << 42;
-        QTest::newRow("beyond 32 bits") << "4294967338" << 0;
+        QTest::addColumn<QString>("chat");
+        QTest::newRow("number") << "42" << 42 << "u2";
+        QTest::newRow("beyond 32 bits") << "4294967338" << 0 << "u2";
+        QTest::newRow("group") << "42" << 42 << "u1_1";
     }
     void ownEcho() {
         QFETCH(QString, seqNo);
         QFETCH(int, stored);
+        QFETCH(QString, chat);
         Road h;
-        Message *own = RegistryTest::store(spec("e1", 0, false));
+        RegistryTest::Spec s = spec("e1", 0, false);
+        s.with = chat;
+        Message *own = RegistryTest::store(s);
         own->setState(Message::Inprogress);
         own->setReadState(Message::Sent);
         messageData()->cacheMsgStatus(QStringLiteral("e1"), 1);
-        h.deliver(QStringLiteral("e1"), QStringLiteral("u1@im.test/phone"),
-                  QStringLiteral("seqNo=%1;timestamp=1700000000999").arg(seqNo),
-                  QStringLiteral("single"), QStringLiteral("u2@im.test"));
+        const QString props = QStringLiteral("seqNo=%1;timestamp=1700000000999").arg(seqNo);
+        if (Peer::checkNameIsGroup(chat))
+            h.deliverGroup(QStringLiteral("e1"), QStringLiteral("u1"), props);
+        else
+            h.deliver(QStringLiteral("e1"), QStringLiteral("u1@im.test/phone"), props,
+                      QStringLiteral("single"), QStringLiteral("u2@im.test"));
         QCOMPARE(own->timestamp(), QStringLiteral("1700000000999"));
         QCOMPARE(own->seqNo(), stored);
         QCOMPARE(own->state(), Message::Success);
         QCOMPARE(own->readState(), Message::peerReceived);
-        QCOMPARE(h.heard.lines, QStringList{"recv:u2,e1"});
+        QCOMPARE(h.heard.lines, QStringList{"recv:" + chat + ",e1"});
         QCOMPARE(messageData()->takeMsgStatus(QStringLiteral("e1")), -1);
-        QCOMPARE(h.unread("u2"), 0);
+        QCOMPARE(h.unread(qPrintable(chat)), 0);
         QVERIFY(h.receipts.calls.isEmpty());
         QVERIFY(h.pulls().isEmpty());
     }

@@ -2,7 +2,8 @@
 
 // The boxes the title bar asks of layers above the shell, as a recording fake: each request
 // is a line ("nav.contacts 364", "nav.groups g1,g2 1", "nav.channels 364", "nav.bots 364",
-// "nav.discovery", "nav.about", "nav.passcode") and gets a new TestLayerBox named after it
+// "nav.discovery", "nav.publicPeer 364", "nav.about", "nav.passcode") and gets a new TestLayerBox
+// named after it
 // ("contacts", ...). The test plays the passcode box: acceptPasscode() runs what the latest
 // one runs for an accepted passcode (it closes first, as the real box does).
 
@@ -36,6 +37,9 @@ public:
         return box(QStringLiteral("bots"), QString::number(width));
     }
     LayeredWidget *discoveryBox() override { return box(QStringLiteral("discovery")); }
+    LayeredWidget *publicPeerBox(int width) override {
+        return box(QStringLiteral("publicPeer"), QString::number(width));
+    }
     LayeredWidget *aboutBox() override { return box(QStringLiteral("about")); }
     LayeredWidget *passcodeBox(std::function<void()> authed) override {
         _authed = std::move(authed);

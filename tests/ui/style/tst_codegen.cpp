@@ -158,6 +158,9 @@ private slots:
                                        << font << "artwork.table:1: unknown glyph 'sendd'";
         QTest::newRow("unknown colour") << "cell tick done blue\n"
                                         << font << "unknown colour 'blue'";
+        QTest::newRow("on a surface") << "cell tick done red on=white\n" << font << QString();
+        QTest::newRow("on an unknown surface") << "cell tick done red on=blue\n"
+                                               << font << "unknown colour 'blue'";
         QTest::newRow("unknown key") << "cell tick done red wobble=1\n"
                                      << font << "unknown key 'wobble'";
         QTest::newRow("shape without colour") << "cell tick done red shape=circle\n"

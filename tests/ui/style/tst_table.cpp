@@ -357,6 +357,47 @@ private slots:
         }
     }
 
+    // What is drawn over a picture (its time, the delivery marks, a sender's name) sits on a
+    // badge and must stand out from it, over a light picture as over a dark one: white marks
+    // on a white badge said nothing about whether a picture was read.
+    void marksOverPictures() {
+        const QImage sheet = QImage(st::spriteFile).mirrored(_scale.rtl, false);
+        const auto luma = [](const QColor &c) {
+            return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();
+        };
+        // The colour of the marks' opaque pixels.
+        const auto ink = [&sheet](const style::sprite &cell) {
+            double r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QRgb px = sheet.pixel(x, y);
+                    if (qAlpha(px) < 200) continue;
+                    r += qRed(px), g += qGreen(px), b += qBlue(px), ++n;
+                }
+            }
+            return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+        };
+        for (const QColor &picture : {QColor(Qt::white), QColor(Qt::black)}) {
+            for (const style::Color *badge : {&st::msgDateImgBg, &st::msgDateImgSelectBg}) {
+                const QColor c = (*badge)->color;
+                const double a = c.alphaF();
+                const QColor under(int(c.red() * a + picture.red() * (1 - a)),
+                                   int(c.green() * a + picture.green() * (1 - a)),
+                                   int(c.blue() * a + picture.blue() * (1 - a)));
+                QVERIFY2(qAbs(luma(st::msgDateImgColor->color) - luma(under)) > 0.25,
+                         qPrintable(under.name()));
+                for (const style::sprite *mark :
+                     {&st::msgInvCheckImg, &st::msgInvDblCheckImg, &st::msgInvSendingImg}) {
+                    const QColor drawn = ink(*mark);
+                    QVERIFY(drawn.isValid());
+                    QVERIFY2(qAbs(luma(drawn) - luma(under)) > 0.25,
+                             qPrintable(drawn.name() + QLatin1Char(' ') + under.name()));
+                }
+            }
+        }
+    }
+
     void fontFamilies() {
         QCOMPARE(style::_fontFamilies, (QVector<QString>{"Open Sans", "Open Sans Semibold"}));
         // The installed families are the ones asked for, not a fallback.
@@ -371,6 +412,57 @@ private slots:
             QCOMPARE(f->spaceWidth, m.horizontalAdvance(QLatin1Char(' ')));
             QCOMPARE(f->ellipsisWidth, 3 * m.horizontalAdvance(QLatin1Char('.')));
         }
+    }
+
+    // Typed text must not be mistaken for the placeholder it replaces: in every input style its
+    // colour stands apart from the placeholder's, focused or not, by a contrast of at least 3
+    // (the ratio of relative luminances, as legibility guides measure it).
+    void typedTextStandsApartFromPlaceholder_data() {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("placeholder");
+        QTest::addColumn<QColor>("placeholderActive");
+        const auto row = [](const char *name, const auto &st) {
+            QTest::newRow(name) << st.textColor->color << st.placeholderColor->color
+                                << st.placeholderActiveColor->color;
+        };
+        row("inpIntroCountryCode", st::inpIntroCountryCode);
+        row("inpIntroPhone", st::inpIntroPhone);
+        row("inpIntroSignUpPhone", st::inpIntroSignUpPhone);
+        row("inpIntroCode", st::inpIntroCode);
+        row("inpIntroName", st::inpIntroName);
+        row("inpIntroPassword", st::inpIntroPassword);
+        row("dlgFilter", st::dlgFilter);
+        row("passcodeInput", st::passcodeInput);
+        row("taDefFlat", st::taDefFlat);
+        row("taMsgField", st::taMsgField);
+        row("voteMaxSelectCountField", st::voteMaxSelectCountField);
+        row("reviewStyleReviewInfoScoreField", st::reviewStyleReviewInfoScoreField);
+        row("defaultInputField", st::defaultInputField);
+        row("boxSearchField", st::boxSearchField);
+        row("newGroupDescription", st::newGroupDescription);
+    }
+    void typedTextStandsApartFromPlaceholder() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, placeholder);
+        QFETCH(QColor, placeholderActive);
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const auto contrast = [&](const QColor &a, const QColor &b) {
+            const double la = luminance(a), lb = luminance(b);
+            return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+        };
+        QVERIFY2(
+            contrast(text, placeholder) >= 3.,
+            qPrintable(
+                QStringLiteral("text %1, placeholder %2").arg(text.name(), placeholder.name())));
+        QVERIFY2(contrast(text, placeholderActive) >= 3.,
+                 qPrintable(QStringLiteral("text %1, focused placeholder %2")
+                                .arg(text.name(), placeholderActive.name())));
     }
 
     // A copy of a record refers to the same colour and font data; a record assigned from one

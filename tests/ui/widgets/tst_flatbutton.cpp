@@ -8,6 +8,7 @@
 #include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
+#include "ui/widgets/mediaservices.h"
 
 #include <QtTest>
 #include <memory>
@@ -175,6 +176,99 @@ private slots:
         const QImage image = saveShot(myGrab(&hidden), QStringLiteral("iconed_zero_cell"));
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) QVERIFY(image.pixelColor(x, y) != Qt::green);
+    }
+
+    // A text of two words in a button exactly its text wide stays on one line: no ink below
+    // the text line, however the layout rounds.
+    void textStaysOnOneLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("scan type") << "Scan Type";
+        QTest::newRow("room files") << "Room files";
+        QTest::newRow("review feedback") << "Review Feedback";
+    }
+    void textStaysOnOneLine() {
+        QFETCH(QString, text);
+        style::flatButton st = st::topBarButton;
+        st.height = 3 * st.font->height; // room for a second line, were there one
+        FlatButton b(nullptr, text, st);
+        b.setWidth(b.textWidth());
+        const QImage image = saveShot(myGrab(&b), QStringLiteral("flatbutton_one_line"));
+        const QColor bg = image.pixelColor(0, 0);
+        const int lineBottom = int(st.textTop) + st.font->height;
+        for (int y = lineBottom; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                QVERIFY2(image.pixelColor(x, y) == bg,
+                         qPrintable(QString("ink at %1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+
+    // The buttons that show only an icon hold their whole cell.
+    void iconInsideButton_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("sign-in and settings back") << "setClose";
+        QTest::newRow("reply bar close") << "replyCancel";
+        QTest::newRow("chat list cancel search") << "btnCancelSearch";
+        QTest::newRow("pinned bar close") << "notifyClose";
+        QTest::newRow("chat to end") << "historyToEnd";
+    }
+    void iconInsideButton() {
+        QFETCH(QString, name);
+        const QMap<QString, const style::iconedButton *> styles{
+            {"setClose", &st::setClose},
+            {"replyCancel", &st::replyCancel},
+            {"btnCancelSearch", &st::btnCancelSearch},
+            {"notifyClose", &st::notifyClose},
+            {"historyToEnd", &st::historyToEnd}};
+        const style::iconedButton &st = *styles.value(name);
+        IconedButton b(nullptr, st);
+        for (const auto &[pos, icon] :
+             {std::pair{st.iconPos, st.icon}, {st.downIconPos, st.downIcon}}) {
+            const QRect cell(pos, QSize(icon.pxWidth(), icon.pxHeight()));
+            QVERIFY2(b.rect().contains(cell), qPrintable(QString("%1x%2 around %3,%4 %5x%6")
+                                                             .arg(b.width())
+                                                             .arg(b.height())
+                                                             .arg(cell.x())
+                                                             .arg(cell.y())
+                                                             .arg(cell.width())
+                                                             .arg(cell.height())));
+        }
+    }
+
+    // The masked button's glyph takes its colour and leaves the rest of the cell to what lies
+    // beneath, on a bar of any colour.
+    void maskedButtonOnItsBar_data() {
+        QTest::addColumn<QColor>("bar");
+        QTest::newRow("grey bar") << QColor(119, 119, 119);
+        QTest::newRow("green bar") << QColor(100, 174, 111);
+    }
+    void maskedButtonOnItsBar() {
+        QFETCH(QColor, bar);
+        style::iconedButton st = st::titleBackButton;
+        const QRect cell(st.iconPos, QSize(st.icon.pxWidth(), st.icon.pxHeight()));
+        // A sheet with a glyph in the middle of the cell and nothing around it.
+        QImage sheet(Ui::spriteSheet().size(), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::transparent);
+        const QRect glyph = QRect(st.icon.topLeft(), st.icon.size()).adjusted(6, 6, -6, -6);
+        {
+            QPainter p(&sheet);
+            p.fillRect(glyph, QColor(10, 10, 10));
+        }
+        const QPixmap before = Ui::spriteSheet();
+        _env->media->setSprite(QPixmap::fromImage(sheet));
+
+        QWidget parent;
+        parent.setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, bar);
+        parent.setPalette(palette);
+        MaskedButton b(&parent, st, QStringLiteral("Back"));
+        parent.resize(b.size());
+        const QImage image = saveShot(parent.grab(), QStringLiteral("masked_on_bar"));
+        _env->media->setSprite(before);
+
+        QCOMPARE(image.pixelColor(cell.topLeft() + QPoint(1, 1)), bar);
+        QCOMPARE(image.pixelColor(cell.center()), st.bgColor->color);
     }
 
     void boxButtonText() {

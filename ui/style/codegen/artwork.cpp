@@ -285,6 +285,8 @@ bool readTable(const QString &artworkPath, const QString &styleTablePath,
                     fail(QStringLiteral("cut takes 0 or 1")), ok = false;
             } else if (key == QLatin1String("ring")) {
                 ok = color(value, &row.ring) && ok;
+            } else if (key == QLatin1String("on")) {
+                ok = color(value, &row.surface) && ok;
             } else if (key == QLatin1String("shape")) {
                 if (value == QLatin1String("circle")) row.shape = Shape::Circle;
                 else if (value == QLatin1String("round")) row.shape = Shape::Round;

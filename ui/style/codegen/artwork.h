@@ -27,6 +27,7 @@ struct Row {
     QColor badgeColor;
     QColor background; // valid with a shape
     QColor ring;       // a one-pixel outline of the shape, when valid
+    QColor surface;    // what the picture is shown on, when the table says (not drawn)
     Shape shape = Shape::None;
     double pad = 0;   // logical pixels
     double size = 0;  // the glyph's side in logical pixels; 0 = as large as fits
