@@ -77,7 +77,7 @@ XmppMessageManager::XmppMessageManager()
     connect(this, &XmppMessageManager::taskResend, this, &XmppMessageManager::messageResend);
     connect(this, &XmppMessageManager::taskTimeout, this, &XmppMessageManager::messageTimeout);
     connect(this, &XmppMessageManager::taskFinish, this, &XmppMessageManager::messageSent);
-    m_timer.start(kTickMs);
+    // The tick runs while messages are counted down (from the first one sent on).
 }
 
 XmppMessageManager::~XmppMessageManager() {
@@ -139,6 +139,7 @@ bool XmppMessageManager::sendOnOwnThread(JxMessage *message,
         m_countdown.insert(id, qMakePair(timeout, retries));
         written = write(*message);
     }
+    if (!m_timer.isActive()) m_timer.start(kTickMs);
 
     // Reports run without the lock, so a handler may send again.
     if (replaced) {
@@ -466,8 +467,10 @@ void XmppMessageManager::timeoutHandler() {
         }
         m_countdown.insert(id, left);
     }
-    m_timer.start(kTickMs);
+    if (!m_countdown.isEmpty()) m_timer.start(kTickMs);
     for (const QString &id : qAsConst(expired)) clearMessageTask(id);
+    // A program with nothing to count wakes for nothing: the next send starts the tick.
+    if (m_countdown.isEmpty()) m_timer.stop();
 }
 
 void XmppMessageManager::messageResend(QString id) {

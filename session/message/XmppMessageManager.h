@@ -98,6 +98,8 @@ public:
     void setStanzaWriter(StanzaWriter writer);
     bool hasTask(const QString &id) const;
     int taskCount() const;
+    // Whether the one-second tick runs: only while messages are counted down.
+    bool ticking() const { return m_timer.isActive(); }
     // The countdown of a task: seconds left in the current try, tries left.
     QPair<quint16, quint16> countdown(const QString &id) const;
 
