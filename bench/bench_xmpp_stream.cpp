@@ -5,11 +5,14 @@
 // organisation's account is, and prints the peak memory it took per byte.
 
 #include "xmpp/JxConfiguration.h"
+#include "xmpp/JxLogger.h"
 #include "xmpp/JxOutgoingClient.h"
 
 #include "BenchRatio.h"
 
 #include <QDomElement>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <sys/resource.h>
@@ -72,6 +75,32 @@ void StreamRoad(benchmark::State &state) {
 // Each run several times: the ratio takes the least time of each (see BenchRatio.h).
 BENCHMARK(StreamRoad)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
+// The same road as the program runs it: every element traced to a file, as the session
+// manager sets the trace up (file logging, every kind of line).
+void StreamRoadTraced(benchmark::State &state) {
+    const QByteArray data = messages();
+    QTemporaryDir dir;
+    JxLogger logger;
+    logger.setMessageTypes(JxLogger::AnyMessage);
+    logger.setLogFilePath(dir.filePath(QStringLiteral("xmpp.txt")));
+    logger.setLoggingType(JxLogger::FileLogging);
+    for (auto _ : state) {
+        RoadStream stream;
+        stream.bindLogger(nullptr, &logger);
+        stream.handleStart();
+        stream.parseReceived(kServerHeader);
+        for (int i = 0; i < data.size(); i += kRead) stream.parseReceived(data.mid(i, kRead));
+        if (stream.received != kMessages) state.SkipWithError("messages lost");
+        // The file is emptied between runs, so that each writes as much as the first.
+        state.PauseTiming();
+        logger.reopen();
+        QFile::remove(logger.logFilePath());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(StreamRoadTraced)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
 void TokeniserReference(benchmark::State &state) {
     const QByteArray data = messages();
     for (auto _ : state) {
@@ -128,6 +157,7 @@ int main(int argc, char **argv) {
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTimeRatio("StreamRoad/repeats:7", "TokeniserReference/repeats:7");
+    reporter.printTimeRatio("StreamRoadTraced/repeats:7", "TokeniserReference/repeats:7");
     largeAnswer();
     return 0;
 }

@@ -3,16 +3,24 @@
 # each number of contacts and of chats it seeds a local service (tessaly-service --contacts
 # --chats --messages --groups), starts the built program (build/run, as scripts/run builds
 # it) on an X server of its own, signs in through the window as u1001, and prints
-#   - the sign-in time (password sent -> "online.") and its ratio against the first size,
-#   - the resident memory once signed in, and the program's CPU over an idle period,
+#   - the first sign-in (Return pressed -> "online."), the local service's own time in it (the
+#     CPU time of its processes meanwhile: the service answers one request after another) and
+#     the client's (the rest), against the first size's client time, and the peak resident
+#     memory by then;
+#   - the history pull that follows "online." (until the program has used almost no CPU for
+#     6 s): its duration, the client's CPU time in it (all threads, and the window's thread)
+#     beside the service's, the longest time the window took to answer input meanwhile (the
+#     window manager's ping, bench/window_ping.c), and the resident memory after it;
+#   - the program's CPU and its wake-ups a second (of all its threads) over
+#     an idle period once signed in;
 #   - the cold start with the stored account (process start -> the chat list's first rows
 #     drawn, and -> "online."), the best and the median of COLD starts, each once the
 #     service is idle, and the resident memory after it (the stored chats loaded),
-# and at the end, per number of contacts, the cold start at the most chats against the
-# fewest (the ratio) and the memory's growth per 1,000 chats.
-# With PULL_WAIT=<seconds>, the first sign-in waits (at most that long) for the history pull
-# that follows "online." to end, that is for the program to use almost no CPU for 6 s, and
-# prints the resident memory then.
+# each beside its goal where it has one, and at the end, per number of contacts, the cold
+# start at the most chats against the fewest (the ratio) and the memory's growth per 1,000
+# chats.
+# PULL_WAIT=<seconds> bounds the wait for the pull (default 900); PULL_WAIT=0 does not wait
+# (the idle period then starts 10 s after "online." and may measure the pull).
 # With several programs (--program), each size is measured with each of them in turn on the
 # same service, so that two builds (say, before and after a change) are compared in one run.
 # A screenshot of each signed-in window and of each cold start is left in the output folder.
@@ -53,7 +61,7 @@ if [ ${#NAMES[@]} -eq 0 ]; then
 fi
 SIZES=("$@")
 [ ${#SIZES[@]} -gt 0 ] || SIZES=(100 10000)
-for tool in Xvfb openbox xdotool import taskset bc; do
+for tool in Xvfb openbox xdotool import taskset bc cc; do
     command -v $tool >/dev/null || { echo "program_scale: $tool is missing" >&2; exit 2; }
 done
 [ -x "$SERVICE" ] || {
@@ -67,6 +75,13 @@ for bundle in "${BUNDLES[@]}"; do
         exit 2
     }
 done
+
+mkdir -p "$OUT"
+PING=$OUT/window_ping
+cc -O2 -o "$PING" "$TREE/bench/window_ping.c" -lxcb || {
+    echo "program_scale: bench/window_ping.c does not build (libxcb1-dev)" >&2
+    exit 2
+}
 
 CURRENT=""
 program_pid() { [ -z "$CURRENT" ] || pgrep -n -f "^$CURRENT" || true; }
@@ -107,6 +122,23 @@ since_log() {
     echo "$at - $start" | bc
 }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The CPU ticks of the process's first thread, the one that runs its window.
+window_ticks() { awk '{print $14 + $15}' "/proc/$1/task/$1/stat"; }
+ticks_s() { echo "scale=2; $1 / $(getconf CLK_TCK)" | bc; }
+hwm_kib() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
+# The voluntary context switches of all the process's threads: a thread that wakes from a
+# sleep and sleeps again makes one (being preempted by other work on the machine is not one).
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}'
+}
+# The CPU ticks of the service's processes (the launcher, Prosody, the object store).
+service_ticks() {
+    local total p
+    total=$(cpu_ticks "$SERVICE_PID")
+    for p in $(pgrep -P "$SERVICE_PID"); do total=$((total + $(cpu_ticks "$p" 2>/dev/null || echo 0))); done
+    echo "$total"
+}
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 anon_kib() { awk '/^RssAnon/ {print $2}' "/proc/$1/status"; }
 # Waits until the process has used under 3 clock ticks in each of three 2-s windows in a row,
@@ -156,6 +188,7 @@ stop_program() {
 
 declare -A COLD_ROWS RSS_COLD
 first=""
+firstWhole=""
 echo "load: $(uptime)"
 for n in "${SIZES[@]}"; do
     for c in "${CHAT_SIZES[@]}"; do
@@ -201,6 +234,9 @@ for n in "${SIZES[@]}"; do
             eval "$(xdotool getwindowgeometry --shell "$W")"
             xdotool mousemove $((X + 357)) $((Y + 394)) click 1
             sleep 0.3
+            PID=$(program_pid)
+            client0=$(cpu_ticks "$PID")
+            service0=$(service_ticks)
             start=$(now)
             xdotool key Return
             if ! wait_log "$WORK/data" "online." 600; then
@@ -209,28 +245,51 @@ for n in "${SIZES[@]}"; do
                 exit 1
             fi
             signin=$(echo "$(now) - $start" | bc)
-            # The history pull of every chat follows "online.": let it end.
-            if [ -n "${PULL_WAIT:-}" ]; then
-                PID=$(program_pid)
-                pulled=$(pull_over "$PID" "$PULL_WAIT")
-                printf '%s %s: history pull over %d s after online, RSS %d MB (anonymous %d MB)\n' \
-                    "$SIZE" "$NAME" "$pulled" $(($(rss_kib "$PID") / 1024)) \
-                    $(($(anon_kib "$PID") / 1024))
+            service=$(ticks_s $(($(service_ticks) - service0)))
+            client=$(echo "$signin - $service" | bc)
+            [ "$(echo "$client < 0.01" | bc)" = 0 ] || client=0.01
+            [ -n "$first" ] || first=$client
+            [ -n "$firstWhole" ] || firstWhole=$signin
+            printf '%s %s: first sign-in %.2f s: the service %.2f s, the client %.2f s (%.2f x the' \
+                "$SIZE" "$NAME" "$signin" "$service" "$client" "$(echo "$client / $first" | bc -l)"
+            printf " first size's client time, %.2f x its whole sign-in; goal <= 4 x)," \
+                "$(echo "$client / $firstWhole" | bc -l)"
+            printf ' client CPU %s s, peak RSS %d MB (goal < 300 MB)\n' \
+                "$(ticks_s $(($(cpu_ticks "$PID") - client0)))" $(($(hwm_kib "$PID") / 1024))
+            # The history pull of every chat follows "online.".
+            client0=$(cpu_ticks "$PID")
+            window0=$(window_ticks "$PID")
+            service0=$(service_ticks)
+            W=$(xdotool search --onlyvisible --name Tessaly | tail -1)
+            "$PING" "$W" 3600 >"$WORK/ping.txt" &
+            ping_pid=$!
+            PIDS+=($ping_pid)
+            if [ "${PULL_WAIT:-900}" != 0 ]; then
+                pulled=$(pull_over "$PID" "${PULL_WAIT:-900}")
             else
                 sleep 10
+                pulled=10
             fi
+            kill -TERM "$ping_pid" 2>/dev/null || true
+            wait "$ping_pid" 2>/dev/null || true
+            read -r _ _ _ _ _ longest _ p99 _ <"$WORK/ping.txt" || longest=""
+            printf '%s %s: history pull %d s after online: client CPU %s s (window thread %s s;' \
+                "$SIZE" "$NAME" "$pulled" "$(ticks_s $(($(cpu_ticks "$PID") - client0)))" \
+                "$(ticks_s $(($(window_ticks "$PID") - window0)))"
+            printf ' goal <= 10 s), service CPU %s s; window answers within %s ms (99 %%: %s ms;' \
+                "$(ticks_s $(($(service_ticks) - service0)))" "${longest:-?}" "${p99:-?}"
+            printf ' goal 50 ms); RSS after it %d MB (goal < 180 MB)\n' $(($(rss_kib "$PID") / 1024))
             PID=$(program_pid)
             rss=$(rss_kib "$PID")
             ticks=$(cpu_ticks "$PID")
+            woken=$(switches "$PID")
             sleep "$IDLE"
             idle=$(echo "scale=3; ($(cpu_ticks "$PID") - $ticks) * 100 / $(getconf CLK_TCK) / $IDLE" |
                 bc)
+            wakeups=$(echo "scale=1; ($(switches "$PID") - $woken) / $IDLE" | bc)
             import -window root "$OUT/signed-in-$SIZE-$NAME.png"
-            [ -n "$first" ] || first=$signin
-            printf '%s %s: sign-in %.2f s (%.2f x the first size), RSS %d MB, idle CPU %s %%' \
-                "$SIZE" "$NAME" "$signin" "$(echo "$signin / $first" | bc -l)" $((rss / 1024)) \
-                "$idle"
-            printf ' over %d s\n' "$IDLE"
+            printf '%s %s: idle over %d s: CPU %s %%, %s wake-ups a second (goal <= 2)\n' \
+                "$SIZE" "$NAME" "$IDLE" "$idle" "$wakeups"
             stop_program
 
             # Cold starts with the stored account: automatic sign-in.
@@ -273,7 +332,7 @@ for n in "${SIZES[@]}"; do
             RSS_COLD[$n,$c,$NAME]=$rss
             printf '%s %s: cold start to the chat rows %.2f s (best %.2f of %d), to online' \
                 "$SIZE" "$NAME" "$middle" "$best" ${#rows[@]}
-            printf ' %.2f s, RSS %d MB\n' "$(printf '%s\n' "${online[@]}" | median)" \
+            printf ' %.2f s (goal <= 1.5 s), RSS %d MB\n' "$(printf '%s\n' "${online[@]}" | median)" \
                 $((rss / 1024))
         done
         exec 5>&-

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/localclock.h"
 #include "core/settings.h"
 #include "core/types.h"
 #include "platform/platform.h"
@@ -73,7 +74,19 @@ QString mapTag(const QString &tag) {
 // "[hh:mm:ss.zzz thread-entry]"; called with the mutex held, so the entry numbers follow
 // the order of the lines.
 QString debugLogEntryStart() {
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    // The local time of the second is kept (see core/localclock.h): the zone is not looked
+    // up again for every line.
+    tm local{};
+    int millis = 0;
+    QString time;
+    if (localTimeOfMs(QDateTime::currentMSecsSinceEpoch(), &local, &millis)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
+                      local.tm_sec, millis);
+        time = QString::fromLatin1(text);
+    } else {
+        time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    }
     const uint64 thread = uint64(reinterpret_cast<quintptr>(QThread::currentThreadId()));
     return QStringLiteral("[") + time + QLatin1Char(' ') +
            QStringLiteral("%1").arg(thread, 2, 10, QLatin1Char('0')) + QLatin1Char('-') +
@@ -130,9 +143,8 @@ void debugLogWrite(const char *file, int line, const QString &text, DebugLogModu
 }
 
 void logsInitDebug() {
-    const time_t now = time(nullptr);
     tm local;
-    if (!mylocaltime(&local, &now)) return;
+    if (!localTimeOfSecond(time(nullptr), &local)) return;
 
     const int32 slot = (local.tm_hour * 60 + local.tm_min) / 15;
     const int32 year = local.tm_year + 1900, month = local.tm_mon + 1, day = local.tm_mday;

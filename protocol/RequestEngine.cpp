@@ -2,6 +2,8 @@
 
 #include "core/logs.h"
 
+#include <QThread>
+
 namespace Xmpp {
 namespace {
 constexpr int kTickMs = 1000;
@@ -10,7 +12,6 @@ constexpr int kTickMs = 1000;
 RequestEngine::RequestEngine(QObject *parent, const char *kind) : m_kind(kind) {
     if (parent) setParent(parent);
     connect(&m_timer, &QTimer::timeout, this, &RequestEngine::timeoutHandler);
-    m_timer.start(kTickMs);
 }
 
 RequestEngine::~RequestEngine() { m_timer.stop(); }
@@ -25,6 +26,16 @@ void RequestEngine::setStanzaWriter(StanzaWriter writer) { m_writer = std::move(
 
 bool RequestEngine::write(const JxStanza &stanza) { return writeStanza(m_writer, *this, stanza); }
 
+void RequestEngine::taskFiled() {
+    if (QThread::currentThread() != thread()) {
+        // The timer belongs to the engine's thread.
+        QMetaObject::invokeMethod(
+            this, [this] { taskFiled(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_timer.isActive() && taskCount() > 0) m_timer.start(kTickMs);
+}
+
 void RequestEngine::timeoutHandler() {
     RequestCountdown::Pass pass;
     if (!m_paused) pass = countDown();
@@ -37,11 +48,12 @@ void RequestEngine::timeoutHandler() {
                   .arg(due.triesLeft));
         emit taskResend(due.id);
     }
-    m_timer.start(kTickMs);
+    if (taskCount() > 0) m_timer.start(kTickMs);
 
     // Handlers run after the walk, in ascending order of id, then the tasks go.
     for (const QString &id : qAsConst(pass.timeouts)) emit taskTimeout(id);
     for (const QString &id : qAsConst(pass.timeouts)) clearTimedOut(id);
+    if (taskCount() == 0) m_timer.stop();
 }
 
 } // namespace Xmpp

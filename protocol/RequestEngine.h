@@ -10,7 +10,8 @@ class JxStanza;
 namespace Xmpp {
 
 // What the two request engines (custom IQs and tracked presences) share: the way out, the
-// pause, and the tick that counts their tasks down every second. A tick reports each
+// pause, and the tick that counts their tasks down every second while there are any (an
+// engine without tasks wakes nobody). A tick reports each
 // resend that fell due (taskResend), then each time-out (taskTimeout), and then clears the
 // timed-out tasks; the engine does the sending and the clearing.
 class RequestEngine : public JxClientExtension {
@@ -25,6 +26,8 @@ public:
     void pause();
     void unpause();
     bool isPaused() const;
+    // Whether the tick runs: only while there are tasks.
+    bool ticking() const { return m_timer.isActive(); }
 
     // Replaces the client's sendPacket as the way out (tools and tests).
     void setStanzaWriter(StanzaWriter writer);
@@ -34,7 +37,7 @@ signals:
     void taskTimeout(QString id);
 
 public slots:
-    // One tick of the countdown; runs every second on its own.
+    // One tick of the countdown; runs every second on its own while tasks are filed.
     void timeoutHandler();
 
 protected:
@@ -42,6 +45,10 @@ protected:
     RequestEngine(QObject *parent, const char *kind);
 
     bool write(const JxStanza &stanza);
+    // A task was filed (on any thread): the tick runs from a second on, unless it runs.
+    void taskFiled();
+    // The tasks filed and not cleared; the tick stops once there are none.
+    virtual int taskCount() const = 0;
 
     // One second off the countdowns of the engine's tasks.
     virtual RequestCountdown::Pass countDown() = 0;

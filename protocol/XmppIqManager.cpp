@@ -47,6 +47,7 @@ bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler
         }
         m_tasks.file(id, new XmppIqTask{iq, handler, wait, tries, iq->to()});
     }
+    taskFiled();
 
     // Written without the lock: a writer that delivers the answer at once (a local
     // stand-in, a test fixture) runs the handler inside the write, and that handler may

@@ -59,7 +59,7 @@ public:
     XmppManager *manager() const;
 
     bool hasTask(const QString &id) const;
-    int taskCount() const;
+    int taskCount() const override;
 
 signals:
     void taskFinish(QString id, JxIq *iq);

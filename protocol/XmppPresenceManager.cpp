@@ -130,6 +130,7 @@ bool XmppPresenceManager::sendPresence(JxPresence *presence,
         QMutexLocker lock(&m_mutex);
         m_tasks.file(id, new XmppPresenceTask{presence, handler, wait, tries, presence->to()});
     }
+    taskFiled();
 
     // Written without the lock, as the IQ engine does: a receipt delivered inside the
     // write runs the handler, which may send again.

@@ -55,7 +55,7 @@ public:
     void setPushTarget(PresencePushTarget *target);
 
     bool hasTask(const QString &id) const;
-    int taskCount() const;
+    int taskCount() const override;
 
 signals:
     void taskFinish(QString id);

@@ -1,5 +1,10 @@
 #include "protocol/payloadConfigSync.h"
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+
+#include <climits>
+
 namespace protobuf {
 namespace configSync {
 
@@ -163,6 +168,106 @@ QByteArray groupManager(const QString &group, const QStringList &managers) {
 
 wire::AllSyncResponse syncResponseFrom(const QByteArray &text) {
     return tolerantFrom<wire::AllSyncResponse>(text);
+}
+
+namespace {
+
+using google::protobuf::internal::WireFormatLite;
+
+constexpr int kFriendsField = 5; // AllSyncResponse.friendsSyncResponse
+
+// Walks the fields of a message's bytes in order: `each(field number, wire type, the bytes
+// of the whole field, the bytes of its value when length-delimited)`. False at damage; a
+// length-delimited field cut short by the end is passed on with what there is of it.
+template <typename Each>
+bool walkFields(const uint8_t *data, int size, Each each) {
+    google::protobuf::io::CodedInputStream in(data, size);
+    in.SetTotalBytesLimit(INT_MAX);
+    for (;;) {
+        const int start = in.CurrentPosition();
+        const uint32_t tag = in.ReadTag();
+        if (tag == 0) return in.CurrentPosition() == size;
+        const int field = int(WireFormatLite::GetTagFieldNumber(tag));
+        const auto type = WireFormatLite::GetTagWireType(tag);
+        int valueStart = -1, valueSize = 0;
+        if (type == WireFormatLite::WIRETYPE_LENGTH_DELIMITED) {
+            uint32_t length = 0;
+            if (!in.ReadVarint32(&length)) return false;
+            if (length > uint32_t(size - in.CurrentPosition())) {
+                // Cut short: what there is of it, as a whole parse would read it up to the cut.
+                const int value = in.CurrentPosition();
+                each(field, type, start, size - start, value, size - value);
+                return false;
+            }
+            valueStart = in.CurrentPosition();
+            valueSize = int(length);
+            if (!in.Skip(int(length))) return false;
+        } else if (!WireFormatLite::SkipField(&in, tag)) {
+            return false;
+        }
+        each(field, type, start, in.CurrentPosition() - start, valueStart, valueSize);
+    }
+}
+
+} // namespace
+
+SyncAnswer::SyncAnswer(const QByteArray &payload) : m_payload(payload) {
+    const auto *data = reinterpret_cast<const uint8_t *>(m_payload.constData());
+    // Every field but the friends section is parsed as it stands; the friends section is
+    // only marked (a message field given more than once is the merge of its occurrences).
+    std::string rest;
+    walkFields(data, m_payload.size(),
+               [&](int field, WireFormatLite::WireType type, int start, int size, int value,
+                   int valueSize) {
+                   if (field == kFriendsField &&
+                       type == WireFormatLite::WIRETYPE_LENGTH_DELIMITED) {
+                       m_friends.append({value, valueSize});
+                   } else {
+                       rest.append(m_payload.constData() + start, size_t(size));
+                   }
+               });
+    m_response.ParsePartialFromString(rest);
+    if (m_friends.isEmpty()) return;
+    // Its own fields but the entries: the version, and what a reader does not know.
+    std::string own;
+    for (const QPair<int, int> &range : qAsConst(m_friends)) {
+        walkFields(data + range.first, range.second,
+                   [&](int field, WireFormatLite::WireType, int start, int size, int, int) {
+                       if (field < 2 || field > 4)
+                           own.append(m_payload.constData() + range.first + start, size_t(size));
+                   });
+    }
+    m_response.mutable_friendssyncresponse()->ParsePartialFromString(own);
+}
+
+void SyncAnswer::forEachFriend(
+    int field, const std::function<void(const wire::UserPublicSyncResponse &)> &each) const {
+    const auto *data = reinterpret_cast<const uint8_t *>(m_payload.constData());
+    for (const QPair<int, int> &range : m_friends) {
+        walkFields(
+            data + range.first, range.second,
+            [&](int number, WireFormatLite::WireType type, int, int, int value, int valueSize) {
+                if (number != field || type != WireFormatLite::WIRETYPE_LENGTH_DELIMITED) return;
+                wire::UserPublicSyncResponse entry;
+                entry.ParsePartialFromArray(data + range.first + value, valueSize);
+                each(entry);
+            });
+    }
+}
+
+QStringList SyncAnswer::removedFriends() const {
+    QStringList names;
+    const auto *data = reinterpret_cast<const uint8_t *>(m_payload.constData());
+    for (const QPair<int, int> &range : m_friends) {
+        walkFields(
+            data + range.first, range.second,
+            [&](int number, WireFormatLite::WireType type, int, int, int value, int valueSize) {
+                if (number != 4 || type != WireFormatLite::WIRETYPE_LENGTH_DELIMITED) return;
+                names.append(
+                    QString::fromUtf8(m_payload.constData() + range.first + value, valueSize));
+            });
+    }
+    return names;
 }
 
 wire::UserPublicPresenceMessage userPublicPresenceFrom(const QByteArray &text) {

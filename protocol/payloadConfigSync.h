@@ -8,7 +8,11 @@
 #include "protocol/wire/configSync.pb.h"
 #include "protocol/wire/peers.pb.h"
 
+#include <QPair>
 #include <QStringList>
+#include <QVector>
+
+#include <functional>
 
 namespace protobuf {
 namespace configSync {
@@ -75,7 +79,29 @@ QByteArray groupRemoteDestroyAllowed(const QString &group, bool on);
 QByteArray groupManager(const QString &group, const QStringList &managers);
 
 // Parsers.
-wire::AllSyncResponse syncResponseFrom(const QByteArray &text);                 // tolerant
+wire::AllSyncResponse syncResponseFrom(const QByteArray &text); // tolerant
+// An account-data answer read from its payload's bytes (out of Base64) with the entries of
+// its friends section left in those bytes, each parsed only when it is visited: an
+// organisation's ten thousand friends, each with a key bundle, are tens of megabytes more
+// once parsed. Read as tolerantly as syncResponseFromPayload: what a damaged payload holds
+// before the damage is kept.
+class SyncAnswer {
+public:
+    explicit SyncAnswer(const QByteArray &payload);
+    // Every section; the friends section (when present) holds its version but no entries.
+    const wire::AllSyncResponse &response() const { return m_response; }
+    // The entries of the friends section's added (2) or changed (3) friends, in order.
+    void forEachFriend(int field,
+                       const std::function<void(const wire::UserPublicSyncResponse &)> &each) const;
+    // The names of the friends section's removed friends, in order.
+    QStringList removedFriends() const;
+
+private:
+    QByteArray m_payload;
+    wire::AllSyncResponse m_response;
+    // Where the friends section stands in the payload (each occurrence, in order).
+    QVector<QPair<int, int>> m_friends;
+};
 wire::UserPublicPresenceMessage userPublicPresenceFrom(const QByteArray &text); // tolerant
 wire::UserPrivateSyncResponse userPrivateResponseFrom(const QByteArray &text);  // tolerant
 wire::MucRoomUpdatePresenceMessage

@@ -120,21 +120,46 @@ QByteArray byteArrayFrom(const google::protobuf::MessageLite *message) {
 }
 
 QByteArray decodeBase64Payload(const QByteArray &text) {
-    // Written through a pointer into room for the longest result, then cut to length: the
-    // account-data answer is tens of megabytes, where a growing array's append per byte
-    // costs more than the decoding.
-    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
-    char *to = out.data();
-    const auto *from = reinterpret_cast<const unsigned char *>(text.constData());
-    const unsigned char *const end = from + text.size();
+    Base64PayloadDecoder decoder;
+    decoder.feed(text.constData(), text.size());
+    return decoder.take();
+}
+
+void Base64PayloadDecoder::feed(const char *text, int size) {
+    const auto *from = reinterpret_cast<const unsigned char *>(text);
+    feedUnits(from, from + qMax(0, size));
+}
+
+void Base64PayloadDecoder::feed(const QChar *text, int size) {
+    const auto *from = reinterpret_cast<const char16_t *>(text);
+    feedUnits(from, from + qMax(0, size));
+}
+
+template <typename Unit>
+void Base64PayloadDecoder::feedUnits(const Unit *from, const Unit *end) {
+    m_fed = true;
+    // Written through a pointer into room for the longest result: the account-data answer
+    // is tens of megabytes, where a growing array's append per byte costs more than the
+    // decoding. The room grows by halves, so many small pieces copy little.
+    const int most = m_size + int((end - from) / 4 * 3) + 3;
+    if (most > m_out.size()) m_out.resize(qMax(most, m_out.size() + m_out.size() / 2));
+    char *const start = m_out.data();
+    char *to = start + m_size;
+    const auto value = [](Unit unit) -> unsigned {
+        if constexpr (sizeof(Unit) == 1) {
+            return kBase64Values.of[unit];
+        } else {
+            return unit < 256 ? unsigned(kBase64Values.of[unit]) : 0xFFu;
+        }
+    };
     // Four characters of the alphabet in a row are three bytes; anything else (padding, line
     // breaks, stray characters) takes the skipping road, character by character.
-    quint32 buffer = 0;
-    int bits = 0;
+    quint32 buffer = m_buffer;
+    int bits = m_bits;
     while (from < end) {
         if (bits == 0 && end - from >= 4) {
-            const unsigned a = kBase64Values.of[from[0]], b = kBase64Values.of[from[1]],
-                           c = kBase64Values.of[from[2]], d = kBase64Values.of[from[3]];
+            const unsigned a = value(from[0]), b = value(from[1]), c = value(from[2]),
+                           d = value(from[3]);
             if (((a | b | c | d) & 0xC0) == 0) {
                 const quint32 v = (a << 18) | (b << 12) | (c << 6) | d;
                 to[0] = char(v >> 16);
@@ -145,9 +170,9 @@ QByteArray decodeBase64Payload(const QByteArray &text) {
                 continue;
             }
         }
-        const unsigned value = kBase64Values.of[*from++];
-        if (value == 0xFF) continue;
-        buffer = (buffer << 6) | value;
+        const unsigned one = value(*from++);
+        if (one == 0xFF) continue;
+        buffer = (buffer << 6) | one;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
@@ -155,7 +180,15 @@ QByteArray decodeBase64Payload(const QByteArray &text) {
         }
         buffer &= (1u << bits) - 1;
     }
-    out.truncate(int(to - out.constData()));
+    m_buffer = buffer;
+    m_bits = bits;
+    m_size = int(to - start);
+}
+
+QByteArray Base64PayloadDecoder::take() {
+    QByteArray out = std::move(m_out);
+    out.truncate(m_size);
+    *this = Base64PayloadDecoder();
     return out;
 }
 

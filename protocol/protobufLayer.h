@@ -36,6 +36,30 @@ QByteArray byteArrayFrom(const google::protobuf::MessageLite *message);
 // byte at the end are dropped. Never fails; text that is not Base64 gives fewer bytes.
 QByteArray decodeBase64Payload(const QByteArray &text);
 
+// The same decoding of a text that comes in pieces (an answer of tens of megabytes, read
+// from the stream bit by bit): the bits of a piece that make no whole byte yet wait for
+// the next one, so the bytes are those decodeBase64Payload gives for the whole text.
+// Characters beyond Latin-1 are outside the alphabet.
+class Base64PayloadDecoder {
+public:
+    void feed(const char *text, int size);
+    void feed(const QChar *text, int size);
+    // Whether any piece was fed, an empty one included.
+    bool fed() const { return m_fed; }
+    // The bytes so far; the decoder starts afresh.
+    QByteArray take();
+
+private:
+    template <typename Unit>
+    void feedUnits(const Unit *from, const Unit *end);
+
+    QByteArray m_out;
+    int m_size = 0;
+    quint32 m_buffer = 0;
+    int m_bits = 0;
+    bool m_fed = false;
+};
+
 namespace detail {
 // Text fields are written as the UTF-8 bytes of the Qt string.
 std::string utf8(const QString &text);

@@ -56,6 +56,7 @@ quint64 gOpening = 0;
 // The open message write batch, if any: its thread, the opening it was made for, the batch
 // and the values it holds (none for a removal), which that thread's reads see first.
 struct PendingBatch {
+    const std::unique_ptr<leveldb::DB> *db = nullptr; // the database it gathers for
     Qt::HANDLE thread = nullptr;
     quint64 opening = 0;
     leveldb::WriteBatch batch;
@@ -64,9 +65,9 @@ struct PendingBatch {
 };
 std::unique_ptr<PendingBatch> gBatch;
 
-// The open batch when the handle is the message database's and the calling thread made it.
+// The open batch when it gathers for the handle's database and the calling thread made it.
 PendingBatch *batchFor(const std::unique_ptr<leveldb::DB> &handle) {
-    if (!gBatch || &handle != &gMessageDB) return nullptr;
+    if (!gBatch || &handle != gBatch->db) return nullptr;
     return gBatch->thread == QThread::currentThreadId() ? gBatch.get() : nullptr;
 }
 
@@ -622,31 +623,33 @@ bool removeDB(const QString &name) {
     return removed;
 }
 
-MessageWriteBatch::MessageWriteBatch() {
+namespace {
+
+bool openBatch(const std::unique_ptr<leveldb::DB> &db) {
     QMutexLocker lock(&gMutex);
-    if (gBatch) return;
+    if (gBatch) return false;
     gBatch = std::make_unique<PendingBatch>();
+    gBatch->db = &db;
     gBatch->thread = QThread::currentThreadId();
     gBatch->opening = gOpening;
-    m_gathering = true;
+    return true;
 }
 
-MessageWriteBatch::~MessageWriteBatch() {
-    if (!m_gathering) return;
+void dropBatch() {
     QMutexLocker lock(&gMutex);
     gBatch.reset();
 }
 
-bool MessageWriteBatch::commit() {
-    if (!m_gathering) return true;
+bool commitBatch(const char *kind) {
     QMutexLocker lock(&gMutex);
-    m_gathering = false;
     const std::unique_ptr<PendingBatch> batch = std::move(gBatch);
-    if (batch->failed || batch->opening != gOpening || !gMessageDB) return false;
+    const std::unique_ptr<leveldb::DB> &db = *batch->db;
+    if (batch->failed || batch->opening != gOpening || !db) return false;
     if (batch->values.isEmpty()) return true;
-    const leveldb::Status s = gMessageDB->Write(leveldb::WriteOptions(), &batch->batch);
+    const leveldb::Status s = db->Write(leveldb::WriteOptions(), &batch->batch);
     if (!s.ok()) {
-        DB_LOG(DebugLogLevelError, QStringLiteral("message write batch of %1 keys failed: %2")
+        DB_LOG(DebugLogLevelError, QStringLiteral("%1 write batch of %2 keys failed: %3")
+                                       .arg(QLatin1String(kind))
                                        .arg(batch->values.size())
                                        .arg(QString::fromStdString(s.ToString())));
         return false;
@@ -659,6 +662,32 @@ bool MessageWriteBatch::commit() {
         else gCache.erase(cached);
     }
     return true;
+}
+
+} // namespace
+
+MessageWriteBatch::MessageWriteBatch() : m_gathering(openBatch(gMessageDB)) {}
+
+MessageWriteBatch::~MessageWriteBatch() {
+    if (m_gathering) dropBatch();
+}
+
+bool MessageWriteBatch::commit() {
+    if (!m_gathering) return true;
+    m_gathering = false;
+    return commitBatch("message");
+}
+
+AccountWriteBatch::AccountWriteBatch() : m_gathering(openBatch(gInfoDB)) {}
+
+AccountWriteBatch::~AccountWriteBatch() {
+    if (m_gathering) dropBatch();
+}
+
+bool AccountWriteBatch::commit() {
+    if (!m_gathering) return true;
+    m_gathering = false;
+    return commitBatch("account");
 }
 
 bool cacheContains(const QString &key) {

@@ -101,6 +101,24 @@ private:
     bool m_gathering = false;
 };
 
+// The same for the account database: a run of contacts applied from the account data (ten
+// thousand at a first sign-in, some twenty properties each) lands in one write instead of
+// one per property. It shares the one open batch with MessageWriteBatch: while either is
+// open, a batch of the other gathers nothing either.
+class AccountWriteBatch {
+public:
+    AccountWriteBatch();
+    ~AccountWriteBatch();
+    AccountWriteBatch(const AccountWriteBatch &) = delete;
+    AccountWriteBatch &operator=(const AccountWriteBatch &) = delete;
+
+    bool gathering() const { return m_gathering; }
+    [[nodiscard]] bool commit();
+
+private:
+    bool m_gathering = false;
+};
+
 // Whether the read cache holds the key text (diagnostics and tests).
 bool cacheContains(const QString &key);
 

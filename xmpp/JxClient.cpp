@@ -147,6 +147,11 @@ bool JxClient::sendPacket(const JxStanza &stanza) {
 
 void JxClient::setStanzaWriter(StanzaWriter writer) { d->writer = std::move(writer); }
 
+void JxClient::takeAnswerText(const QString &id, const QString &elementName,
+                              std::function<void(const QStringRef &text)> sink) {
+    d->stream->takeAnswerText(id, elementName, std::move(sink));
+}
+
 void JxClient::_q_elementReceived(const QDomElement &element, bool &handled) {
     // A copy: an extension may register another one while handling.
     const QList<JxClientExtension *> extensions = d->extensions;

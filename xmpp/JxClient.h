@@ -83,6 +83,12 @@ public:
     using StanzaWriter = std::function<bool(const JxStanza &)>;
     void setStanzaWriter(StanzaWriter writer);
 
+    // The text directly inside the element `elementName` of the answer to the request `id`
+    // goes to `sink` piece by piece as it is read, not into the answer's tree (see
+    // JxOutgoingClient::takeAnswerText).
+    void takeAnswerText(const QString &id, const QString &elementName,
+                        std::function<void(const QStringRef &text)> sink);
+
 signals:
     void connected();
     void disconnected();

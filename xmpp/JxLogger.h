@@ -3,13 +3,19 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QDateTime;
-class QFile;
 
 // The XMPP layer's own trace: loggable objects emit their lines, the client relays them
 // here, and the logger filters them by type and writes them to a file, to standard
 // output or out through a signal. Text reaches it unchanged: callers keep passwords,
 // SASL payloads, tokens and keys out of what they log.
+//
+// File lines are stamped when they are logged and written by a thread of the logger's own,
+// in the order they were logged, a few milliseconds later at most and in one write for all
+// that came meanwhile: the stream's reading thread gives the trace no more than the copy of
+// a line. flush() waits until every line logged before it is in the file.
 class JxLogger : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString logFilePath READ logFilePath WRITE setLogFilePath)
@@ -59,6 +65,10 @@ public:
     // The name written in a line for a type ("DEBUG", "INFO", ...); empty for others.
     static QString typeName(MessageType type);
 
+    // Returns once every file line logged before the call has been written (or dropped, for
+    // a file that cannot be opened).
+    void flush();
+
 public slots:
     virtual void setGauge(const QString &gauge, double value);
     virtual void updateCounter(const QString &counter, qint64 amount);
@@ -69,10 +79,13 @@ signals:
     void message(JxLogger::MessageType type, const QString &text);
 
 private:
+    class FileWriter;
+
     LoggingType m_loggingType = NoLogging;
     QString m_logFilePath;
     MessageTypes m_messageTypes = AnyMessage;
-    QFile *m_file = nullptr;
+    // Made with the first file line; it opens the file with the first line it writes.
+    std::unique_ptr<FileWriter> m_writer;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(JxLogger::MessageTypes)

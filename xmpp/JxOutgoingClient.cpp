@@ -3,6 +3,7 @@
 #include <QDnsLookup>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QNetworkProxy>
 #include <QRegularExpression>
@@ -18,9 +19,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -50,6 +53,8 @@ const QByteArray JxOutgoingClient::startTlsRequest =
 
 namespace {
 const int kWatchdogMs = 10000;
+// The longest the socket's data is read at once before the event loop has its turn.
+const int kReadSliceMs = 8;
 // Deeper nesting than any stanza needs; readers of the tree (trace, stanza classes) recurse.
 const int kMaxDepth = 200;
 // More attributes than any element carries. The XML reader compares every attribute of a
@@ -123,43 +128,247 @@ QString localNameOf(const QDomElement &element) {
 
 // The trace form of an element: its structure and attributes, with every text replaced by
 // its length. Stanza texts carry message contents and, in the service's own IQs, key
-// material in Base64, none of which belongs in a log.
-void traceElement(const QDomElement &element, QString &out) {
-    out += QLatin1Char('<') + element.tagName();
-    if (!element.namespaceURI().isEmpty() &&
-        element.namespaceURI() != element.parentNode().namespaceURI())
-        out += QStringLiteral(" xmlns='") + element.namespaceURI() + QLatin1Char('\'');
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr attribute = attributes.item(i).toAttr();
-        out += QLatin1Char(' ') + attribute.name() + QStringLiteral("='") + attribute.value() +
-               QLatin1Char('\'');
+// material in Base64, none of which belongs in a log. It is written while the element's
+// tokens are read, not walked from its finished tree: tag names, namespaces where they
+// change, attributes in their order, every text that is not blank as its length.
+class TraceBuilder {
+public:
+    void clear() {
+        m_out.resize(0);
+        m_namespaces.clear();
+        m_tagOpen = false;
     }
-    if (!element.hasChildNodes()) {
-        out += QStringLiteral("/>");
-        return;
+    void start(const QStringRef &qualifiedName, const QString &namespaceUri,
+               const QXmlStreamAttributes &attributes) {
+        closeTag();
+        m_out += QLatin1Char('<');
+        m_out += qualifiedName;
+        const QString parent = m_namespaces.isEmpty() ? QString() : m_namespaces.last();
+        if (!namespaceUri.isEmpty() && namespaceUri != parent) {
+            m_out += QLatin1String(" xmlns='");
+            m_out += namespaceUri;
+            m_out += QLatin1Char('\'');
+        }
+        for (const QXmlStreamAttribute &attribute : attributes) {
+            m_out += QLatin1Char(' ');
+            m_out += attribute.qualifiedName();
+            m_out += QLatin1String("='");
+            m_out += attribute.value();
+            m_out += QLatin1Char('\'');
+        }
+        m_namespaces.append(namespaceUri);
+        m_tagOpen = true;
     }
-    out += QLatin1Char('>');
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement()) {
-            traceElement(child.toElement(), out);
-        } else if (child.isText() || child.isCDATASection()) {
-            const QString text = child.toCharacterData().data();
-            if (!text.trimmed().isEmpty()) out += QStringLiteral("[%1 chars]").arg(text.size());
+    void text(const QStringRef &text) {
+        closeTag();
+        // A text of spaces only is not shown (a text that is not blank says so at once).
+        const auto blank =
+            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+        if (blank) return;
+        appendCount(text.size());
+    }
+    // A text of that many characters read elsewhere.
+    void text(qint64 length, bool blank) {
+        closeTag();
+        if (blank) return;
+        appendCount(length);
+    }
+    void end(const QStringRef &qualifiedName) {
+        if (m_tagOpen) {
+            m_out += QLatin1String("/>");
+            m_tagOpen = false;
+        } else {
+            m_out += QLatin1String("</");
+            m_out += qualifiedName;
+            m_out += QLatin1Char('>');
+        }
+        if (!m_namespaces.isEmpty()) m_namespaces.removeLast();
+    }
+    QString take() {
+        QString out = std::move(m_out);
+        clear();
+        // Most traces are a few hundred characters: one block for the next one.
+        m_out.reserve(512);
+        return out;
+    }
+
+private:
+    // "[N chars]", the number written by hand (the C library's formatting cost more than
+    // the rest of the trace).
+    void appendCount(qint64 count) {
+        char digits[24];
+        int at = sizeof digits;
+        for (quint64 n = quint64(qMax<qint64>(0, count));;) {
+            digits[--at] = char('0' + n % 10);
+            n /= 10;
+            if (n == 0) break;
+        }
+        m_out += QLatin1Char('[');
+        m_out += QLatin1String(digits + at, int(sizeof digits) - at);
+        m_out += QLatin1String(" chars]");
+    }
+    void closeTag() {
+        if (!m_tagOpen) return;
+        m_out += QLatin1Char('>');
+        m_tagOpen = false;
+    }
+
+    QString m_out;
+    QVector<QString> m_namespaces;
+    bool m_tagOpen = false;
+};
+
+// The trace form of the XML a stream writer made, read straight from its bytes when it is
+// of the plain kind the stanzas are (names without prefixes, the default namespace declared
+// where it changes, ASCII text without references, attribute values quoted with the five
+// named references at most); false, with nothing made, for anything else.
+bool traceOfPlainWritten(const QByteArray &data, QString &out) {
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    TraceBuilder trace;
+    QVector<QString> namespaces;
+    QXmlStreamAttributes attributes;
+    const auto isName = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    };
+    const auto readName = [&](QString &name) {
+        const char *from = p;
+        while (p < end && isName(*p)) ++p;
+        if (p == from) return false;
+        name = QString::fromLatin1(from, int(p - from));
+        return true;
+    };
+    // An attribute value between its quotes, its references read.
+    const auto readValue = [&](QString &value) {
+        if (p >= end || (*p != '"' && *p != '\'')) return false;
+        const char quote = *p++;
+        QByteArray bytes;
+        while (p < end && *p != quote) {
+            if (*p == '<') return false;
+            if (*p != '&') {
+                bytes += *p++;
+                continue;
+            }
+            static const struct {
+                const char *text;
+                char c;
+            } named[] = {
+                {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+            bool known = false;
+            for (const auto &reference : named) {
+                const int length = int(std::strlen(reference.text));
+                if (end - p >= length && std::memcmp(p, reference.text, size_t(length)) == 0) {
+                    bytes += reference.c;
+                    p += length;
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) return false;
+        }
+        if (p >= end) return false;
+        ++p;
+        value = QString::fromUtf8(bytes);
+        return true;
+    };
+    int depth = 0;
+    while (p < end) {
+        if (*p != '<') {
+            // Text: ASCII without references only.
+            const char *from = p;
+            bool blank = true;
+            while (p < end && *p != '<') {
+                const uchar c = uchar(*p);
+                if (c >= 0x80 || c == '&' || c == '>') return false;
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') blank = false;
+                ++p;
+            }
+            if (depth == 0) return false;
+            trace.text(qint64(p - from), blank);
+            continue;
+        }
+        ++p;
+        if (p < end && *p == '/') {
+            ++p;
+            QString name;
+            if (!readName(name) || p >= end || *p != '>' || depth == 0) return false;
+            ++p;
+            trace.end(QStringRef(&name));
+            namespaces.removeLast();
+            if (--depth == 0) return p == end && (out = trace.take(), true);
+            continue;
+        }
+        QString name;
+        if (!readName(name)) return false; // a prefix, a declaration, a comment: not plain
+        QString ns = namespaces.isEmpty() ? QString() : namespaces.last();
+        attributes.clear();
+        bool empty = false;
+        for (;;) {
+            while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+            if (p >= end) return false;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (++p >= end || *p != '>') return false;
+                ++p;
+                empty = true;
+                break;
+            }
+            QString attribute, value;
+            if (!readName(attribute) || p >= end || *p != '=') return false;
+            ++p;
+            if (!readValue(value)) return false;
+            if (attribute == QLatin1String("xmlns")) ns = value;
+            else attributes.append(attribute, value);
+        }
+        trace.start(QStringRef(&name), ns, attributes);
+        if (empty) {
+            trace.end(QStringRef(&name));
+            if (depth == 0) return p == end && (out = trace.take(), true);
+            continue;
+        }
+        namespaces.append(ns);
+        ++depth;
+    }
+    return false;
+}
+
+// The trace form of XML this client wrote itself (one element, well formed); empty when
+// it cannot be read as one.
+QString traceOfWritten(const QByteArray &data) {
+    QString plain;
+    if (traceOfPlainWritten(data, plain)) return plain;
+    QXmlStreamReader reader(data);
+    TraceBuilder trace;
+    int depth = 0;
+    bool done = false;
+    while (!reader.atEnd() && !done) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            trace.start(reader.qualifiedName(), reader.namespaceUri().toString(),
+                        reader.attributes());
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            trace.end(reader.qualifiedName());
+            done = --depth == 0;
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth > 0) trace.text(reader.text());
+            break;
+        case QXmlStreamReader::Invalid: return QString();
+        default: break;
         }
     }
-    out += QStringLiteral("</") + element.tagName() + QLatin1Char('>');
+    return done ? trace.take() : QString();
 }
 
-QString traceText(const QDomElement &element) {
-    QString out;
-    traceElement(element, out);
-    return out;
-}
-
-// What the trace shows of a received element; SASL and non-SASL authentication elements
-// only by name.
-QString receivedLogText(const QDomElement &element) {
+// What the trace shows of a received element, given its trace form; SASL and non-SASL
+// authentication elements only by name.
+QString receivedLogText(const QDomElement &element, QString traced) {
     const QString ns = element.namespaceURI();
     if (ns == QLatin1String(ns_sasl)) {
         QString text = QStringLiteral("<") + localNameOf(element) + QStringLiteral(" xmlns='") +
@@ -177,7 +386,7 @@ QString receivedLogText(const QDomElement &element) {
             .arg(element.attribute(QStringLiteral("id")),
                  element.attribute(QStringLiteral("type")));
     }
-    return traceText(element);
+    return traced;
 }
 // Inside a start tag, for each byte: 0 where the tag's state may change (quotes, '=',
 // '>', '/', NUL and everything beyond ASCII), 1 for a space, 2 for any other character.
@@ -191,6 +400,19 @@ struct GuardTagBytes {
     constexpr uchar operator[](uchar c) const { return of[c]; }
 };
 constexpr GuardTagBytes kGuardTagByte{};
+
+// The characters of a text that goes around the reader: Base64 and blanks.
+struct AroundBytes {
+    bool of[256] = {};
+    constexpr AroundBytes() {
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = true;
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = true;
+        for (int c = '0'; c <= '9'; ++c) of[c] = true;
+        for (const char c : {'+', '/', '=', ' ', '\t', '\n', '\r'}) of[uchar(c)] = true;
+    }
+    constexpr bool operator[](uchar c) const { return of[c]; }
+};
+constexpr AroundBytes kAroundByte{};
 
 // The end of the run of bytes from `from` (before `limit`) that are ASCII, not NUL and not
 // `stop`: sixteen at a time where the processor allows.
@@ -236,6 +458,17 @@ public:
     // Told the start tag of each top-level element (at most kMaxCapturedTag bytes of it;
     // a longer one is never an answer).
     std::function<bool(const QByteArray &startTag)> isAnswer;
+    // Told the start tag of each answer: the name of the element whose text goes around the
+    // reader (see JxOutgoingClient::takeAnswerText), or nothing.
+    std::function<QByteArray(const QByteArray &startTag)> answerTextElement;
+
+    // The runs of the last data admitted that are such text, as [from, to) pairs in order:
+    // Base64 and blanks directly inside that element. They are not the reader's: it sees the
+    // element empty. Any other character there (markup, an entity, text beyond ASCII) ends
+    // the runs, and the rest of the element's text goes to the reader as usual.
+    const QVector<QPair<int, int>> &textAround() const { return m_around; }
+    // Told each run of such text as it is found, before the reader reads anything after it.
+    std::function<void(const char *text, int size)> aroundText;
 
     // How many of the bytes may go to the reader. When that is fewer than all of them, the
     // byte after the last one admitted can never belong to an acceptable stream, and
@@ -243,7 +476,26 @@ public:
     int admit(const QByteArray &data, const Bounds &bounds, QString &reason) {
         const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
         const int size = data.size();
+        m_around.clear();
         for (int i = 0; i < size; ++i) {
+            if (m_utf8Need == 0 && m_state == Text && m_aroundDepth > 0 &&
+                m_depth == m_aroundDepth) {
+                const qint64 room = bounds.answerBytes - m_unitBytes;
+                const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
+                int j = i;
+                while (j < limit && kAroundByte[bytes[j]]) ++j;
+                if (j > i) {
+                    if (!m_around.isEmpty() && m_around.last().second == i)
+                        m_around.last().second = j;
+                    else m_around.append({i, j});
+                    if (aroundText) aroundText(reinterpret_cast<const char *>(bytes + i), j - i);
+                }
+                // Anything but the end of the text: the reader takes the rest of it.
+                if (j < limit && bytes[j] != '<') m_aroundDepth = -2;
+                m_unitBytes += j - i;
+                i = j;
+                if (i >= size) break;
+            }
             // Most bytes are ASCII text, attribute values, names and spaces inside tags,
             // which change nothing but the count (and the start tag kept): they are
             // skipped in one run, up to the byte bound.
@@ -261,6 +513,12 @@ public:
                         ++j;
                     }
                     if (other) m_emptyTag = false;
+                    if (m_naming) {
+                        int end = i;
+                        while (end < j && kGuardTagByte[bytes[end]] == 2) ++end;
+                        m_name.append(reinterpret_cast<const char *>(bytes + i), end - i);
+                        if (end < j) m_naming = false;
+                    }
                 } else {
                     const uchar stop = m_state == Text     ? uchar('<')
                                        : m_state == EndTag ? uchar('>')
@@ -336,6 +594,19 @@ private:
         m_unitBytes = 0;
         m_unitNodes = 0;
         m_answer = false;
+        m_aroundName.clear();
+        m_aroundDepth = -1;
+        m_naming = false;
+    }
+
+    // At the end of a start tag inside an answer whose text goes around the reader: the
+    // element of that name takes it (only the first one).
+    void namedStartTag() {
+        m_naming = false;
+        if (m_aroundName.isEmpty() || m_aroundDepth != -1) return;
+        const int colon = m_name.indexOf(':');
+        const QByteArray local = colon < 0 ? m_name : m_name.mid(colon + 1);
+        if (local == m_aroundName) m_aroundDepth = m_depth;
     }
 
     // The start tag of a top-level element is kept until it ends, for `isAnswer`.
@@ -375,9 +646,12 @@ private:
                     m_tag = QByteArrayLiteral("<");
                     m_tag += char(c);
                 }
+                m_naming = !m_aroundName.isEmpty() && m_aroundDepth == -1;
+                if (m_naming) m_name = QByteArray(1, char(c));
             }
             break;
         case StartTag:
+            if (m_naming && kGuardTagByte[c] != 2) m_naming = false;
             if (c == '\'' || c == '"') {
                 m_quote = c;
                 m_state = Quoted;
@@ -387,9 +661,14 @@ private:
                 m_emptyTag = false;
             } else if (c == '>') {
                 m_state = Text;
+                bool answerStart = false;
                 if (m_capturing) {
                     m_capturing = false;
-                    if (m_depth == 1 && !m_emptyTag) m_answer = isAnswer(m_tag);
+                    if (m_depth == 1 && !m_emptyTag) {
+                        m_answer = isAnswer(m_tag);
+                        answerStart = m_answer;
+                    }
+                    if (answerStart && answerTextElement) m_aroundName = answerTextElement(m_tag);
                     m_tag.clear();
                 }
                 // The stream header ends here, or an empty element directly inside the stream.
@@ -397,7 +676,10 @@ private:
                     if (m_depth <= 1) endUnit();
                 } else if (m_depth++ == 0) {
                     endUnit();
+                } else if (!answerStart && !m_aroundName.isEmpty()) {
+                    namedStartTag();
                 }
+                m_naming = false;
             } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
                 m_emptyTag = c == '/';
             }
@@ -412,6 +694,7 @@ private:
             if (c == '>') {
                 m_state = Text;
                 if (m_depth > 0) --m_depth;
+                if (m_aroundDepth > 0 && m_depth < m_aroundDepth) m_aroundDepth = -2;
                 if (m_depth <= 1) endUnit();
             }
             break;
@@ -459,6 +742,14 @@ private:
     bool m_capturing = false;
     bool m_answer = false; // the element being read is an answer to an own request
     QByteArray m_tag;
+    // The text that goes around the reader: the element's name in this answer, its depth
+    // while open (-1 before it, -2 after it or after a character the runs do not take),
+    // the name of the start tag being read, and the runs of the last data admitted.
+    QByteArray m_aroundName;
+    int m_aroundDepth = -1;
+    bool m_naming = false;
+    QByteArray m_name;
+    QVector<QPair<int, int>> m_around;
 };
 
 // Element and attribute names and namespaces repeat from stanza to stanza: every node that
@@ -696,6 +987,35 @@ public:
     QVector<QDomElement> open;         // the open elements of it, outermost first
     NameCache names;
     NodePrototypes prototypes;
+    // The trace of the top-level element being read, written as its tokens come, when
+    // anyone takes the trace of received elements.
+    TraceBuilder trace;
+    bool tracing = false;
+    // The answers whose text goes elsewhere (takeAnswerText): those asked for, oldest first;
+    // those whose answer the guard has begun, in the order the reader meets them; the one
+    // whose text the guard takes around the reader; and the one of the element the reader
+    // is in, with the depth of its element while the reader is inside it.
+    struct AnswerText {
+        QString id;
+        QString elementName;
+        JxOutgoingClient::AnswerTextSink sink;
+        qint64 around = 0;       // characters taken around the reader
+        bool aroundText = false; // any of them not blank
+    };
+    QList<std::shared_ptr<AnswerText>> answerTexts;
+    QList<std::shared_ptr<AnswerText>> answersBegun;
+    std::shared_ptr<AnswerText> guardAnswer;
+    std::shared_ptr<AnswerText> answerSink;
+    int answerDepth = -1;
+    // Reading the socket's data, which is read in slices (readTokens); the rest of the data
+    // is to be read once the event loop comes round; the reason the guard refused what
+    // follows the data admitted, to end the stream with once the reader gets there.
+    bool fromSocket = false;
+    bool readingLater = false;
+    QString refusal;
+    // Since the last data came: a stanza was handed on; whitespace between stanzas was seen.
+    bool deliveredSinceData = false;
+    bool keepAliveSeen = false;
     QString lastNamespace;  // of the last element read, from the name cache
     quint64 generation = 0; // changes whenever the reader is reset
     // The stream was malformed or the server closed it: ignore data until the next stream start.
@@ -1045,9 +1365,8 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
             QStringLiteral("<iq id='%1' type='set'> non-SASL authentication (content not logged)")
                 .arg(iq->id());
     } else if (traces(JxLogger::SentMessage)) {
-        QDomDocument document;
-        logText = document.setContent(data, true) ? traceText(document.documentElement())
-                                                  : QStringLiteral("[%1 bytes]").arg(data.size());
+        logText = traceOfWritten(data);
+        if (logText.isEmpty()) logText = QStringLiteral("[%1 bytes]").arg(data.size());
     }
     if (!_sendData(data, logText)) return false;
     rememberRequest(stanza);
@@ -1074,7 +1393,67 @@ void JxOutgoingClient::resetReader() {
     d->guard = InputGuard();
     d->guard.isAnswer = [this](const QByteArray &tag) { return isAnswerToOwnRequest(tag); };
     d->ignoreInput = false;
+    d->tracing = false;
+    d->trace.clear();
+    d->answerTexts.clear();
+    d->answersBegun.clear();
+    d->guardAnswer.reset();
+    d->answerSink.reset();
+    d->answerDepth = -1;
+    d->readingLater = false;
+    d->refusal.clear();
+    d->deliveredSinceData = false;
+    d->keepAliveSeen = false;
+    d->guard.answerTextElement = [this](const QByteArray &tag) { return answerTextOf(tag); };
+    d->guard.aroundText = [this](const char *text, int size) {
+        JxOutgoingClientPrivate::AnswerText *answer = d->guardAnswer.get();
+        if (!answer) return;
+        const QString piece = QString::fromLatin1(text, size);
+        answer->around += size;
+        if (!answer->aroundText)
+            answer->aroundText =
+                !std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isSpace(); });
+        answer->sink(QStringRef(&piece));
+    };
     ++d->generation;
+}
+
+void JxOutgoingClient::takeAnswerText(const QString &id, const QString &elementName,
+                                      AnswerTextSink sink) {
+    if (id.isEmpty() || elementName.isEmpty() || !sink) return;
+    for (int i = 0; i < d->answerTexts.size(); ++i) {
+        if (d->answerTexts.at(i)->id == id) d->answerTexts.removeAt(i--);
+    }
+    auto answer = std::make_shared<JxOutgoingClientPrivate::AnswerText>();
+    answer->id = id;
+    answer->elementName = elementName;
+    answer->sink = std::move(sink);
+    d->answerTexts.append(std::move(answer));
+    while (d->answerTexts.size() > 32) d->answerTexts.removeFirst();
+}
+
+void JxOutgoingClient::traceAround() {
+    JxOutgoingClientPrivate::AnswerText *answer = d->answerSink.get();
+    if (!answer || answer->around == 0) return;
+    if (d->tracing) d->trace.text(answer->around, !answer->aroundText);
+    answer->around = 0;
+}
+
+QByteArray JxOutgoingClient::answerTextOf(const QByteArray &startTag) {
+    d->guardAnswer.reset();
+    if (d->answerTexts.isEmpty()) return QByteArray();
+    QByteArray name;
+    const QHash<QByteArray, QByteArray> attributes = startTagAttributes(startTag, &name);
+    if (name != "iq" || attributes.value(QByteArrayLiteral("type")) != "result")
+        return QByteArray();
+    const QString id = QString::fromUtf8(attributes.value(QByteArrayLiteral("id")));
+    for (int i = 0; i < d->answerTexts.size(); ++i) {
+        if (d->answerTexts.at(i)->id != id) continue;
+        d->guardAnswer = d->answerTexts.takeAt(i);
+        d->answersBegun.append(d->guardAnswer);
+        return d->guardAnswer->elementName.toUtf8();
+    }
+    return QByteArray();
 }
 
 void JxOutgoingClient::rememberRequest(const JxStanza &stanza) {
@@ -1139,10 +1518,37 @@ void JxOutgoingClient::failMalformed(const QString &reason, const char *conditio
     reportLoss();
 }
 
-void JxOutgoingClient::_q_socketReadyRead() { parseReceived(d->socket->readAll()); }
+void JxOutgoingClient::_q_socketReadyRead() {
+    // While the data read before waits for its next slice, new data waits in the socket:
+    // the socket tells of it again and again before the event loop has its turn.
+    if (d->readingLater) return;
+    d->fromSocket = true;
+    parseReceived(d->socket->readAll());
+    d->fromSocket = false;
+}
+
+void JxOutgoingClient::readLater() {
+    d->readingLater = true;
+    const quint64 generation = d->generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != d->generation || !d->readingLater) return;
+            d->fromSocket = true;
+            const bool open = readTokens();
+            // Then what came meanwhile, which the socket does not tell of again.
+            if (open && generation == d->generation && !d->readingLater &&
+                d->socket->bytesAvailable() > 0)
+                parseReceived(d->socket->readAll());
+            d->fromSocket = false;
+        },
+        Qt::QueuedConnection);
+}
 
 void JxOutgoingClient::parseReceived(const QByteArray &data) {
     if (data.isEmpty() || d->ignoreInput) return;
+    // Bytes after refused ones are never read: the stream ends once the reader is there.
+    if (!d->refusal.isEmpty()) return;
     // Anything received proves the connection alive.
     d->pingTimeoutTimer->stop();
 
@@ -1157,9 +1563,44 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
     const int admitted = d->guard.admit(data, bounds, refusal);
     const quint64 generation = d->generation;
     QXmlStreamReader &reader = d->reader;
-    reader.addData(admitted == data.size() ? data : data.left(admitted));
-    bool delivered = false;
-    bool keepAlive = false;
+    const QVector<QPair<int, int>> &around = d->guard.textAround();
+    if (around.isEmpty()) {
+        reader.addData(admitted == data.size() ? data : data.left(admitted));
+    } else {
+        // The runs taken around the reader went to their answer already.
+        QByteArray rest;
+        rest.reserve(admitted);
+        int from = 0;
+        for (const QPair<int, int> &run : around) {
+            rest.append(data.constData() + from, run.first - from);
+            from = run.second;
+        }
+        rest.append(data.constData() + from, admitted - from);
+        reader.addData(rest);
+    }
+    if (admitted < data.size()) {
+        // Read up to the refused bytes, then end the stream; nothing that comes meanwhile
+        // is taken.
+        d->refusal = refusal;
+    }
+    const bool keepAliveChunk = data.trimmed().isEmpty();
+    if (!readTokens() || generation != d->generation) return;
+    if (d->readingLater) return;
+    // A whitespace keep-alive reaches the extensions as a null element. (The reader holds
+    // back whitespace until it sees what follows, so the chunk itself is looked at too.)
+    if (!d->deliveredSinceData && (d->keepAliveSeen || keepAliveChunk)) handleStanza(QDomElement());
+    d->deliveredSinceData = false;
+    d->keepAliveSeen = false;
+}
+
+bool JxOutgoingClient::readTokens() {
+    const quint64 generation = d->generation;
+    QXmlStreamReader &reader = d->reader;
+    d->readingLater = false;
+    QElapsedTimer slice;
+    slice.start();
+    bool &delivered = d->deliveredSinceData;
+    bool &keepAlive = d->keepAliveSeen;
 
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -1167,7 +1608,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         case QXmlStreamReader::Invalid:
             if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) break;
             failMalformed(reader.errorString());
-            return;
+            return false;
         case QXmlStreamReader::StartDocument: {
             // The bytes were checked as UTF-8; the reader must decode them as such.
             const QString encoding = reader.documentEncoding().toString();
@@ -1175,20 +1616,20 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0) {
                 failMalformed(QStringLiteral("the stream declares the encoding ") + encoding,
                               "unsupported-encoding");
-                return;
+                return false;
             }
             break;
         }
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
             failMalformed(QStringLiteral("DTD or entity reference"));
-            return;
+            return false;
         case QXmlStreamReader::StartElement: {
             if (d->depth == 0) {
                 if (reader.name() != QLatin1String("stream") ||
                     reader.namespaceUri() != QLatin1String(ns_stream)) {
                     failMalformed(QStringLiteral("the stream does not start with a stream header"));
-                    return;
+                    return false;
                 }
                 QDomDocument header;
                 QDomElement element = header.createElementNS(QLatin1String(ns_stream),
@@ -1203,18 +1644,25 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                                      element.attribute(QStringLiteral("from")),
                                      element.attribute(QStringLiteral("version"))));
                 handleStream(element);
-                if (generation != d->generation) return;
+                if (generation != d->generation) return false;
                 break;
             }
             if (d->depth >= kMaxDepth) {
                 failMalformed(QStringLiteral("elements nested deeper than %1").arg(kMaxDepth));
-                return;
+                return false;
             }
             if (d->depth == 1) {
                 if (d->keepDocument) d->previousDocument = d->document;
                 d->document = QDomDocument();
                 d->open.clear();
                 d->stanzaStart = reader.characterOffset();
+                d->tracing = traces(JxLogger::ReceivedMessage);
+                d->trace.clear();
+                d->answerSink.reset();
+                d->answerDepth = -1;
+                if (!d->answersBegun.isEmpty() && reader.name() == QLatin1String("iq") &&
+                    reader.attributes().value(QLatin1String("id")) == d->answersBegun.first()->id)
+                    d->answerSink = d->answersBegun.takeFirst();
             }
             NameCache &names = d->names;
             // The top-level element makes the stanza's document; the nodes inside it may
@@ -1235,17 +1683,21 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                                            names.intern(attribute.qualifiedName()),
                                            names.intern(attribute.value()));
             }
+            if (d->tracing) d->trace.start(reader.qualifiedName(), namespaceUri, attributes);
             if (d->depth == 1) d->document.appendChild(element);
             else d->open.last().appendChild(element);
             d->open.append(element);
             ++d->depth;
+            if (d->answerSink && d->answerDepth == -1 &&
+                reader.name() == d->answerSink->elementName)
+                d->answerDepth = d->depth;
             break;
         }
         case QXmlStreamReader::EndElement:
             if (d->depth == 1) {
                 // Nothing the server sends after its stream end is read.
                 serverEndedStream();
-                return;
+                return false;
             }
             if (d->depth == 2) {
                 const QDomElement element = d->open.last();
@@ -1256,9 +1708,15 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 const qint64 characters = reader.characterOffset() - d->stanzaStart;
                 d->keepDocument = characters <= kMaxKeptStanzaCharacters;
                 delivered = true;
-                if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
+                if (d->tracing) {
+                    d->trace.end(reader.qualifiedName());
+                    logReceived(receivedLogText(element, d->trace.take()));
+                    d->tracing = false;
+                }
+                d->answerSink.reset();
+                d->answerDepth = -1;
                 handleStanza(element);
-                if (generation != d->generation) return;
+                if (generation != d->generation) return false;
                 d->charactersSinceRelease += characters;
                 if (characters >= kReleasedStanzaCharacters) d->document = QDomDocument();
                 if (characters >= kReleasedStanzaCharacters ||
@@ -1266,13 +1724,33 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                     d->charactersSinceRelease = 0;
                     FreedMemory::releaseSoon();
                 }
+                // Data from the socket is read in slices: a read of a thousand stanzas (a
+                // pull's receipts) would keep the window from its input for as long. The
+                // rest is read once the events waiting meanwhile are handled.
+                if (d->fromSocket && slice.elapsed() >= kReadSliceMs && !reader.atEnd()) {
+                    readLater();
+                    return true;
+                }
                 break;
             }
+            if (d->depth == d->answerDepth) {
+                traceAround();
+                // The element with the answer's text ends: any later text is the tree's.
+                d->answerDepth = -2;
+            }
+            if (d->tracing) d->trace.end(reader.qualifiedName());
             d->open.removeLast();
             --d->depth;
             break;
         case QXmlStreamReader::Characters:
             if (d->depth >= 2) {
+                if (d->answerSink && d->depth == d->answerDepth) {
+                    traceAround();
+                    if (d->tracing) d->trace.text(reader.text());
+                    d->answerSink->sink(reader.text());
+                    break;
+                }
+                if (d->tracing) d->trace.text(reader.text());
                 // A short text gets a copy of its own (see NameCache::intern): sharing the
                 // reader's buffer would make the reader copy it back before the next token.
                 // The shortest (property names, types, flags) repeat from stanza to stanza
@@ -1287,7 +1765,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 keepAlive = true;
             } else {
                 failMalformed(QStringLiteral("text outside of any element"));
-                return;
+                return false;
             }
             break;
         default:
@@ -1297,13 +1775,12 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         if (token == QXmlStreamReader::Invalid) break;
     }
 
-    if (admitted < data.size()) {
+    if (!d->refusal.isEmpty()) {
+        const QString refusal = std::exchange(d->refusal, QString());
         failMalformed(refusal);
-        return;
+        return false;
     }
-    // A whitespace keep-alive reaches the extensions as a null element. (The reader holds
-    // back whitespace until it sees what follows, so the chunk itself is looked at too.)
-    if (!delivered && (keepAlive || data.trimmed().isEmpty())) handleStanza(QDomElement());
+    return true;
 }
 
 // ---- stream ----------------------------------------------------------------------------

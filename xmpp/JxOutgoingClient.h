@@ -8,6 +8,8 @@
 #include "JxLoggable.h"
 #include "JxStanza.h"
 
+#include <functional>
+
 class QDomElement;
 class JxConfiguration;
 class JxIq;
@@ -59,6 +61,15 @@ public:
     // The reader refused what the server sent on the current or last connection attempt
     // (malformed, or beyond a bound): a reconnect is likely to fail the same way.
     bool streamRefused() const;
+
+    // Where the text directly inside the element named `elementName` of the answer (a
+    // result) to this client's request `id` goes, piece by piece as it is read, instead of
+    // into the answer's tree, which then holds no text there: an answer of tens of megabytes
+    // (an organisation's account data) never stands in memory as text. Only an answer from
+    // the server (no sender, the own account or the domain) is taken so. Held until that
+    // answer ends, or the stream starts afresh; the latest 32 requests are held at most.
+    using AnswerTextSink = std::function<void(const QStringRef &text)>;
+    void takeAnswerText(const QString &id, const QString &elementName, AnswerTextSink sink);
 
     // The client stream header for a domain.
     static QByteArray streamHeader(const QString &domain);
@@ -121,6 +132,16 @@ private:
     void failMalformed(const QString &reason, const char *condition = "not-well-formed");
     void rememberRequest(const JxStanza &stanza);
     bool isAnswerToOwnRequest(const QByteArray &startTag);
+    // Reads the tokens of the data fed; false when the stream ended or started afresh meanwhile.
+    // Data from the socket is read in slices (see readLater).
+    bool readTokens();
+    // Reads the rest once the event loop comes round.
+    void readLater();
+    // Told the start tag of an answer by the guard: the name of the element whose text goes
+    // to a sink of takeAnswerText, or nothing.
+    QByteArray answerTextOf(const QByteArray &startTag);
+    // The trace's count of the text taken around the reader, once, where that text stood.
+    void traceAround();
     void serverEndedStream();
     // Emits the socket error of this attempt's loss, once per attempt.
     void reportLoss();

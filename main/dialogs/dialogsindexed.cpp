@@ -4,6 +4,8 @@
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
 
+#include <QSet>
+
 DialogsIndexed::DialogsIndexed(DialogsSortMode sortMode) : sortMode(sortMode), list(sortMode) {}
 
 DialogsIndexed::~DialogsIndexed() { clear(); }
@@ -35,6 +37,29 @@ DialogRow *DialogsIndexed::addByName(History *history) {
     DialogRow *row = list.addByName(history);
     for (const QChar ch : peer->displayNameChars().toLower()) letterList(ch)->addByName(history);
     return row;
+}
+
+void DialogsIndexed::addManyByName(const QVector<History *> &histories) {
+    // Only a conversation the main list does not hold yet joins the letter lists, as with
+    // addByName; each letter list gets its conversations in their arrival order.
+    QVector<History *> fresh;
+    QSet<QString> taken;
+    QMap<QChar, QVector<History *>> byLetter;
+    for (History *history : histories) {
+        if (!history || !history->getPeer()) continue;
+        Xmpp::Peer *peer = history->getPeer();
+        if (list.rowByName.contains(peer->name()) || taken.contains(peer->name())) continue;
+        taken.insert(peer->name());
+        fresh.append(history);
+        for (const QChar ch : peer->displayNameChars().toLower()) {
+            QVector<History *> &letters = byLetter[ch];
+            if (letters.isEmpty() || letters.last() != history) letters.append(history);
+        }
+    }
+    if (fresh.isEmpty()) return;
+    list.addManyByName(fresh);
+    for (auto i = byLetter.cbegin(); i != byLetter.cend(); ++i)
+        letterList(i.key())->addManyByName(i.value());
 }
 
 DialogRow *DialogsIndexed::addByName(const QString &group, History *history) {

@@ -28,6 +28,8 @@ public:
     // peer's name in the group.
     DialogRow *addByName(History *history);
     DialogRow *addByName(const QString &group, History *history);
+    // addByName for each conversation in turn, with one sort and one pass per list.
+    void addManyByName(const QVector<History *> &histories);
     // Re-sorts each of a conversation's rows after its position changed.
     void adjustByPos(const QMap<QChar, DialogRow *> &rows);
     // Files a peer under its new search characters (the old name is not used). In position

@@ -922,16 +922,29 @@ void DialogsInner::removePeer(Xmpp::Peer *peer) {
     refresh(false);
 }
 
-int DialogsInner::addNewPeer(Xmpp::Peer *peer, bool select) {
-    if (!peer || !Xmpp::peerData()->peer(peer->name())) return kNoSuchPeer;
+History *DialogsInner::peerHistory(Xmpp::Peer *peer, int *refusal) {
+    *refusal = kNoSuchPeer;
+    if (!peer || !Xmpp::peerData()->peer(peer->name())) return nullptr;
     History *history = App::history(peer->name());
-    if (!history) return kNoSuchPeer;
+    if (!history) return nullptr;
     if (history->getPeer() != peer) history->setPeer(peer);
     history->setMute(!peer->pushState());
+    if (Xmpp::Group *group = peer->isUser() ? nullptr : peer->asGroup()) {
+        if (!group->members().contains(Xmpp::selfName())) {
+            *refusal = kNotJoined;
+            return nullptr;
+        }
+    }
+    return history;
+}
+
+int DialogsInner::addNewPeer(Xmpp::Peer *peer, bool select) {
+    int refusal = kNoSuchPeer;
+    History *history = peerHistory(peer, &refusal);
+    if (!history) return refusal;
     if (peer->isUser()) {
         _contacts.addByName(history);
-    } else if (Xmpp::Group *group = peer->asGroup()) {
-        if (!group->members().contains(Xmpp::selfName())) return kNotJoined;
+    } else if (peer->asGroup()) {
         _groups.addByName(history);
     }
     DialogRow *row = _dialogs.list.rowByName.value(peer->name());
@@ -958,7 +971,21 @@ void DialogsInner::peerReceived(Xmpp::Peer *peer) {
 }
 
 void DialogsInner::multiPeersReceived(const QVector<Xmpp::Peer *> &peers) {
-    for (Xmpp::Peer *peer : peers) addNewPeer(peer, false);
+    // addNewPeer for each, with each list sorted once: an organisation's contacts come ten
+    // thousand at a time, at every start.
+    QVector<History *> contacts, groups;
+    for (Xmpp::Peer *peer : peers) {
+        int refusal = kNoSuchPeer;
+        History *history = peerHistory(peer, &refusal);
+        if (!history) continue;
+        if (peer->isUser()) {
+            contacts.append(history);
+        } else if (peer->asGroup()) {
+            groups.append(history);
+        }
+    }
+    _contacts.addManyByName(contacts);
+    _groups.addManyByName(groups);
     refresh(false);
 }
 

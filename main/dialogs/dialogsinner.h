@@ -223,6 +223,9 @@ protected:
     void neighbour(const Xmpp::Peer *inPeer, const QString &inMsgId, int direction,
                    Xmpp::Peer *&outPeer, QString &outMsgId) const;
     int rowHeight() const;
+    // The conversation of a peer about to be listed, tied to the peer, its mute state set;
+    // null, with the reason (kNoSuchPeer, kNotJoined) in `refusal`, for one not to be listed.
+    History *peerHistory(Xmpp::Peer *peer, int *refusal);
     // Empties the row map of every history with a chat row (before the rows go).
     void forgetChatRows();
     void freeFoundMessages();

@@ -9,6 +9,7 @@
 #include "ui/widgets/twidget.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -166,6 +167,59 @@ DialogRow *DialogsList::addByName(History *history) { return addSortedByName(his
 
 DialogRow *DialogsList::addByName(const QString &group, History *history) {
     return addSortedByName(history, group);
+}
+
+void DialogsList::addManyByName(const QVector<History *> &histories) {
+    if (sortMode != SortByName) return;
+    struct Keyed {
+        QString key;
+        DialogRow *row;
+    };
+    // The new rows in arrival order; a conversation given twice is added once.
+    std::vector<Keyed> added;
+    for (History *history : histories) {
+        if (!history || !history->getPeer()) continue;
+        if (rowByName.contains(history->getPeer()->name())) continue;
+        DialogRow *row = addToEnd(history);
+        if (row) added.push_back({history->getPeer()->displayNameChars(), row});
+    }
+    if (added.empty()) return;
+    const auto before = [](const Keyed &a, const Keyed &b) {
+        return compareKeys(a.key, b.key) < 0;
+    };
+    // Sorting one in by halving puts it after every row whose key is not greater: equal keys
+    // keep their arrival order, and the rows there before come first among them. A stable
+    // sort of the new rows merged into the list, the list's rows first at a tie, does that.
+    std::stable_sort(added.begin(), added.end(), before);
+    std::vector<Keyed> listed;
+    listed.reserve(size_t(count) - added.size());
+    for (DialogRow *row = first; row != end && listed.size() + added.size() < size_t(count);
+         row = row->next)
+        listed.push_back({row->history->getPeer()->displayNameChars(), row});
+    std::vector<Keyed> merged;
+    merged.reserve(listed.size() + added.size());
+    std::merge(listed.begin(), listed.end(), added.begin(), added.end(), std::back_inserter(merged),
+               before);
+
+    // The chain again, in one pass, with its indexes.
+    _order.clear();
+    _order.reserve(merged.size());
+    DialogRow *prev = nullptr;
+    int index = 0;
+    for (const Keyed &entry : merged) {
+        DialogRow *row = entry.row;
+        row->prev = prev;
+        row->index = index++;
+        if (prev) prev->next = row;
+        else first = row;
+        prev = row;
+        _order.push_back(row);
+    }
+    prev->next = end;
+    end->prev = prev;
+    end->index = index;
+    if (current == end) current = first;
+    _orderKept = true;
 }
 
 std::vector<DialogRow *> &DialogsList::rowsInOrder() {

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     // peer's name in the group (Xmpp::Peers::groupMemberNickChars).
     DialogRow *addByName(History *history);
     DialogRow *addByName(const QString &group, History *history);
+    // Name order: adds each conversation not listed yet exactly where addByName, called for
+    // each in turn, would put it, with one sort and one pass over the list (an
+    // organisation's ten thousand contacts arrive at once); nothing in position order.
+    void addManyByName(const QVector<History *> &histories);
     // Deletes the row of that peer name, announcing `replacedBy` in its place; false when
     // there is none (nothing announced).
     bool del(const QString &peerName, DialogRow *replacedBy = nullptr);

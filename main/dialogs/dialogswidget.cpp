@@ -37,7 +37,11 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
+#include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -176,7 +180,7 @@ DialogsWidget::DialogsWidget(QWidget *parent, DialogsHost *host)
                 &DialogsWidget::loadContacts);
         connect(manager, &Xmpp::XmppManager::peersGroupsFetched, this, &DialogsWidget::loadGroups);
         connect(manager, &Xmpp::XmppManager::peersUserAdded, this,
-                [this](Xmpp::User *user) { onPeerUpdated(user); });
+                [this](Xmpp::User *user) { queueAddedUser(user); });
         connect(manager, &Xmpp::XmppManager::peersSelfUpdated, this,
                 &DialogsWidget::onPeerSelfUpdated);
         connect(manager, &Xmpp::XmppManager::publicUsersSearchReceived, this,
@@ -439,6 +443,36 @@ void DialogsWidget::onGroupsFetched(const QVector<Xmpp::Peer *> &peers) {
     _inner->multiPeersReceived(peers);
     emit groupsReceived();
     cSetGroupsReceived(true);
+}
+
+void DialogsWidget::queueAddedUser(Xmpp::User *user) {
+    // An account's friends arrive one by one, ten thousand at a first sign-in: they are
+    // listed together once the event loop comes round, each list sorted once.
+    if (!user) return;
+    _addedUsers.append(user->name());
+    if (_addedUsers.size() > 1) return;
+    QPointer<DialogsWidget> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard] {
+            if (guard) guard->listAddedUsers();
+        },
+        Qt::QueuedConnection);
+}
+
+void DialogsWidget::listAddedUsers() {
+    const QStringList names = std::exchange(_addedUsers, QStringList());
+    Xmpp::Peers *peers = Xmpp::peerData();
+    QVector<Xmpp::Peer *> contacts;
+    QSet<QString> seen;
+    for (const QString &name : names) {
+        if (seen.contains(name) || !peers->isContact(name)) continue;
+        seen.insert(name);
+        if (Xmpp::User *user = peers->user(name)) contacts.append(user);
+    }
+    if (contacts.isEmpty()) return;
+    _inner->multiPeersReceived(contacts);
+    emit contactsReceived();
 }
 
 void DialogsWidget::onPeerUpdated(Xmpp::Peer *peer) {

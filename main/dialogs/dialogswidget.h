@@ -43,6 +43,7 @@ class ScrollArea;
 namespace Xmpp {
 struct Dialog;
 class Message;
+class User;
 class Peer;
 } // namespace Xmpp
 
@@ -152,6 +153,9 @@ public slots:
     void loadContacts();
     void loadGroups();
     void onPeerUpdated(Xmpp::Peer *peer) override;
+    // A user the session added: listed with the others added meanwhile, once the event loop
+    // comes round (when it is a contact then).
+    void queueAddedUser(Xmpp::User *user);
     void onPeerSelfUpdated();
     void switchToDialog();
     void switchToAddress();
@@ -202,6 +206,8 @@ private:
     void startLoadTask(const QSharedPointer<Task> &task);
     void onContactsFetched(const QVector<Xmpp::Peer *> &peers);
     void onGroupsFetched(const QVector<Xmpp::Peer *> &peers);
+    // Lists the users queueAddedUser took.
+    void listAddedUsers();
     // Places the scroll area (and the address book over it) below the filter and the gap.
     void placeScroll(int gap);
     // The list's room below its last row while a security-mode button floats over it.
@@ -227,6 +233,8 @@ private:
     // that are no chat are read still, after them.
     QList<QStringList> _loadPages;
     bool _loadPeersLeft = false;
+    // The names of the users added since they were last listed (queueAddedUser).
+    QStringList _addedUsers;
 
     FlatInput *_filter;
     IconedButton *_cancelSearch;

@@ -203,7 +203,13 @@ void ThreadedAudioPlayer::playClip(const Uid &uid, qint64 position) {
         current->uid = uid;
         current->filePath = filePath;
         current->bytes = bytes;
-        if (filePath.isEmpty() && bytes.isEmpty()) {
+        if (!audioOutputAlcDevice()) {
+            // No output device: nothing can sound. The clip stops at once, as a clip that
+            // fails to play does, without being read and decoded (a first sign-in rings for
+            // thousands of pulled messages).
+            setStoppedState(current, AudioPlayerState::StoppedOnError);
+            onError(uid);
+        } else if (filePath.isEmpty() && bytes.isEmpty()) {
             if constexpr (voice) {
                 setStoppedState(current, AudioPlayerState::StoppedOnError);
                 onError(uid);

@@ -1,5 +1,6 @@
 #include "session/message/CtrlMessage.h"
 
+#include "core/localclock.h"
 #include "core/settings.h"
 #include "protocol/JidNames.h"
 #include "protocol/SessionServices.h"
@@ -29,9 +30,11 @@ CtrlMessage::CtrlMessage(QSharedPointer<ChatMessage> received) : CtrlMessage() {
 CtrlMessage::~CtrlMessage() = default;
 
 void CtrlMessage::stampNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    setTime(now.toString(Qt::TextDate));
-    setTimestamp(QString::number(now.toMSecsSinceEpoch()));
+    // The date's text is kept for its second (see core/localclock.h): a pull sends a receipt
+    // for every message it brings.
+    qint64 now = 0;
+    setTime(currentTextDate(&now));
+    setTimestamp(QString::number(now));
 }
 
 void CtrlMessage::setFrame(JxMessage::Type type, const QString &to, const QString &body,

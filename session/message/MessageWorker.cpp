@@ -122,6 +122,16 @@ void MessageWorker::handleChatStanza(const QDomElement &element) {
     emit handleChatDocument(copy);
 }
 
+void MessageWorker::handleOwnDocument(const QDomDocument &document) {
+    emit handleChatDocument(document);
+}
+
+void MessageWorker::release(QVector<QSharedPointer<ChatMessage>> messages) {
+    // The call object holds them, and goes on the worker thread once it has run there.
+    QMetaObject::invokeMethod(
+        this, [held = std::move(messages)] { Q_UNUSED(held) }, Qt::QueuedConnection);
+}
+
 void MessageWorker::onHandleChatDocument(QDomDocument document) {
     auto message = QSharedPointer<ChatMessage>::create();
     message->parse(document.documentElement());

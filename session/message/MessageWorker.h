@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QObject>
 #include <QSharedPointer>
+#include <QVector>
 
 #include "session/message/ChatMessage.h"
 
@@ -24,6 +25,11 @@ public:
 
     // Copies the element into a document of its own and queues that to the worker thread.
     void handleChatStanza(const QDomElement &element);
+    // Queues the document itself, which nobody else uses (a pulled message's).
+    void handleOwnDocument(const QDomDocument &document);
+    // Lets the messages go on the worker thread, where they were made: freed there, their
+    // many small blocks go back to that thread's own memory, not through another's.
+    void release(QVector<QSharedPointer<Xmpp::ChatMessage>> messages);
 
     // The element as UTF-8 XML without indentation, each namespace declared where it
     // first applies, so that loading the bytes with namespace processing gives the same

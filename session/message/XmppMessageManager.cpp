@@ -29,6 +29,7 @@
 #include <QThread>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace Xmpp {
 namespace {
@@ -76,7 +77,7 @@ XmppMessageManager::XmppMessageManager()
     connect(this, &XmppMessageManager::taskResend, this, &XmppMessageManager::messageResend);
     connect(this, &XmppMessageManager::taskTimeout, this, &XmppMessageManager::messageTimeout);
     connect(this, &XmppMessageManager::taskFinish, this, &XmppMessageManager::messageSent);
-    m_timer.start(kTickMs);
+    // The tick runs while messages are counted down (from the first one sent on).
 }
 
 XmppMessageManager::~XmppMessageManager() {
@@ -138,6 +139,7 @@ bool XmppMessageManager::sendOnOwnThread(JxMessage *message,
         m_countdown.insert(id, qMakePair(timeout, retries));
         written = write(*message);
     }
+    if (!m_timer.isActive()) m_timer.start(kTickMs);
 
     // Reports run without the lock, so a handler may send again.
     if (replaced) {
@@ -236,6 +238,8 @@ void XmppMessageManager::handleErrorBounce(const QString &id, const QDomElement 
 
 void XmppMessageManager::onReceiveChatMessage(QSharedPointer<ChatMessage> message) {
     if (!message) return;
+    // Whatever happens to it here, it is freed on the worker thread that made it.
+    releaseOnWorker(message);
     if (message->isCtrlMessage()) {
         handleCtrlMessage(message);
         return;
@@ -349,6 +353,7 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
     thread->setChatMsgRequestType(type);
     thread->setOlderHistoryPeer(olderHistoryPeer);
     thread->setSink(m_historySink);
+    thread->setReader(&m_worker);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // The element crosses over as a pointer in a queued call, which is dropped unread if the
     // manager goes first: it is noted when it leaves the pulling thread, so that the manager
@@ -393,15 +398,26 @@ void XmppMessageManager::onChatDomRequested(QDomElement *element, int status) {
     if (!element) return;
     std::unique_ptr<QDomElement> own(element);
     if (element->tagName() != QLatin1String("message")) return;
-    // A document of this thread's own: the pulled tree stays with the element freed here.
-    QDomDocument document;
-    document.appendChild(document.importNode(*element, true));
-    const QDomElement copy = document.documentElement();
-    const QString id = copy.attribute(QStringLiteral("id"));
+    const QString id = element->attribute(QStringLiteral("id"));
     if (!id.isEmpty()) {
         if (Messages *messages = messageData()) messages->cacheMsgStatus(id, status);
     }
-    (void)handleStanza(copy);
+    // The pulled tree is this thread's alone now (the pulling thread let go of it): read as
+    // it is, not copied first.
+    (void)handleStanza(*element);
+}
+
+void XmppMessageManager::releaseOnWorker(const QSharedPointer<ChatMessage> &message) {
+    m_releasing.append(message);
+    // Let go together once the messages queued now are handled, or a few hundred at a time.
+    if (m_releasing.size() >= kReleasedTogether) {
+        m_worker.release(std::exchange(m_releasing, {}));
+        return;
+    }
+    if (m_releasing.size() > 1) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_releasing.isEmpty()) m_worker.release(std::exchange(m_releasing, {}));
+    });
 }
 
 XmppManager *XmppMessageManager::manager() const { return m_manager; }
@@ -451,8 +467,10 @@ void XmppMessageManager::timeoutHandler() {
         }
         m_countdown.insert(id, left);
     }
-    m_timer.start(kTickMs);
+    if (!m_countdown.isEmpty()) m_timer.start(kTickMs);
     for (const QString &id : qAsConst(expired)) clearMessageTask(id);
+    // A program with nothing to count wakes for nothing: the next send starts the tick.
+    if (m_countdown.isEmpty()) m_timer.stop();
 }
 
 void XmppMessageManager::messageResend(QString id) {

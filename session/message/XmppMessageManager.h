@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QSet>
 #include <QSharedPointer>
+#include <QVector>
 
 #include <functional>
 
@@ -97,6 +98,8 @@ public:
     void setStanzaWriter(StanzaWriter writer);
     bool hasTask(const QString &id) const;
     int taskCount() const;
+    // Whether the one-second tick runs: only while messages are counted down.
+    bool ticking() const { return m_timer.isActive(); }
     // The countdown of a task: seconds left in the current try, tries left.
     QPair<quint16, quint16> countdown(const QString &id) const;
 
@@ -143,6 +146,9 @@ private:
     // No answer of missing messages is left: after a burst of them, the memory they freed
     // goes back to the system once no more come.
     void missingPullsDrained();
+    // Keeps a received message until it is let go on the worker thread (see
+    // MessageWorker::release).
+    void releaseOnWorker(const QSharedPointer<ChatMessage> &message);
 
     XmppManager *m_manager = nullptr;
     ControlMessageSink *m_sink = nullptr;
@@ -157,6 +163,9 @@ private:
     // those still queued when the manager goes are freed with it.
     QMutex m_pulledMutex;
     QSet<QDomElement *> m_pulledInFlight;
+    // Received messages handled here, to be let go on the worker thread.
+    static constexpr int kReleasedTogether = 256;
+    QVector<QSharedPointer<ChatMessage>> m_releasing;
     // Answers of missing messages (type 1) not decoded yet, and how many are on their way
     // (decoding, or their messages still queued to the worker or this thread). A first
     // sign-in gets one answer per chat at once: decoded all together, every message would be

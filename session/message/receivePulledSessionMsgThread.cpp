@@ -2,11 +2,13 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
+#include "protocol/AckMessage.h"
 #include "protocol/payloadMessageSync.h"
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
+#include "session/message/MessageWorker.h"
 #include "session/message/PulledHistorySink.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/peer/Peer.h"
@@ -23,6 +25,26 @@
 namespace Xmpp {
 
 namespace MValue = Constants::Message::Value;
+
+namespace {
+
+// A chat message of missing history goes from here to the worker that reads messages, its
+// state noted first, as the manager would do with it (so it is not copied on the manager's
+// thread on the way); anything else, and an error, which may answer a message being sent,
+// goes through the manager.
+bool readAtOnce(const QDomElement &element, int status) {
+    if (element.tagName() != QLatin1String("message") || !ChatMessage::isChatMessage(element) ||
+        AckMessage::isAckMessage(element) ||
+        element.attribute(QStringLiteral("type")) == QLatin1String("error"))
+        return false;
+    const QString id = element.attribute(QStringLiteral("id"));
+    if (!id.isEmpty()) {
+        if (Messages *messages = messageData()) messages->cacheMsgStatus(id, status);
+    }
+    return true;
+}
+
+} // namespace
 
 receivePulledSessionMsgThread::receivePulledSessionMsgThread(QObject *parent) : QThread(parent) {
     // Both signals cross to the manager's thread.
@@ -69,8 +91,12 @@ Peer *receivePulledSessionMsgThread::receive() {
         QDomDocument document;
         const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
         if (!document.setContent(text, true)) continue;
-        auto *element = new QDomElement(document.documentElement());
         const int status = int(pulled.status());
+        if (m_type == 1 && m_reader && readAtOnce(document.documentElement(), status)) {
+            m_reader->handleOwnDocument(document);
+            continue;
+        }
+        auto *element = new QDomElement(document.documentElement());
         if (m_type == 1) {
             emit chatDomRequested(element, status);
             continue;

@@ -9,6 +9,7 @@ class QDomElement;
 namespace Xmpp {
 
 class Message;
+class MessageWorker;
 class Peer;
 class PulledHistorySink;
 
@@ -28,6 +29,10 @@ public:
     void setOlderHistoryPeer(const QString &peer) { m_olderHistoryPeer = peer; }
     // Not owned; may be null (then nothing is stored and nothing announced).
     void setSink(PulledHistorySink *sink) { m_sink = sink; }
+    // Where a chat message of missing history (type 1) goes to be read, with its state noted
+    // in `messages`, instead of through chatDomRequested: the worker that reads every
+    // received message. Not owned; may be null.
+    void setReader(MessageWorker *worker) { m_reader = worker; }
 
     // Stores one message of older history; the stored message, or null when it was
     // handed to the manager, refused or is not to be shown. Frees `element`.
@@ -50,6 +55,7 @@ private:
     QByteArray m_bytes;
     int m_type = 0;
     PulledHistorySink *m_sink = nullptr;
+    MessageWorker *m_reader = nullptr;
 };
 
 } // namespace Xmpp

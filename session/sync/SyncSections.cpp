@@ -9,6 +9,7 @@
 #include "session/login/XmppManager.h"
 
 #include "protocol/JidNames.h"
+#include "protocol/payloadConfigSync.h"
 #include "protocol/wire/configSync.pb.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
@@ -16,13 +17,17 @@
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
+#include "session/sync/FriendsSection.h"
 #include "session/sync/SecurityModeSwitch.h"
 #include "session/sync/UserSettings.h"
+#include "storage/localdb.h"
 
 #include "core/logs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <optional>
 
 namespace Xmpp {
 namespace {
@@ -55,22 +60,62 @@ void securityModeOn() {
 
 } // namespace
 
-bool XmppManager::onFriendsInfoSync(const wire::FriendsSyncResponse *section) {
-    if (!section) return false;
+namespace {
+
+// The three passes over a friends section: `each(field, visit)` visits the entries of the
+// added (2) or changed (3) friends in order; `removed` names the removed ones.
+template <typename Entries>
+void applyFriends(XmppManager *manager, Entries each, const QStringList &removed) {
     Peers *peers = peerData();
-    for (const wire::UserPublicSyncResponse &entry : section->addfriends()) {
+    // The friends' properties go to the account database a few hundred friends at a time,
+    // in one write each, not one write per property.
+    constexpr int kFriendsAWrite = 256;
+    std::optional<Local::DB::AccountWriteBatch> batch(std::in_place);
+    int gathered = 0;
+    const auto written = [&batch, &gathered] {
+        if (++gathered % kFriendsAWrite) return;
+        if (!batch->commit()) LOG_W(QStringLiteral("friends were not all stored"));
+        batch.emplace();
+    };
+    each(2, [manager, peers, &written](const wire::UserPublicSyncResponse &entry) {
         const QString name = text(entry.username());
         peers->addContact(name, true);
-        onPublicInfoSync(&entry);
+        manager->onPublicInfoSync(&entry);
         // Told also for a friend that was listed already: the profile may have changed.
-        emit peersUserAdded(peers->user(name));
-    }
-    for (const wire::UserPublicSyncResponse &entry : section->updatefriends()) {
+        emit manager->peersUserAdded(peers->user(name));
+        written();
+    });
+    each(3, [manager, peers, &written](const wire::UserPublicSyncResponse &entry) {
         peers->addContact(text(entry.username()), true);
-        onPublicInfoSync(&entry);
-    }
-    for (const std::string &name : section->deletefriends()) peers->removeContact(text(name), true);
+        manager->onPublicInfoSync(&entry);
+        written();
+    });
+    if (!batch->commit()) LOG_W(QStringLiteral("friends were not all stored"));
+    batch.reset();
+    for (const QString &name : removed) peers->removeContact(name, true);
+}
+
+} // namespace
+
+bool XmppManager::onFriendsInfoSync(const wire::FriendsSyncResponse *section) {
+    if (!section) return false;
+    QStringList removed;
+    for (const std::string &name : section->deletefriends()) removed << text(name);
+    applyFriends(
+        this,
+        [section](int field, const auto &visit) {
+            for (const wire::UserPublicSyncResponse &entry :
+                 field == 2 ? section->addfriends() : section->updatefriends())
+                visit(entry);
+        },
+        removed);
     return true;
+}
+
+void applyFriendsSection(XmppManager *manager, const protobuf::configSync::SyncAnswer &answer) {
+    applyFriends(
+        manager, [&answer](int field, const auto &visit) { answer.forEachFriend(field, visit); },
+        answer.removedFriends());
 }
 
 bool XmppManager::onPublicInfoSync(const wire::UserPublicSyncResponse *section) {

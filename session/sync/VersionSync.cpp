@@ -14,9 +14,15 @@
 #include "session/ops/IqRequest.h"
 #include "session/registry/Peers.h"
 #include "session/sync/ConfigVersions.h"
+#include "session/sync/FriendsSection.h"
 
+#include "protocol/protobufLayer.h"
+#include "xmpp/JxClient.h"
+
+#include <QHash>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 
 namespace Xmpp {
@@ -28,6 +34,36 @@ using protobuf::configSync::SyncOption;
 constexpr quint64 kStoredVersion = ~quint64(0);
 
 QString ownBareJid() { return Utils::nameToBareJid(selfName(), server().xmppDomain); }
+
+// The answers of the account-data requests in flight whose payload is decoded while the
+// stream reads it, by stanza id: the payload of an organisation's friends is tens of
+// megabytes of Base64, which never stands in memory as text then. An answer that came some
+// other way (a test's engine, a stream started afresh meanwhile) leaves its decoder unfed.
+QHash<QString, std::shared_ptr<protobuf::Base64PayloadDecoder>> &streamedAnswers() {
+    static QHash<QString, std::shared_ptr<protobuf::Base64PayloadDecoder>> answers;
+    return answers;
+}
+
+void streamAnswer(JxClient *client, const IqSent &sent) {
+    if (!client || !sent.written || sent.id.isEmpty()) return;
+    auto decoder = std::make_shared<protobuf::Base64PayloadDecoder>();
+    QHash<QString, std::shared_ptr<protobuf::Base64PayloadDecoder>> &answers = streamedAnswers();
+    // The stream holds the latest requests only: so does this table.
+    if (answers.size() >= 32) answers.clear();
+    answers.insert(sent.id, decoder);
+    client->takeAnswerText(sent.id, QStringLiteral("result"), [decoder](const QStringRef &text) {
+        decoder->feed(text.unicode(), text.size());
+    });
+}
+
+// The answer, from the payload decoded on the way, else from its text.
+protobuf::configSync::SyncAnswer syncAnswer(SyncConfigIQ &iq) {
+    const std::shared_ptr<protobuf::Base64PayloadDecoder> decoder = streamedAnswers().take(iq.id());
+    if (!decoder || !decoder->fed())
+        return protobuf::configSync::SyncAnswer(
+            protobuf::decodeBase64Payload(iq.response().toLatin1()));
+    return protobuf::configSync::SyncAnswer(decoder->take());
+}
 
 // The names of `before` that `after` no longer lists, in their order.
 QStringList vanished(const QStringList &before, const QStringList &after) {
@@ -57,7 +93,10 @@ bool XmppManager::allSyncWithVersion() {
         return false;
     }
     auto *iq = new SyncConfigIQ(QString::fromLatin1(text), SyncConfigIQ::SyncAll);
-    return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onConfigSyncResult), 60, 3).written;
+    const IqSent sent =
+        sendIq(m_iqManager, iq, resultCallback(&XmppManager::onConfigSyncResult), 60, 3);
+    streamAnswer(m_client, sent);
+    return sent.written;
 }
 
 namespace {
@@ -72,8 +111,10 @@ bool singleSync(XmppManager *manager, XmppIqManager *engine, quint64 version, co
         return false;
     }
     auto *iq = new SyncConfigIQ(QString::fromLatin1(text), SyncConfigIQ::SyncSingle);
-    return sendIq(engine, iq, manager->resultCallback(&XmppManager::onConfigSyncResult), 30, 3)
-        .written;
+    const IqSent sent =
+        sendIq(engine, iq, manager->resultCallback(&XmppManager::onConfigSyncResult), 30, 3);
+    streamAnswer(manager->client(), sent);
+    return sent.written;
 }
 
 } // namespace
@@ -117,12 +158,13 @@ void XmppManager::onConfigSyncResult(XmppResult result, JxStanza *stanza) {
     auto *iq = dynamic_cast<SyncConfigIQ *>(stanza);
     const QString id = stanza ? stanza->id() : QString();
     if (result != XmppResultSuccess || !iq) {
+        streamedAnswers().remove(id);
         LOG_E(QStringLiteral("config sync fetched %1 failed(%2)").arg(id).arg(int(result)));
         return;
     }
     LOG_I(QStringLiteral("config sync result."));
-    const wire::AllSyncResponse response =
-        protobuf::configSync::syncResponseFrom(iq->response().toLatin1());
+    const protobuf::configSync::SyncAnswer answer = syncAnswer(*iq);
+    const wire::AllSyncResponse &response = answer.response();
     if (!response.has_result()) {
         LOG_I(QStringLiteral("config sync result. no result"));
         return;
@@ -144,7 +186,8 @@ void XmppManager::onConfigSyncResult(XmppResult result, JxStanza *stanza) {
         const QStringList before = peers->contacts();
         const bool whole = record.friendsVersion == 0;
         if (whole) peers->setContacts(QStringList(), true);
-        onFriendsInfoSync(&response.friendssyncresponse());
+        // Each friend is read from the answer's bytes as it is applied.
+        applyFriendsSection(this, answer);
         if (whole)
             for (const QString &name : vanished(before, peers->contacts()))
                 peers->removeContact(name, true);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 
 using namespace TestSupport;
 
@@ -324,6 +325,56 @@ private slots:
             for (const QString &name : expected)
                 if (keyOf(name).toLower().contains(i.key())) holding << name;
             QCOMPARE(names(*i.value()), holding);
+        }
+    }
+
+    // Many conversations added by name at once land exactly where adding each in turn puts
+    // them, in the main list and in every letter list: names equal but for case, rows
+    // listed before, a conversation given twice and one already listed.
+    void manyByNameAsOneByOne() {
+        ChatListWorld world;
+        const QStringList nicks = {"mo",  "Anna", "kai", "anna", "Zed", "kai", "Bo", "ANNA",
+                                   "bo",  "eve",  "kai", "al",   "mo",  "zed", "x",  "Kai",
+                                   "eve", "annA", "b",   "ab",   "ba",  "aab", "mo"};
+        QVector<History *> all;
+        for (int i = 0; i < nicks.size(); ++i) {
+            const QString name = QStringLiteral("u%1").arg(i + 1);
+            world.addUser(name, nicks[i]);
+            all << world.place(name, 10);
+        }
+        QRandomGenerator random(2211);
+        for (int round = 0; round < 40; ++round) {
+            DialogsIndexed one(SortByName);
+            DialogsIndexed many(SortByName);
+            // Some are listed before, one at a time in both.
+            QVector<History *> batch;
+            for (History *h : all) {
+                if (random.bounded(4) == 0) {
+                    one.addByName(h);
+                    many.addByName(h);
+                } else {
+                    batch << h;
+                }
+            }
+            std::shuffle(batch.begin(), batch.end(), std::mt19937(round));
+            if (!batch.isEmpty()) batch << batch.first();                   // given twice
+            if (!all.isEmpty()) batch.insert(batch.size() / 2, all.last()); // maybe listed
+            for (History *h : batch) one.addByName(h);
+            many.addManyByName(batch);
+            QCOMPARE(chainFault(many.list), QString());
+            QCOMPARE(names(many.list), names(one.list));
+            QCOMPARE(many.letterLists.keys(), one.letterLists.keys());
+            for (auto i = one.letterLists.cbegin(); i != one.letterLists.cend(); ++i) {
+                const DialogsList *bulk = many.letterLists.value(i.key());
+                QCOMPARE(chainFault(*bulk), QString());
+                QCOMPARE(names(*bulk), names(*i.value()));
+            }
+            // The list goes on taking single rows where they belong.
+            world.addUser(QStringLiteral("late%1").arg(round), QStringLiteral("k"));
+            History *late = world.place(QStringLiteral("late%1").arg(round), 10);
+            one.addByName(late);
+            many.addByName(late);
+            QCOMPARE(names(many.list), names(one.list));
         }
     }
 

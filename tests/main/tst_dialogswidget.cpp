@@ -449,6 +449,27 @@ private slots:
         QCOMPARE(u2->getBoxReadBefore(), qint64(0));
     }
 
+    // Users the session adds one after another (a first sign-in adds every friend) are
+    // listed together once the event loop comes round: each once, contacts only, with one
+    // signal for all of them.
+    void addedUsersListedTogether() {
+        Fixture fx;
+        Xmpp::XmppManager *manager = fx.session.manager.get();
+        QVERIFY(manager);
+        QVector<Xmpp::User *> users;
+        for (const QString &name : {"u1", "u2", "u3"}) users << fx.world.addUser(name, name);
+        Xmpp::peerData()->setContacts({"u1", "u2"}, false);
+        QSignalSpy received(fx.column.get(), &DialogsWidget::contactsReceived);
+        for (Xmpp::User *user : {users[1], users[0], users[1], users[2]})
+            emit manager->peersUserAdded(user);
+        QCOMPARE(fx.column->contactsList().list.count, 0);
+        QTRY_COMPARE(fx.column->contactsList().list.count, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(received.count(), 1);
+        QVERIFY(fx.column->contactsList().list.rowByName.contains("u1"));
+        QVERIFY(!fx.column->contactsList().list.rowByName.contains("u3"));
+    }
+
     // The gallery's column over an account database of 2,000 stored chats: the load starts
     // without blocking the window (the rows come from the worker later), and every stored
     // chat arrives as a row, with the own chat.

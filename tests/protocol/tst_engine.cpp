@@ -1,7 +1,9 @@
 #include <QDomDocument>
+#include <QThread>
 #include <QUuid>
 #include <QXmlStreamWriter>
 #include <QtTest>
+#include <memory>
 
 #include "protocol/FileIqs.h"
 #include "protocol/SessionServices.h"
@@ -9,6 +11,7 @@
 #include "protocol/XmppResultHandler.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+
 #include "support/fakes/FakeSessionServices.h"
 #include "xmpp/xmpptestutil.h"
 
@@ -154,7 +157,10 @@ private slots:
 
         ProtoBufBaseIQ *iq = newIq();
         const QString id = iq->id();
+        // The tick runs while a task is filed, and only then.
+        QVERIFY(!engine.ticking());
         QCOMPARE(engine.iqRequest(iq, rec.handler(), quint16(wait), quint16(tries)), returned);
+        if (engine.taskCount() > 0) QVERIFY(engine.ticking());
         for (int t = 1; t <= 100; ++t) {
             if (onlineFromTick > 0 && t >= onlineFromTick) wire.online = true;
             wire.tick = t;
@@ -167,8 +173,29 @@ private slots:
         QCOMPARE(rec.calls[0].tick, resultTick);
         QCOMPARE(rec.calls[0].id, id);
         QCOMPARE(engine.taskCount(), 0);
+        QVERIFY(!engine.ticking());
         // Every send is the same request.
         for (const QString &xml : qAsConst(wire.sent)) QCOMPARE(xml, wire.sent.first());
+    }
+
+    // A request filed on another thread starts the tick on the engine's own, where its timer
+    // lives; it then times out as any other.
+    void requestFromAnotherThreadTicks() {
+        XmppIqManager engine;
+        Wire wire;
+        wire.attach(engine);
+        Recorder rec;
+        ProtoBufBaseIQ *iq = newIq();
+        std::unique_ptr<QThread> other(QThread::create(
+            [&] { QVERIFY(engine.iqRequest(iq, rec.handler(), quint16(1), quint16(1))); }));
+        other->start();
+        QVERIFY(other->wait(10000));
+        QCOMPARE(engine.taskCount(), 1);
+        QTRY_VERIFY(engine.ticking());
+        QTRY_COMPARE_WITH_TIMEOUT(rec.calls.size(), 1, 20000);
+        QCOMPARE(rec.calls[0].result, int(XmppResultTimeout));
+        QCOMPARE(engine.taskCount(), 0);
+        QTRY_VERIFY(!engine.ticking());
     }
 
     void refusesWaitZeroWithTries() {

@@ -2,6 +2,7 @@
 // strict parsing, truncated input, unknown enumeration numbers, and the log-safe text
 // form of messages that carry keys.
 
+#include "protocol/payloadConfigSync.h"
 #include "protocol/protobufLayer.h"
 #include "protocol/tessaly.pb.h"
 #include "support/LogCapture.h"
@@ -86,6 +87,91 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(protobuf::decodeBase64Payload(text), bytes);
+    }
+
+    // The same text fed in pieces, cut anywhere (inside a group, in the noise) and fed as
+    // bytes or as UTF-16 characters, decodes to the same bytes.
+    void decodeInPieces_data() { decodeSkipsNoise_data(); }
+    void decodeInPieces() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, bytes);
+        const QString chars = QString::fromLatin1(text);
+        for (int cut = 1; cut <= text.size() + 1; ++cut) {
+            protobuf::Base64PayloadDecoder asBytes, asChars;
+            for (int at = 0; at < text.size(); at += cut) {
+                asBytes.feed(text.constData() + at, qMin(cut, text.size() - at));
+                asChars.feed(chars.constData() + at, qMin(cut, chars.size() - at));
+            }
+            QCOMPARE(asBytes.take(), bytes);
+            QCOMPARE(asChars.take(), bytes);
+        }
+        // A character beyond Latin-1 is noise, as its "?" would be.
+        protobuf::Base64PayloadDecoder wide;
+        const QString withWide = QStringLiteral("QU\u4e2dJD");
+        wide.feed(withWide.constData(), withWide.size());
+        QCOMPARE(wide.take(), QByteArray("ABC"));
+    }
+
+    // An answer read with its friends left in its bytes gives every section and every entry
+    // that reading it whole gives, in order; so do damaged copies, up to the damage.
+    void syncAnswerAsReadWhole() {
+        wire::AllSyncResponse sync;
+        sync.mutable_result()->set_return_code(0);
+        sync.mutable_userpublicsyncresponse()->set_username("u1");
+        auto *friends = sync.mutable_friendssyncresponse();
+        friends->set_versioncode(42);
+        for (int i = 0; i < 5; ++i) {
+            auto *added = friends->add_addfriends();
+            added->set_username("a" + std::to_string(i));
+            added->mutable_publickeybundle()->mutable_identitykey()->set_publickey(
+                std::string(100 + i, 'k'));
+            friends->add_updatefriends()->set_username("c" + std::to_string(i));
+        }
+        friends->add_deletefriends("gone1");
+        friends->add_deletefriends("gone2");
+        *sync.mutable_mucroomsyncresponse()->add_addmucrooms() = sampleRoom();
+        sync.mutable_globalparamssyncresponse()->set_auto_add_friend(true);
+
+        // A second occurrence of the friends section merges into the first.
+        wire::AllSyncResponse more;
+        more.mutable_friendssyncresponse()->set_versioncode(43);
+        more.mutable_friendssyncresponse()->add_addfriends()->set_username("late");
+        const QByteArray twice = bytesOf(sync) + bytesOf(more);
+        wire::AllSyncResponse merged = sync;
+        merged.MergeFrom(more);
+
+        const auto rebuilt = [](const protobuf::configSync::SyncAnswer &answer) {
+            wire::AllSyncResponse whole = answer.response();
+            if (!whole.has_friendssyncresponse()) return whole;
+            auto *section = whole.mutable_friendssyncresponse();
+            answer.forEachFriend(2, [section](const wire::UserPublicSyncResponse &entry) {
+                *section->add_addfriends() = entry;
+            });
+            answer.forEachFriend(3, [section](const wire::UserPublicSyncResponse &entry) {
+                *section->add_updatefriends() = entry;
+            });
+            for (const QString &name : answer.removedFriends())
+                section->add_deletefriends(name.toStdString());
+            return whole;
+        };
+        QCOMPARE(
+            rebuilt(protobuf::configSync::SyncAnswer(bytesOf(sync))).SerializePartialAsString(),
+            sync.SerializePartialAsString());
+        QCOMPARE(rebuilt(protobuf::configSync::SyncAnswer(twice)).SerializePartialAsString(),
+                 merged.SerializePartialAsString());
+        QVERIFY(!protobuf::configSync::SyncAnswer(QByteArray()).response().has_result());
+
+        // Cut anywhere: no crash, and what lies before the cut is there.
+        const QByteArray original = bytesOf(sync);
+        for (int cut = 0; cut < original.size(); cut += 7) {
+            const protobuf::configSync::SyncAnswer answer(original.left(cut));
+            const wire::AllSyncResponse whole = rebuilt(answer);
+            const auto read =
+                protobuf::tolerantFrom<wire::AllSyncResponse>(original.left(cut).toBase64());
+            QVERIFY(whole.friendssyncresponse().addfriends_size() >=
+                    read.friendssyncresponse().addfriends_size());
+            QCOMPARE(whole.has_result(), read.has_result());
+        }
     }
 
     void payloadTextRoundTrip() {

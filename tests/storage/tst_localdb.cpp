@@ -770,6 +770,43 @@ private slots:
         QVERIFY(DB::valuesUnderPrefix("user:a1:", names).isEmpty());
     }
 
+    // The account database's batch: this thread reads what it gathered, others the store as
+    // it was, until the commit lands it all; the message database is not gathered, and a
+    // message batch made meanwhile gathers nothing; a dropped batch writes nothing.
+    void accountBatch() {
+        reopen();
+        QVERIFY(DB::setValueForKey("user:u2:nickname", "old"));
+        const auto elsewhere = [](const char *key) {
+            QVariant seen;
+            std::unique_ptr<QThread> thread(
+                QThread::create([&seen, key] { seen = DB::valueForKey(key); }));
+            thread->start();
+            thread->wait();
+            return seen;
+        };
+        for (const bool commit : {false, true}) {
+            {
+                DB::AccountWriteBatch batch;
+                QVERIFY(batch.gathering());
+                QVERIFY(DB::setValueForKey("user:u2:nickname", "new"));
+                QVERIFY(DB::setValueForKey("user:u2:keyBundle", QByteArray(9000, 'k')));
+                QCOMPARE(DB::valueForKey("user:u2:nickname").toString(), QString("new"));
+                QCOMPARE(DB::valuesUnderPrefix("user:u2:", {"nickname", "keyBundle"}).size(), 2);
+                QCOMPARE(elsewhere("user:u2:nickname").toString(), QString("old"));
+                QVERIFY(DB::setMessageValueForKey("m:straight", 3));
+                QCOMPARE(DB::messageValueForKey("m:straight").toInt(), 3);
+                DB::MessageWriteBatch messages;
+                QVERIFY(!messages.gathering());
+                if (commit) QVERIFY(batch.commit());
+            }
+            QCOMPARE(DB::valueForKey("user:u2:nickname").toString(),
+                     QString(commit ? "new" : "old"));
+            QCOMPARE(DB::valueForKey("user:u2:keyBundle").toByteArray().size(), commit ? 9000 : 0);
+        }
+        reopen();
+        QCOMPARE(DB::valueForKey("user:u2:keyBundle").toByteArray(), QByteArray(9000, 'k'));
+    }
+
     // Only one batch gathers at a time: one made meanwhile, here or on another thread,
     // writes straight through, and its commit has nothing to do.
     void oneBatchAtATime() {

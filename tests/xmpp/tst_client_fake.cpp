@@ -139,6 +139,10 @@ private slots:
     void ownAnswersHaveTheirOwnBound_data();
     void ownAnswersHaveTheirOwnBound();
     void largeAnswerAtDefaultBounds();
+    void manyStanzasReadInSlices_data();
+    void manyStanzasReadInSlices();
+    void answerTextAroundTheReader_data();
+    void answerTextAroundTheReader();
     void refusedStreamsBackOff();
     void seeOtherHost_data();
     void seeOtherHost();
@@ -981,6 +985,141 @@ void TestClientFake::largeAnswerAtDefaultBounds() {
     const JxIq received = iqs.first().first().value<JxIq>();
     QCOMPARE(received.id(), request.id());
     QCOMPARE(received.extensions().value(0).value().size(), text.size());
+}
+
+// Thousands of stanzas in one read (a pull's receipts come so) are read in slices, with the
+// event loop's turn in between, all of them in order; when bytes the reader refuses follow
+// them, every stanza before those is still read, then the stream ends.
+void TestClientFake::manyStanzasReadInSlices_data() {
+    QTest::addColumn<bool>("refusedAfter");
+    QTest::newRow("all good") << false;
+    QTest::newRow("refused bytes after them") << true;
+}
+
+void TestClientFake::manyStanzasReadInSlices() {
+    QFETCH(bool, refusedAfter);
+    JxClient client;
+    QVERIFY(connectFully(client, config()));
+    QSignalSpy error(&client, &JxClient::error);
+    QStringList bodies;
+    int atFirstTurn = -1;
+    connect(&client, &JxClient::messageReceived, [&](const JxMessage &message) {
+        // Queued as the first arrives: it runs at the event loop's next turn.
+        if (bodies.isEmpty())
+            QMetaObject::invokeMethod(
+                &client, [&] { atFirstTurn = bodies.size(); }, Qt::QueuedConnection);
+        bodies << message.body();
+        // Each takes a while to handle, as the program's handling of a receipt does: a slice
+        // holds a few dozen of them, a read some thousand.
+        QThread::usleep(100);
+    });
+    const int count = 4000;
+    QByteArray burst;
+    for (int i = 0; i < count; ++i)
+        burst += "<message from='u2@localhost/r' type='chat'><body>" + QByteArray::number(i) +
+                 "</body></message>";
+    if (refusedAfter) burst += QByteArray("<message>\xff</message>");
+    m_server->send(burst);
+    QVERIFY(QTest::qWaitFor([&] { return bodies.size() == count; }, kWait * 4));
+    QVERIFY2(atFirstTurn > 0 && atFirstTurn < 200, qPrintable(QString::number(atFirstTurn)));
+    for (int i = 0; i < count; ++i) QCOMPARE(bodies.at(i), QString::number(i));
+    if (refusedAfter) {
+        QVERIFY(error.count() || error.wait(kWait));
+        QVERIFY(streamOf(client)->streamRefused());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(error.isEmpty());
+    }
+}
+
+// The text of an answer asked for by takeAnswerText reaches its sink whole and in order,
+// however the bytes come, and not the answer's tree; an answer from anyone else, an error,
+// and the text of other elements stay in the tree. The trace still counts the text.
+void TestClientFake::answerTextAroundTheReader_data() {
+    QTest::addColumn<QByteArray>("tag");   // the answer's start tag, {id} filled in
+    QTest::addColumn<QByteArray>("inner"); // inside it, {text} filled in
+    QTest::addColumn<QByteArray>("text");  // what is sent as {text}
+    QTest::addColumn<QString>("taken");    // what the sink receives
+    QTest::addColumn<QString>("inTree");   // the text the tree keeps in <result>
+    QTest::addColumn<int>("cut");          // bytes the server sends at a time
+
+    QByteArray base64;
+    for (int i = 0; base64.size() < 300 * 1024; ++i) {
+        base64 += QByteArray::number(i).toBase64();
+        if (i % 50 == 0) base64 += "\n";
+    }
+    const QByteArray result = "<allinfosync xmlns='urn:x:y'><result>{text}</result></allinfosync>";
+    const QByteArray iq = "<iq type='result' id='{id}'>";
+    const QString whole = QString::fromLatin1(base64);
+    QTest::newRow("Base64 at once") << iq << result << base64 << whole << "" << (1 << 30);
+    QTest::newRow("Base64 in reads") << iq << result << base64 << whole << "" << 16384;
+    QTest::newRow("Base64 byte by byte")
+        << iq << result << base64.left(3000) << whole.left(3000) << "" << 1;
+    const QByteArray withEntity = base64.left(5000) + "&#65;&amp;" + base64.mid(5000);
+    QTest::newRow("an entity halfway")
+        << iq << result << withEntity << whole.left(5000) + "A&" + whole.mid(5000) << "" << 4096;
+    QTest::newRow("from a peer") << QByteArray("<iq type='result' from='u2@localhost/r' id='{id}'>")
+                                 << result << base64 << "" << whole << 16384;
+    QTest::newRow("an error") << QByteArray("<iq type='error' id='{id}'>") << result << base64 << ""
+                              << whole << 16384;
+    QTest::newRow("another element's text first")
+        << iq
+        << QByteArray("<allinfosync xmlns='urn:x:y'><data>{text}</data><result>QUJD"
+                      "</result></allinfosync>")
+        << base64 << "QUJD"
+        << "" << 16384;
+}
+
+void TestClientFake::answerTextAroundTheReader() {
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, inner);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, taken);
+    QFETCH(QString, inTree);
+    QFETCH(int, cut);
+    JxClient client;
+    Trace trace(&client);
+    QVERIFY(connectFully(client, config()));
+    QSignalSpy error(&client, &JxClient::error);
+    QList<QDomElement> answers;
+    connect(streamOf(client), &JxOutgoingClient::elementReceived,
+            [&answers](const QDomElement &e, bool &) {
+                if (e.tagName() == QLatin1String("iq")) answers << e;
+            });
+    m_server->takeReceived();
+    JxPingIq request;
+    QVERIFY(client.sendPacket(request));
+    QString sunk;
+    int pieces = 0;
+    client.takeAnswerText(request.id(), QStringLiteral("result"),
+                          [&sunk, &pieces](const QStringRef &piece) {
+                              sunk += piece;
+                              ++pieces;
+                          });
+    QVERIFY(m_server->waitForReceived("urn:xmpp:ping"));
+    const QByteArray element = QByteArray(tag).replace("{id}", request.id().toUtf8()) +
+                               QByteArray(inner).replace("{text}", text) + "</iq>";
+    for (int i = 0; i < element.size(); i += cut) m_server->send(element.mid(i, cut));
+    QVERIFY(QTest::qWaitFor([&] { return !answers.isEmpty(); }, kWait * 4));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(sunk, taken);
+    // Taken around the reader as it came, not once the reader held it all.
+    if (taken.size() > 100000) QVERIFY2(pieces > 2, qPrintable(QString::number(pieces)));
+    const QDomElement held =
+        answers.first().firstChildElement().firstChildElement(QStringLiteral("result"));
+    QCOMPARE(held.text(), inTree);
+    // Counted in the trace where it stood, never shown.
+    const QString line = trace.lines.filter(QStringLiteral("id='%1'").arg(request.id())).last();
+    QVERIFY2(!line.contains(QString::fromLatin1(text.mid(100, 40))), qPrintable(line.left(300)));
+    if (!taken.isEmpty() && inner.startsWith("<allinfosync xmlns='urn:x:y'><result>"))
+        QVERIFY2(line.contains(QStringLiteral("<result>[")), qPrintable(line.left(300)));
+    // A later answer to the same id is the tree's again.
+    if (pieces > 0) {
+        const int before = pieces;
+        m_server->send(element);
+        QVERIFY(QTest::qWaitFor([&] { return answers.size() > 1; }, kWait * 4));
+        QCOMPARE(pieces, before);
+    }
 }
 
 // A stream whose data the reader refuses would fail the same way after a reconnect: the

@@ -47,6 +47,7 @@ private slots:
     void filterAndModes();
     void fileStaysOpen();
     void unopenableFile();
+    void burstAcrossReopenings();
     void relayThroughParents();
     void relayConnectedOnce();
     void tracesOnlyWhatReachesSomeone();
@@ -104,6 +105,7 @@ void TestJxLogger::lineFormat() {
     Source source;
     source.bindLogger(nullptr, &logger);
     source.say(JxLogger::MessageType(type), QStringLiteral("<iq id=\"1\"/>\nsecond line"));
+    logger.flush();
 
     // Date in the toolkit's text form, the type's name, the text unchanged: nothing else.
     const QStringList lines = fileLines(path);
@@ -154,6 +156,7 @@ void TestJxLogger::filterAndModes() {
         logger.setLoggingType(JxLogger::LoggingType(mode));
         logger.log(JxLogger::WarningMessage, QStringLiteral("nothing"));
     }
+    logger.flush();
     QCOMPARE(spy.size(), 0);
     QVERIFY(!QFile::exists(path));
 
@@ -163,8 +166,10 @@ void TestJxLogger::filterAndModes() {
     logger.log(JxLogger::WarningMessage, QStringLiteral("filtered"));
     logger.log(JxLogger::MessageType(int(JxLogger::DebugMessage) | int(JxLogger::SentMessage)),
                QStringLiteral("half in"));
+    logger.flush();
     QVERIFY(!QFile::exists(path));
     logger.log(JxLogger::DebugMessage, QStringLiteral("kept"));
+    logger.flush();
     QCOMPARE(fileLines(path).size(), 1);
 }
 
@@ -176,26 +181,31 @@ void TestJxLogger::fileStaysOpen() {
     JxLogger logger;
     logger.setLoggingType(JxLogger::FileLogging);
     logger.setLogFilePath(a);
+    logger.flush();
     QVERIFY(!QFile::exists(a)); // opened lazily
     logger.log(JxLogger::InformationMessage, QStringLiteral("1"));
+    logger.flush();
     QVERIFY(QFile::rename(a, moved));
 
     // Same path, new filter: the open file keeps receiving lines.
     logger.setLogFilePath(a);
     logger.setMessageTypes(JxLogger::AnyMessage);
     logger.log(JxLogger::InformationMessage, QStringLiteral("2"));
+    logger.flush();
     QCOMPARE(fileLines(moved).size(), 2);
     QVERIFY(!QFile::exists(a));
 
     // Another path closes it; the next line makes the new file.
     logger.setLogFilePath(b);
     logger.log(JxLogger::InformationMessage, QStringLiteral("3"));
+    logger.flush();
     QCOMPARE(fileLines(moved).size(), 2);
     QCOMPARE(fileLines(b).size(), 1);
 
     // reopen continues the same file.
     logger.reopen();
     logger.log(JxLogger::InformationMessage, QStringLiteral("4"));
+    logger.flush();
     QCOMPARE(fileLines(b).size(), 2);
     QVERIFY(fileLines(b).at(1).endsWith(QStringLiteral(" INFO 4")));
 }
@@ -207,12 +217,46 @@ void TestJxLogger::unopenableFile() {
     logger.setLoggingType(JxLogger::FileLogging);
     logger.setLogFilePath(path);
     logger.log(JxLogger::InformationMessage, QStringLiteral("lost")); // no folder: lost quietly
+    logger.flush();
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("DebugLogs")));
     logger.log(JxLogger::InformationMessage, QStringLiteral("still lost"));
+    logger.flush();
     QVERIFY(!QFile::exists(path));
     logger.reopen();
     logger.log(JxLogger::InformationMessage, QStringLiteral("kept"));
+    logger.flush();
     QCOMPARE(fileLines(path).size(), 1);
+}
+
+void TestJxLogger::burstAcrossReopenings() {
+    // File lines are written by the logger's own thread: a burst keeps its order, each line
+    // goes to the file that was current when it was logged, texts beyond ASCII arrive as
+    // UTF-8, and the lines still waiting when the logger goes are written first.
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString b = dir.filePath(QStringLiteral("b.txt"));
+    {
+        JxLogger logger;
+        logger.setLogFilePath(a);
+        logger.setLoggingType(JxLogger::FileLogging);
+        for (int i = 0; i < 3000; ++i)
+            logger.log(JxLogger::ReceivedMessage, QStringLiteral("a%1 \u00fc\u4e2d").arg(i));
+        logger.setLogFilePath(b);
+        logger.log(JxLogger::SentMessage, QStringLiteral("b0"));
+        logger.setLoggingType(JxLogger::SignalLogging);
+        logger.log(JxLogger::SentMessage, QStringLiteral("not in a file"));
+        logger.setLoggingType(JxLogger::FileLogging);
+        logger.log(JxLogger::SentMessage, QStringLiteral("b1"));
+    }
+    const QStringList inA = fileLines(a);
+    QCOMPARE(inA.size(), 3000);
+    for (int i = 0; i < inA.size(); ++i)
+        QVERIFY2(inA.at(i).endsWith(QStringLiteral(" RECEIVED a%1 \u00fc\u4e2d").arg(i)),
+                 qPrintable(inA.at(i)));
+    const QStringList inB = fileLines(b);
+    QCOMPARE(inB.size(), 2);
+    QVERIFY(inB.at(0).endsWith(QStringLiteral(" SENT b0")));
+    QVERIFY(inB.at(1).endsWith(QStringLiteral(" SENT b1")));
 }
 
 void TestJxLogger::relayThroughParents() {

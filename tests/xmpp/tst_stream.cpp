@@ -14,6 +14,8 @@
 #include "support/TestSupport.h"
 #include "xmpp/JxBindIq.h"
 #include "xmpp/JxConfiguration.h"
+#include "xmpp/JxLogger.h"
+#include "xmpp/JxMessage.h"
 #include "xmpp/JxNonSASLAuthIq.h"
 #include "xmpp/JxOutgoingClient.h"
 #include "xmpp/JxPingIq.h"
@@ -88,6 +90,9 @@ class TestStream : public QObject {
 private slots:
     void clientStreamHeader();
     void anyChunkingGivesTheSameElements();
+    void traceForms_data();
+    void traceForms();
+    void sentTraceForm();
     void damagedInputReadAlikeInAnyCuts();
     void repeatedShortTextsKeepTheirOwn();
     void repeatedStanzasGetNodesOfTheirOwn();
@@ -143,6 +148,113 @@ void TestStream::anyChunkingGivesTheSameElements() {
     for (int i = 1; i < kTranscript.size(); ++i) everyByte << i;
     FedStream slow;
     QCOMPARE(readElements(slow, kTranscript, everyByte), expected);
+}
+
+// What the trace shows of each element received and sent: its structure and attributes,
+// namespaces where they change, every text that is not blank as its length, and nothing of
+// an authentication payload. The received form is the same however the bytes are cut.
+void TestStream::traceForms_data() {
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("message")
+        << QByteArray("<message from='u2@localhost/r' type='chat'><body>h\xc3\xa9 &amp; "
+                      "&lt;x&gt;</body><x xmlns='urn:x'><![CDATA[a<b]]></x></message>")
+        << "<message xmlns='jabber:client' from='u2@localhost/r' type='chat'><body>[8 chars]"
+           "</body><x xmlns='urn:x'>[3 chars]</x></message>";
+    QTest::newRow("empty and blank")
+        << QByteArray("<presence><show/><status> \n </status></presence>")
+        << "<presence xmlns='jabber:client'><show/><status></status>"
+           "</presence>";
+    QTest::newRow("namespace back to the parent's")
+        << QByteArray("<iq type='result' id='q1'><query xmlns='jabber:iq:roster'><item "
+                      "jid='a&amp;b@localhost'/></query><c xmlns='jabber:client'>x</c></iq>")
+        << "<iq xmlns='jabber:client' type='result' id='q1'><query xmlns='jabber:iq:roster'>"
+           "<item jid='a&b@localhost'/></query><c>[1 chars]</c></iq>";
+    QTest::newRow("prefixed attribute")
+        << QByteArray("<message xml:lang='en'><body>12345678901</body></message>")
+        << "<message xmlns='jabber:client' xml:lang='en'><body>[11 chars]</body></message>";
+    QTest::newRow("authentication payload")
+        << QByteArray("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>c2VjcmV0</success>")
+        << "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'> (payload not logged)";
+}
+
+void TestStream::traceForms() {
+    QFETCH(QByteArray, received);
+    QFETCH(QString, trace);
+    const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
+    for (const int step : {0, 1, 7}) {
+        JxLogger logger;
+        logger.setLoggingType(JxLogger::SignalLogging);
+        QStringList lines;
+        connect(&logger, &JxLogger::message,
+                [&lines](JxLogger::MessageType type, const QString &text) {
+                    if (type == JxLogger::ReceivedMessage) lines << text;
+                });
+        FedStream stream;
+        stream.bindLogger(nullptr, &logger);
+        stream.handleStart();
+        stream.parseReceived(head);
+        lines.clear(); // the stream header
+        if (step == 0) {
+            stream.parseReceived(received);
+        } else {
+            for (int i = 0; i < received.size(); i += step)
+                stream.parseReceived(received.mid(i, step));
+        }
+        QCOMPARE(lines, QStringList(trace));
+    }
+}
+
+void TestStream::sentTraceForm() {
+    JxLogger logger;
+    logger.setLoggingType(JxLogger::SignalLogging);
+    QStringList lines;
+    connect(&logger, &JxLogger::message, [&lines](JxLogger::MessageType type, const QString &text) {
+        if (type == JxLogger::SentMessage) lines << text;
+    });
+    FedStream stream;
+    stream.bindLogger(nullptr, &logger);
+    JxPingIq ping;
+    ping.setId(QStringLiteral("p1"));
+    ping.setTo(QStringLiteral("localhost"));
+    // Not connected: nothing goes out, but the attempt is traced as it would be written.
+    QVERIFY(!stream.sendPacket(ping));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("<iq ")) &&
+                 lines.first().contains(QStringLiteral(" id='p1'")) &&
+                 lines.first().contains(QStringLiteral(" to='localhost'")) &&
+                 lines.first().endsWith(QStringLiteral("<ping xmlns='urn:xmpp:ping'/></iq>")),
+             qPrintable(lines.first()));
+
+    // Messages, plain ASCII and not: the same form, every text by its length (references
+    // read, characters beyond the basic plane counted twice), attribute values read.
+    const struct {
+        QString body;
+        QString to;
+        QString expected;
+    } messages[] = {
+        {"hello", "u2@localhost",
+         "<message id='m' to='u2@localhost' type='chat'><body>[5 chars]</body></message>"},
+        {"a<b & \"c\"", "u2@localhost",
+         "<message id='m' to='u2@localhost' type='chat'><body>[9 chars]</body></message>"},
+        {"h\u00e9\U0001F600", "u\u00e9@localhost",
+         "<message id='m' to='u\u00e9@localhost' type='chat'><body>[4 chars]</body></message>"},
+        {"  ", "a&'b\"@localhost",
+         "<message id='m' to='a&'b\"@localhost' type='chat'><body></body></message>"},
+    };
+    for (const auto &row : messages) {
+        lines.clear();
+        JxMessage message;
+        message.setId(QStringLiteral("m"));
+        message.setTo(row.to);
+        message.setType(JxMessage::Chat);
+        message.setBody(row.body);
+        QVERIFY(!stream.sendPacket(message));
+        QCOMPARE(lines.size(), 1);
+        QString line = lines.first();
+        // Attributes in the order the writer wrote them.
+        QCOMPARE(line, row.expected);
+    }
 }
 
 // Short texts go through the reader's name cache; texts that share a slot of it, in one

@@ -248,6 +248,8 @@ private slots:
     void replacingTheCurrentClip();
     void clipWithoutData_data();
     void clipWithoutData();
+    void noOutputDevice_data();
+    void noOutputDevice();
 
     void refusedMedia_data();
     void refusedMedia();
@@ -521,6 +523,55 @@ void PlayerTest::clipWithoutData() {
     QCOMPARE(songStopped.count(), 0);
     QCOMPARE(rig.media.calls, calls);
     QVERIFY(!rig.slot(type).loading);
+}
+
+void PlayerTest::noOutputDevice_data() {
+    QTest::addColumn<bool>("voice");
+    QTest::newRow("voice clip") << true;
+    QTest::newRow("song") << false;
+}
+
+// Without an output device nothing can sound: a clip that has its data stops on error at
+// once, as a clip that fails does, and is never read or decoded (no "Audio Error" either).
+void PlayerTest::noOutputDevice() {
+    QFETCH(bool, voice);
+    ScopedNotifySound notifySound{QString()};
+    TempWorkingDir work;
+    NoOutput none;
+    ScopedOutput output{&none};
+    FakeAudioPlayerMedia media;
+    TestSupport::ScopedAudioPlayerMedia useMedia{&media};
+    LogCapture log;
+    audioInit();
+    auto *player = qobject_cast<ThreadedAudioPlayer *>(audioPlayer());
+    QVERIFY(player && !audioOutputAlcDevice());
+    const QString path = fixture(QStringLiteral("voice.wav"));
+    media.setVoice(FakeAudioPlayerMedia::clip(1), path);
+    media.setSong(FakeAudioPlayerMedia::song(1), path);
+    QSignalSpy voiceError(player,
+                          qOverload<const AudioMsgUid &>(&ThreadedAudioPlayer::stoppedOnError));
+    QSignalSpy songError(player,
+                         qOverload<const SongMsgUid &>(&ThreadedAudioPlayer::stoppedOnError));
+    if (voice) {
+        player->play(voiceUid(1), 0);
+    } else {
+        player->play(songUid(1), 0);
+    }
+    const auto type = voice ? OverviewVoiceMessages : OverviewFiles;
+    const ThreadedAudioPlayer::Msg slot = player->slotCopy(type, player->currentIndex(type));
+    QCOMPARE(slot.state, AudioPlayerState::StoppedOnError);
+    QVERIFY(!slot.loading);
+    QCoreApplication::processEvents();
+    QCOMPARE(voiceError.count(), voice ? 1 : 0);
+    QCOMPARE(songError.count(), voice ? 0 : 1);
+    bool decoding = true;
+    QMetaObject::invokeMethod(
+        player->loaders(), [&] { decoding = player->loaders()->hasDecoder(type); },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(!decoding);
+    QVERIFY2(!log.contains(QStringLiteral("Audio Error: (al)")), qPrintable(log.text()));
+    QVERIFY(media.calls.isEmpty()); // no song download either
+    audioFinish();
 }
 
 void PlayerTest::refusedMedia_data() {

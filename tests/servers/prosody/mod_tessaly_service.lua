@@ -2885,6 +2885,29 @@ for _, store in ipairs({ accounts, own_public }) do
 	end
 end
 -- ---- end of versions of the friends' records ----
+
+-- ---- messages to the seeded contacts ----
+-- A seeded contact (tessaly-service --contacts) has no password, session or code: nobody ever
+-- signs in as one, so nothing sent to it is kept for a later sign-in. A first sign-in sends
+-- such a contact a delivery receipt for each message it pulls, and storing those cost the
+-- service more than answering the pull itself. Accounts are never removed while the service
+-- runs, so what was found stays known.
+local unreachable = {};
+module:hook("message/offline/handle", function(event)
+	local stanza = event.stanza;
+	local user = event.username or (stanza and jid.split(stanza.attr.to));
+	if type(user) ~= "string" then return; end
+	local known = unreachable[user];
+	if known == nil then
+		local account = accounts:get(user);
+		known = account ~= nil and not account.password and not account.session
+			and not account.code;
+		unreachable[user] = known;
+	end
+	if known then return true; end
+end, 10);
+-- ---- end of messages to the seeded contacts ----
+
 -- ---- changes pushed to the clients they concern ----
 -- What an account changes reaches its clients (the one that asked too: its settings page
 -- shows what the service kept, not what it asked for) and, for its public record, its

@@ -620,7 +620,7 @@ bool TessalyService::seedChats() {
         const QString peerJid = peer + QLatin1Char('@') + domain;
         const QString session = owner.user + QLatin1Char('_') + peer;
         addMessages(session, peerJid, QStringLiteral("single"), {peer, owner.user},
-                    [&](const QString &sender) {
+                    [&](const QString &sender) -> QString {
                         return sender == owner.user ? ownerJid : sender + QLatin1Char('@') + domain;
                     });
         // Every fourth chat has unread messages, as a real list has a few.
@@ -657,7 +657,8 @@ bool TessalyService::seedChats() {
                              memberList, ProsodyServer::luaString(bundle))))
                 return false;
             addMessages(owner.user + QLatin1Char('_') + name, room, QStringLiteral("group"),
-                        members.mid(0, qMin(4, members.size())), [&](const QString &sender) {
+                        members.mid(0, qMin(4, members.size())),
+                        [&](const QString &sender) -> QString {
                             // The owner's own copy too: a group's messages come from the
                             // room in the sender's name.
                             return room + QLatin1Char('/') + sender;

@@ -321,6 +321,7 @@ private slots:
         QCOMPARE(m->client()->configuration().platform(), QStringLiteral("desktop.osx"));
 
         // No password, code, token, session id or key in either log.
+        m->client()->logger()->flush(); // the trace is written by its own thread
         QFile trace(m->client()->logger()->logFilePath());
         QVERIFY(trace.open(QIODevice::ReadOnly));
         const QString xmppLog = QString::fromUtf8(trace.readAll());

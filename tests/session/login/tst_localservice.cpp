@@ -2312,11 +2312,15 @@ private slots:
 
         // An account of a few hundred seeded contacts: its account data (megabytes of Base64,
         // written out around its frame) reaches the client whole, and it signs in with them.
+        // Seeded chats and a seeded group too: the service writes their histories first.
         {
             LineProcess seeded;
             QVERIFY(seeded.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                  {QStringLiteral("--deployment"), folder("seeded/deployment.ini"),
                                   QStringLiteral("--contacts"), QStringLiteral("200"),
+                                  QStringLiteral("--chats"), QStringLiteral("2"),
+                                  QStringLiteral("--groups"), QStringLiteral("1"),
+                                  QStringLiteral("--messages"), QStringLiteral("2"),
                                   QStringLiteral("--until-stdin-closes")}));
             QVERIFY2(!seeded.waitFor(QStringLiteral("ready")).isNull(),
                      qPrintable(seeded.errors()));

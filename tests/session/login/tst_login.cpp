@@ -498,6 +498,7 @@ private slots:
         // Neither log holds the password or the token.
         const QString debugLog = log.text();
         QVERIFY(debugLog.contains("xmpp connection established."));
+        m_manager->client()->logger()->flush(); // the trace is written by its own thread
         QFile trace(m_manager->client()->logger()->logFilePath());
         QVERIFY(trace.open(QIODevice::ReadOnly));
         const QString xmppLog = QString::fromUtf8(trace.readAll());

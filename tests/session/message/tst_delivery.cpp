@@ -141,10 +141,13 @@ private slots:
         Recorder recorder;
         recorder.wire = &wire;
 
+        // No tick wakes the program before a message is counted down, nor after.
+        QVERIFY(!engine.ticking());
         QCOMPARE(engine.sendMessage(chatMessage(QStringLiteral("m1")), recorder.chat(),
                                     quint16(timeout), quint16(retries)),
                  returned);
         if (timeout == 0) QCOMPARE(engine.taskCount(), 0);
+        else QVERIFY(engine.ticking());
         for (int t = 1; t <= 70 && recorder.calls.isEmpty(); ++t) {
             if (t == finishTick && bounce.isEmpty()) {
                 ++wire.tick;
@@ -174,6 +177,7 @@ private slots:
         tick(engine, wire, 20);
         QCOMPARE(recorder.calls.size(), 1);
         QCOMPARE(wire.sendTicks, sendTicks);
+        QVERIFY(!engine.ticking());
     }
 
     void resendsAreLoggedWithTriesLeft() {
