@@ -17,6 +17,7 @@
 #include "support/TempWorkingDir.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
+#include "xmpp/JxLogger.h"
 #include "xmpp/JxPresence.h"
 
 #include <QDateTime>
@@ -202,6 +203,8 @@ private slots:
         cSetPlombDeviceToken(QString());
         setSelf(QString());
         QVERIFY(!log.contains(token));
+        // The trace's file lines are written by the logger's own thread.
+        JxLogger::getLogger()->flush();
         QDir traces(cWorkingDir() + QStringLiteral("DebugLogs"));
         const QStringList files = traces.entryList({QStringLiteral("xmpp_*")}, QDir::Files);
         QVERIFY(!files.isEmpty());
