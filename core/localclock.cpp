@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFileInfo>
 
 #include <cstdlib>
 #include <limits>
@@ -72,12 +71,4 @@ QString currentTextDate(qint64 *msSinceEpoch) {
         keptText.text = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(Qt::TextDate);
     }
     return keptText.text;
-}
-
-bool nameSystemZone() {
-    static const char systemZone[] = "/etc/localtime";
-    if (std::getenv("TZ") || !QFileInfo::exists(QString::fromLatin1(systemZone))) return false;
-    if (setenv("TZ", ":/etc/localtime", 0) != 0) return false;
-    tzset();
-    return true;
 }

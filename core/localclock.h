@@ -23,10 +23,3 @@ bool localTimeOfMs(qint64 msSinceEpoch, tm *out, int *millis);
 // QDateTime::currentDateTime().toString(Qt::TextDate) gives it), with the current time in
 // milliseconds since 1970 (UTC) when asked; the text is made again when the second changes.
 QString currentTextDate(qint64 *msSinceEpoch = nullptr);
-
-// Names the system's zone file in TZ (":/etc/localtime") when no zone is set and the file is
-// there; call it before any other thread runs. Without TZ the C library looks at the zone
-// file again (a stat) for every conversion to local time the toolkit makes, thousands of
-// them in a first history pull; named, the file is read once. The zone is the same one (the
-// file is what an unset TZ means); a zone set by the user is kept. True when it named it.
-bool nameSystemZone();

@@ -9,7 +9,6 @@
 #include "app/PsQuitSignals.h"
 #include "app/application.h"
 #include "core/commandline.h"
-#include "core/localclock.h"
 #include "core/types.h"
 #include "history/HistoryTexts.h"
 #include "program/ProgramComposition.h"
@@ -24,9 +23,6 @@
 int main(int argc, char *argv[]) {
     // File names, arguments and local 8-bit texts are UTF-8 on this platform.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-    // The zone is named before any thread starts: every conversion to local time then costs
-    // no look at the zone file (a first history pull makes thousands).
-    nameSystemZone();
 
     // The maintenance runs come first: they touch nothing, not even the settings.
     if (const std::optional<int> result = ProcessEntry::maintenance(argc, argv)) return *result;

@@ -1,10 +1,8 @@
-#include "core/localclock.h"
 #include "core/types.h"
 #include "support/fakes/FakeClock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
@@ -201,43 +199,6 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&timer, "start", Q_ARG(int, 5)));
         QVERIFY(spy.wait(10000));
         QCOMPARE(spy.count(), 1);
-    }
-    // Naming the system's zone file in TZ changes no local time, and a zone that is set stays.
-    void systemZoneNamed() {
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        const QByteArray zone = qgetenv("TZ");
-        const auto localTimes = [] {
-            // The epoch, a summer and a winter day, a spring change of many zones, and later.
-            const qint64 instants[] = {0,
-                                       1000000000000LL,
-                                       1719835200000LL,
-                                       1736000000000LL,
-                                       1743296400000LL,
-                                       4102444800000LL};
-            QStringList out;
-            for (const qint64 ms : instants) {
-                const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-                out << local.toString(Qt::ISODate) + ' ' + QString::number(local.offsetFromUtc());
-            }
-            return out;
-        };
-        qunsetenv("TZ");
-        tzset();
-        const QStringList unnamed = localTimes();
-        const bool there = QFileInfo::exists(QStringLiteral("/etc/localtime"));
-        QCOMPARE(nameSystemZone(), there);
-        QCOMPARE(qgetenv("TZ"), there ? QByteArray(":/etc/localtime") : QByteArray());
-        QCOMPARE(localTimes(), unnamed);
-        QVERIFY(!nameSystemZone());
-
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-        QVERIFY(!nameSystemZone());
-        QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
-
-        if (hadZone) qputenv("TZ", zone);
-        else qunsetenv("TZ");
-        tzset();
     }
 };
 
