@@ -232,7 +232,9 @@ private slots:
             << false;
         QTest::newRow("E2E_OPENSSL")
             << envelope(head, "content", wire::E2E_OPENSSL) << "e2emsg type not E2E_GM" << false;
-        const QByteArray foreignHead(48, 'x');
+        // Not a whole number of cipher blocks: under a wrong key a whole-block head would
+        // now and then unpad as valid (about one run in a few hundred) and read as garbage.
+        const QByteArray foreignHead(47, 'x');
         QTest::newRow("head does not decrypt")
             << QString::fromLatin1(protobuf::KeyBundle::e2eMessage(wire::E2E_GM, foreignHead, "c"))
             << "[DataEncrypt] Orvo::messageHeadDecryption failed. head:" +
