@@ -54,10 +54,13 @@ void History::setUnreadCount(int count, bool updateCounter) {
         if (count == 0) {
             _showFrom = nullptr;
         } else if (_newLoaded) {
-            _showFrom = lastImportantMessage();
+            // A message not built yet would be unloaded with its show-from item.
+            _showFrom = _unseenLast.isEmpty() ? lastImportantMessage() : nullptr;
         }
         const QString uid = msgUidForRead();
-        if (!uid.isEmpty()) {
+        if (!uid.isEmpty() && uid == _unseenLast) {
+            _boxReadBefore = qMax(_boxReadBefore, _unseenLastTime);
+        } else if (!uid.isEmpty()) {
             if (HistoryItem *read = App::histItemById(_peerName, uid)) {
                 _boxReadBefore = qMax(_boxReadBefore, read->timeStamp());
             }
@@ -79,6 +82,8 @@ QString History::msgUidForRead() const {
     if (_lastMsg && _lastMsg->type() == HistoryItemMessage) uid = _lastMsg->uuid();
     if (_newLoaded) {
         uid.clear();
+        // The newest message, not built yet.
+        if (!_unseenLast.isEmpty() && _unseenLastIsMessage) return _unseenLast;
         for (int b = _blocks.size() - 1; b >= 0 && uid.isEmpty(); --b) {
             const QVector<HistoryItem *> &items = _blocks[b]->items;
             for (int i = items.size() - 1; i >= 0; --i) {
@@ -93,6 +98,7 @@ QString History::msgUidForRead() const {
 }
 
 HistoryItem *History::lastImportantMessage() const {
+    settleUnseenConst();
     for (int b = _blocks.size() - 1; b >= 0; --b) {
         const QVector<HistoryItem *> &items = _blocks[b]->items;
         for (int i = items.size() - 1; i >= 0; --i) {
@@ -117,6 +123,7 @@ void History::setMute(bool mute) {
 }
 
 void History::setLastMessage(HistoryItem *item, bool force) {
+    settleUnseen();
     if (!item) {
         _lastMsg = nullptr;
     } else if (force || !_lastMsg || item->timeStamp() > _lastMsg->timeStamp()) {
@@ -172,6 +179,7 @@ void History::eraseFromOverview(MediaOverviewType kind, const QString &uid) {
 
 HistoryItem *History::addNewMessage(Xmpp::Message *message, NewMessageType type) {
     if (!message) return nullptr;
+    settleUnseen();
     if (type == NewMessageExisting) return addToHistory(message);
     if (!_newLoaded) {
         HistoryItem *item = addToHistory(message);
@@ -198,6 +206,67 @@ HistoryItem *History::addNewMessage(Xmpp::Message *message, NewMessageType type)
         delete replaced;
     }
     return addNewItem(block, newBlock, item, type == NewMessageUnread);
+}
+
+bool History::mayLeaveUnbuilt(const Xmpp::Message *message) const {
+    // A media item may fetch or index what it shows; an overview with a known count counts
+    // each new item of its kind (a links count needs the item's text to tell).
+    if (!_peer || !_newLoaded || message->isMediaMessage()) return false;
+    for (int kind = 0; kind < OverviewCount; ++kind) {
+        if (_overviewCount[kind] > 0) return false;
+    }
+    if (App::histItemById(_peerName, message->uniqueId())) return false;
+    // Only the last message's item may be loaded: the others would be unloaded.
+    for (const HistoryBlock *block : _blocks) {
+        for (const HistoryItem *item : block->items) {
+            const int type = item->type();
+            if (item != _lastMsg && (type == HistoryItemMessage || type == HistoryItemTips))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool History::addUnseenMessage(Xmpp::Message *message) {
+    if (!message) return false;
+    if (!mayLeaveUnbuilt(message)) {
+        HistoryItem *item = addNewMessage(message, NewMessageUnread);
+        if (item) unloadAllButLast();
+        return item;
+    }
+    const qint64 time = qint64(message->timestamp().toULongLong());
+    const bool tips = message->type() == Xmpp::Message::Tips;
+    // What setLastMessage would have kept: the strictly newer one.
+    const bool pending = !_unseenLast.isEmpty();
+    if ((!pending && !_lastMsg) || time > (pending ? _unseenLastTime : _lastMsg->timeStamp())) {
+        _unseenLast = message->uniqueId();
+        _unseenLastTime = time;
+        _unseenLastIsMessage = !tips;
+        setPosInDialogsDate(QDateTime::fromMSecsSinceEpoch(time), false);
+        dlgUpdatedIfShown();
+    }
+    // What newItemAdded does with the item, told by the message.
+    App::checkImageCacheSize();
+    if (message->dir() == Xmpp::Message::Send) {
+        destroyUnreadBar();
+    } else if (!(!tips && time < _boxReadBefore) && message->readState() == Xmpp::Message::Unread) {
+        if (HistoryHost *host = historyHost()) host->newUnreadMsg(this, nullptr);
+    } else {
+        LOG_I(QStringLiteral("not handle unread events with new item already read"));
+    }
+    // The unloading would leave no show-from item and no unread bar.
+    destroyUnreadBar();
+    _showFrom = nullptr;
+    return true;
+}
+
+void History::settleUnseen() {
+    if (_unseenLast.isEmpty()) return;
+    const QString uid = std::exchange(_unseenLast, QString());
+    Xmpp::Messages *messages = Xmpp::messageData();
+    Xmpp::Message *message = messages ? messages->message(uid) : nullptr;
+    if (!message) return;
+    if (addNewMessage(message, NewMessageLast)) unloadAllButLast();
 }
 
 HistoryItem *History::createItem(HistoryBlock *block, Xmpp::Message *message) {
@@ -560,6 +629,7 @@ HistoryItem *History::addNewInTheMiddle(HistoryItem *item, int blockIndex, int i
 }
 
 QString History::inboxRead(const QString &uid) {
+    settleUnseen();
     if (_unreadCount) {
         if (!uid.isEmpty() && _newLoaded) {
             if (HistoryHost *host = historyHost()) host->historyToDown(this);
@@ -624,6 +694,7 @@ int History::minMsgSeqNo() const {
 }
 
 QString History::maxMsgUid() const {
+    settleUnseenConst();
     const HistoryItem *item = newestItem(_blocks, messageItem);
     return item ? item->uuid() : QString();
 }
@@ -634,6 +705,7 @@ QString History::oldestMsgOrTipsUUId() const {
 }
 
 QString History::newestMsgOrTipsUUId() const {
+    settleUnseenConst();
     const HistoryItem *item = newestItem(_blocks, messageOrTips);
     return item ? item->uuid() : QString();
 }
@@ -698,6 +770,9 @@ int History::geomResize(int width, int *ytransform, HistoryItem *resizedItem) {
 }
 
 void History::clear(bool leaveItems) {
+    // Left items keep the newest message's; with every item gone it goes too.
+    if (leaveItems) settleUnseen();
+    else _unseenLast.clear();
     destroyUnreadBar();
     _showFrom = nullptr;
     if (!leaveItems) setLastMessage(nullptr, false);
@@ -722,6 +797,7 @@ void History::clear(bool leaveItems) {
 }
 
 void History::unloadAllButLast() {
+    settleUnseen();
     HistoryItem *last = _lastMsg;
     if (!last || last->history() != this || !last->block()) return;
     QVector<HistoryItem *> others;
@@ -788,6 +864,12 @@ void Histories::itemReplaced(History *history, HistoryItem *old, HistoryItem *no
 HistoryItem *Histories::addNewMessage(Xmpp::Message *message, NewMessageType type) {
     if (!message) return nullptr;
     return findOrInsert(message->with(), 0)->addNewMessage(message, type);
+}
+
+History *Histories::addUnseenMessage(Xmpp::Message *message) {
+    if (!message) return nullptr;
+    History *history = findOrInsert(message->with(), 0);
+    return history->addUnseenMessage(message) ? history : nullptr;
 }
 
 QString Histories::itemFromName(const HistoryItem *item) const {

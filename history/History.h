@@ -47,8 +47,15 @@ public:
     Xmpp::Peer *getPeer() const { return _peer; }
     void setPeer(Xmpp::Peer *peer) { _peer = peer; }
 
-    const QList<HistoryBlock *> &blockss() const { return _blocks; }
-    bool isEmpty() const { return _blocks.isEmpty(); }
+    // Both build the item of a message announced while no screen showed the history first.
+    const QList<HistoryBlock *> &blockss() const {
+        settleUnseenConst();
+        return _blocks;
+    }
+    bool isEmpty() const {
+        settleUnseenConst();
+        return _blocks.isEmpty();
+    }
     int getWidth() const { return _width; }
     void setWidth(int width) { _width = width; }
     int getHeight() const { return _height; }
@@ -94,7 +101,11 @@ public:
     // Moves the unread count in or out of the muted total (once per change).
     void setMute(bool mute);
 
-    HistoryItem *getLastMsg() const { return _lastMsg; }
+    // The item of a message announced while no screen showed the history is built first.
+    HistoryItem *getLastMsg() const {
+        settleUnseenConst();
+        return _lastMsg;
+    }
     // Null clears; otherwise the item replaces the current one when forced, when there is
     // none, or when it is strictly newer, and its date is offered to the chat-list key.
     void setLastMessage(HistoryItem *item, bool force);
@@ -184,6 +195,18 @@ public:
 
     // Adds a stored message (see the .cpp for the steps); returns its item or null.
     HistoryItem *addNewMessage(Xmpp::Message *message, NewMessageType type);
+    // A new message of a history no screen shows: what it changes of the chat-list row (the
+    // last message, its date and place) and of the unread count, as addNewMessage followed by
+    // unloadAllButLast would leave them, without building items nobody looks at. The newest
+    // such message's item is built once something asks for the last message or the items
+    // (the row drawn, the chat opened; settleUnseen); the others are read from the store when
+    // the chat is opened. Where that could differ (a media message, an overview with a known
+    // count, other messages' items loaded, the bottom not loaded) it is those two calls.
+    // Returns whether the message went into the history (addNewMessage gave an item).
+    bool addUnseenMessage(Xmpp::Message *message);
+    // Builds the item of the newest message addUnseenMessage took, as the two calls would
+    // have; nothing when there is none.
+    void settleUnseen();
     // The item of a message: the registered one reused (attached to `block` when given, its
     // media refreshed), else a new one registered. Null without a message or a peer.
     HistoryItem *createItem(HistoryBlock *block, Xmpp::Message *message);
@@ -207,6 +230,13 @@ public:
 private:
     friend class HistoryItem;
     friend class HistoryBlock;
+    // settleUnseen for the const accessors: the user-interface thread's history, built on
+    // first look.
+    void settleUnseenConst() const {
+        if (!_unseenLast.isEmpty()) const_cast<History *>(this)->settleUnseen();
+    }
+    // Whether addUnseenMessage may leave the message's item unbuilt (see there).
+    bool mayLeaveUnbuilt(const Xmpp::Message *message) const;
     void notifyOverview(int kind);
     void dlgUpdatedIfShown();
     void destroyUnreadBar();
@@ -242,6 +272,11 @@ private:
     bool _mute = false;
     Xmpp::Peer *_peer = nullptr;
     HistoryItem *_lastMsg = nullptr;
+    // The newest message addUnseenMessage took, its item not built yet (then newer than
+    // _lastMsg), its time and whether it is a message (not tips) for the read mark.
+    QString _unseenLast;
+    qint64 _unseenLastTime = 0;
+    bool _unseenLastIsMessage = false;
     QDateTime _lastMsgDate;
     mutable HistoryItem *_textCachedFor = nullptr;
     Text _lastItemTextCache;
@@ -272,6 +307,9 @@ public:
     void touchHistory(const QString &peer) override;
     void itemReplaced(History *history, HistoryItem *old, HistoryItem *now) override;
     HistoryItem *addNewMessage(Xmpp::Message *message, NewMessageType type);
+    // History::addUnseenMessage in the message's history (made when missing); the history,
+    // or null when the message did not go into it.
+    History *addUnseenMessage(Xmpp::Message *message);
 
     QString itemUuid(const HistoryItem *item) const override { return item->uuid(); }
     History *itemHistory(const HistoryItem *item) const override {

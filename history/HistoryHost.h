@@ -25,7 +25,8 @@ public:
     virtual void dlgUpdated(History *history) = 0;
     // The main content: create or move the history's chat-list row.
     virtual void createDialog(History *history) = 0;
-    // The main content: a new incoming unread item (marks it read or notifies).
+    // The main content: a new incoming unread item (marks it read or notifies); null for a
+    // message of a history no screen shows, whose item is not built yet.
     virtual void newUnreadMsg(History *history, HistoryItem *item) = 0;
     // The main content: the history let go of its items (they are detached, still registered).
     virtual void historyCleared(History *history) = 0;

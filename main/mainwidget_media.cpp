@@ -290,6 +290,9 @@ void MainWidget::audioPlayProgress(const AudioMsgUid &audioId) {
         }
         if (!path.isEmpty()) openFile(path, false);
     }
+    // The ring is no message: looking its id up would read the store for nothing, once for
+    // every message that rang.
+    if (audio == RingAudioData()) return;
     if (Xmpp::Message *message = Xmpp::messageData()->message(audio->id)) {
         if (HistoryItem *item = App::histItemById(message->with(), audio->id)) {
             msgUpdated(message->with(), item);

@@ -70,10 +70,20 @@ void MainWidget::newMessageReceived(Xmpp::Message *message) {
 
     MainShell *shell = mainShell();
     if (show) {
+        // A chat not on screen gets only what its row shows (the last message, the unread
+        // count): a first sign-in pulls every chat's recent messages, which it would otherwise
+        // all lay out to free again. The shared-files screen shows the chat's items as well
+        // (the single-chat files those of every chat).
         Histories *histories = App::histories();
-        HistoryItem *item =
-            histories ? histories->addNewMessage(message, NewMessageUnread) : nullptr;
-        Xmpp::Peer *chat = item && item->history() ? item->history()->getPeer() : nullptr;
+        const bool onScreen = sameName(_history->peer(), with) || overviewShows(this, with);
+        History *history = nullptr;
+        if (histories && onScreen) {
+            HistoryItem *item = histories->addNewMessage(message, NewMessageUnread);
+            history = item ? item->history() : nullptr;
+        } else if (histories) {
+            history = histories->addUnseenMessage(message);
+        }
+        Xmpp::Peer *chat = history ? history->getPeer() : nullptr;
         if (chat) {
             if (sameName(_history->peer(), chat->name())) _history->peerMessagesUpdated();
             if (message->dir() == Xmpp::Message::Recv && chat->pushState() && !tips &&
@@ -85,12 +95,6 @@ void MainWidget::newMessageReceived(Xmpp::Message *message) {
                     if (AudioPlayer *player = audioPlayer()) ring = voiceTrackFree(player);
                 }
             }
-            // A chat not on screen keeps only its row's last message: a first sign-in pulls
-            // every chat's recent messages, which would otherwise all stay laid out. The
-            // shared-files screen shows the chat's items as well (the single-chat files those
-            // of every chat), and an item freed there takes its row off that list.
-            if (!sameName(_history->peer(), chat->name()) && !overviewShows(this, chat->name()))
-                item->history()->unloadAllButLast();
         }
     }
 

@@ -78,6 +78,11 @@ bool Messages::inCache(const QString &uid) const {
 
 Message *Messages::message(const QString &uid) { return messageFor(uid, nullptr); }
 
+Message *Messages::registered(const QString &uid) const {
+    QMutexLocker locker(&_mapMutex);
+    return _cache.value(uid, nullptr);
+}
+
 Message *Messages::messageFor(const QString &uid, QThread *home) {
     if (uid.isEmpty()) return nullptr;
     {

@@ -48,6 +48,8 @@ public:
     // The message of a uid: the registered object, else one loaded from storage (a loaded
     // message not in state Success becomes Error); null when none is stored.
     Message *message(const QString &uid);
+    // The registered object of a uid, never loaded from storage; null when none.
+    Message *registered(const QString &uid) const;
     // Registers the object under its uid (the peer plays no other part).
     void addMessage(const QString &peer, Message *message);
     // Registers a message of a valid chat and links it into the chat's chains (a tip also

@@ -124,7 +124,11 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
 
     Messages *messages = messageData();
     Peers *peers = peerData();
-    Message *known = messages->cached(uid) ? messages->message(uid) : nullptr;
+    // A message is stored with its time in one write: without a stored time only a
+    // registered object (a message being sent, say) can be it, and reading the store for
+    // every property of a uid it does not hold is a good part of a pull's cost.
+    const bool inStore = messages->cached(uid);
+    Message *known = inStore ? messages->message(uid) : nullptr;
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());
@@ -154,7 +158,7 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
         LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
         return;
     }
-    Message *stored = messages->message(uid);
+    Message *stored = inStore ? messages->message(uid) : messages->registered(uid);
     const bool madeHere = !stored;
     if (madeHere) {
         stored = new Message(uid);

@@ -164,7 +164,7 @@ public:
     void dlgUpdated(History *h) override { _log->add("dlgUpdated " + h->peerName()); }
     void createDialog(History *h) override { _log->add("createDialog " + h->peerName()); }
     void newUnreadMsg(History *h, HistoryItem *item) override {
-        _log->add("newUnreadMsg " + h->peerName() + " " + item->uuid());
+        _log->add("newUnreadMsg " + h->peerName() + " " + (item ? item->uuid() : QString("-")));
     }
     void historyCleared(History *h) override { _log->add("historyCleared " + h->peerName()); }
     void updateCounter() override { _log->add("updateCounter"); }

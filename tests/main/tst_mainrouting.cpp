@@ -126,6 +126,13 @@ public:
     void topBarClick() override {}
     void activate() override {}
     void peerMessagesUpdated() override { _log->add("history.messagesUpdated " + open); }
+    // As the chat screen does for a chat it does not show: the count is the chat's stored one.
+    void newUnreadMsg(History *history, HistoryItem *item) override {
+        _log->add("history.newUnread " + history->peerName() + " " +
+                  (item ? item->uuid() : QStringLiteral("-")));
+        const Xmpp::Peer *chat = history->getPeer();
+        if (chat && chat->name() != open) history->setUnreadCount(int(chat->unreadNumber()), true);
+    }
     void updatePinner(bool force) override {
         _log->add(QStringLiteral("history.updatePinner %1").arg(force ? 1 : 0));
     }
@@ -374,7 +381,10 @@ private slots:
         const QString src = with == "u1_1" ? "u2" : with == "u9" ? "u4" : with;
         LogCapture capture;
         w.receive("n1", with, src);
-        QCOMPARE(App::histItemById(with, "n1") != nullptr, shown);
+        // The chat's row shows it (a chat not open builds its item when the row asks).
+        const History *history = App::historyLoaded(with);
+        const HistoryItem *last = history ? history->getLastMsg() : nullptr;
+        QCOMPARE(last && last->uuid() == "n1", shown);
         QCOMPARE(w.notified(),
                  line.isEmpty() ? QStringList() : QStringList{"notify " + line + " | n1"});
         QCOMPARE(w.rung(), rung);
@@ -382,49 +392,85 @@ private slots:
         QVERIFY(!capture.contains("has no valied peer"));
     }
 
-    // The messages of a chat not on screen (a first sign-in pulls every chat's) keep only the
-    // newest laid out, for the chat-list row; the open chat keeps all of them, and so does a
-    // chat whose shared files are shown (the single-chat files show every chat's), since a
-    // freed item leaves that list too.
+    // The messages of a chat not on screen (a first sign-in pulls every chat's) build no
+    // items: the row gets its last message, date and unread count, and the newest message's
+    // item is built when the row asks for it; opening the chat reads them all from the store.
+    // The open chat keeps all of them laid out, and so does a chat whose shared files are
+    // shown (the single-chat files show every chat's), since a freed item leaves that list
+    // too.
     void chatNotOnScreen_data() {
         QTest::addColumn<QString>("open");
         QTest::addColumn<QString>("files");
         QTest::addColumn<qint64>("category");
+        QTest::addColumn<QStringList>("built");
         QTest::addColumn<QStringList>("kept");
+        // The recording chat screen counts only the chats it does not show.
+        QTest::addColumn<int>("unread");
         const QStringList all{"n1", "n2", "n3"};
+        const QStringList none;
+        const QStringList last{"n3"};
         QTest::newRow("open") << "u2"
-                              << "" << qint64(-2) << all;
+                              << "" << qint64(-2) << all << all << 0;
         QTest::newRow("another chat open") << "u1_1"
-                                           << "" << qint64(-2) << QStringList{"n3"};
+                                           << "" << qint64(-2) << none << last << 3;
         QTest::newRow("none open") << ""
-                                   << "" << qint64(-2) << QStringList{"n3"};
+                                   << "" << qint64(-2) << none << last << 3;
         QTest::newRow("its files shown") << ""
-                                         << "u2" << qint64(-2) << all;
+                                         << "u2" << qint64(-2) << all << all << 3;
         QTest::newRow("another chat's files shown") << ""
-                                                    << "u1_1" << qint64(-2) << QStringList{"n3"};
+                                                    << "u1_1" << qint64(-2) << none << last << 3;
         QTest::newRow("single-chat files shown") << ""
-                                                 << "u1" << qint64(-3) << all;
+                                                 << "u1" << qint64(-3) << all << all << 3;
     }
     void chatNotOnScreen() {
         QFETCH(QString, open);
         QFETCH(QString, files);
         QFETCH(qint64, category);
+        QFETCH(QStringList, built);
         QFETCH(QStringList, kept);
+        QFETCH(int, unread);
         World w;
         cSetSecurityMode(true);
         if (!files.isEmpty())
             w.main->showMediaOverview(Xmpp::peerData()->peer(files), OverviewFiles, category, false,
                                       -1);
         w.pages.history->open = open;
-        for (int i = 1; i <= 3; ++i)
+        Xmpp::Peer *peer = Xmpp::peerData()->peer("u2");
+        const int totalBefore = App::histories()->unreadTotal;
+        // The session counts each received message on the chat before announcing it; one
+        // arrives after a newer one.
+        for (int i : {1, 3, 2}) {
+            peer->increaseUnreadNumber();
             w.receive(QStringLiteral("n%1").arg(i), "u2", "u2", Message::Text, 1000 + i);
-        QStringList items;
-        for (const char *uid : {"n1", "n2", "n3"})
-            if (App::histItemById("u2", uid)) items << uid;
-        QCOMPARE(items, kept);
+        }
+        const auto items = [] {
+            QStringList found;
+            for (const char *uid : {"n1", "n2", "n3"})
+                if (App::histItemById("u2", uid)) found << uid;
+            return found;
+        };
+        QCOMPARE(items(), built);
+        QCOMPARE(w.log.calls().filter("history.newUnread u2 ").size(), 3);
         History *history = App::historyLoaded("u2");
         QVERIFY(history);
+        QCOMPARE(history->getUnreadCount(), unread);
+        QCOMPARE(App::histories()->unreadTotal - totalBefore, unread);
+        QCOMPARE(history->getPosInDialogsDate().toMSecsSinceEpoch(), qint64(1003));
+        // The row asks for its last message.
         QCOMPARE(history->getLastMsg()->uuid(), QString("n3"));
+        QCOMPARE(items(), kept);
+        QCOMPARE(history->getUnreadCount(), unread);
+        // Opening the chat: its first page comes from the store, newest first.
+        history->clear(true);
+        history->addOlderSlice({"n3", "n2", "n1"});
+        QCOMPARE(items(), QStringList({"n1", "n2", "n3"}));
+        QStringList order;
+        for (const HistoryBlock *block : history->blockss())
+            for (const HistoryItem *item : block->items)
+                if (item->type() == HistoryItemMessage) order << item->uuid();
+        QCOMPARE(order, QStringList({"n1", "n2", "n3"}));
+        QCOMPARE(history->getLastMsg()->uuid(), QString("n3"));
+        QCOMPARE(history->getUnreadCount(), unread);
     }
 
     // A chat that may not be shown: one warning with the uid, nothing else; a tip of such a
@@ -442,7 +488,9 @@ private slots:
         LogCapture capture;
         Xmpp::peerData()->setContacts({}, false);
         w.receive("x1", "u3", "u3", Message::ChatMessageType(type));
-        QCOMPARE(App::histItemById("u3", "x1") != nullptr, shown);
+        const History *history = App::historyLoaded("u3");
+        const HistoryItem *last = history ? history->getLastMsg() : nullptr;
+        QCOMPARE(last && last->uuid() == "x1", shown);
         QVERIFY(w.notified().isEmpty());
         QVERIFY(!w.rung());
         const QStringList lines = capture.lines().filter("has no valied peer");
@@ -725,7 +773,10 @@ private slots:
             QCOMPARE(tips.first()->type(), Message::Tips);
             QCOMPARE(tips.first()->with(), name);
             QVERIFY(Xmpp::messageData()->tipsContent(tips.first()).size() > 0);
-            QVERIFY(App::histItemById(name, tips.first()->uniqueId()));
+            // The chat's row shows it.
+            const History *history = App::historyLoaded(name);
+            QVERIFY(history && history->getLastMsg());
+            QCOMPARE(history->getLastMsg()->uuid(), tips.first()->uniqueId());
             Q_UNUSED(tipType);
         }
         if (channel) emit w.m().peersSubscribedChannelsRemoved(name);
