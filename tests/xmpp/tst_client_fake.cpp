@@ -3,6 +3,7 @@
 // be made to send.
 
 #include <QDnsLookup>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -994,15 +995,19 @@ void TestClientFake::largeAnswerAtDefaultBounds() {
 // the socket makes dozens of those reads in one turn: the slice counts them all.
 void TestClientFake::manyStanzasReadInSlices_data() {
     QTest::addColumn<bool>("refusedAfter");
+    QTest::addColumn<int>("count");         // stanzas in the burst
     QTest::addColumn<int>("handlingUs");    // the time each stanza takes to handle
     QTest::addColumn<int>("firstTurnMost"); // stanzas read at most before the first turn
-    QTest::newRow("all good") << false << 100 << 200;
-    QTest::newRow("refused bytes after them") << true << 100 << 200;
-    QTest::newRow("quickly handled, many reads in a turn") << false << 10 << 500;
+    QTest::newRow("all good") << false << 4000 << 100 << 200;
+    QTest::newRow("refused bytes after them") << true << 4000 << 100 << 200;
+    // Small enough to be with the client whole before it reads (the local connection's
+    // window), so all of it is decrypted in that one turn, some 50 stanzas a read.
+    QTest::newRow("quickly handled, many reads in a turn") << false << 800 << 40 << 400;
 }
 
 void TestClientFake::manyStanzasReadInSlices() {
     QFETCH(bool, refusedAfter);
+    QFETCH(int, count);
     QFETCH(int, handlingUs);
     QFETCH(int, firstTurnMost);
     JxClient client;
@@ -1017,10 +1022,12 @@ void TestClientFake::manyStanzasReadInSlices() {
                 &client, [&] { atFirstTurn = bodies.size(); }, Qt::QueuedConnection);
         bodies << message.body();
         // Each takes a while to handle, as the program's handling of a receipt does: a slice
-        // holds a few dozen of them, a read some thousand.
-        QThread::usleep(static_cast<unsigned long>(handlingUs));
+        // holds a few dozen of them, a read some thousand. Busy, so that it takes that long
+        // and not a sleep's slack more.
+        QElapsedTimer handling;
+        handling.start();
+        while (handling.nsecsElapsed() < qint64(handlingUs) * 1000) {}
     });
-    const int count = 4000;
     QByteArray burst;
     for (int i = 0; i < count; ++i)
         burst += "<message from='u2@localhost/r' type='chat'><body>" + QByteArray::number(i) +
@@ -1028,6 +1035,7 @@ void TestClientFake::manyStanzasReadInSlices() {
     if (refusedAfter) burst += QByteArray("<message>\xff</message>");
     m_server->send(burst);
     QVERIFY(QTest::qWaitFor([&] { return bodies.size() == count; }, kWait * 4));
+    QVERIFY(QTest::qWaitFor([&] { return atFirstTurn >= 0; }, kWait));
     QVERIFY2(atFirstTurn > 0 && atFirstTurn < firstTurnMost,
              qPrintable(QString::number(atFirstTurn)));
     for (int i = 0; i < count; ++i) QCOMPARE(bodies.at(i), QString::number(i));
