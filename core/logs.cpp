@@ -7,6 +7,7 @@
 #include "core/types.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -108,17 +109,20 @@ QString logFolder() { return cWorkingDir() + QStringLiteral("DebugLogs/"); }
 
 tm *mylocaltime(tm *out, const time_t *t) { return localtime_r(t, out); }
 
-void debugLogWrite(const char *file, int line, const QString &text, DebugLogModule module,
-                   const QString &tag, DebugLogLevel level) {
-    if (!debugEnable() || !debugLogStarted.load(std::memory_order_acquire)) return;
+namespace {
 
-    const QString name = sourceBaseName(file);
+// A flush of lines written with debugLogWriteSoon is waiting for the event loop.
+bool flushPosted = false;
 
-    QMutexLocker lock(&debugLogMutex);
-    if (!debugEnable() || !debugLogStarted.load(std::memory_order_relaxed)) return;
+// Called with the mutex held. False when the line was dropped.
+bool appendLine(const char *file, int line, const QString &text, DebugLogModule module,
+                const QString &tag, DebugLogLevel level) {
+    if (!debugEnable() || !debugLogStarted.load(std::memory_order_relaxed)) return false;
 
     logsInitDebug();
-    if (!debugLogStream) return;
+    if (!debugLogStream) return false;
+
+    const QString name = sourceBaseName(file);
 
     // Filled in one pass: place markers inside the text or the tag stay as they are.
     QString out;
@@ -139,7 +143,40 @@ void debugLogWrite(const char *file, int line, const QString &text, DebugLogModu
     out += QStringLiteral(")\n");
 
     *debugLogStream << out;
-    debugLogStream->flush();
+    return true;
+}
+
+} // namespace
+
+void debugLogWrite(const char *file, int line, const QString &text, DebugLogModule module,
+                   const QString &tag, DebugLogLevel level) {
+    if (!debugEnable() || !debugLogStarted.load(std::memory_order_acquire)) return;
+    QMutexLocker lock(&debugLogMutex);
+    // Lines waiting from debugLogWriteSoon go out with this one, in their order.
+    if (appendLine(file, line, text, module, tag, level)) debugLogStream->flush();
+}
+
+void debugLogWriteSoon(const char *file, int line, const QString &text, DebugLogModule module,
+                       const QString &tag, DebugLogLevel level) {
+    if (!debugEnable() || !debugLogStarted.load(std::memory_order_acquire)) return;
+    QMutexLocker lock(&debugLogMutex);
+    if (!appendLine(file, line, text, module, tag, level)) return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        debugLogStream->flush();
+        return;
+    }
+    if (flushPosted) return;
+    flushPosted = true;
+    // Queued to the application's thread: it runs once the events waiting now are handled.
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            QMutexLocker later(&debugLogMutex);
+            flushPosted = false;
+            if (debugLogStream) debugLogStream->flush();
+        },
+        Qt::QueuedConnection);
 }
 
 void logsInitDebug() {

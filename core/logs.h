@@ -41,6 +41,14 @@ tm *mylocaltime(tm *out, const time_t *when);
 void debugLogWrite(const char *file, int line, const QString &text, DebugLogModule module,
                    const QString &tag, DebugLogLevel level);
 
+// The same line, but it may wait in memory until the end of the current event-loop turn (or
+// the next line written with debugLogWrite, or the log's closing, whichever comes first):
+// for lines that come by the thousand in a burst, such as a contact's status, where one
+// write to the file per line would cost the window its input. Nothing is dropped; without an
+// event loop (no application object) the line is written at once.
+void debugLogWriteSoon(const char *file, int line, const QString &text, DebugLogModule module,
+                       const QString &tag, DebugLogLevel level);
+
 // Call-site helpers: the source file and line are the caller's.
 #define DEBUG_LOG_WRITE(level, module, tag, text)                                                  \
     debugLogWrite(__FILE__, __LINE__, (text), DebugLogModule(module), (tag), DebugLogLevel(level))
@@ -48,6 +56,8 @@ void debugLogWrite(const char *file, int line, const QString &text, DebugLogModu
 #define LOG_I(text) DEBUG_LOG_WRITE(DebugLogLevelInfo, DebugLogModuleNone, QString(), (text))
 #define LOG_W(text) DEBUG_LOG_WRITE(DebugLogLevelWarning, DebugLogModuleNone, QString(), (text))
 #define LOG_E(text) DEBUG_LOG_WRITE(DebugLogLevelError, DebugLogModuleNone, QString(), (text))
+#define LOG_I_SOON(text)                                                                           \
+    debugLogWriteSoon(__FILE__, __LINE__, (text), DebugLogModuleNone, QString(), DebugLogLevelInfo)
 // With a module tag (DebugLogModule) at the given level.
 #define LOG_MODULE(level, module, text) DEBUG_LOG_WRITE((level), (module), QString(), (text))
 // With a free tag such as "MediaView" at the given level.

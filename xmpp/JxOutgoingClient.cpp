@@ -1012,6 +1012,11 @@ public:
     // follows the data admitted, to end the stream with once the reader gets there.
     bool fromSocket = false;
     bool readingLater = false;
+    // The reading time of this event-loop turn: the TLS socket tells of its data a few KB at
+    // a time, all of them in one turn, so a slice counts every read of the turn; it ends
+    // when the event loop comes round.
+    QElapsedTimer readTurn;
+    bool readTurnRunning = false;
     QString refusal;
     // Since the last data came: a stanza was handed on; whitespace between stanzas was seen.
     bool deliveredSinceData = false;
@@ -1523,8 +1528,17 @@ void JxOutgoingClient::_q_socketReadyRead() {
     // the socket tells of it again and again before the event loop has its turn.
     if (d->readingLater) return;
     d->fromSocket = true;
+    startReadTurn();
     parseReceived(d->socket->readAll());
     d->fromSocket = false;
+}
+
+void JxOutgoingClient::startReadTurn() {
+    if (d->readTurnRunning) return;
+    d->readTurnRunning = true;
+    d->readTurn.start();
+    QMetaObject::invokeMethod(
+        this, [this] { d->readTurnRunning = false; }, Qt::QueuedConnection);
 }
 
 void JxOutgoingClient::readLater() {
@@ -1535,6 +1549,7 @@ void JxOutgoingClient::readLater() {
         [this, generation] {
             if (generation != d->generation || !d->readingLater) return;
             d->fromSocket = true;
+            startReadTurn();
             const bool open = readTokens();
             // Then what came meanwhile, which the socket does not tell of again.
             if (open && generation == d->generation && !d->readingLater &&
@@ -1597,8 +1612,6 @@ bool JxOutgoingClient::readTokens() {
     const quint64 generation = d->generation;
     QXmlStreamReader &reader = d->reader;
     d->readingLater = false;
-    QElapsedTimer slice;
-    slice.start();
     bool &delivered = d->deliveredSinceData;
     bool &keepAlive = d->keepAliveSeen;
 
@@ -1725,9 +1738,11 @@ bool JxOutgoingClient::readTokens() {
                     FreedMemory::releaseSoon();
                 }
                 // Data from the socket is read in slices: a read of a thousand stanzas (a
-                // pull's receipts) would keep the window from its input for as long. The
-                // rest is read once the events waiting meanwhile are handled.
-                if (d->fromSocket && slice.elapsed() >= kReadSliceMs && !reader.atEnd()) {
+                // pull's receipts, the contacts' presences after coming online) would keep
+                // the window from its input for as long. The rest is read once the events
+                // waiting meanwhile are handled.
+                if (d->fromSocket && d->readTurnRunning && d->readTurn.elapsed() >= kReadSliceMs &&
+                    !reader.atEnd()) {
                     readLater();
                     return true;
                 }

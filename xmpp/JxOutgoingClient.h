@@ -93,6 +93,8 @@ protected:
     // Feeds bytes received from the server to the stream's reader (the socket's data goes
     // through here).
     void parseReceived(const QByteArray &data);
+    // Starts the reading time of this event-loop turn unless it runs already.
+    void startReadTurn();
 
     virtual void handleStart();
     virtual void handleStream(const QDomElement &element);

@@ -240,7 +240,7 @@ void XmppManager::onPresenceChanged(const QString &bareJid, const QString &) {
     SessionSteps *s = sessionSteps();
     User *user = s ? s->user(name) : nullptr;
     if (!user) return;
-    LOG_I(QStringLiteral("contact status update"));
+    LOG_I_SOON(QStringLiteral("contact status update"));
     emit peersUserUpdated(user);
 }
 

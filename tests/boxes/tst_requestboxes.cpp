@@ -436,8 +436,12 @@ private slots:
         _presences.clear();
         const int before = iqsNamed(QStringLiteral("mucroom#reply")).size();
         QSignalSpy answered(box.data(), &ApplicationInformBox::answered);
+        const QPointer<ApplicationInformInner> list = box->inner();
         // The button's slot itself: the test layer deletes the replaced box at once.
         box->onAccept();
+        // The list goes with the box.
+        QVERIFY(!box);
+        QVERIFY(!list);
 
         QCOMPARE(_presences, (QStringList{"subscribed u3@im.test", "subscribe u3@im.test",
                                           "subscribed u4@im.test", "subscribe u4@im.test"}));

@@ -309,6 +309,40 @@ private slots:
         QVERIFY(lines.at(1).contains(QStringLiteral("kept")));
     }
 
+    // A line written "soon" is kept in its place among the others: it reaches the file with
+    // the next line written at once, at the end of the event loop's turn, or when the log
+    // closes (the program's end), whichever comes first.
+    void linesWrittenSoonAreAllKeptInOrder_data() {
+        QTest::addColumn<QString>("then"); // what brings the lines to the file
+        QTest::newRow("a line written at once") << QStringLiteral("line");
+        QTest::newRow("the event loop's turn") << QStringLiteral("turn");
+        QTest::newRow("the log closing") << QStringLiteral("close");
+    }
+
+    void linesWrittenSoonAreAllKeptInOrder() {
+        QFETCH(QString, then);
+        QVERIFY(withinOneSlot([&then] {
+            TempWorkingDir dir;
+            LOG_I(QStringLiteral("before"));
+            LogCapture capture;
+            for (int i = 0; i < 3; ++i) LOG_I_SOON(QStringLiteral("soon %1").arg(i));
+            if (then == QLatin1String("line")) LOG_I(QStringLiteral("at once"));
+            else if (then == QLatin1String("turn")) QCoreApplication::processEvents();
+            else logsClose();
+            QStringList texts;
+            const QRegularExpression pattern(kLinePattern);
+            for (const QString &line : capture.lines()) {
+                const QRegularExpressionMatch match = pattern.match(line);
+                QVERIFY2(match.hasMatch(), qPrintable(line));
+                texts << match.captured(2).trimmed();
+            }
+            QStringList expected{QStringLiteral("I   soon 0"), QStringLiteral("I   soon 1"),
+                                 QStringLiteral("I   soon 2")};
+            if (then == QLatin1String("line")) expected << QStringLiteral("I   at once");
+            QCOMPARE(texts, expected);
+        }));
+    }
+
     // Lines from several threads come out whole, with entry numbers that have no gaps and
     // rise in the order of the lines.
     void wholeLinesFromManyThreads() {

@@ -3,6 +3,7 @@
 // be made to send.
 
 #include <QDnsLookup>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -989,15 +990,26 @@ void TestClientFake::largeAnswerAtDefaultBounds() {
 
 // Thousands of stanzas in one read (a pull's receipts come so) are read in slices, with the
 // event loop's turn in between, all of them in order; when bytes the reader refuses follow
-// them, every stanza before those is still read, then the stream ends.
+// them, every stanza before those is still read, then the stream ends. Stanzas handled
+// quickly (presences) fill each of the TLS socket's small reads in well under a slice, but
+// the socket makes dozens of those reads in one turn: the slice counts them all.
 void TestClientFake::manyStanzasReadInSlices_data() {
     QTest::addColumn<bool>("refusedAfter");
-    QTest::newRow("all good") << false;
-    QTest::newRow("refused bytes after them") << true;
+    QTest::addColumn<int>("count");         // stanzas in the burst
+    QTest::addColumn<int>("handlingUs");    // the time each stanza takes to handle
+    QTest::addColumn<int>("firstTurnMost"); // stanzas read at most before the first turn
+    QTest::newRow("all good") << false << 4000 << 100 << 200;
+    QTest::newRow("refused bytes after them") << true << 4000 << 100 << 200;
+    // Small enough to be with the client whole before it reads (the local connection's
+    // window), so all of it is decrypted in that one turn, some 50 stanzas a read.
+    QTest::newRow("quickly handled, many reads in a turn") << false << 800 << 40 << 400;
 }
 
 void TestClientFake::manyStanzasReadInSlices() {
     QFETCH(bool, refusedAfter);
+    QFETCH(int, count);
+    QFETCH(int, handlingUs);
+    QFETCH(int, firstTurnMost);
     JxClient client;
     QVERIFY(connectFully(client, config()));
     QSignalSpy error(&client, &JxClient::error);
@@ -1010,10 +1022,12 @@ void TestClientFake::manyStanzasReadInSlices() {
                 &client, [&] { atFirstTurn = bodies.size(); }, Qt::QueuedConnection);
         bodies << message.body();
         // Each takes a while to handle, as the program's handling of a receipt does: a slice
-        // holds a few dozen of them, a read some thousand.
-        QThread::usleep(100);
+        // holds a few dozen of them, a read some thousand. Busy, so that it takes that long
+        // and not a sleep's slack more.
+        QElapsedTimer handling;
+        handling.start();
+        while (handling.nsecsElapsed() < qint64(handlingUs) * 1000) {}
     });
-    const int count = 4000;
     QByteArray burst;
     for (int i = 0; i < count; ++i)
         burst += "<message from='u2@localhost/r' type='chat'><body>" + QByteArray::number(i) +
@@ -1021,7 +1035,9 @@ void TestClientFake::manyStanzasReadInSlices() {
     if (refusedAfter) burst += QByteArray("<message>\xff</message>");
     m_server->send(burst);
     QVERIFY(QTest::qWaitFor([&] { return bodies.size() == count; }, kWait * 4));
-    QVERIFY2(atFirstTurn > 0 && atFirstTurn < 200, qPrintable(QString::number(atFirstTurn)));
+    QVERIFY(QTest::qWaitFor([&] { return atFirstTurn >= 0; }, kWait));
+    QVERIFY2(atFirstTurn > 0 && atFirstTurn < firstTurnMost,
+             qPrintable(QString::number(atFirstTurn)));
     for (int i = 0; i < count; ++i) QCOMPARE(bodies.at(i), QString::number(i));
     if (refusedAfter) {
         QVERIFY(error.count() || error.wait(kWait));

@@ -11,6 +11,9 @@ void placeArea(ScrollArea *area, int top, int height, int width) {
     area->setGeometry(0, top, width, std::max(height, 0));
 }
 
+// What init was given and the derived box has not freed itself.
+void freeInner(const QPointer<QWidget> &inner) { delete inner.data(); }
+
 ScrollArea *takeInner(ScrollArea *area, QWidget *inner) {
     area->setWidget(inner);
     area->setFocusPolicy(Qt::NoFocus);
@@ -26,6 +29,8 @@ ScrollableBox::ScrollableBox(const style::flatScroll &scroll, int width)
       _bottomSkip(st::boxScrollSkip) {
     setBlueTitle(true);
 }
+
+ScrollableBox::~ScrollableBox() { freeInner(_inner); }
 
 void ScrollableBox::init(QWidget *inner, int bottomSkip, int topSkip) {
     _bottomSkip = bottomSkip;
@@ -67,6 +72,11 @@ DoubleScrollableBox::DoubleScrollableBox(const style::flatScroll &scroll, int wi
       _topSkip(st::boxTitleHeight),
       _bottomSkip(st::boxScrollSkip) {
     setBlueTitle(true);
+}
+
+DoubleScrollableBox::~DoubleScrollableBox() {
+    freeInner(_firstInner);
+    freeInner(_secondInner);
 }
 
 void DoubleScrollableBox::init(QWidget *first, QWidget *second, int bottomSkip, int topSkip,
@@ -137,6 +147,11 @@ TwoTagScrollableBox::TwoTagScrollableBox(const style::flatScroll &scroll, int wi
       _bBottomSkip(st::boxScrollSkip) {
     _b->hide();
     setBlueTitle(true);
+}
+
+TwoTagScrollableBox::~TwoTagScrollableBox() {
+    freeInner(_innerA);
+    freeInner(_innerB);
 }
 
 void TwoTagScrollableBox::init(QWidget *innerA, QWidget *innerB, int bottomSkip, int topSkip) {

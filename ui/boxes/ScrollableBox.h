@@ -5,8 +5,10 @@
 // places that the derived box chooses (GroupGroupingItemListBox), and two of which one shows
 // at a time under two tabs (TwoTagScrollableBox). The item-list forms take the common list
 // height (st::boxMaxListHeight). Each turns the blue title on, so it has the white close
-// button. An inner widget given to init becomes the scrolled widget of its area, which owns
-// it. Areas are never given a negative height: a box lower than its skips gets empty ones.
+// button. An inner widget given to init becomes the scrolled widget of its area and goes with
+// the box: an area gives its content back when it goes, so the layout frees what it was given
+// (unless the derived box freed it first). Areas are never given a negative height: a box
+// lower than its skips gets empty ones.
 //
 // A derived box calls one init from its constructor after making its inner widgets, then
 // prepare(); its hideAll and showAll call these, so that the areas join the fade.
@@ -17,6 +19,8 @@
 #include "ui/style/style_auto.h"
 #include "ui/widgets/boxshadow.h"
 
+#include <QPointer>
+
 class ScrollArea;
 
 class ScrollableBox : public AbstractBox {
@@ -24,6 +28,7 @@ class ScrollableBox : public AbstractBox {
 
 public:
     ScrollableBox(const style::flatScroll &scroll, int width);
+    ~ScrollableBox() override;
 
     // Bottom skip, then top skip (in this order).
     void init(QWidget *inner, int bottomSkip = st::boxScrollSkip, int topSkip = st::boxTitleHeight);
@@ -38,7 +43,7 @@ protected:
 
 private:
     ScrollArea *_scroll = nullptr;
-    QWidget *_inner = nullptr;
+    QPointer<QWidget> _inner;
     int _topSkip = 0;
     int _bottomSkip = 0;
 };
@@ -62,6 +67,7 @@ class DoubleScrollableBox : public AbstractBox {
 
 public:
     DoubleScrollableBox(const style::flatScroll &scroll, int width);
+    ~DoubleScrollableBox() override;
 
     // The second area starts at half the box plus `secondTopSkip`, or plus the top skip when
     // that is 0.
@@ -80,8 +86,8 @@ protected:
     ScrollArea *_second = nullptr;
 
 private:
-    QWidget *_firstInner = nullptr;
-    QWidget *_secondInner = nullptr;
+    QPointer<QWidget> _firstInner;
+    QPointer<QWidget> _secondInner;
     int _topSkip = 0;
     int _bottomSkip = 0;
     int _secondTopSkip = 0;
@@ -121,6 +127,7 @@ class TwoTagScrollableBox : public AbstractBox {
 
 public:
     TwoTagScrollableBox(const style::flatScroll &scroll, int width);
+    ~TwoTagScrollableBox() override;
 
     // Both tabs take these skips.
     void init(QWidget *innerA, QWidget *innerB, int bottomSkip = st::boxScrollSkip,
@@ -139,8 +146,8 @@ protected:
 private:
     ScrollArea *_a = nullptr;
     ScrollArea *_b = nullptr;
-    QWidget *_innerA = nullptr;
-    QWidget *_innerB = nullptr;
+    QPointer<QWidget> _innerA;
+    QPointer<QWidget> _innerB;
     int _aTopSkip = 0;
     int _aBottomSkip = 0;
     int _bTopSkip = 0;

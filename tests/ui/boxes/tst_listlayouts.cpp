@@ -1,13 +1,16 @@
 // The list layouts of the boxes: where each puts its scroll areas for a box height, the
-// second top skip, tab B staying hidden after the fade, and the setters that wait for the
-// next resize.
+// second top skip, tab B staying hidden after the fade, the setters that wait for the next
+// resize, and the content given to init going with the box.
 
 #include "support/WidgetTestEnv.h"
 #include "ui/boxes/ScrollableBox.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QtTest>
+
+#include <memory>
 
 using namespace TestSupport;
 
@@ -40,6 +43,19 @@ public:
         setMaxHeight(height);
         prepare();
     }
+};
+
+// A box that frees its content in its own destructor, as several of the program's do.
+class FreeingBox : public ScrollableBox {
+public:
+    FreeingBox() : ScrollableBox(st::boxScroll, 300), _content(new QWidget()) {
+        init(_content);
+        prepare();
+    }
+    ~FreeingBox() override { delete _content; }
+
+private:
+    QWidget *_content;
 };
 
 } // namespace
@@ -111,6 +127,41 @@ private slots:
         myEnsureResized(&box); // a box off screen gets its resize when shown
         QCOMPARE(box.areaA()->geometry(), QRect(0, 100, 300, 380));
         QCOMPARE(box.areaB()->geometry(), QRect(0, 80, 300, 420));
+    }
+
+    // The scroll areas give their content back when they go: the layout frees what init was
+    // given, also when the box freed it first itself.
+    void contentGoesWithTheBox_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("one area") << QStringLiteral("single");
+        QTest::newRow("two halves") << QStringLiteral("double");
+        QTest::newRow("two tabs") << QStringLiteral("tabs");
+        QTest::newRow("freed by the box first") << QStringLiteral("freeing");
+    }
+    void contentGoesWithTheBox() {
+        QFETCH(QString, layout);
+        std::unique_ptr<QWidget> box;
+        QList<QPointer<QWidget>> content;
+        if (layout == QLatin1String("single")) {
+            auto *single = new ListBox(400, 10, 50);
+            box.reset(single);
+            content << single->scrollArea()->widget();
+        } else if (layout == QLatin1String("double")) {
+            auto *two = new DoubleBox(400, 10, 50, 0);
+            box.reset(two);
+            content << two->firstArea()->widget() << two->secondArea()->widget();
+        } else if (layout == QLatin1String("tabs")) {
+            auto *tabs = new TabsBox(400);
+            box.reset(tabs);
+            content << tabs->areaA()->widget() << tabs->areaB()->widget();
+        } else {
+            auto *freeing = new FreeingBox();
+            box.reset(freeing);
+            content << freeing->scrollArea()->widget();
+        }
+        for (const QPointer<QWidget> &widget : content) QVERIFY(widget);
+        box.reset();
+        for (const QPointer<QWidget> &widget : content) QVERIFY(!widget);
     }
 
     // The places of the grouping layout move nothing until the next resize.
