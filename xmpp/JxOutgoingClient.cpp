@@ -134,29 +134,41 @@ QString localNameOf(const QDomElement &element) {
 class TraceBuilder {
 public:
     void clear() {
-        m_out.resize(0);
-        m_namespaces.clear();
+        m_size = 0;
+        m_depth = 0;
         m_tagOpen = false;
     }
     void start(const QStringRef &qualifiedName, const QString &namespaceUri,
                const QXmlStreamAttributes &attributes) {
-        closeTag();
-        m_out += QLatin1Char('<');
-        m_out += qualifiedName;
-        const QString parent = m_namespaces.isEmpty() ? QString() : m_namespaces.last();
-        if (!namespaceUri.isEmpty() && namespaceUri != parent) {
-            m_out += QLatin1String(" xmlns='");
-            m_out += namespaceUri;
-            m_out += QLatin1Char('\'');
+        const bool showNamespace =
+            !namespaceUri.isEmpty() && (m_depth == 0 || namespaceUri != m_namespaces[m_depth - 1]);
+        // Room for the whole tag at once, then written without a check per piece.
+        qsizetype length = 2 + qualifiedName.size();
+        if (showNamespace) length += 9 + namespaceUri.size();
+        for (const QXmlStreamAttribute &attribute : attributes)
+            length += 4 + attribute.qualifiedName().size() + attribute.value().size();
+        QChar *to = room(length);
+        if (m_tagOpen) *to++ = QLatin1Char('>');
+        *to++ = QLatin1Char('<');
+        to = put(to, qualifiedName.unicode(), qualifiedName.size());
+        if (showNamespace) {
+            to = put(to, " xmlns='");
+            to = put(to, namespaceUri.unicode(), namespaceUri.size());
+            *to++ = QLatin1Char('\'');
         }
         for (const QXmlStreamAttribute &attribute : attributes) {
-            m_out += QLatin1Char(' ');
-            m_out += attribute.qualifiedName();
-            m_out += QLatin1String("='");
-            m_out += attribute.value();
-            m_out += QLatin1Char('\'');
+            const QStringRef name = attribute.qualifiedName();
+            const QStringRef value = attribute.value();
+            *to++ = QLatin1Char(' ');
+            to = put(to, name.unicode(), name.size());
+            to = put(to, "='");
+            to = put(to, value.unicode(), value.size());
+            *to++ = QLatin1Char('\'');
         }
-        m_namespaces.append(namespaceUri);
+        m_size = int(to - m_buffer.data());
+        if (m_depth == int(m_namespaces.size())) m_namespaces.push_back(namespaceUri);
+        else m_namespaces[size_t(m_depth)] = namespaceUri;
+        ++m_depth;
         m_tagOpen = true;
     }
     void text(const QStringRef &text) {
@@ -175,24 +187,46 @@ public:
     }
     void end(const QStringRef &qualifiedName) {
         if (m_tagOpen) {
-            m_out += QLatin1String("/>");
+            QChar *to = room(2);
+            to = put(to, "/>");
+            m_size = int(to - m_buffer.data());
             m_tagOpen = false;
         } else {
-            m_out += QLatin1String("</");
-            m_out += qualifiedName;
-            m_out += QLatin1Char('>');
+            QChar *to = room(3 + qualifiedName.size());
+            to = put(to, "</");
+            to = put(to, qualifiedName.unicode(), qualifiedName.size());
+            *to++ = QLatin1Char('>');
+            m_size = int(to - m_buffer.data());
         }
-        if (!m_namespaces.isEmpty()) m_namespaces.removeLast();
+        if (m_depth > 0) --m_depth;
     }
+    // The trace, in a string of its own size; the builder keeps its room for the next one.
     QString take() {
-        QString out = std::move(m_out);
+        QString out(m_buffer.data(), m_size);
         clear();
-        // Most traces are a few hundred characters: one block for the next one.
-        m_out.reserve(512);
+        // Room left by a very large element is not kept.
+        if (m_buffer.size() > kKeptRoom) std::vector<QChar>().swap(m_buffer);
         return out;
     }
 
 private:
+    static constexpr size_t kKeptRoom = 64 * 1024;
+
+    // Where `length` more characters go (the size is advanced by the caller).
+    QChar *room(qsizetype length) {
+        const size_t need = size_t(m_size) + size_t(length);
+        if (need > m_buffer.size()) m_buffer.resize(qMax<size_t>(need, 2 * m_buffer.size()));
+        return m_buffer.data() + m_size;
+    }
+    static QChar *put(QChar *to, const QChar *from, qsizetype length) {
+        if (length > 0) std::memcpy(to, from, size_t(length) * sizeof(QChar));
+        return to + length;
+    }
+    template <size_t N>
+    static QChar *put(QChar *to, const char (&ascii)[N]) {
+        for (size_t i = 0; i + 1 < N; ++i) *to++ = QLatin1Char(ascii[i]);
+        return to;
+    }
     // "[N chars]", the number written by hand (the C library's formatting cost more than
     // the rest of the trace).
     void appendCount(qint64 count) {
@@ -203,18 +237,26 @@ private:
             n /= 10;
             if (n == 0) break;
         }
-        m_out += QLatin1Char('[');
-        m_out += QLatin1String(digits + at, int(sizeof digits) - at);
-        m_out += QLatin1String(" chars]");
+        const int length = int(sizeof digits) - at;
+        QChar *to = room(8 + length);
+        *to++ = QLatin1Char('[');
+        for (int i = at; i < int(sizeof digits); ++i) *to++ = QLatin1Char(digits[i]);
+        to = put(to, " chars]");
+        m_size = int(to - m_buffer.data());
     }
     void closeTag() {
         if (!m_tagOpen) return;
-        m_out += QLatin1Char('>');
+        *room(1) = QLatin1Char('>');
+        ++m_size;
         m_tagOpen = false;
     }
 
-    QString m_out;
-    QVector<QString> m_namespaces;
+    // The trace so far is the first m_size characters; the namespaces of the open elements
+    // are the first m_depth ones (those beyond are left from elements that ended).
+    std::vector<QChar> m_buffer;
+    int m_size = 0;
+    std::vector<QString> m_namespaces;
+    int m_depth = 0;
     bool m_tagOpen = false;
 };
 
