@@ -140,8 +140,8 @@ public:
     }
     void start(const QStringRef &qualifiedName, const QString &namespaceUri,
                const QXmlStreamAttributes &attributes) {
-        const bool showNamespace =
-            !namespaceUri.isEmpty() && (m_depth == 0 || namespaceUri != m_namespaces[m_depth - 1]);
+        const bool showNamespace = !namespaceUri.isEmpty() &&
+                                   (m_depth == 0 || !same(namespaceUri, m_namespaces[m_depth - 1]));
         // Room for the whole tag at once, then written without a check per piece.
         qsizetype length = 2 + qualifiedName.size();
         if (showNamespace) length += 9 + namespaceUri.size();
@@ -167,7 +167,8 @@ public:
         }
         m_size = int(to - m_buffer.data());
         if (m_depth == int(m_namespaces.size())) m_namespaces.push_back(namespaceUri);
-        else m_namespaces[size_t(m_depth)] = namespaceUri;
+        else if (m_namespaces[size_t(m_depth)].constData() != namespaceUri.constData())
+            m_namespaces[size_t(m_depth)] = namespaceUri;
         ++m_depth;
         m_tagOpen = true;
     }
@@ -211,6 +212,13 @@ public:
 
 private:
     static constexpr size_t kKeptRoom = 64 * 1024;
+
+    // Namespaces come from the name cache: the same one is most often the very same string.
+    static bool same(const QString &a, const QString &b) {
+        return a.size() == b.size() &&
+               (a.constData() == b.constData() ||
+                std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+    }
 
     // Where `length` more characters go (the size is advanced by the caller).
     QChar *room(qsizetype length) {
