@@ -549,8 +549,8 @@ public:
             // Most bytes are ASCII text, attribute values, names and spaces inside tags,
             // which change nothing but the count (and the start tag kept): they are
             // skipped in one run, up to the byte bound.
-            if (m_utf8Need == 0 && (m_state == Text || m_state == Quoted || m_state == StartTag ||
-                                    m_state == EndTag)) {
+            // (A byte that ends the run at once, as between two tags, goes straight on.)
+            if (m_utf8Need == 0 && runStartsAt(bytes[i])) {
                 const qint64 room = (m_answer ? bounds.answerBytes : bounds.bytes) - m_unitBytes;
                 const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
                 int j = i;
@@ -608,6 +608,17 @@ public:
 
 private:
     enum State { Text, Open, StartTag, Quoted, EndTag, Instruction, Bang, Comment, CData, Other };
+
+    // Whether a run of bytes that only change the count starts at `c` in this state.
+    bool runStartsAt(uchar c) const {
+        switch (m_state) {
+        case Text: return c != '<' && uchar(c - 1) < 0x7F;
+        case EndTag: return c != '>' && uchar(c - 1) < 0x7F;
+        case Quoted: return c != m_quote && uchar(c - 1) < 0x7F;
+        case StartTag: return kGuardTagByte[c] != 0;
+        default: return false;
+        }
+    }
 
     // UTF-8 as the Unicode standard defines it (no overlong forms, no surrogates, nothing
     // beyond U+10FFFF), without the NUL character, which XML never allows: a stream in
@@ -693,7 +704,9 @@ private:
                 m_emptyTag = false;
                 if (m_depth == 1 && isAnswer) {
                     m_capturing = true;
-                    m_tag = QByteArrayLiteral("<");
+                    // The block of the tag before is kept for this one.
+                    m_tag.resize(0);
+                    m_tag += '<';
                     m_tag += char(c);
                 }
                 m_naming = !m_aroundName.isEmpty() && m_aroundDepth == -1;
@@ -719,7 +732,7 @@ private:
                         answerStart = m_answer;
                     }
                     if (answerStart && answerTextElement) m_aroundName = answerTextElement(m_tag);
-                    m_tag.clear();
+                    m_tag.resize(0);
                 }
                 // The stream header ends here, or an empty element directly inside the stream.
                 if (m_emptyTag) {
@@ -1034,7 +1047,7 @@ public:
     qint64 stanzaStart = 0;            // the reader's character offset where the stanza began
     qint64 charactersSinceRelease = 0; // read in stanzas since freed memory was last released
     bool keepDocument = false;         // the stanza before was a small one
-    QVector<QDomElement> open;         // the open elements of it, outermost first
+    std::vector<QDomElement> open;     // the open elements of it, outermost first
     NameCache names;
     NodePrototypes prototypes;
     // The trace of the top-level element being read, written as its tokens come, when
@@ -1735,8 +1748,8 @@ bool JxOutgoingClient::readTokens() {
             }
             if (d->tracing) d->trace.start(reader.qualifiedName(), namespaceUri, attributes);
             if (d->depth == 1) d->document.appendChild(element);
-            else d->open.last().appendChild(element);
-            d->open.append(element);
+            else d->open.back().appendChild(element);
+            d->open.push_back(element);
             ++d->depth;
             if (d->answerSink && d->answerDepth == -1 &&
                 reader.name() == d->answerSink->elementName)
@@ -1750,7 +1763,7 @@ bool JxOutgoingClient::readTokens() {
                 return false;
             }
             if (d->depth == 2) {
-                const QDomElement element = d->open.last();
+                const QDomElement element = d->open.back();
                 d->open.clear();
                 d->depth = 1;
                 d->previousDocument = QDomDocument();
@@ -1789,7 +1802,7 @@ bool JxOutgoingClient::readTokens() {
                 d->answerDepth = -2;
             }
             if (d->tracing) d->trace.end(reader.qualifiedName());
-            d->open.removeLast();
+            d->open.pop_back();
             --d->depth;
             break;
         case QXmlStreamReader::Characters:
@@ -1806,7 +1819,7 @@ bool JxOutgoingClient::readTokens() {
                 // The shortest (property names, types, flags) repeat from stanza to stanza
                 // and share the cached copy.
                 const QStringRef text = reader.text();
-                d->open.last().appendChild(d->prototypes.text(
+                d->open.back().appendChild(d->prototypes.text(
                     text.size() <= NameCache::kLongest ? d->names.intern(text)
                     : text.size() > 4096               ? text.toString()
                                                        : QString(text.unicode(), text.size())));
