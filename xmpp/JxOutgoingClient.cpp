@@ -209,6 +209,17 @@ public:
         if (m_buffer.size() > kKeptRoom) std::vector<QChar>().swap(m_buffer);
         return out;
     }
+    // The same in a string the builder keeps and fills again for the next trace: while
+    // nobody holds on to the one before (a file trace copies it at once), no block is made
+    // for each line.
+    const QString &line() {
+        if (m_line.capacity() > int(kKeptRoom)) m_line = QString();
+        m_line.resize(m_size); // a string still held elsewhere is left to its holder
+        if (m_size > 0) std::memcpy(m_line.data(), m_buffer.data(), size_t(m_size) * sizeof(QChar));
+        clear();
+        if (m_buffer.size() > kKeptRoom) std::vector<QChar>().swap(m_buffer);
+        return m_line;
+    }
 
 private:
     static constexpr size_t kKeptRoom = 64 * 1024;
@@ -266,6 +277,7 @@ private:
     std::vector<QString> m_namespaces;
     int m_depth = 0;
     bool m_tagOpen = false;
+    QString m_line;
 };
 
 // The trace form of the XML a stream writer made, read straight from its bytes when it is
@@ -1773,7 +1785,7 @@ bool JxOutgoingClient::readTokens() {
                 delivered = true;
                 if (d->tracing) {
                     d->trace.end(reader.qualifiedName());
-                    logReceived(receivedLogText(element, d->trace.take()));
+                    logReceived(receivedLogText(element, d->trace.line()));
                     d->tracing = false;
                 }
                 d->answerSink.reset();
