@@ -558,6 +558,15 @@ public:
                 i = j;
                 if (i >= size) break;
             }
+            // A tag inside a stanza that stands whole in the data and within the bounds is
+            // taken at once.
+            if (m_utf8Need == 0 && m_state == Text && bytes[i] == '<') {
+                const int end = wholeTag(bytes, i, size, bounds);
+                if (end >= 0) {
+                    i = end;
+                    continue;
+                }
+            }
             // Most bytes are ASCII text, attribute values, names and spaces inside tags,
             // which change nothing but the count (and the start tag kept): they are
             // skipped in one run, up to the byte bound.
@@ -620,6 +629,77 @@ public:
 
 private:
     enum State { Text, Open, StartTag, Quoted, EndTag, Instruction, Bang, Comment, CData, Other };
+
+    // The tag that starts with the '<' at `at`, read as the byte-by-byte path reads it when
+    // that changes nothing but the counts, the depth and the state: a start or end tag of
+    // ASCII inside a top-level element (not its own start tag, which is kept), with no text
+    // taken around the reader, ending in the data, and within every bound up to its '>'.
+    // Returns the index of that '>' with the tag taken, or -1 with nothing changed.
+    int wholeTag(const uchar *bytes, int at, int size, const Bounds &bounds) {
+        if (m_capturing || !m_aroundName.isEmpty() || at + 2 >= size) return -1;
+        const qint64 maxBytes = m_answer ? bounds.answerBytes : bounds.bytes;
+        int j = at + 1;
+        if (bytes[j] == '/') {
+            const int close = plainRunEnd(bytes, j + 1, size, '>');
+            if (close >= size || bytes[close] != '>') return -1;
+            if (m_unitBytes + (close - at + 1) > maxBytes) return -1;
+            m_unitBytes += close - at + 1;
+            m_state = Text;
+            endTagEnds();
+            return close;
+        }
+        // The byte after '<' opens a start tag whatever it is (but for "<?" and "<!"); only
+        // a plain one is taken.
+        if (m_depth < 2 || bytes[j] == '?' || bytes[j] == '!' || kGuardTagByte[bytes[j]] != 2)
+            return -1;
+        int attributes = 0;
+        bool empty = false;
+        uchar quote = m_quote;
+        for (++j; j < size; ++j) {
+            const uchar c = bytes[j];
+            const uchar kind = kGuardTagByte[c];
+            if (kind == 2) {
+                empty = false;
+            } else if (kind == 1) {
+                continue;
+            } else if (c == '\'' || c == '"') {
+                const int closing = plainRunEnd(bytes, j + 1, size, c);
+                if (closing >= size || bytes[closing] != c) return -1;
+                quote = c;
+                empty = false;
+                j = closing;
+            } else if (c == '=') {
+                ++attributes;
+                empty = false;
+            } else if (c == '/') {
+                empty = true;
+            } else if (c == '>') {
+                break;
+            } else {
+                return -1; // NUL or beyond ASCII: the byte-by-byte path says what it is
+            }
+        }
+        if (j >= size || m_unitBytes + (j - at + 1) > maxBytes ||
+            m_unitNodes + 1 + attributes > (m_answer ? bounds.answerNodes : bounds.nodes) ||
+            attributes > kMaxAttributesPerTag)
+            return -1;
+        m_unitBytes += j - at + 1;
+        m_unitNodes += 1 + attributes;
+        m_tagAttributes = attributes;
+        m_quote = quote;
+        m_emptyTag = empty;
+        m_naming = false;
+        m_state = Text;
+        if (!empty) ++m_depth; // deeper than the stream: no unit starts or ends here
+        return j;
+    }
+
+    // An end tag's '>': one element fewer open.
+    void endTagEnds() {
+        if (m_depth > 0) --m_depth;
+        if (m_aroundDepth > 0 && m_depth < m_aroundDepth) m_aroundDepth = -2;
+        if (m_depth <= 1) endUnit();
+    }
 
     // Whether a run of bytes that only change the count starts at `c` in this state.
     bool runStartsAt(uchar c) const {
@@ -768,9 +848,7 @@ private:
         case EndTag:
             if (c == '>') {
                 m_state = Text;
-                if (m_depth > 0) --m_depth;
-                if (m_aroundDepth > 0 && m_depth < m_aroundDepth) m_aroundDepth = -2;
-                if (m_depth <= 1) endUnit();
+                endTagEnds();
             }
             break;
         case Instruction: // up to "?>"
