@@ -15,19 +15,37 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Appends the text in UTF-8; nearly every trace line is ASCII, which is copied byte by byte.
 void appendUtf8(QByteArray &out, const QString &text) {
     const int size = text.size();
-    const QChar *chars = text.constData();
-    int ascii = 0;
-    while (ascii < size && chars[ascii].unicode() < 0x80) ++ascii;
+    const auto *chars = reinterpret_cast<const ushort *>(text.constData());
     const int at = out.size();
-    out.resize(at + ascii);
+    out.resize(at + size);
     char *to = out.data() + at;
-    for (int i = 0; i < ascii; ++i) to[i] = char(chars[i].unicode());
-    if (ascii < size) out += QStringRef(&text, ascii, size - ascii).toUtf8();
+    // Copied while it is ASCII, in one pass: sixteen characters at a time where the
+    // processor allows.
+    int ascii = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; ascii + 16 <= size; ascii += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + ascii));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + ascii + 8));
+        const __m128i beyond = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + ascii), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; ascii < size && chars[ascii] < 0x80; ++ascii) to[ascii] = char(chars[ascii]);
+    if (ascii < size) {
+        out.resize(at + ascii);
+        out += QStringRef(&text, ascii, size - ascii).toUtf8();
+    }
 }
 
 const char *typeNameText(JxLogger::MessageType type) {

@@ -134,29 +134,42 @@ QString localNameOf(const QDomElement &element) {
 class TraceBuilder {
 public:
     void clear() {
-        m_out.resize(0);
-        m_namespaces.clear();
+        m_size = 0;
+        m_depth = 0;
         m_tagOpen = false;
     }
     void start(const QStringRef &qualifiedName, const QString &namespaceUri,
                const QXmlStreamAttributes &attributes) {
-        closeTag();
-        m_out += QLatin1Char('<');
-        m_out += qualifiedName;
-        const QString parent = m_namespaces.isEmpty() ? QString() : m_namespaces.last();
-        if (!namespaceUri.isEmpty() && namespaceUri != parent) {
-            m_out += QLatin1String(" xmlns='");
-            m_out += namespaceUri;
-            m_out += QLatin1Char('\'');
+        const bool showNamespace = !namespaceUri.isEmpty() &&
+                                   (m_depth == 0 || !same(namespaceUri, m_namespaces[m_depth - 1]));
+        // Room for the whole tag at once, then written without a check per piece.
+        qsizetype length = 2 + qualifiedName.size();
+        if (showNamespace) length += 9 + namespaceUri.size();
+        for (const QXmlStreamAttribute &attribute : attributes)
+            length += 4 + attribute.qualifiedName().size() + attribute.value().size();
+        QChar *to = room(length);
+        if (m_tagOpen) *to++ = QLatin1Char('>');
+        *to++ = QLatin1Char('<');
+        to = put(to, qualifiedName.unicode(), qualifiedName.size());
+        if (showNamespace) {
+            to = put(to, " xmlns='");
+            to = put(to, namespaceUri.unicode(), namespaceUri.size());
+            *to++ = QLatin1Char('\'');
         }
         for (const QXmlStreamAttribute &attribute : attributes) {
-            m_out += QLatin1Char(' ');
-            m_out += attribute.qualifiedName();
-            m_out += QLatin1String("='");
-            m_out += attribute.value();
-            m_out += QLatin1Char('\'');
+            const QStringRef name = attribute.qualifiedName();
+            const QStringRef value = attribute.value();
+            *to++ = QLatin1Char(' ');
+            to = put(to, name.unicode(), name.size());
+            to = put(to, "='");
+            to = put(to, value.unicode(), value.size());
+            *to++ = QLatin1Char('\'');
         }
-        m_namespaces.append(namespaceUri);
+        m_size = int(to - m_buffer.data());
+        if (m_depth == int(m_namespaces.size())) m_namespaces.push_back(namespaceUri);
+        else if (m_namespaces[size_t(m_depth)].constData() != namespaceUri.constData())
+            m_namespaces[size_t(m_depth)] = namespaceUri;
+        ++m_depth;
         m_tagOpen = true;
     }
     void text(const QStringRef &text) {
@@ -175,24 +188,64 @@ public:
     }
     void end(const QStringRef &qualifiedName) {
         if (m_tagOpen) {
-            m_out += QLatin1String("/>");
+            QChar *to = room(2);
+            to = put(to, "/>");
+            m_size = int(to - m_buffer.data());
             m_tagOpen = false;
         } else {
-            m_out += QLatin1String("</");
-            m_out += qualifiedName;
-            m_out += QLatin1Char('>');
+            QChar *to = room(3 + qualifiedName.size());
+            to = put(to, "</");
+            to = put(to, qualifiedName.unicode(), qualifiedName.size());
+            *to++ = QLatin1Char('>');
+            m_size = int(to - m_buffer.data());
         }
-        if (!m_namespaces.isEmpty()) m_namespaces.removeLast();
+        if (m_depth > 0) --m_depth;
     }
+    // The trace, in a string of its own size; the builder keeps its room for the next one.
     QString take() {
-        QString out = std::move(m_out);
+        QString out(m_buffer.data(), m_size);
         clear();
-        // Most traces are a few hundred characters: one block for the next one.
-        m_out.reserve(512);
+        // Room left by a very large element is not kept.
+        if (m_buffer.size() > kKeptRoom) std::vector<QChar>().swap(m_buffer);
         return out;
+    }
+    // The same in a string the builder keeps and fills again for the next trace: while
+    // nobody holds on to the one before (a file trace copies it at once), no block is made
+    // for each line.
+    const QString &line() {
+        if (m_line.capacity() > int(kKeptRoom)) m_line = QString();
+        m_line.resize(m_size); // a string still held elsewhere is left to its holder
+        if (m_size > 0) std::memcpy(m_line.data(), m_buffer.data(), size_t(m_size) * sizeof(QChar));
+        clear();
+        if (m_buffer.size() > kKeptRoom) std::vector<QChar>().swap(m_buffer);
+        return m_line;
     }
 
 private:
+    static constexpr size_t kKeptRoom = 64 * 1024;
+
+    // Namespaces come from the name cache: the same one is most often the very same string.
+    static bool same(const QString &a, const QString &b) {
+        return a.size() == b.size() &&
+               (a.constData() == b.constData() ||
+                std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+    }
+
+    // Where `length` more characters go (the size is advanced by the caller).
+    QChar *room(qsizetype length) {
+        const size_t need = size_t(m_size) + size_t(length);
+        if (need > m_buffer.size()) m_buffer.resize(qMax<size_t>(need, 2 * m_buffer.size()));
+        return m_buffer.data() + m_size;
+    }
+    static QChar *put(QChar *to, const QChar *from, qsizetype length) {
+        if (length > 0) std::memcpy(to, from, size_t(length) * sizeof(QChar));
+        return to + length;
+    }
+    template <size_t N>
+    static QChar *put(QChar *to, const char (&ascii)[N]) {
+        for (size_t i = 0; i + 1 < N; ++i) *to++ = QLatin1Char(ascii[i]);
+        return to;
+    }
     // "[N chars]", the number written by hand (the C library's formatting cost more than
     // the rest of the trace).
     void appendCount(qint64 count) {
@@ -203,19 +256,28 @@ private:
             n /= 10;
             if (n == 0) break;
         }
-        m_out += QLatin1Char('[');
-        m_out += QLatin1String(digits + at, int(sizeof digits) - at);
-        m_out += QLatin1String(" chars]");
+        const int length = int(sizeof digits) - at;
+        QChar *to = room(8 + length);
+        *to++ = QLatin1Char('[');
+        for (int i = at; i < int(sizeof digits); ++i) *to++ = QLatin1Char(digits[i]);
+        to = put(to, " chars]");
+        m_size = int(to - m_buffer.data());
     }
     void closeTag() {
         if (!m_tagOpen) return;
-        m_out += QLatin1Char('>');
+        *room(1) = QLatin1Char('>');
+        ++m_size;
         m_tagOpen = false;
     }
 
-    QString m_out;
-    QVector<QString> m_namespaces;
+    // The trace so far is the first m_size characters; the namespaces of the open elements
+    // are the first m_depth ones (those beyond are left from elements that ended).
+    std::vector<QChar> m_buffer;
+    int m_size = 0;
+    std::vector<QString> m_namespaces;
+    int m_depth = 0;
     bool m_tagOpen = false;
+    QString m_line;
 };
 
 // The trace form of the XML a stream writer made, read straight from its bytes when it is
@@ -496,11 +558,20 @@ public:
                 i = j;
                 if (i >= size) break;
             }
+            // A tag inside a stanza that stands whole in the data and within the bounds is
+            // taken at once.
+            if (m_utf8Need == 0 && m_state == Text && bytes[i] == '<') {
+                const int end = wholeTag(bytes, i, size, bounds);
+                if (end >= 0) {
+                    i = end;
+                    continue;
+                }
+            }
             // Most bytes are ASCII text, attribute values, names and spaces inside tags,
             // which change nothing but the count (and the start tag kept): they are
             // skipped in one run, up to the byte bound.
-            if (m_utf8Need == 0 && (m_state == Text || m_state == Quoted || m_state == StartTag ||
-                                    m_state == EndTag)) {
+            // (A byte that ends the run at once, as between two tags, goes straight on.)
+            if (m_utf8Need == 0 && runStartsAt(bytes[i])) {
                 const qint64 room = (m_answer ? bounds.answerBytes : bounds.bytes) - m_unitBytes;
                 const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
                 int j = i;
@@ -558,6 +629,88 @@ public:
 
 private:
     enum State { Text, Open, StartTag, Quoted, EndTag, Instruction, Bang, Comment, CData, Other };
+
+    // The tag that starts with the '<' at `at`, read as the byte-by-byte path reads it when
+    // that changes nothing but the counts, the depth and the state: a start or end tag of
+    // ASCII inside a top-level element (not its own start tag, which is kept), with no text
+    // taken around the reader, ending in the data, and within every bound up to its '>'.
+    // Returns the index of that '>' with the tag taken, or -1 with nothing changed.
+    int wholeTag(const uchar *bytes, int at, int size, const Bounds &bounds) {
+        if (m_capturing || !m_aroundName.isEmpty() || at + 2 >= size) return -1;
+        const qint64 maxBytes = m_answer ? bounds.answerBytes : bounds.bytes;
+        int j = at + 1;
+        if (bytes[j] == '/') {
+            const int close = plainRunEnd(bytes, j + 1, size, '>');
+            if (close >= size || bytes[close] != '>') return -1;
+            if (m_unitBytes + (close - at + 1) > maxBytes) return -1;
+            m_unitBytes += close - at + 1;
+            m_state = Text;
+            endTagEnds();
+            return close;
+        }
+        // The byte after '<' opens a start tag whatever it is (but for "<?" and "<!"); only
+        // a plain one is taken.
+        if (m_depth < 2 || bytes[j] == '?' || bytes[j] == '!' || kGuardTagByte[bytes[j]] != 2)
+            return -1;
+        int attributes = 0;
+        bool empty = false;
+        uchar quote = m_quote;
+        for (++j; j < size; ++j) {
+            const uchar c = bytes[j];
+            const uchar kind = kGuardTagByte[c];
+            if (kind == 2) {
+                empty = false;
+            } else if (kind == 1) {
+                continue;
+            } else if (c == '\'' || c == '"') {
+                const int closing = plainRunEnd(bytes, j + 1, size, c);
+                if (closing >= size || bytes[closing] != c) return -1;
+                quote = c;
+                empty = false;
+                j = closing;
+            } else if (c == '=') {
+                ++attributes;
+                empty = false;
+            } else if (c == '/') {
+                empty = true;
+            } else if (c == '>') {
+                break;
+            } else {
+                return -1; // NUL or beyond ASCII: the byte-by-byte path says what it is
+            }
+        }
+        if (j >= size || m_unitBytes + (j - at + 1) > maxBytes ||
+            m_unitNodes + 1 + attributes > (m_answer ? bounds.answerNodes : bounds.nodes) ||
+            attributes > kMaxAttributesPerTag)
+            return -1;
+        m_unitBytes += j - at + 1;
+        m_unitNodes += 1 + attributes;
+        m_tagAttributes = attributes;
+        m_quote = quote;
+        m_emptyTag = empty;
+        m_naming = false;
+        m_state = Text;
+        if (!empty) ++m_depth; // deeper than the stream: no unit starts or ends here
+        return j;
+    }
+
+    // An end tag's '>': one element fewer open.
+    void endTagEnds() {
+        if (m_depth > 0) --m_depth;
+        if (m_aroundDepth > 0 && m_depth < m_aroundDepth) m_aroundDepth = -2;
+        if (m_depth <= 1) endUnit();
+    }
+
+    // Whether a run of bytes that only change the count starts at `c` in this state.
+    bool runStartsAt(uchar c) const {
+        switch (m_state) {
+        case Text: return c != '<' && uchar(c - 1) < 0x7F;
+        case EndTag: return c != '>' && uchar(c - 1) < 0x7F;
+        case Quoted: return c != m_quote && uchar(c - 1) < 0x7F;
+        case StartTag: return kGuardTagByte[c] != 0;
+        default: return false;
+        }
+    }
 
     // UTF-8 as the Unicode standard defines it (no overlong forms, no surrogates, nothing
     // beyond U+10FFFF), without the NUL character, which XML never allows: a stream in
@@ -643,7 +796,9 @@ private:
                 m_emptyTag = false;
                 if (m_depth == 1 && isAnswer) {
                     m_capturing = true;
-                    m_tag = QByteArrayLiteral("<");
+                    // The block of the tag before is kept for this one.
+                    m_tag.resize(0);
+                    m_tag += '<';
                     m_tag += char(c);
                 }
                 m_naming = !m_aroundName.isEmpty() && m_aroundDepth == -1;
@@ -669,7 +824,7 @@ private:
                         answerStart = m_answer;
                     }
                     if (answerStart && answerTextElement) m_aroundName = answerTextElement(m_tag);
-                    m_tag.clear();
+                    m_tag.resize(0);
                 }
                 // The stream header ends here, or an empty element directly inside the stream.
                 if (m_emptyTag) {
@@ -693,9 +848,7 @@ private:
         case EndTag:
             if (c == '>') {
                 m_state = Text;
-                if (m_depth > 0) --m_depth;
-                if (m_aroundDepth > 0 && m_depth < m_aroundDepth) m_aroundDepth = -2;
-                if (m_depth <= 1) endUnit();
+                endTagEnds();
             }
             break;
         case Instruction: // up to "?>"
@@ -984,7 +1137,7 @@ public:
     qint64 stanzaStart = 0;            // the reader's character offset where the stanza began
     qint64 charactersSinceRelease = 0; // read in stanzas since freed memory was last released
     bool keepDocument = false;         // the stanza before was a small one
-    QVector<QDomElement> open;         // the open elements of it, outermost first
+    std::vector<QDomElement> open;     // the open elements of it, outermost first
     NameCache names;
     NodePrototypes prototypes;
     // The trace of the top-level element being read, written as its tokens come, when
@@ -1698,8 +1851,8 @@ bool JxOutgoingClient::readTokens() {
             }
             if (d->tracing) d->trace.start(reader.qualifiedName(), namespaceUri, attributes);
             if (d->depth == 1) d->document.appendChild(element);
-            else d->open.last().appendChild(element);
-            d->open.append(element);
+            else d->open.back().appendChild(element);
+            d->open.push_back(element);
             ++d->depth;
             if (d->answerSink && d->answerDepth == -1 &&
                 reader.name() == d->answerSink->elementName)
@@ -1713,7 +1866,7 @@ bool JxOutgoingClient::readTokens() {
                 return false;
             }
             if (d->depth == 2) {
-                const QDomElement element = d->open.last();
+                const QDomElement element = d->open.back();
                 d->open.clear();
                 d->depth = 1;
                 d->previousDocument = QDomDocument();
@@ -1723,7 +1876,7 @@ bool JxOutgoingClient::readTokens() {
                 delivered = true;
                 if (d->tracing) {
                     d->trace.end(reader.qualifiedName());
-                    logReceived(receivedLogText(element, d->trace.take()));
+                    logReceived(receivedLogText(element, d->trace.line()));
                     d->tracing = false;
                 }
                 d->answerSink.reset();
@@ -1754,7 +1907,7 @@ bool JxOutgoingClient::readTokens() {
                 d->answerDepth = -2;
             }
             if (d->tracing) d->trace.end(reader.qualifiedName());
-            d->open.removeLast();
+            d->open.pop_back();
             --d->depth;
             break;
         case QXmlStreamReader::Characters:
@@ -1771,7 +1924,7 @@ bool JxOutgoingClient::readTokens() {
                 // The shortest (property names, types, flags) repeat from stanza to stanza
                 // and share the cached copy.
                 const QStringRef text = reader.text();
-                d->open.last().appendChild(d->prototypes.text(
+                d->open.back().appendChild(d->prototypes.text(
                     text.size() <= NameCache::kLongest ? d->names.intern(text)
                     : text.size() > 4096               ? text.toString()
                                                        : QString(text.unicode(), text.size())));

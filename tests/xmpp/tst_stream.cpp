@@ -568,6 +568,31 @@ void TestStream::hostileBytes_data() {
         << header + "<message" + attributes + " z=''/>" + message("after") << bytes << nodes
         << QStringList() << true;
 
+    // The same inside a stanza, where whole tags are taken at once when a read holds them.
+    QTest::newRow("1000 attributes on a child element")
+        << header + "<message><x" + attributes + "/></message>" + message("after") << bytes << nodes
+        << QStringList{"", "after"} << false;
+    QTest::newRow("1001 attributes on a child element")
+        << header + "<message><x" + attributes + " z=''></x></message>" + message("after") << bytes
+        << nodes << QStringList() << true;
+    const QByteArray markupInValues =
+        header + "<message><x a='=/>' b=\"'\"/><y c = \">\" ></y></message>";
+    QTest::newRow("markup in a child's attribute values not counted")
+        << markupInValues << bytes << 6 << QStringList{""} << false;
+    QTest::newRow("markup in a child's attribute values, bound one lower")
+        << markupInValues << bytes << 5 << QStringList() << true;
+    // (Longer than the stream header, which is held to the bound as well.)
+    const QByteArray childTags =
+        "<message><body a='12345'>" + QByteArray(100, 'x') + "</body><c/></message>";
+    QTest::newRow("child tags within the bound")
+        << header + childTags << int(childTags.size()) << nodes << QStringList{QString(100, 'x')}
+        << false;
+    for (const char *tag : {"<body a='12345'>", "</body>", "<c/>", "</message>"}) {
+        const int end = childTags.indexOf(tag) + int(qstrlen(tag));
+        QTest::newRow(qPrintable(QStringLiteral("bytes beyond the bound at the end of ") + tag))
+            << header + childTags << end - 1 << nodes << QStringList() << true;
+    }
+
     // Bytes per top-level element, whitespace before it included.
     const QByteArray big = message(QByteArray(200, 'a')); // 232 bytes
     QTest::newRow("bytes at the bound") << header + big + message("after") << 232 << nodes
