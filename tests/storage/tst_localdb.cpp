@@ -807,6 +807,70 @@ private slots:
         QCOMPARE(DB::valueForKey("user:u2:keyBundle").toByteArray(), QByteArray(9000, 'k'));
     }
 
+    // A batch of megabytes (a first sign-in's friends with their key bundles) is encrypted in
+    // runs on other threads while it gathers: what lands is still, key by key, the one-shot
+    // form of the last value written, a key removed stays removed, a key written again after
+    // its removal holds the later value; a batch whose databases were opened again meanwhile
+    // lands nothing.
+    void largeBatchLandsInWriteOrder_data() {
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("account database") << false << false;
+        QTest::newRow("message database") << true << false;
+        QTest::newRow("reopened while gathering") << true << true;
+    }
+    void largeBatchLandsInWriteOrder() {
+        QFETCH(bool, message);
+        QFETCH(bool, reopen);
+        const auto set = [message](const QString &key, const QVariant &value) {
+            return message ? DB::setMessageValueForKey(key, value) : DB::setValueForKey(key, value);
+        };
+        const auto drop = [message](const QString &key) {
+            return message ? DB::removeMessageKey(key) : DB::removeKey(key);
+        };
+        this->reopen();
+        QVERIFY(set("k:removed", "old"));
+        QVERIFY(set("k:back", "old"));
+        QMap<QString, QVariant> landed;
+        bool committed = false;
+        {
+            std::unique_ptr<DB::AccountWriteBatch> account;
+            std::unique_ptr<DB::MessageWriteBatch> messages;
+            if (message) messages = std::make_unique<DB::MessageWriteBatch>();
+            else account = std::make_unique<DB::AccountWriteBatch>();
+            for (int i = 0; i < 400; ++i) {
+                const QString key = QStringLiteral("user:u%1:keyBundle").arg(i);
+                const QVariant value(QByteArray(9000 + i, char('a' + i % 26)));
+                QVERIFY(set(key, value));
+                landed.insert(key, value);
+                if (i == 10) QVERIFY(set("k:twice", "first"));
+                if (i == 100) QVERIFY(drop("k:removed"));
+                if (i == 150) QVERIFY(drop("k:back"));
+                if (i == 300) {
+                    QVERIFY(set("k:twice", QVariant(QStringList{"second", "value"})));
+                    QVERIFY(set("k:back", 42));
+                }
+            }
+            landed.insert("k:twice", QStringList{"second", "value"});
+            landed.insert("k:back", 42);
+            QCOMPARE(DB::valueForKey("user:u399:keyBundle").toByteArray().size(),
+                     message ? 0 : 9399);
+            if (reopen) this->reopen();
+            committed = message ? messages->commit() : account->commit();
+        }
+        QCOMPARE(committed, !reopen);
+        DB::closeDB();
+        RawDB raw(message ? DB::messageDBPath("abc") : DB::infoDBPath("abc"));
+        QVERIFY(raw.ok);
+        for (auto it = landed.cbegin(); it != landed.cend(); ++it) {
+            const QByteArray stored = raw.get(it.key().toUtf8());
+            if (reopen && it.key() != "k:back") QVERIFY2(stored.isEmpty(), qPrintable(it.key()));
+            else if (!reopen) QCOMPARE(stored.toHex(), DB::encodeValue(it.value(), kKey).toHex());
+        }
+        QCOMPARE(raw.get("k:removed").isEmpty(), !reopen);
+        if (reopen) QCOMPARE(raw.get("k:back").toHex(), DB::encodeValue("old", kKey).toHex());
+    }
+
     // Only one batch gathers at a time: one made meanwhile, here or on another thread,
     // writes straight through, and its commit has nothing to do.
     void oneBatchAtATime() {
