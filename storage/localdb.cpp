@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Local {
@@ -120,8 +121,15 @@ struct PendingBatch {
         if (last - running >= kSealRunsAtOnce && !waitRuns(last - kSealRunsAtOnce + 1))
             failed = true;
         std::vector<QByteArray> *values = &run.stored;
-        run.sealed =
-            std::async(std::launch::async, [headKey, values] { return sealRun(headKey, *values); });
+        try {
+            run.sealed = std::async(std::launch::async,
+                                    [headKey, values] { return sealRun(headKey, *values); });
+        } catch (const std::system_error &) {
+            // No thread to be had: this one seals the run.
+            std::promise<bool> here;
+            here.set_value(sealRun(headKey, *values));
+            run.sealed = here.get_future();
+        }
     }
 
     void remove(const leveldb::Slice &key) { entries.push_back({key.ToString(), -1, 0}); }

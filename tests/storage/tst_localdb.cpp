@@ -770,6 +770,45 @@ private slots:
         QVERIFY(DB::valuesUnderPrefix("user:a1:", names).isEmpty());
     }
 
+    // One value under a prefix can be left undecrypted: a stored form longer than one block is
+    // left out and said to be there; a shorter one (6 bytes of a byte array at most), an
+    // absent one and one the thread's open batch holds are read as ever; the others are read
+    // as without it.
+    void valuesUnderPrefixLeavesOneUnread_data() {
+        QTest::addColumn<QVariant>("stored"); // invalid: none stored
+        QTest::addColumn<bool>("inBatch");
+        QTest::addColumn<bool>("leftUnread");
+        QTest::newRow("long bytes") << QVariant(QByteArray(9000, 'k')) << false << true;
+        QTest::newRow("seven bytes") << QVariant(QByteArray(7, 'k')) << false << true;
+        QTest::newRow("six bytes") << QVariant(QByteArray(6, 'k')) << false << false;
+        QTest::newRow("empty bytes") << QVariant(QByteArray()) << false << false;
+        QTest::newRow("absent") << QVariant() << false << false;
+        QTest::newRow("in the open batch") << QVariant(QByteArray(9000, 'k')) << true << false;
+    }
+    void valuesUnderPrefixLeavesOneUnread() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, inBatch);
+        QFETCH(bool, leftUnread);
+        reopen();
+        QVERIFY(DB::setValueForKey("user:u1:nickname", "Ann"));
+        if (stored.isValid()) QVERIFY(DB::setValueForKey("user:u1:keyBundle", stored));
+        std::unique_ptr<DB::AccountWriteBatch> batch;
+        if (inBatch) {
+            batch = std::make_unique<DB::AccountWriteBatch>();
+            QVERIFY(DB::setValueForKey("user:u1:keyBundle", QByteArray(20, 'p')));
+        }
+        const QStringList names{"nickname", "keyBundle"};
+        bool unread = !leftUnread;
+        const QHash<QString, QVariant> values =
+            DB::valuesUnderPrefix("user:u1:", names, "keyBundle", &unread);
+        QCOMPARE(unread, leftUnread);
+        QCOMPARE(values.value("user:u1:nickname").toString(), QString("Ann"));
+        QHash<QString, QVariant> whole = DB::valuesUnderPrefix("user:u1:", names);
+        if (leftUnread) whole.remove("user:u1:keyBundle");
+        QCOMPARE(values, whole);
+        if (inBatch) QCOMPARE(values.value("user:u1:keyBundle").toByteArray(), QByteArray(20, 'p'));
+    }
+
     // The account database's batch: this thread reads what it gathered, others the store as
     // it was, until the commit lands it all; the message database is not gathered, and a
     // message batch made meanwhile gathers nothing; a dropped batch writes nothing.
