@@ -347,6 +347,7 @@ void Application::startApp() {
             &Application::onUpdateStatus);
     Xmpp::initData();
     connect(manager, &Xmpp::XmppManager::loginSucceed, this, &Application::onLoginSucceed);
+    connect(manager, &Xmpp::XmppManager::xmppOnline, this, &Application::onXmppOnline);
     connect(manager, &Xmpp::XmppManager::serverDiscoverSucceed, this,
             &Application::onServerDiscoverSucceed);
 
@@ -385,9 +386,18 @@ void Application::onAwayTimeout() { _away->onAwayTimeout(); }
 void Application::onLoginSucceed() {
     startUpdateCheck(false, true);
     activateAppTemporary();
+    _departmentsWanted = true;
+}
+
+void Application::onXmppOnline() {
     // The directory holds only what the answers of its query bring, and the contacts box takes
-    // it as it stands when the box opens: ask for the organisation's departments once here, so
-    // that the box shows them without the address book having been opened first.
+    // it as it stands when the box opens: ask for the organisation's departments once a
+    // sign-in, so that the box shows them without the address book having been opened first.
+    // Not before the session is online: the server answers in turn, and an organisation's
+    // directory (every person read for the counts) would hold the roster and the account data
+    // behind it.
+    if (!_departmentsWanted) return;
+    _departmentsWanted = false;
     Xmpp::XmppManager *manager = Xmpp::manager();
     if (manager && DepartmentManager::shareInstance()->departments().isEmpty())
         (void)manager->queryDepartmentPublicUser(0, 0, 1, QString());

@@ -142,6 +142,8 @@ public slots:
     void onUpdateStatus();
     void onAwayTimeout();
     void onLoginSucceed();
+    // Once a sign-in is online: the organisation's departments, asked for once a sign-in.
+    void onXmppOnline();
     void onChangedTestMode();
     // Asks the foundation whether the machine slept since the last poll, and tells the timers.
     void onSleepCheck();
@@ -164,6 +166,8 @@ private:
     Xmpp::ManagerAccountSync _accountSync;
     Xmpp::AccountSync *_previousAccountSync = nullptr;
     bool _started = false;
+    // A sign-in succeeded and the departments are asked for once it is online.
+    bool _departmentsWanted = false;
     cloudFile::CloudNotices *_previousNotices = nullptr;
     Xmpp::CloudStoreConfigurator _previousConfigurator = nullptr;
 

@@ -26,9 +26,12 @@
 #include <leveldb/write_batch.h>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace Local {
 namespace DB {
@@ -53,15 +56,100 @@ QSet<QString> gUnreadable;
 // database is never written into another.
 quint64 gOpening = 0;
 
-// The open message write batch, if any: its thread, the opening it was made for, the batch
-// and the values it holds (none for a removal), which that thread's reads see first.
+// Values of a write batch serialised as they are written and encrypted together: a run of
+// them, once it holds kSealRunBytes, on a thread of its own while the batch gathers more (a
+// first sign-in writes the key bundles of thousands of friends, a hundred megabytes to
+// encrypt); the last run when the batch is committed, on the committing thread. The cipher
+// gives the same bytes for the same value wherever it runs.
+constexpr int kSealRunBytes = 256 * 1024;
+// Runs sealed at the same time at most; a further one waits for the oldest.
+constexpr int kSealRunsAtOnce = 2;
+
+struct SealRun {
+    std::vector<QByteArray> stored; // serialised, then encrypted in place
+    int bytes = 0;
+    std::future<bool> sealed; // valid once the run is on its way
+};
+
+bool sealRun(const QByteArray &headKey, std::vector<QByteArray> &values) {
+    HeadKeyCipher cipher;
+    if (!cipher.setKey(headKey)) return false;
+    for (QByteArray &value : values)
+        if (!cipher.encryptInPlace(value)) return false;
+    return true;
+}
+
+// The open message write batch, if any: its thread, the opening it was made for, what it
+// writes in order (a removal has no run) and the values it holds (none for a removal), which
+// that thread's reads see first.
 struct PendingBatch {
+    struct Entry {
+        std::string key;
+        int run = -1; // -1: a removal
+        int at = 0;
+    };
     const std::unique_ptr<leveldb::DB> *db = nullptr; // the database it gathers for
     Qt::HANDLE thread = nullptr;
     quint64 opening = 0;
-    leveldb::WriteBatch batch;
+    std::vector<Entry> entries;
+    std::vector<std::unique_ptr<SealRun>> runs; // the last one gathers
+    int running = 0;                            // the first run not yet waited for
     QHash<QString, std::optional<QVariant>> values;
     bool failed = false;
+
+    ~PendingBatch() { (void)waitRuns(int(runs.size())); }
+
+    // Waits for the runs on their way before `end`; false when one did not seal.
+    bool waitRuns(int end) {
+        bool ok = true;
+        for (; running < end && running < int(runs.size()); ++running) {
+            SealRun &run = *runs[size_t(running)];
+            if (run.sealed.valid()) ok = run.sealed.get() && ok;
+        }
+        return ok;
+    }
+
+    void add(const leveldb::Slice &key, QByteArray serialised, const QByteArray &headKey) {
+        if (runs.empty() || runs.back()->sealed.valid())
+            runs.push_back(std::make_unique<SealRun>());
+        SealRun &run = *runs.back();
+        entries.push_back({key.ToString(), int(runs.size()) - 1, int(run.stored.size())});
+        run.bytes += serialised.size();
+        run.stored.push_back(std::move(serialised));
+        if (run.bytes < kSealRunBytes) return;
+        const int last = int(runs.size()) - 1;
+        if (last - running >= kSealRunsAtOnce && !waitRuns(last - kSealRunsAtOnce + 1))
+            failed = true;
+        std::vector<QByteArray> *values = &run.stored;
+        try {
+            run.sealed = std::async(std::launch::async,
+                                    [headKey, values] { return sealRun(headKey, *values); });
+        } catch (const std::system_error &) {
+            // No thread to be had: this one seals the run.
+            std::promise<bool> here;
+            here.set_value(sealRun(headKey, *values));
+            run.sealed = here.get_future();
+        }
+    }
+
+    void remove(const leveldb::Slice &key) { entries.push_back({key.ToString(), -1, 0}); }
+
+    // The leveldb batch of every entry in order, the gathering run sealed here; false when a
+    // value did not seal.
+    bool seal(const QByteArray &headKey, leveldb::WriteBatch &out) {
+        if (!runs.empty() && !runs.back()->sealed.valid() && !sealRun(headKey, runs.back()->stored))
+            return false;
+        if (!waitRuns(int(runs.size()))) return false;
+        for (const Entry &entry : entries) {
+            if (entry.run < 0) {
+                out.Delete(entry.key);
+                continue;
+            }
+            const QByteArray &stored = runs[size_t(entry.run)]->stored[size_t(entry.at)];
+            out.Put(entry.key, leveldb::Slice(stored.constData(), size_t(stored.size())));
+        }
+        return true;
+    }
 };
 std::unique_ptr<PendingBatch> gBatch;
 
@@ -76,6 +164,7 @@ PendingBatch *batchFor(const std::unique_ptr<leveldb::DB> &handle) {
 std::optional<QVariant> decodeStored(const QByteArray &stored, const QByteArray &key);
 std::optional<QVariant> decodePlain(const QByteArray &plain);
 bool sealLocked(const QVariant &value, QByteArray &stored);
+bool serialiseLocked(const QVariant &value, QByteArray &stored);
 QString loggedKeyShape(const QString &key);
 
 leveldb::Slice keySlice(const QByteArray &utf8) {
@@ -224,8 +313,12 @@ QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bo
 // over the prefix instead of one lookup per key: what read() gives for each key, absent ones
 // left out. Keys under the prefix that are not asked for are stepped over undecrypted.
 QHash<QString, QVariant> readUnderPrefix(const std::unique_ptr<leveldb::DB> &handle,
-                                         const QString &prefix, const QStringList &names) {
+                                         const QString &prefix, const QStringList &names,
+                                         const QString &deferredName = QString(),
+                                         bool *deferred = nullptr) {
     QHash<QString, QVariant> found;
+    if (deferred) *deferred = false;
+    const QString deferredKey = deferredName.isEmpty() ? QString() : prefix + deferredName;
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
     if (!usable(db, prefix) || names.isEmpty()) return found;
@@ -241,6 +334,11 @@ QHash<QString, QVariant> readUnderPrefix(const std::unique_ptr<leveldb::DB> &han
         if (match == wanted.constEnd()) continue;
         const QString &key = match.value();
         const leveldb::Slice v = it->value();
+        // One block holds at most 6 bytes of a byte array: a longer stored form holds more.
+        if (deferred && key == deferredKey && v.size() > 16) {
+            *deferred = true;
+            continue;
+        }
         const std::optional<QVariant> decoded = openLocked(key, v.data(), v.size());
         if (!decoded) continue;
         if (decoded->isValid() && gCache.contains(key)) gCache.insert(key, *decoded);
@@ -251,6 +349,7 @@ QHash<QString, QVariant> readUnderPrefix(const std::unique_ptr<leveldb::DB> &han
         for (const QString &key : qAsConst(wanted)) {
             const auto pending = batch->values.constFind(key);
             if (pending == batch->values.constEnd()) continue;
+            if (deferred && key == deferredKey) *deferred = false;
             if (pending->has_value()) found.insert(key, **pending);
             else found.remove(key);
         }
@@ -262,6 +361,17 @@ bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
     PendingBatch *batch = batchFor(handle);
+    if (batch) {
+        // Serialised now (a value that cannot be fails this write), encrypted with its run.
+        QByteArray serialised;
+        if (!usable(db, key) || !gCipher.isValid() || !serialiseLocked(value, serialised)) {
+            batch->failed = true;
+            return false;
+        }
+        batch->add(KeyBytes(key).slice(), std::move(serialised), gHeadKey);
+        batch->values.insert(key, value);
+        return true;
+    }
     const bool sealed = usable(db, key) && sealLocked(value, gSealed);
     // Both leveldb calls below copy the bytes.
     struct Release {
@@ -271,15 +381,9 @@ bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const
     } release;
     if (!sealed) {
         gSealed.clear();
-        if (batch) batch->failed = true;
         return false;
     }
     const KeyBytes keyBytes(key);
-    if (batch) {
-        batch->batch.Put(keyBytes.slice(), keySlice(gSealed));
-        batch->values.insert(key, value);
-        return true;
-    }
     if (!db->Put(leveldb::WriteOptions(), keyBytes.slice(), keySlice(gSealed)).ok()) return false;
     const auto it = gCache.find(key);
     if (it != gCache.end()) it.value() = value;
@@ -295,7 +399,7 @@ bool remove(const std::unique_ptr<leveldb::DB> &handle, const QString &key) {
         return false;
     }
     if (batch) {
-        batch->batch.Delete(KeyBytes(key).slice());
+        batch->remove(KeyBytes(key).slice());
         batch->values.insert(key, std::nullopt);
         return true;
     }
@@ -483,18 +587,22 @@ int plainSizeHint(const QVariant &value) {
 // padded and encrypted in the same array. The same bytes as encodeValue(value, gHeadKey).
 // Under gMutex.
 bool sealLocked(const QVariant &value, QByteArray &stored) {
-    if (!writeCommonKind(value, stored)) {
-        QByteArray streamed;
-        streamed.reserve(plainSizeHint(value) + 16);
-        {
-            QDataStream stream(&streamed, QIODevice::WriteOnly);
-            stream.setVersion(kValueStreamVersion);
-            stream << value;
-            if (stream.status() != QDataStream::Ok) return false;
-        }
-        stored = std::move(streamed);
+    return serialiseLocked(value, stored) && gCipher.encryptInPlace(stored);
+}
+
+// The serialised form of a value, which sealLocked encrypts, in `stored`.
+bool serialiseLocked(const QVariant &value, QByteArray &stored) {
+    if (writeCommonKind(value, stored)) return true;
+    QByteArray streamed;
+    streamed.reserve(plainSizeHint(value) + 16);
+    {
+        QDataStream stream(&streamed, QIODevice::WriteOnly);
+        stream.setVersion(kValueStreamVersion);
+        stream << value;
+        if (stream.status() != QDataStream::Ok) return false;
     }
-    return gCipher.encryptInPlace(stored);
+    stored = std::move(streamed);
+    return true;
 }
 
 // A key as the log may show it: the shape of the key table (storage/dbkeys.h) with every
@@ -646,7 +754,14 @@ bool commitBatch(const char *kind) {
     const std::unique_ptr<leveldb::DB> &db = *batch->db;
     if (batch->failed || batch->opening != gOpening || !db) return false;
     if (batch->values.isEmpty()) return true;
-    const leveldb::Status s = db->Write(leveldb::WriteOptions(), &batch->batch);
+    leveldb::WriteBatch writes;
+    if (!batch->seal(gHeadKey, writes)) {
+        DB_LOG(DebugLogLevelError, QStringLiteral("%1 write batch of %2 keys did not seal")
+                                       .arg(QLatin1String(kind))
+                                       .arg(batch->values.size()));
+        return false;
+    }
+    const leveldb::Status s = db->Write(leveldb::WriteOptions(), &writes);
     if (!s.ok()) {
         DB_LOG(DebugLogLevelError, QStringLiteral("%1 write batch of %2 keys failed: %3")
                                        .arg(QLatin1String(kind))
@@ -704,6 +819,10 @@ bool removeKey(const QString &key) { return remove(gInfoDB, key); }
 QVariant messageValueForKey(const QString &key, bool cache) { return read(gMessageDB, key, cache); }
 QHash<QString, QVariant> valuesUnderPrefix(const QString &prefix, const QStringList &names) {
     return readUnderPrefix(gInfoDB, prefix, names);
+}
+QHash<QString, QVariant> valuesUnderPrefix(const QString &prefix, const QStringList &names,
+                                           const QString &deferredName, bool *deferred) {
+    return readUnderPrefix(gInfoDB, prefix, names, deferredName, deferred);
 }
 QHash<QString, QVariant> messageValuesUnderPrefix(const QString &prefix, const QStringList &names) {
     return readUnderPrefix(gMessageDB, prefix, names);

@@ -72,6 +72,12 @@ QVariant messageValueForKey(const QString &key, bool cache = false);
 // the reads above (without the cache) give it, absent and unreadable ones left out: one pass
 // over the keys under the prefix, for reading many keys of one object at once.
 QHash<QString, QVariant> valuesUnderPrefix(const QString &prefix, const QStringList &names);
+// The same, except that the value of `prefix` + deferredName is not decrypted when its stored
+// form is longer than one block (a byte array or text of more than 6 bytes): it is left out,
+// and *deferred says it is there, for the caller to read when it needs it. A value the
+// calling thread's open batch holds is given as the batch holds it.
+QHash<QString, QVariant> valuesUnderPrefix(const QString &prefix, const QStringList &names,
+                                           const QString &deferredName, bool *deferred);
 QHash<QString, QVariant> messageValuesUnderPrefix(const QString &prefix, const QStringList &names);
 
 // Gathers the message database writes and removals the calling thread makes while it lives

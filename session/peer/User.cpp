@@ -218,7 +218,8 @@ void User::setFirstSeqNo(int v) {
 }
 
 QByteArray User::keyBundle() const {
-    if (!_keyBundle.isEmpty() || _keyBundleDigest.isEmpty()) return _keyBundle;
+    if (!_keyBundle.isEmpty() || (_keyBundleDigest.isEmpty() && !_keyBundleUnread))
+        return _keyBundle;
     const QString key = propertyKey("keyBundle");
     return key.isEmpty() ? QByteArray() : const_cast<User *>(this)->read(key).toByteArray();
 }
@@ -254,8 +255,36 @@ void User::setKeyBundle(const QByteArray &v, const wire::E2EKeysPublicBundle &bu
     applyKeyBundle(v, keyBundleDigest(v), &bundle);
 }
 
+bool User::readUnder(const QString &prefix, const QStringList &names,
+                     QHash<QString, QVariant> &values) {
+    bool deferred = false;
+    values = Local::DB::valuesUnderPrefix(prefix, names, QStringLiteral("keyBundle"), &deferred);
+    // Without its first property the record is not there: the load fails and binds nothing.
+    if (!deferred || names.isEmpty() || values.value(prefix + names.first()).isNull()) return true;
+    _keyBundle.clear();
+    _keyBundleDigest.clear();
+    _keyBundleUnread = true;
+    if (!_keysBound) bindStoredKeys();
+    return true;
+}
+
+void User::digestUnreadBundle() {
+    if (!_keyBundleUnread) return;
+    const QByteArray stored = keyBundle();
+    _keyBundleUnread = false;
+    _keyBundleDigest = keyBundleDigest(stored);
+}
+
+void User::bindStoredKeys() {
+    StoredKeys &source = StoredKeys::instance();
+    source.bind(name(), this);
+    _keysBound = true;
+    KeyBundleManager::shareInstance()->publicKeysStored(name(), &source);
+}
+
 void User::applyKeyBundle(const QByteArray &v, const QByteArray &digest,
                           const wire::E2EKeysPublicBundle *given) {
+    digestUnreadBundle();
     const bool same = digest == _keyBundleDigest;
     const bool storedBefore = !_keyBundleDigest.isEmpty() && _keyBundle.isEmpty();
     // Only a change needs the bundle it replaces (read before the new one is written).
@@ -286,11 +315,7 @@ void User::applyKeyBundle(const QByteArray &v, const QByteArray &digest,
             LOG_I(QStringLiteral("identity key of user %1 changed").arg(name()));
     }
     if (stored) {
-        if (!keyed) return;
-        StoredKeys &source = StoredKeys::instance();
-        source.bind(name(), this);
-        _keysBound = true;
-        keys->publicKeysStored(name(), &source);
+        if (keyed) bindStoredKeys();
         return;
     }
     if (!bundle) return;

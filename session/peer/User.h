@@ -168,9 +168,21 @@ public:
     Q_INVOKABLE static QString platformStringByEnum(Xmpp::User::Platform platform);
     static QString genderStringByEnum(Gender gender);
 
+protected:
+    // A load leaves a stored key bundle unread (about 9 KB to decrypt and digest for each of
+    // thousands of contacts at every start): the key store reads its keys when a message
+    // needs them, and its digest is made when another bundle arrives for the contact.
+    bool readUnder(const QString &prefix, const QStringList &names,
+                   QHash<QString, QVariant> &values) override;
+
 private:
     // Where the key store reads the stored bundles' keys from (User.cpp).
     class StoredKeys;
+
+    // Tells the key store that the stored bundle holds this contact's keys.
+    void bindStoredKeys();
+    // The digest of the stored bundle a load left unread, made now.
+    void digestUnreadBundle();
 
     // The same with the bundle already read from the wire: stored as its payload text,
     // its keys taken from the message rather than from that text read back.
@@ -212,6 +224,8 @@ private:
     // it (ten thousand contacts would keep 90 MB); its digest tells a changed one apart.
     QByteArray _keyBundle;
     QByteArray _keyBundleDigest;
+    // The store holds a bundle that the load did not read: its digest is not made yet.
+    bool _keyBundleUnread = false;
     // Whether the key store reads the stored bundle through this object.
     bool _keysBound = false;
     QString _duty;

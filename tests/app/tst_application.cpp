@@ -13,6 +13,7 @@
 #include "protocol/xmppHeader.h"
 #include "session/login/LoginSettings.h"
 #include "session/registry/AccountManager.h"
+#include "session/registry/DepartmentManager.h"
 #include "session/registry/NetworkMonitoring.h"
 #include "session/sync/SecurityModeSwitch.h"
 #include "support/LogCapture.h"
@@ -410,6 +411,31 @@ private slots:
         clock.advance(5000);
         away.onAwayTimeout();
         QCOMPARE(session.iqs().size(), 2);
+    }
+
+    // The organisation's departments are asked for once a sign-in, when it is online, not
+    // at the sign-in's success: the server answers in turn, and the directory of a large
+    // organisation would hold the roster and the account data behind it.
+    void departmentsOnceOnline() {
+        SessionFixture session;
+        session.clientState = 2;
+        session.manager->updateOrvoConnectState(10);
+        const auto departmentQueries = [&session] {
+            int n = 0;
+            for (const SentStanza &iq : session.iqs())
+                if (iq.element == QLatin1String("publicuserdepartment")) ++n;
+            return n;
+        };
+        QVERIFY(DepartmentManager::shareInstance()->departments().isEmpty());
+        App::app()->onXmppOnline();
+        QCOMPARE(departmentQueries(), 0);
+        App::app()->onLoginSucceed();
+        QCOMPARE(departmentQueries(), 0);
+        App::app()->onXmppOnline();
+        QCOMPARE(departmentQueries(), 1);
+        // Online again after a lost connection: not asked again.
+        App::app()->onXmppOnline();
+        QCOMPARE(departmentQueries(), 1);
     }
 
     // The About box switches test mode; twice returns to where it was, each switch told on

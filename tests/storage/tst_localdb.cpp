@@ -770,6 +770,45 @@ private slots:
         QVERIFY(DB::valuesUnderPrefix("user:a1:", names).isEmpty());
     }
 
+    // One value under a prefix can be left undecrypted: a stored form longer than one block is
+    // left out and said to be there; a shorter one (6 bytes of a byte array at most), an
+    // absent one and one the thread's open batch holds are read as ever; the others are read
+    // as without it.
+    void valuesUnderPrefixLeavesOneUnread_data() {
+        QTest::addColumn<QVariant>("stored"); // invalid: none stored
+        QTest::addColumn<bool>("inBatch");
+        QTest::addColumn<bool>("leftUnread");
+        QTest::newRow("long bytes") << QVariant(QByteArray(9000, 'k')) << false << true;
+        QTest::newRow("seven bytes") << QVariant(QByteArray(7, 'k')) << false << true;
+        QTest::newRow("six bytes") << QVariant(QByteArray(6, 'k')) << false << false;
+        QTest::newRow("empty bytes") << QVariant(QByteArray()) << false << false;
+        QTest::newRow("absent") << QVariant() << false << false;
+        QTest::newRow("in the open batch") << QVariant(QByteArray(9000, 'k')) << true << false;
+    }
+    void valuesUnderPrefixLeavesOneUnread() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, inBatch);
+        QFETCH(bool, leftUnread);
+        reopen();
+        QVERIFY(DB::setValueForKey("user:u1:nickname", "Ann"));
+        if (stored.isValid()) QVERIFY(DB::setValueForKey("user:u1:keyBundle", stored));
+        std::unique_ptr<DB::AccountWriteBatch> batch;
+        if (inBatch) {
+            batch = std::make_unique<DB::AccountWriteBatch>();
+            QVERIFY(DB::setValueForKey("user:u1:keyBundle", QByteArray(20, 'p')));
+        }
+        const QStringList names{"nickname", "keyBundle"};
+        bool unread = !leftUnread;
+        const QHash<QString, QVariant> values =
+            DB::valuesUnderPrefix("user:u1:", names, "keyBundle", &unread);
+        QCOMPARE(unread, leftUnread);
+        QCOMPARE(values.value("user:u1:nickname").toString(), QString("Ann"));
+        QHash<QString, QVariant> whole = DB::valuesUnderPrefix("user:u1:", names);
+        if (leftUnread) whole.remove("user:u1:keyBundle");
+        QCOMPARE(values, whole);
+        if (inBatch) QCOMPARE(values.value("user:u1:keyBundle").toByteArray(), QByteArray(20, 'p'));
+    }
+
     // The account database's batch: this thread reads what it gathered, others the store as
     // it was, until the commit lands it all; the message database is not gathered, and a
     // message batch made meanwhile gathers nothing; a dropped batch writes nothing.
@@ -805,6 +844,70 @@ private slots:
         }
         reopen();
         QCOMPARE(DB::valueForKey("user:u2:keyBundle").toByteArray(), QByteArray(9000, 'k'));
+    }
+
+    // A batch of megabytes (a first sign-in's friends with their key bundles) is encrypted in
+    // runs on other threads while it gathers: what lands is still, key by key, the one-shot
+    // form of the last value written, a key removed stays removed, a key written again after
+    // its removal holds the later value; a batch whose databases were opened again meanwhile
+    // lands nothing.
+    void largeBatchLandsInWriteOrder_data() {
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("account database") << false << false;
+        QTest::newRow("message database") << true << false;
+        QTest::newRow("reopened while gathering") << true << true;
+    }
+    void largeBatchLandsInWriteOrder() {
+        QFETCH(bool, message);
+        QFETCH(bool, reopen);
+        const auto set = [message](const QString &key, const QVariant &value) {
+            return message ? DB::setMessageValueForKey(key, value) : DB::setValueForKey(key, value);
+        };
+        const auto drop = [message](const QString &key) {
+            return message ? DB::removeMessageKey(key) : DB::removeKey(key);
+        };
+        this->reopen();
+        QVERIFY(set("k:removed", "old"));
+        QVERIFY(set("k:back", "old"));
+        QMap<QString, QVariant> landed;
+        bool committed = false;
+        {
+            std::unique_ptr<DB::AccountWriteBatch> account;
+            std::unique_ptr<DB::MessageWriteBatch> messages;
+            if (message) messages = std::make_unique<DB::MessageWriteBatch>();
+            else account = std::make_unique<DB::AccountWriteBatch>();
+            for (int i = 0; i < 400; ++i) {
+                const QString key = QStringLiteral("user:u%1:keyBundle").arg(i);
+                const QVariant value(QByteArray(9000 + i, char('a' + i % 26)));
+                QVERIFY(set(key, value));
+                landed.insert(key, value);
+                if (i == 10) QVERIFY(set("k:twice", "first"));
+                if (i == 100) QVERIFY(drop("k:removed"));
+                if (i == 150) QVERIFY(drop("k:back"));
+                if (i == 300) {
+                    QVERIFY(set("k:twice", QVariant(QStringList{"second", "value"})));
+                    QVERIFY(set("k:back", 42));
+                }
+            }
+            landed.insert("k:twice", QStringList{"second", "value"});
+            landed.insert("k:back", 42);
+            QCOMPARE(DB::valueForKey("user:u399:keyBundle").toByteArray().size(),
+                     message ? 0 : 9399);
+            if (reopen) this->reopen();
+            committed = message ? messages->commit() : account->commit();
+        }
+        QCOMPARE(committed, !reopen);
+        DB::closeDB();
+        RawDB raw(message ? DB::messageDBPath("abc") : DB::infoDBPath("abc"));
+        QVERIFY(raw.ok);
+        for (auto it = landed.cbegin(); it != landed.cend(); ++it) {
+            const QByteArray stored = raw.get(it.key().toUtf8());
+            if (reopen && it.key() != "k:back") QVERIFY2(stored.isEmpty(), qPrintable(it.key()));
+            else if (!reopen) QCOMPARE(stored.toHex(), DB::encodeValue(it.value(), kKey).toHex());
+        }
+        QCOMPARE(raw.get("k:removed").isEmpty(), !reopen);
+        if (reopen) QCOMPARE(raw.get("k:back").toHex(), DB::encodeValue("old", kKey).toHex());
     }
 
     // Only one batch gathers at a time: one made meanwhile, here or on another thread,

@@ -7,6 +7,7 @@
 #include "session/login/sessionstate.h"
 #include "session/peer/User.h"
 #include "session/registry/DepartmentManager.h"
+#include "storage/localdb.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/E2EKeyBundles.h"
@@ -541,6 +542,61 @@ private slots:
         QCOMPARE(copy.keyBundle(), protobuf::base64ByteArrayFrom(&c));
         u.setKeyBundle(QByteArray());
         QVERIFY(u.keyBundle().isEmpty());
+    }
+
+    // A stored user's bundle is left unread when the user loads (a cold start loads thousands
+    // of contacts): its keys still reach the key store through the stored bundle, the bundle
+    // reads back as stored, the same bundle arriving again is told apart as unchanged (not
+    // written, not handed over again), and a changed one is stored and handed over, with the
+    // changed identity logged. A stored empty bundle loads as empty.
+    void storedBundleReadWhenNeeded() {
+        TestSupport::TempWorkingDir dir;
+        QVERIFY(Local::DB::initDB(QStringLiteral("u9@x"), QByteArray(32, '\x5a')));
+        const auto bundleOf = [](const TestSupport::E2EKeyBundle &keys) {
+            wire::E2EKeysPublicBundle b;
+            b.mutable_identitykey()->set_publickey(keys.identity.second.toStdString());
+            b.mutable_signedkey()->set_publickey(keys.sign.second.toStdString());
+            for (const SMKeyPair &p : keys.onetime)
+                b.add_onetimeprekeys()->set_publickey(p.second.toStdString());
+            return protobuf::base64ByteArrayFrom(&b);
+        };
+        const QByteArray first = bundleOf(TestSupport::E2EKeyBundle::generate("u5"));
+        const QByteArray second = bundleOf(TestSupport::E2EKeyBundle::generate("u5"));
+        {
+            User stored("u5");
+            stored.setNickname("Five");
+            stored.setKeyBundle(first);
+            User empty("u6");
+            empty.setNickname("Six");
+            empty.setKeyBundle(QByteArray());
+        }
+        KeyBundleManager afterLoad;
+        TestSupport::ScopedKeyBundleManager useAfterLoad(&afterLoad);
+        User loaded("u5");
+        QVERIFY(loaded.load());
+        QCOMPARE(loaded.nickname(), QString("Five"));
+        QVERIFY(afterLoad.checkPublicKeyBundle("u5"));
+        QCOMPARE(loaded.keyBundle(), first);
+        {
+            KeyBundleManager fresh;
+            TestSupport::ScopedKeyBundleManager useFresh(&fresh);
+            loaded.setKeyBundle(first);
+            QVERIFY(!fresh.checkPublicKeyBundle("u5"));
+        }
+        KeyBundleManager afterChange;
+        TestSupport::ScopedKeyBundleManager useAfterChange(&afterChange);
+        TestSupport::LogCapture log;
+        loaded.setKeyBundle(second);
+        QVERIFY(log.contains("identity key of user u5 changed"));
+        QVERIFY(afterChange.checkPublicKeyBundle("u5"));
+        QCOMPARE(Local::DB::valueForKey("user:u5:keyBundle").toByteArray(), second);
+        User again("u5");
+        QVERIFY(again.load());
+        QCOMPARE(again.keyBundle(), second);
+        User empty("u6");
+        QVERIFY(empty.load());
+        QVERIFY(empty.keyBundle().isEmpty());
+        Local::DB::closeDB();
     }
 };
 
