@@ -173,8 +173,14 @@ struct World {
     // The server delivers the message; true once its item is in the peer's history.
     bool deliver(const QString &id) {
         session.server.send(chatFromU2(id));
-        return QTest::qWaitFor([&] { return App::histItemById(QStringLiteral("u2"), id); },
-                               kWaitMs);
+        // A chat not open builds the item when its row asks for the last message.
+        return QTest::qWaitFor(
+            [&] {
+                const History *history = App::historyLoaded(QStringLiteral("u2"));
+                const HistoryItem *last = history ? history->getLastMsg() : nullptr;
+                return last && last->uuid() == id;
+            },
+            kWaitMs);
     }
 };
 
