@@ -24,6 +24,7 @@
 #include <leveldb/db.h>
 #include <leveldb/options.h>
 #include <leveldb/write_batch.h>
+#include <string>
 
 #include <cstring>
 #include <memory>
@@ -613,6 +614,30 @@ void closeDB() {
 bool isOpen() {
     QMutexLocker lock(&gMutex);
     return gInfoDB || gMessageDB;
+}
+
+void flushWrites() {
+    QMutexLocker lock(&gMutex);
+    // A range past every key (the keys are text): leveldb writes its memtable out first, and
+    // no table holds a key of the range, so nothing else is compacted.
+    const leveldb::Slice past("\xff\xff\xff\xff");
+    for (leveldb::DB *db : {gInfoDB.get(), gMessageDB.get()}) {
+        if (db) db->CompactRange(&past, &past);
+    }
+}
+
+quint64 heldWriteBytes() {
+    QMutexLocker lock(&gMutex);
+    quint64 total = 0;
+    for (leveldb::DB *db : {gInfoDB.get(), gMessageDB.get()}) {
+        // The property counts the shared block cache in as well.
+        std::string usage;
+        if (!db || !db->GetProperty("leveldb.approximate-memory-usage", &usage)) continue;
+        const quint64 held = std::stoull(usage);
+        const quint64 cached = sharedBlockCache()->TotalCharge();
+        total += held > cached ? held - cached : 0;
+    }
+    return total;
 }
 
 bool removeDB(const QString &name) {
