@@ -18,14 +18,15 @@
 #include <QSet>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 #include <QtEndian>
 
 #include <leveldb/cache.h>
 #include <leveldb/db.h>
 #include <leveldb/options.h>
 #include <leveldb/write_batch.h>
-#include <string>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -49,6 +50,10 @@ HeadKeyCipher gCipher;
 QHash<QString, QVariant> gCache;
 // The keys whose stored value was found unreadable since the databases opened.
 QSet<QString> gUnreadable;
+
+// The flushes running outside gMutex (flushWrites): the handles are not closed under them.
+int gFlushing = 0;
+QWaitCondition gFlushed;
 
 // Moves with every opening and closing: a batch gathered for one opening of the message
 // database is never written into another.
@@ -165,6 +170,7 @@ std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
 }
 
 void closeLocked() {
+    while (gFlushing > 0) gFlushed.wait(&gMutex);
     ++gOpening;
     gInfoDB.reset();
     gMessageDB.reset();
@@ -618,12 +624,21 @@ bool isOpen() {
 
 void flushWrites() {
     QMutexLocker lock(&gMutex);
+    const std::array<leveldb::DB *, 2> dbs = {gInfoDB.get(), gMessageDB.get()};
+    // The flush may wait for a compaction leveldb runs meanwhile, seconds after a large burst
+    // of writes: it runs without the lock, which every read and write takes (leveldb's own
+    // calls may run side by side), and a close waits for it.
+    ++gFlushing;
+    lock.unlock();
     // A range past every key (the keys are text): leveldb writes its memtable out first, and
     // no table holds a key of the range, so nothing else is compacted.
     const leveldb::Slice past("\xff\xff\xff\xff");
-    for (leveldb::DB *db : {gInfoDB.get(), gMessageDB.get()}) {
+    for (leveldb::DB *db : dbs) {
         if (db) db->CompactRange(&past, &past);
     }
+    lock.relock();
+    --gFlushing;
+    gFlushed.wakeAll();
 }
 
 quint64 heldWriteBytes() {

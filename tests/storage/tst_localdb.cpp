@@ -21,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace Local;
 
@@ -394,6 +395,17 @@ private slots:
         DB::closeDB();
         DB::flushWrites(); // closed: nothing to do
         QCOMPARE(DB::heldWriteBytes(), quint64(0));
+
+        // A close while a flush runs (outside the lock) waits for it: the sanitizers would see
+        // the flush use a closed database.
+        reopen();
+        for (int i = 0; i < 2000; ++i)
+            QVERIFY(DB::setMessageValueForKey(QStringLiteral("message:%1:content").arg(i), text));
+        std::thread flusher([] { DB::flushWrites(); });
+        DB::closeDB();
+        flusher.join();
+        reopen();
+        QCOMPARE(DB::messageValueForKey(QStringLiteral("message:1999:content")), QVariant(text));
     }
 
     void removeDB() {
