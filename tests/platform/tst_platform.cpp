@@ -9,11 +9,23 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSALY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSALY_TEST_ASAN 1
+#endif
+#endif
 
 using TestSupport::readFileBytes;
 using TestSupport::writeFileAt;
@@ -373,6 +385,35 @@ private slots:
         QVERIFY(!QFileInfo::exists(tree));
         QVERIFY(!QFileInfo(dir.path() + QStringLiteral("/toplink")).isSymLink());
         QCOMPARE(readFileBytes(kept + QStringLiteral("/sub/file")), QByteArray("x"));
+    }
+
+    // A thread that starts allocating after the call gets no heap of its own (glibc's arenas,
+    // counted in malloc_info's report). The sanitizers' allocator has no such heaps.
+    void oneHeapForEveryThread() {
+#ifdef TESSALY_TEST_ASAN
+        QSKIP("the sanitizers' allocator");
+#endif
+        const auto heaps = [] {
+            char *text = nullptr;
+            size_t size = 0;
+            FILE *report = open_memstream(&text, &size);
+            if (!report) return -1;
+            (void)malloc_info(0, report);
+            fclose(report);
+            const int count = QByteArray(text, int(size)).count("<heap nr=");
+            free(text);
+            return count;
+        };
+        psKeepOneHeap();
+        const int before = heaps();
+        QVERIFY(before >= 1);
+        std::thread worker([] {
+            std::vector<void *> blocks;
+            for (int i = 0; i < 1000; ++i) blocks.push_back(malloc(256));
+            for (void *block : blocks) free(block);
+        });
+        worker.join();
+        QCOMPARE(heaps(), before);
     }
 
     void cleanupAnswers() {
