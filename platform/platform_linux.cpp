@@ -360,12 +360,12 @@ void psAutoStart(bool, bool) {}
 
 void psSendToMenu(bool, bool) {}
 
-void psKeepOneHeap() {
+void psLimitHeaps() {
 #if defined(__GLIBC__)
     if (qEnvironmentVariableIsSet("MALLOC_ARENA_MAX") ||
         qgetenv("GLIBC_TUNABLES").contains("arena_max"))
         return;
-    (void)mallopt(M_ARENA_MAX, 1);
+    (void)mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

@@ -22,7 +22,7 @@
 #include <memory>
 
 int main(int argc, char *argv[]) {
-    psKeepOneHeap();
+    psLimitHeaps();
     // File names, arguments and local 8-bit texts are UTF-8 on this platform.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -387,9 +388,9 @@ private slots:
         QCOMPARE(readFileBytes(kept + QStringLiteral("/sub/file")), QByteArray("x"));
     }
 
-    // A thread that starts allocating after the call gets no heap of its own (glibc's arenas,
-    // counted in malloc_info's report). The sanitizers' allocator has no such heaps.
-    void oneHeapForEveryThread() {
+    // Threads that start allocating after the call get no heaps of their own beyond the two
+    // (glibc's arenas, counted in malloc_info's report). The sanitizers' allocator has none.
+    void heapsLimited() {
 #ifdef TESSALY_TEST_ASAN
         QSKIP("the sanitizers' allocator");
 #endif
@@ -404,16 +405,24 @@ private slots:
             free(text);
             return count;
         };
-        psKeepOneHeap();
+        psLimitHeaps();
         const int before = heaps();
         QVERIFY(before >= 1);
-        std::thread worker([] {
-            std::vector<void *> blocks;
-            for (int i = 0; i < 1000; ++i) blocks.push_back(malloc(256));
-            for (void *block : blocks) free(block);
-        });
-        worker.join();
-        QCOMPARE(heaps(), before);
+        // Three threads allocating at once (one after another, each would take over the heap
+        // the one before left).
+        std::atomic<int> allocated{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 3; ++t) {
+            workers.emplace_back([&allocated] {
+                std::vector<void *> blocks;
+                for (int i = 0; i < 1000; ++i) blocks.push_back(malloc(256));
+                ++allocated;
+                while (allocated < 3) std::this_thread::yield();
+                for (void *block : blocks) free(block);
+            });
+        }
+        for (std::thread &worker : workers) worker.join();
+        QVERIFY2(heaps() <= qMax(before, 2), qPrintable(QString::number(heaps())));
     }
 
     void cleanupAnswers() {
