@@ -89,9 +89,9 @@ void PsSystemTray::setupTrayIcon(TWindow *window, QMenu *menu) {
     _trayIcon->show();
 }
 
-bool PsSystemTray::hasTrayIcon() const {
-    return _trayIcon && QSystemTrayIcon::isSystemTrayAvailable();
-}
+bool PsSystemTray::trayShown() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+bool PsSystemTray::hasTrayIcon() const { return _trayIcon && trayShown(); }
 
 void PsSystemTray::updateTrayMenu(bool) {
     if (!_trayIcon) return;
@@ -117,7 +117,7 @@ void PsSystemTray::updateCounter(int counter) {
 
 void PsSystemTray::startIconSplash() {
     _splashPhase = 0;
-    if (_splashTimer.isActive() || !_trayIcon) return;
+    if (_splashTimer.isActive() || !_trayIcon || !trayShown()) return;
     _trayIcon->setIcon(_trayIconCurrent);
     _splashTimer.start();
 }
@@ -130,8 +130,10 @@ void PsSystemTray::stopIconSplash() {
 
 void PsSystemTray::onSplash() {
     ++_splashPhase;
-    if (!_trayIcon) {
-        _splashTimer.stop();
+    if (!_trayIcon || !trayShown()) {
+        // The tray went (its panel quit): nothing shows the blink until a tray is back, and
+        // the icon waits for it in the shown phase.
+        stopIconSplash();
         return;
     }
     _trayIcon->setIcon((_splashPhase % 2) ? QIcon() : _trayIconCurrent);

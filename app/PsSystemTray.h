@@ -3,7 +3,10 @@
 // The desktop's tray icon of the main window (QSystemTrayIcon; on X an XEmbed icon in the
 // panel's tray): the black glyph, or the white one on a dark desktop, the tooltip of the
 // signed-in account, and the blinking while something is unread and notifications are on:
-// every 650 ms the icon goes (odd steps) and comes back (even steps).
+// every 650 ms the icon goes (odd steps) and comes back (even steps). The blink runs only
+// while the desktop shows a tray: without one (a desktop with no panel, a bare X server) nothing
+// would show it, and a timer waking the program every 650 ms for nothing is most of what an
+// idle program does. A tray that comes later is found by the next counter update.
 //
 // The icon's menu is the window's tray menu; a right press opens it as everywhere on this
 // platform, and a left press opens it too while the window is in front, else brings the
@@ -47,6 +50,10 @@ public:
     const QIcon &currentIcon() const { return _trayIconCurrent; }
     int splashPhase() const { return _splashPhase; }
     bool splashing() const { return _splashTimer.isActive(); }
+
+    // Whether the desktop shows a tray now (QSystemTrayIcon::isSystemTrayAvailable()); tests
+    // put a tray on a desktop that has none.
+    virtual bool trayShown() const;
 
 public slots:
     // One blink step.

@@ -126,11 +126,21 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 window_ticks() { awk '{print $14 + $15}' "/proc/$1/task/$1/stat"; }
 ticks_s() { echo "scale=2; $1 / $(getconf CLK_TCK)" | bc; }
 hwm_kib() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
-# The voluntary context switches of all the process's threads: a thread that wakes from a
-# sleep and sleeps again makes one (being preempted by other work on the machine is not one).
+# The voluntary context switches of each of the process's threads ("<thread id> <count>", in
+# the order of the ids): a thread that wakes from a sleep and sleeps again makes one (being
+# preempted by other work on the machine is not one).
 switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null |
-        awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}'
+    local t
+    for t in /proc/"$1"/task/*; do
+        echo "${t##*/} $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
+    done | sort
+}
+# The switches a second between two lists of switches: of the threads in both, and of those
+# that started meanwhile. A thread that ended meanwhile takes its count with it, which a sum
+# over the process at each end would subtract from the others'.
+switches_per_second() {
+    join -a 2 -e 0 -o 0,1.2,2.2 <(echo "$1") <(echo "$2") |
+        awk -v seconds="$3" '{s += $3 - $2} END {printf "%.1f", s / seconds}'
 }
 # The CPU ticks of the service's processes (the launcher, Prosody, the object store).
 service_ticks() {
@@ -286,7 +296,7 @@ for n in "${SIZES[@]}"; do
             sleep "$IDLE"
             idle=$(echo "scale=3; ($(cpu_ticks "$PID") - $ticks) * 100 / $(getconf CLK_TCK) / $IDLE" |
                 bc)
-            wakeups=$(echo "scale=1; ($(switches "$PID") - $woken) / $IDLE" | bc)
+            wakeups=$(switches_per_second "$woken" "$(switches "$PID")" "$IDLE")
             import -window root "$OUT/signed-in-$SIZE-$NAME.png"
             printf '%s %s: idle over %d s: CPU %s %%, %s wake-ups a second (goal <= 2)\n' \
                 "$SIZE" "$NAME" "$IDLE" "$idle" "$wakeups"

@@ -122,6 +122,13 @@ bool psSetDefaultApplication(const QByteArray &type, const QByteArray &desktopId
 // Gives the heap's free memory back to the system where the allocator can (glibc's
 // malloc_trim); the memory in use stays as it is.
 void psReleaseFreedMemory();
+// Keeps the allocator to two heaps (glibc's arenas), unless the user set MALLOC_ARENA_MAX or
+// the arena tunable: the threads that decode the history pull each had a heap of their own,
+// in which the texts the pulled messages kept stayed scattered over pages the rest of the pull
+// freed, which no release can give back. In the heaps they share those holes are filled again;
+// one heap for every thread would cost the pull a fifth more processor time in waits for it.
+// Called first thing, before any thread starts.
+void psLimitHeaps();
 
 // Nothing to clean up or fix on this platform: both answer 0.
 int psCleanup();

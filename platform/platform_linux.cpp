@@ -360,6 +360,15 @@ void psAutoStart(bool, bool) {}
 
 void psSendToMenu(bool, bool) {}
 
+void psLimitHeaps() {
+#if defined(__GLIBC__)
+    if (qEnvironmentVariableIsSet("MALLOC_ARENA_MAX") ||
+        qgetenv("GLIBC_TUNABLES").contains("arena_max"))
+        return;
+    (void)mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 void psReleaseFreedMemory() {
 #if defined(__GLIBC__)
     (void)malloc_trim(0);

@@ -11,6 +11,7 @@
 #include "core/commandline.h"
 #include "core/types.h"
 #include "history/HistoryTexts.h"
+#include "platform/platform.h"
 #include "program/ProgramComposition.h"
 #include "program/UiProbe.h"
 
@@ -21,6 +22,7 @@
 #include <memory>
 
 int main(int argc, char *argv[]) {
+    psLimitHeaps();
     // File names, arguments and local 8-bit texts are UTF-8 on this platform.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 #include <QtEndian>
 
 #include <leveldb/cache.h>
@@ -25,6 +26,7 @@
 #include <leveldb/options.h>
 #include <leveldb/write_batch.h>
 
+#include <array>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -51,6 +53,10 @@ HeadKeyCipher gCipher;
 QHash<QString, QVariant> gCache;
 // The keys whose stored value was found unreadable since the databases opened.
 QSet<QString> gUnreadable;
+
+// The flushes running outside gMutex (flushWrites): the handles are not closed under them.
+int gFlushing = 0;
+QWaitCondition gFlushed;
 
 // Moves with every opening and closing: a batch gathered for one opening of the message
 // database is never written into another.
@@ -253,6 +259,7 @@ std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
 }
 
 void closeLocked() {
+    while (gFlushing > 0) gFlushed.wait(&gMutex);
     ++gOpening;
     gInfoDB.reset();
     gMessageDB.reset();
@@ -721,6 +728,39 @@ void closeDB() {
 bool isOpen() {
     QMutexLocker lock(&gMutex);
     return gInfoDB || gMessageDB;
+}
+
+void flushWrites() {
+    QMutexLocker lock(&gMutex);
+    const std::array<leveldb::DB *, 2> dbs = {gInfoDB.get(), gMessageDB.get()};
+    // The flush may wait for a compaction leveldb runs meanwhile, seconds after a large burst
+    // of writes: it runs without the lock, which every read and write takes (leveldb's own
+    // calls may run side by side), and a close waits for it.
+    ++gFlushing;
+    lock.unlock();
+    // A range past every key (the keys are text): leveldb writes its memtable out first, and
+    // no table holds a key of the range, so nothing else is compacted.
+    const leveldb::Slice past("\xff\xff\xff\xff");
+    for (leveldb::DB *db : dbs) {
+        if (db) db->CompactRange(&past, &past);
+    }
+    lock.relock();
+    --gFlushing;
+    gFlushed.wakeAll();
+}
+
+quint64 heldWriteBytes() {
+    QMutexLocker lock(&gMutex);
+    quint64 total = 0;
+    for (leveldb::DB *db : {gInfoDB.get(), gMessageDB.get()}) {
+        // The property counts the shared block cache in as well.
+        std::string usage;
+        if (!db || !db->GetProperty("leveldb.approximate-memory-usage", &usage)) continue;
+        const quint64 held = std::stoull(usage);
+        const quint64 cached = sharedBlockCache()->TotalCharge();
+        total += held > cached ? held - cached : 0;
+    }
+    return total;
 }
 
 bool removeDB(const QString &name) {

@@ -51,6 +51,15 @@ void closeDB();
 // Whether either database is open.
 bool isOpen();
 
+// Writes what both databases hold in memory of their recent writes (up to a few MiB each,
+// until leveldb would write it out on its own) to their tables and frees it: after a large
+// burst of writes (the first sign-in's history pull) that memory would stay for the rest of
+// the session. Nothing else is compacted and nothing stored changes. Blocks while the table
+// is written, so it is for a worker thread; safe when closed.
+void flushWrites();
+// The memory the open databases hold of their recent writes, in bytes.
+quint64 heldWriteBytes();
+
 // Deletes both database folders of the account; does nothing (false) while a database is
 // open. True when both folders are gone.
 bool removeDB(const QString &name);

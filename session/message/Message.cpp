@@ -7,6 +7,9 @@
 #include "storage/localdb.h"
 
 #include <QMetaEnum>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 
 #include <atomic>
 
@@ -28,12 +31,35 @@ QString messageKey(const QString &uid, const QString &name) {
     return QString::fromLatin1(Local::DB::Key::MessageGenericKey).arg(uid, name);
 }
 
+// One text for every message's key pattern, shared rather than made for each message.
+const QString &messageKeyPattern() {
+    static const QString pattern = QString::fromLatin1(Local::DB::Key::MessageGenericKey);
+    return pattern;
+}
+
+// The names of a message's parties as one text per name for every message: a large history
+// names the same few thousand parties tens of thousands of times. Bounded, past which a name
+// keeps a text of its own.
+QString sharedName(const QString &name) {
+    constexpr int kSharedNamesMax = 200000;
+    if (name.isEmpty()) return name;
+    static QMutex mutex;
+    static QSet<QString> names;
+    QMutexLocker lock(&mutex);
+    const auto found = names.constFind(name);
+    if (found != names.cend()) return *found;
+    if (names.size() < kSharedNamesMax) names.insert(name);
+    return name;
+}
+
+const Attachment &emptyAttachment() {
+    static const Attachment empty;
+    return empty;
+}
+
 } // namespace
 
-Message::Message(const QString &uid)
-    : PersistentObject(QString::fromLatin1(Local::DB::Key::MessageGenericKey)),
-      _uniqueId(uid),
-      _attachment(std::make_unique<Attachment>()) {}
+Message::Message(const QString &uid) : PersistentObject(messageKeyPattern()), _uniqueId(uid) {}
 
 Message::~Message() = default;
 
@@ -82,12 +108,12 @@ void Message::setReadState(ReadStatus state) {
 }
 
 void Message::setWith(const QString &with) {
-    _with = with;
+    _with = sharedName(with);
     writeProperty("with", with);
 }
 
 void Message::setSrc(const QString &src) {
-    _src = src;
+    _src = sharedName(src);
     writeProperty("src", src);
 }
 
@@ -124,39 +150,56 @@ void Message::setBurnType(MessageBurnType type) {
     writeProperty("burnType", int(type));
 }
 
-Attachment Message::attachment() const { return *_attachment; }
+const Attachment &Message::attachmentRecord() const {
+    return _attachment ? *_attachment : emptyAttachment();
+}
+
+Attachment &Message::editAttachment() {
+    if (!_attachment) _attachment = std::make_unique<Attachment>();
+    return *_attachment;
+}
+
+void Message::keepAttachment(const Attachment &attachment) {
+    if (_attachment || attachment != emptyAttachment()) editAttachment() = attachment;
+}
+
+Attachment Message::attachment() const { return attachmentRecord(); }
 
 void Message::setAttachment(const Attachment &attachment) {
-    *_attachment = attachment;
+    keepAttachment(attachment);
     writeAttachment();
 }
 
-QString Message::storedAttachment() const { return _attachment->dumpToLocal(); }
+QString Message::storedAttachment() const { return attachmentRecord().dumpToLocal(); }
 
 void Message::setStoredAttachment(const QString &json) {
     // Malformed text gives the default record.
-    _attachment->loadFromLocal(json);
+    Attachment loaded;
+    loaded.loadFromLocal(json);
+    keepAttachment(loaded);
     writeAttachment();
 }
 
-void Message::writeAttachment() { writeProperty("attachment", _attachment->dumpToLocal()); }
+void Message::writeAttachment() { writeProperty("attachment", attachmentRecord().dumpToLocal()); }
 
 void Message::setAttachmentArticleInfo(const QString &title, const QString &url,
                                        const QString &desc, const QString &imgUrl) {
-    _attachment->setArticleTitle(title);
-    _attachment->setArticleUrl(url);
-    _attachment->setArticleDesc(desc);
-    _attachment->setArticleImgUrl(imgUrl);
+    Attachment &record = editAttachment();
+    record.setArticleTitle(title);
+    record.setArticleUrl(url);
+    record.setArticleDesc(desc);
+    record.setArticleImgUrl(imgUrl);
     writeAttachment();
 }
 
 void Message::setReplyInfo(const QString &content, ChatMessageType type, const QString &src,
                            const QString &uid, const QString &encryptHead) {
-    _attachment->setReplyMsgBody(content);
-    _attachment->setReplyMsgType(type);
-    _attachment->setReplyMsgSrc(src);
-    _attachment->setReplyMsgUid(uid);
-    _attachment->setReplyMsgEncryptHead(encryptHead);
+    Attachment &record = editAttachment();
+    record.setReplyMsgBody(content);
+    record.setReplyMsgType(type);
+    record.setReplyMsgSrc(src);
+    record.setReplyMsgUid(uid);
+    record.setReplyMsgEncryptHead(encryptHead);
     writeAttachment();
 }
 
@@ -262,7 +305,7 @@ bool Message::isMediaMessage() const {
     case GroupReview:
     case ChannelArticle:
     case Share: return true;
-    case Text: return !_attachment->articleTitle().isEmpty();
+    case Text: return !attachmentRecord().articleTitle().isEmpty();
     default: return false;
     }
 }

@@ -294,7 +294,13 @@ private:
     ChatType _chatType = SingleChat;
     bool _security = false;
     MessageBurnType _burnType = BurnNever;
+    // Null while the record is the empty one, as for most messages (a text, a tip): an empty
+    // record in every message of a large history would cost as much as its text.
     std::unique_ptr<Attachment> _attachment;
+    const Attachment &attachmentRecord() const;
+    // The record to change, made on the first change.
+    Attachment &editAttachment();
+    void keepAttachment(const Attachment &attachment);
     bool _attention = false;
     QString _attentioner;
     QStringList _atNames;

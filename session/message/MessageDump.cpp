@@ -145,7 +145,7 @@ ChatMessage *Message::dump() const {
 
     if (attachmentKind) {
         // Also makes the attachment's body form the body.
-        wire->setAttachment(*_attachment);
+        wire->setAttachment(attachmentRecord());
         plain = wire->body();
     } else if (!_security) {
         wire->setBody(plain);
@@ -158,7 +158,7 @@ ChatMessage *Message::dump() const {
             // The body is encrypted with the keys of the file (made when it was encrypted
             // for upload); its head travels under the conversation's head key.
             Orvo::encryptAttachmentHead head;
-            head.loadFromJson(_attachment->encryptHead());
+            head.loadFromJson(attachmentRecord().encryptHead());
             body = Orvo::sealAttachmentMessage(head, plain, nullptr, &failure, self, other);
         } else {
             body = Orvo::sealMessage(self, other, plain, nullptr, &failure);
@@ -202,7 +202,7 @@ ChatMessage *Message::dump() const {
     if (!_storage.isEmpty()) wire->setStorage(_storage);
 
     if (_replyInfo) {
-        const Attachment &a = *_attachment;
+        const Attachment &a = attachmentRecord();
         // The quoted text and head are encrypted only in an encrypted message, where the
         // receiver decrypts them. A plain message carries the quoted text as it is, except
         // the text of a quoted encrypted message, which never goes out in the clear.

@@ -100,11 +100,18 @@ int seqNoOf(const QString &uid, const QString &word) {
     return int(n);
 }
 
+// A text of the received message in memory of this thread's own: the message is decoded on
+// the pulling threads, whose heaps the rest of the decoding leaves almost empty, and a text
+// the message kept there would hold a page of that heap each for the rest of the session.
+QString ownCopy(const QString &text) {
+    return text.isEmpty() ? text : QString(text.constData(), text.size());
+}
+
 } // namespace
 
 bool Message::parse(ChatMessage *msg) {
-    setUniqueId(msg->uniqueId());
-    setContent(msg->body());
+    setUniqueId(ownCopy(msg->uniqueId()));
+    setContent(ownCopy(msg->body()));
 
     const QString chatWord = msg->chatType();
     if (chatWord == MValue::SingleChat) setChatType(SingleChat);
@@ -115,7 +122,7 @@ bool Message::parse(ChatMessage *msg) {
     const MessageParties parties = messageParties(*msg);
     setSrc(parties.sender);
     setWith(parties.peer);
-    setTimestamp(msg->timestamp());
+    setTimestamp(ownCopy(msg->timestamp()));
     setDir(parties.fromSelf ? Send : Recv);
     if (canUpdateReadState(Unread)) setReadState(Unread);
     setSecurity(msg->security() == MValue::Encryption);
@@ -160,12 +167,12 @@ bool Message::parse(ChatMessage *msg) {
 
     setAttachment(msg->attachment());
     setAttention(!msg->attention().isEmpty());
-    setAttentioner(msg->attentionSender());
+    setAttentioner(ownCopy(msg->attentionSender()));
     setAtNames(atNamesOf(msg->atSomeone()));
-    setSourceDevice(msg->sourceDevice());
-    setWithDevice(msg->withDevice());
+    setSourceDevice(ownCopy(msg->sourceDevice()));
+    setWithDevice(ownCopy(msg->withDevice()));
     if (!msg->seqNo().isNull()) setSeqNo(seqNoOf(_uniqueId, msg->seqNo()));
-    if (!msg->storage().isNull()) setStorage(msg->storage());
+    if (!msg->storage().isNull()) setStorage(ownCopy(msg->storage()));
     if (!msg->replyUid().isNull()) {
         setReplyState(true);
         setReplyInfo(msg->replyBody(), msg->replyType(), msg->replySrc(), msg->replyUid(),
@@ -174,7 +181,7 @@ bool Message::parse(ChatMessage *msg) {
     if (msg->unreadable()) {
         // Kept as it came, and nothing to download: the chat shows that it could not be
         // read.
-        setContent(msg->body());
+        setContent(ownCopy(msg->body()));
         setState(Success);
         setUnreadable(true);
     }

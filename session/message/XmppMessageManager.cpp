@@ -18,6 +18,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/SessionTraffic.h"
+#include "storage/localdb.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxMessage.h"
 
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <QThread>
+#include <QThreadPool>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -343,7 +345,12 @@ void XmppMessageManager::missingPullsDrained() {
         LOG_I(QStringLiteral("history pull: %1 answers handled, freed memory handed back")
                   .arg(m_missingPullsDone));
         m_missingPullsDone = 0;
-        FreedMemory::releaseSoon();
+        // What the databases hold in memory of the pull's writes goes as well: written to
+        // their tables off this thread, then given back with the rest.
+        QThreadPool::globalInstance()->start([] {
+            Local::DB::flushWrites();
+            FreedMemory::releaseSoon();
+        });
     });
 }
 

@@ -34,6 +34,12 @@ using namespace TestSupport;
 
 namespace {
 
+// The desktop's tray object on a desktop that shows a tray as the test says (offscreen has none).
+struct ShownTray : PsSystemTray {
+    bool shown = false;
+    bool trayShown() const override { return shown; }
+};
+
 // The window shown with the real tray object, the histories (the counter's source) and the
 // session manager.
 struct TrayWorld {
@@ -44,7 +50,7 @@ struct TrayWorld {
     ScopedWindowLayer useLayer{&layer};
     FakeWindowBoxes boxes{&log};
     ScopedWindowBoxes useBoxes{&boxes};
-    PsSystemTray tray;
+    ShownTray tray;
     ScopedWindowTray useTray{&tray};
     FakeHistoryRegistry histories{&log};
     ScopedHistoryRegistry useHistories{&histories};
@@ -167,6 +173,7 @@ private slots:
     // unread, the odd steps empty; none with notifications off.
     void counterAndBlinking() {
         TrayWorld world;
+        world.tray.shown = true;
         QSystemTrayIcon *icon = world.tray.trayIcon();
         QVERIFY(icon);
         QCOMPARE(icon->toolTip(), QStringLiteral("Tessaly Desktop"));
@@ -212,6 +219,31 @@ private slots:
         QCOMPARE(world.window->windowTitle(), QStringLiteral("Tessaly"));
         QVERIFY(!world.tray.splashing());
         QVERIFY(world.iconShown());
+    }
+
+    // No tray on the desktop: unread starts no blink timer (it would wake the program every
+    // 650 ms for nothing); a tray that goes stops a running one at its next step, the glyph
+    // shown; a tray that comes back blinks from the next counter update.
+    void noBlinkWithoutTray() {
+        TrayWorld world;
+        world.histories.unread = 3;
+        world.window->updateCounter();
+        QCOMPARE(world.window->windowTitle(), QStringLiteral("Tessaly (3)"));
+        QVERIFY(!world.tray.splashing());
+        QVERIFY(world.iconShown());
+
+        world.tray.shown = true;
+        world.window->updateCounter();
+        QVERIFY(world.tray.splashing());
+        world.tray.onSplash();
+        QVERIFY(!world.iconShown());
+        world.tray.shown = false;
+        world.tray.onSplash();
+        QVERIFY(!world.tray.splashing());
+        QCOMPARE(world.tray.splashPhase(), 0);
+        QVERIFY(world.iconShown());
+        world.window->updateCounter();
+        QVERIFY(!world.tray.splashing());
     }
 
     // The first entry follows the window's activity (and what it triggers with it); the second

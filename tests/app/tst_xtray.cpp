@@ -2,8 +2,8 @@
 // XEmbed tray from Debian: the icon sits inside trayer's window, the blink's two phases as
 // pictures of the tray (the glyph in one, nothing in the other), closing the signed-in window
 // hides it to the tray and a press on the icon (xdotool) brings it back; once trayer is gone
-// the desktop offers no tray, and closing quits. Skipped without Xvfb, openbox, trayer or the
-// X tools.
+// the desktop offers no tray, the icon no longer blinks, and closing quits. Skipped without Xvfb,
+// openbox, trayer or the X tools.
 
 #include "app/PsSystemTray.h"
 #include "app/appaccessors.h"
@@ -214,10 +214,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_window->isVisible(), 10000);
     }
 
-    // Without trayer the desktop offers no tray: closing quits. (Last: quitting stays set.)
+    // Without trayer the desktop offers no tray: the blink that ran stops at its next step and
+    // unread starts none, and closing quits. (Last: quitting stays set.)
     void withoutTrayCloseQuits() {
+        cSetDesktopNotify(true);
+        _tray->updateCounter(2);
+        QVERIFY(_tray->splashing());
         stopProcess(_trayer);
         QTRY_VERIFY_WITH_TIMEOUT(!QSystemTrayIcon::isSystemTrayAvailable(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!_tray->splashing(), 5000);
+        _tray->updateCounter(2);
+        QVERIFY(!_tray->splashing());
         QVERIFY(!_window->psHasTrayIcon());
         _window->close();
         QVERIFY(App::quiting());

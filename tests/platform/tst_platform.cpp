@@ -9,11 +9,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSALY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSALY_TEST_ASAN 1
+#endif
+#endif
 
 using TestSupport::readFileBytes;
 using TestSupport::writeFileAt;
@@ -373,6 +386,43 @@ private slots:
         QVERIFY(!QFileInfo::exists(tree));
         QVERIFY(!QFileInfo(dir.path() + QStringLiteral("/toplink")).isSymLink());
         QCOMPARE(readFileBytes(kept + QStringLiteral("/sub/file")), QByteArray("x"));
+    }
+
+    // Threads that start allocating after the call get no heaps of their own beyond the two
+    // (glibc's arenas, counted in malloc_info's report). The sanitizers' allocator has none.
+    void heapsLimited() {
+#ifdef TESSALY_TEST_ASAN
+        QSKIP("the sanitizers' allocator");
+#endif
+        const auto heaps = [] {
+            char *text = nullptr;
+            size_t size = 0;
+            FILE *report = open_memstream(&text, &size);
+            if (!report) return -1;
+            (void)malloc_info(0, report);
+            fclose(report);
+            const int count = QByteArray(text, int(size)).count("<heap nr=");
+            free(text);
+            return count;
+        };
+        psLimitHeaps();
+        const int before = heaps();
+        QVERIFY(before >= 1);
+        // Three threads allocating at once (one after another, each would take over the heap
+        // the one before left).
+        std::atomic<int> allocated{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 3; ++t) {
+            workers.emplace_back([&allocated] {
+                std::vector<void *> blocks;
+                for (int i = 0; i < 1000; ++i) blocks.push_back(malloc(256));
+                ++allocated;
+                while (allocated < 3) std::this_thread::yield();
+                for (void *block : blocks) free(block);
+            });
+        }
+        for (std::thread &worker : workers) worker.join();
+        QVERIFY2(heaps() <= qMax(before, 2), qPrintable(QString::number(heaps())));
     }
 
     void cleanupAnswers() {

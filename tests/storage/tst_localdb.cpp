@@ -21,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace Local;
 
@@ -362,6 +363,49 @@ private slots:
         QVERIFY(DB::setMessageValueForKey(QStringLiteral("message:0:content"), 7));
         reopen();
         QCOMPARE(DB::messageValueForKey(QStringLiteral("message:0:content")), QVariant(7));
+    }
+
+    // After a burst of writes the memory leveldb held of them goes to the tables: every value
+    // still reads, in this session and the next, and the tables already written stay as they
+    // were (only the new one joins them).
+    void flushWritesFreesHeldWrites() {
+        reopen();
+        DB::flushWrites(); // what the open itself wrote
+        const QStringList tablesBefore =
+            QDir(DB::messageDBPath("abc")).entryList({QStringLiteral("*.ldb")}, QDir::Files);
+        const QString text(500, QLatin1Char('y'));
+        for (int i = 0; i < 2000; ++i)
+            QVERIFY(DB::setMessageValueForKey(QStringLiteral("message:%1:content").arg(i), text));
+        QVERIFY(DB::setValueForKey(QStringLiteral("k"), 5));
+        const quint64 held = DB::heldWriteBytes();
+        QVERIFY2(held > 1000 * 500, qPrintable(QString::number(held)));
+        DB::flushWrites();
+        QVERIFY2(DB::heldWriteBytes() < held / 10,
+                 qPrintable(QString::number(DB::heldWriteBytes())));
+        const QStringList tablesAfter =
+            QDir(DB::messageDBPath("abc")).entryList({QStringLiteral("*.ldb")}, QDir::Files);
+        for (const QString &table : tablesBefore) QVERIFY(tablesAfter.contains(table));
+        QCOMPARE(tablesAfter.size(), tablesBefore.size() + 1);
+        for (int i : {0, 999, 1999})
+            QCOMPARE(DB::messageValueForKey(QStringLiteral("message:%1:content").arg(i)),
+                     QVariant(text));
+        reopen();
+        QCOMPARE(DB::messageValueForKey(QStringLiteral("message:1999:content")), QVariant(text));
+        QCOMPARE(DB::valueForKey(QStringLiteral("k")), QVariant(5));
+        DB::closeDB();
+        DB::flushWrites(); // closed: nothing to do
+        QCOMPARE(DB::heldWriteBytes(), quint64(0));
+
+        // A close while a flush runs (outside the lock) waits for it: the sanitizers would see
+        // the flush use a closed database.
+        reopen();
+        for (int i = 0; i < 2000; ++i)
+            QVERIFY(DB::setMessageValueForKey(QStringLiteral("message:%1:content").arg(i), text));
+        std::thread flusher([] { DB::flushWrites(); });
+        DB::closeDB();
+        flusher.join();
+        reopen();
+        QCOMPARE(DB::messageValueForKey(QStringLiteral("message:1999:content")), QVariant(text));
     }
 
     void removeDB() {

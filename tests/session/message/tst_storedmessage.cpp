@@ -184,6 +184,34 @@ private slots:
         QVERIFY(!m.getReplyState());
     }
 
+    // The record of a message without one (kept as none in memory) reads and stores as the
+    // empty record; one set and then replaced by the empty record, or by a stored text that
+    // does not read, is the empty one again.
+    void emptyAttachmentRecord() {
+        Recorded m("m1");
+        QCOMPARE(m.attachment(), Attachment());
+        QCOMPARE(m.property("attachment").toString(), Attachment().dumpToLocal());
+        m.setType(Message::Text);
+        QVERIFY(!m.isMediaMessage());
+        m.setAttachment(Attachment());
+        QCOMPARE(m.db->value("message:m1:attachment").toString(), Attachment().dumpToLocal());
+        Attachment picture;
+        picture.setSourceUrl("http://host/a.png");
+        QVERIFY(picture.setWidth(20));
+        m.setAttachment(picture);
+        QCOMPARE(m.attachment(), picture);
+        QCOMPARE(m.db->value("message:m1:attachment").toString(), picture.dumpToLocal());
+        m.setAttachment(Attachment());
+        QCOMPARE(m.attachment(), Attachment());
+        QCOMPARE(m.db->value("message:m1:attachment").toString(), Attachment().dumpToLocal());
+        QVERIFY(m.setProperty("attachment", picture.dumpToLocal()));
+        QCOMPARE(m.attachment(), picture);
+        QVERIFY(m.setProperty("attachment", QString("not json")));
+        QCOMPARE(m.attachment(), Attachment());
+        m.setAttachmentArticleInfo("t", "u", "d", "i");
+        QVERIFY(m.isMediaMessage());
+    }
+
     // An empty uid makes no "message::<name>" keys and no sequence index.
     void emptyUidWritesNothing() {
         Recorded m("");
