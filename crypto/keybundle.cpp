@@ -397,14 +397,14 @@ bool KeyBundleManager::_checkBundle(const QString &name, bool entire) {
             if (!present(b.onetimeKey(i))) return false;
         return true;
     };
-    QStringList &checked = entire ? _checkedEntire : _checkedPublic;
+    QSet<QString> &checked = entire ? _checkedEntire : _checkedPublic;
     if (entire) {
         std::lock_guard<std::mutex> lock(_bundleMutex);
         const auto b = _bundles.value(name);
         if (!b) return false;
         if (checked.contains(name)) return true;
         if (!complete(*b)) return false;
-        checked.append(name);
+        checked.insert(name);
         return true;
     }
     {
@@ -415,7 +415,7 @@ bool KeyBundleManager::_checkBundle(const QString &name, bool entire) {
     }
     if (!_withPublicBundle<bool>(name, complete)) return false;
     std::lock_guard<std::mutex> lock(_bundleMutex);
-    if (!checked.contains(name)) checked.append(name);
+    checked.insert(name);
     return true;
 }
 

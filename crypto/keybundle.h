@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -212,8 +213,9 @@ private:
     QHash<QString, QSharedPointer<SMKeys>> _readBundles;
     QStringList _readOrder;
     quint64 _sourceChanges = 0;
-    QStringList _checkedPublic;
-    QStringList _checkedEntire;
+    // Names found complete (looked up once per message received).
+    QSet<QString> _checkedPublic;
+    QSet<QString> _checkedEntire;
     QStringList _querying;
     QStringList _queryFailed;
 

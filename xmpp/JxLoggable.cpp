@@ -50,9 +50,14 @@ void JxLoggable::bindLogger(JxLogger *previous, JxLogger *logger) {
 }
 
 bool JxLoggable::traces(JxLogger::MessageType type) const {
+    // A bound logger anywhere up the chain answers first: it is a pointer and a flag to
+    // read, where asking for the listeners of a signal looks the signal up by its name.
+    for (const JxLoggable *node = this; node;
+         node = qobject_cast<const JxLoggable *>(node->parent())) {
+        if (node->m_logger && node->m_logger->takes(type)) return true;
+    }
     for (const JxLoggable *node = this; node;) {
         const auto *parent = qobject_cast<const JxLoggable *>(node->parent());
-        if (node->m_logger && node->m_logger->takes(type)) return true;
         // Connections beyond the relay to the parent and the bound logger are listeners.
         // (Counting them is dear, asking whether anyone listens is not.)
         static const QMetaMethod logSignal = QMetaMethod::fromSignal(&JxLoggable::logMessage);

@@ -305,13 +305,18 @@ bool traceOfPlainWritten(const QByteArray &data, QString &out) {
     const auto readValue = [&](QString &value) {
         if (p >= end || (*p != '"' && *p != '\'')) return false;
         const char quote = *p++;
+        // Runs between references are copied whole; a value without any is read in place.
+        const char *run = p;
         QByteArray bytes;
+        bool referenced = false;
         while (p < end && *p != quote) {
             if (*p == '<') return false;
             if (*p != '&') {
-                bytes += *p++;
+                ++p;
                 continue;
             }
+            bytes.append(run, int(p - run));
+            referenced = true;
             static const struct {
                 const char *text;
                 char c;
@@ -328,10 +333,16 @@ bool traceOfPlainWritten(const QByteArray &data, QString &out) {
                 }
             }
             if (!known) return false;
+            run = p;
         }
         if (p >= end) return false;
+        if (referenced) {
+            bytes.append(run, int(p - run));
+            value = QString::fromUtf8(bytes);
+        } else {
+            value = QString::fromUtf8(run, int(p - run));
+        }
         ++p;
-        value = QString::fromUtf8(bytes);
         return true;
     };
     int depth = 0;

@@ -72,7 +72,9 @@ ChatMessage::~ChatMessage() = default;
 
 void ChatMessage::set(Property key, const QString &value, bool reload) {
     m_properties[key].setProperty(keyOf(key), value);
-    if (reload) reloadProperties();
+    if (!reload) return;
+    if (m_holds > 0) m_heldReload = true;
+    else reloadProperties();
 }
 
 void ChatMessage::setChatType(const QString &v) {

@@ -123,6 +123,26 @@ public:
     // A one-line description for interactive debugging. It holds the body: never log it.
     QString toString() const;
 
+protected:
+    // Holds back the rebuild of the properties extension while a constructor sets several
+    // values (each setter alone rebuilds it): the outermost hold rebuilds it once on its
+    // end, when a held setter asked for it.
+    class PropertiesHold {
+    public:
+        explicit PropertiesHold(ChatMessage *message) : m_message(message) { ++message->m_holds; }
+        ~PropertiesHold() {
+            if (--m_message->m_holds == 0 && m_message->m_heldReload) {
+                m_message->m_heldReload = false;
+                m_message->reloadProperties();
+            }
+        }
+        PropertiesHold(const PropertiesHold &) = delete;
+        PropertiesHold &operator=(const PropertiesHold &) = delete;
+
+    private:
+        ChatMessage *m_message;
+    };
+
 private:
     enum Property {
         PType,
@@ -160,6 +180,8 @@ private:
     XmppProperty m_properties[PropCount];
     Attachment m_attachment;
     bool m_unreadable = false;
+    int m_holds = 0;
+    bool m_heldReload = false;
 };
 
 } // namespace Xmpp

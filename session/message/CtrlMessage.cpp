@@ -18,6 +18,7 @@ CtrlMessage::CtrlMessage() { setType(Constants::Message::Value::TypeCtrl); }
 
 CtrlMessage::CtrlMessage(QSharedPointer<ChatMessage> received) : CtrlMessage() {
     if (!received) return;
+    PropertiesHold hold(this);
     setFrom(received->from());
     setTo(received->to());
     setWith(received->with());
@@ -39,6 +40,7 @@ void CtrlMessage::stampNow() {
 
 void CtrlMessage::setFrame(JxMessage::Type type, const QString &to, const QString &body,
                            const QString &kind) {
+    PropertiesHold hold(this);
     JxMessage::setType(type);
     setTo(to);
     setBody(body);

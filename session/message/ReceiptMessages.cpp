@@ -29,6 +29,7 @@ SingleReceiptMessage::SingleReceiptMessage(const QString &kind, const QString &p
     const QString to = assistantForm && peer == customerServer()
                            ? Utils::pondraBareJid(peer, domain())
                            : bareJid(peer);
+    PropertiesHold hold(this);
     setFrame(JxMessage::Chat, to, messageId, kind);
     setWith(to);
     if (Messages *messages = messageData()) {

@@ -1,5 +1,7 @@
 #include "session/message/XmppProperties.h"
 
+#include <utility>
+
 #ifndef TESSALY_PROPERTIES_NAMESPACE
 #error "TESSALY_PROPERTIES_NAMESPACE is a build setting (session/CMakeLists.txt)"
 #endif
@@ -18,6 +20,7 @@ XmppProperties::XmppProperties(const XmppProperty &property) : XmppProperties() 
 QString XmppProperties::xmlns() { return QStringLiteral(TESSALY_PROPERTIES_NAMESPACE); }
 
 void XmppProperties::addProperty(const XmppProperty &property) {
+    buildParsed();
     const QString name = property.propertyName();
     removeProperty(name);
     const JxElement node = property.element();
@@ -27,11 +30,27 @@ void XmppProperties::addProperty(const XmppProperty &property) {
 }
 
 void XmppProperties::removeProperty(const QString &name) {
+    buildParsed();
     const auto node = m_nodes.find(name);
     if (node == m_nodes.end()) return;
     m_element.removeChild(node.value());
     m_nodes.erase(node);
     m_properties.remove(name);
+}
+
+JxElement XmppProperties::element() const {
+    buildParsed();
+    return m_element;
+}
+
+void XmppProperties::buildParsed() const {
+    if (m_unbuilt.isEmpty()) return;
+    const QStringList names = std::exchange(m_unbuilt, QStringList());
+    for (const QString &name : names) {
+        const JxElement node = m_properties.value(name).element();
+        m_element.appendChild(node);
+        m_nodes.insert(name, node);
+    }
 }
 
 XmppProperty XmppProperties::property(const QString &name) const {
@@ -43,7 +62,13 @@ bool XmppProperties::parse(const JxElement &element) {
     for (JxElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         XmppProperty property;
-        if (property.parse(child)) addProperty(property);
+        if (!property.parse(child)) continue;
+        // A repeated name keeps its last value, placed last, as addProperty places it.
+        const QString name = property.propertyName();
+        if (m_unbuilt.removeOne(name)) m_properties.remove(name);
+        else if (m_nodes.contains(name)) removeProperty(name);
+        m_properties.insert(name, property);
+        m_unbuilt.append(name);
     }
     return true;
 }

@@ -29,7 +29,7 @@ public:
     QMap<QString, XmppProperty> properties() const { return m_properties; }
 
     // The extension element that a stanza carries.
-    JxElement element() const { return m_element; }
+    JxElement element() const;
 
     // Reads a received "properties" element (the namespace is not compared). Children
     // that are no well-formed "property" are skipped; a repeated name keeps its last
@@ -37,9 +37,15 @@ public:
     bool parse(const JxElement &element);
 
 private:
-    JxElement m_element;
+    // Appends the elements of the properties parse read and did not build yet.
+    void buildParsed() const;
+
+    mutable JxElement m_element;
     QMap<QString, XmppProperty> m_properties;
-    QMap<QString, JxElement> m_nodes;
+    mutable QMap<QString, JxElement> m_nodes;
+    // Names parse read, in order, whose elements are made only when the XML is asked for:
+    // a received message is read by name and its extension is never written again.
+    mutable QStringList m_unbuilt;
 };
 
 } // namespace Xmpp

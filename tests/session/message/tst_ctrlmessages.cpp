@@ -11,7 +11,9 @@
 #include "support/TempWorkingDir.h"
 
 #include <QDateTime>
+#include <QDomDocument>
 #include <QJsonDocument>
+#include <QXmlStreamWriter>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -269,6 +271,23 @@ private slots:
         QCOMPARE(ctrl->messageIds(), ids);
 
         // One instant, 13-digit milliseconds; the text date only on receipts and destroys.
+        // The stanza written carries every value set: its properties extension is whole.
+        QString xml;
+        {
+            QXmlStreamWriter writer(&xml);
+            message->toXml(&writer);
+        }
+        QDomDocument document;
+        QVERIFY(document.setContent(xml, true));
+        ChatMessage wire;
+        wire.parse(document.documentElement());
+        QCOMPARE(wire.type(), message->type());
+        QCOMPARE(wire.ctrlMsgType(), kind);
+        QCOMPARE(wire.with(), with);
+        QCOMPARE(wire.uniqueId(), idProperty);
+        QCOMPARE(wire.time(), message->time());
+        QCOMPARE(wire.timestamp(), message->timestamp());
+
         QCOMPARE(message->timestamp().size(), 13);
         QCOMPARE(message->time().isEmpty(), !hasTextTime);
         if (hasTextTime) {

@@ -55,6 +55,7 @@ private slots:
     void refusesOtherElements_data();
     void refusesOtherElements();
     void addAndRemoveKeepXmlInStep();
+    void parsedXmlFollowsOrderOfReading();
     void propertyNullness_data();
     void propertyNullness();
     void elementTreeReadsWrittenExtension();
@@ -191,6 +192,35 @@ void TestProperties::addAndRemoveKeepXmlInStep() {
     copy.setProperty(QStringLiteral("c"), QStringLiteral("changed"));
     QCOMPARE(properties.property(QStringLiteral("c")).propertyValue(), QStringLiteral("v"));
     QCOMPARE(write(properties.element()), xml);
+}
+
+// Read properties and added ones share one XML in the order they came: a repeated name
+// moves last, whether it was read or added before, and removing one read drops its element.
+void TestProperties::parsedXmlFollowsOrderOfReading() {
+    const auto p = [](const char *name, const char *value) -> QString {
+        return propertyXml(QLatin1String(name), QLatin1String(value));
+    };
+    const auto written = [](const QString &children) -> QString {
+        return QStringLiteral("<properties xmlns=\"%1\">").arg(XmppProperties::xmlns()) +
+               QString(children).replace(QLatin1Char('\''), QLatin1Char('"')) +
+               QStringLiteral("</properties>");
+    };
+    XmppProperties properties(XmppProperty(QStringLiteral("c"), QStringLiteral("0")));
+    properties.addProperty(XmppProperty(QStringLiteral("d"), QStringLiteral("0")));
+    QVERIFY(properties.parse(read(QStringLiteral("<properties>") + p("a", "1") + p("b", "2") +
+                                  p("c", "3") + p("a", "4") + QStringLiteral("</properties>"))));
+    QCOMPARE(write(properties.element()),
+             written(p("d", "0") + p("b", "2") + p("c", "3") + p("a", "4")));
+    properties.removeProperty(QStringLiteral("b"));
+    properties.addProperty(XmppProperty(QStringLiteral("d"), QStringLiteral("5")));
+    QVERIFY(properties.parse(
+        read(QStringLiteral("<properties>") + p("e", "6") + QStringLiteral("</properties>"))));
+    properties.removeProperty(QStringLiteral("e"));
+    QVERIFY(properties.parse(
+        read(QStringLiteral("<properties>") + p("c", "7") + QStringLiteral("</properties>"))));
+    QCOMPARE(write(properties.element()), written(p("a", "4") + p("d", "5") + p("c", "7")));
+    QCOMPARE(found(properties),
+             (QStringList{QStringLiteral("a=4"), QStringLiteral("c=7"), QStringLiteral("d=5")}));
 }
 
 void TestProperties::propertyNullness_data() {
