@@ -347,8 +347,17 @@ do
 end
 -- ---- end of the public bundles of the account data ----
 
+-- The friends of a signed-in account are read from its roster at each request for its
+-- account data; the list is kept with the roster, as long as the roster's version (which
+-- every save moves) stays. Callers only read it.
+local friends_kept = setmetatable({}, { __mode = "k" });
 local function friends_of(user)
 	local roster = rostermanager.load_roster(user, host) or {};
+	local version = roster[false] and roster[false].version;
+	local kept = friends_kept[roster];
+	if kept and math.type(version) == "integer" and kept.version == version then
+		return kept.friends, version, kept;
+	end
 	local out = {};
 	for contact, item in pairs(roster) do
 		if contact and item.subscription == "both" then
@@ -357,7 +366,9 @@ local function friends_of(user)
 		end
 	end
 	table.sort(out);
-	return out, (roster[false] and tonumber(roster[false].version)) or 1;
+	kept = { version = version, friends = out };
+	friends_kept[roster] = kept;
+	return out, tonumber(version) or 1, kept;
 end
 
 -- The fields a later block adds to an account's public record (the organisation's
@@ -557,8 +568,13 @@ end
 local friends_since = function() return {}, {}; end
 
 local function friends_section(user, held)
-	local friends, roster_version = friends_of(user);
-	local version = friends_version(friends, roster_version);
+	local friends, roster_version, kept = friends_of(user);
+	-- Hashing ten thousand names each time: kept with the list, for the generation it had.
+	local version = kept.section_version;
+	if kept.generation ~= profiles_generation or not version then
+		version = friends_version(friends, roster_version);
+		kept.section_version, kept.generation = version, profiles_generation;
+	end
 	local section = { wire.uint(1, version) };
 	-- Unless the client holds this version, every friend as changed: the client makes each a
 	-- contact and applies its profile; a friend made since that version as added, and one
