@@ -411,10 +411,16 @@ local function is_member(group, user)
 end
 
 -- The groups the account belongs to, and those it was removed from.
+-- The organisation directory, kept in memory (below): every account's name, nickname and
+-- photo, and its department.
+local directory_people, directory_person;
+
+-- The groups the account is in and those it left, in name order, with the records read.
 local function groups_of(user)
-	local mine, gone = {}, {};
+	local mine, gone, records = {}, {}, {};
 	for name in groups:users() do
 		local group = groups:get(name);
+		records[name] = group;
 		if group and is_member(group, user) then mine[#mine + 1] = name;
 		elseif group then
 			for _, removed in ipairs(group.removed or {}) do
@@ -424,7 +430,7 @@ local function groups_of(user)
 	end
 	table.sort(mine);
 	table.sort(gone);
-	return mine, gone;
+	return mine, gone, records;
 end
 
 -- MucRoomInfo { mucroommname 1, versioncode 2, subject 3, owner 4, security 6,
@@ -437,8 +443,8 @@ local function group_info(name, group)
 		wire.bytes(3, group.subject or name), wire.bytes(4, group.owner), wire.bool(6, true),
 		group_info_extras(group) };
 	for _, member in ipairs(group.members) do
-		local account = accounts:get(member) or {};
-		out[#out + 1] = wire.msg(13, wire.bytes(1, member) .. wire.bytes(2, account.nickname or member));
+		local person = directory_person(member);
+		out[#out + 1] = wire.msg(13, wire.bytes(1, member) .. wire.bytes(2, person and person.nickname or member));
 	end
 	out[#out + 1] = wire.msg(21, group.bundle);
 	return table.concat(out);
@@ -468,9 +474,9 @@ end
 -- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
 -- the account whole, and those it left; the version alone when the client holds this state.
 local function groups_section(user, held)
-	local mine, gone = groups_of(user);
+	local mine, gone, records = groups_of(user);
 	local out = {};
-	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, groups:get(name))); end
+	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, records[name])); end
 	for _, name in ipairs(gone) do out[#out + 1] = wire.bytes(3, name); end
 	local content = table.concat(out);
 	local version = content_version(content);
@@ -683,7 +689,6 @@ local demo_leaves = { 110, 120 };
 --     server runs (the seeded accounts, a desktop login's session, a new or changed account
 --     of a test) and name each in the journal "tessaly_accounts_written.txt" beside the
 --     stores, one name a line after the file is in place (ProsodyServer::writeStore).
-local directory_people, directory_person;
 do
 	local datamanager = require "util.datamanager";
 	local lfs = require "lfs";
