@@ -15,7 +15,8 @@
 #     an idle period once signed in;
 #   - the cold start with the stored account (process start -> the chat list's first rows
 #     drawn, and -> "online."), the best and the median of COLD starts, each once the
-#     service is idle, and the resident memory after it (the stored chats loaded),
+#     service is idle, the service's CPU time until "online." (its answers to the sign-in),
+#     and the resident memory after it (the stored chats loaded),
 # each beside its goal where it has one, and at the end, per number of contacts, the cold
 # start at the most chats against the fewest (the ratio) and the memory's growth per 1,000
 # chats.
@@ -305,10 +306,12 @@ for n in "${SIZES[@]}"; do
             # Cold starts with the stored account: automatic sign-in.
             rows=()
             online=()
+            served=()
             for i in $(seq 1 "$COLD"); do
                 rm -rf "$WORK/data/DebugLogs"
                 sync
                 service_idle
+                service0=$(service_ticks)
                 start=$(day_seconds)
                 start_program "$WORK" "$WORK/program-cold-$i.out"
                 until grep -rqE "Application (auto|manual) login" "$WORK/data/DebugLogs" \
@@ -326,6 +329,7 @@ for n in "${SIZES[@]}"; do
                     stop_program
                     break
                 fi
+                served+=("$(ticks_s $(($(service_ticks) - service0)))")
                 rows+=("$(since_log "$WORK/data" "chat list: first rows drawn" "$start")")
                 online+=("$(since_log "$WORK/data" "online." "$start")")
                 if [ "$i" = "$COLD" ]; then
@@ -342,8 +346,13 @@ for n in "${SIZES[@]}"; do
             RSS_COLD[$n,$c,$NAME]=$rss
             printf '%s %s: cold start to the chat rows %.2f s (best %.2f of %d), to online' \
                 "$SIZE" "$NAME" "$middle" "$best" ${#rows[@]}
-            printf ' %.2f s (goal <= 1.5 s), RSS %d MB\n' "$(printf '%s\n' "${online[@]}" | median)" \
-                $((rss / 1024))
+            printf ' %.2f s (goal <= 1.5 s; the service %.2f s of it), RSS %d MB\n' \
+                "$(printf '%s\n' "${online[@]}" | median)" \
+                "$(printf '%s\n' "${served[@]}" | median)" $((rss / 1024))
+            for i in "${!online[@]}"; do
+                printf '%s %s: cold start %d to online %.2f s, the service %.2f s of it\n' \
+                    "$SIZE" "$NAME" $((i + 1)) "${online[$i]}" "${served[$i]}"
+            done
         done
         exec 5>&-
         wait $SERVICE_PID 2>/dev/null || true

@@ -122,7 +122,18 @@ bool ProsodyServer::writeStore(const QString &store, const QString &user, const 
     const QString part = path + QStringLiteral(".part");
     if (!writeFile(part, QStringLiteral("return %1;\n").arg(luaTable).toUtf8())) return false;
     QFile::remove(path);
-    return QFile::rename(part, path);
+    if (!QFile::rename(part, path)) return false;
+    // The service module keeps the accounts in memory: a record written from outside the
+    // server is named in its journal once it is in place, so the next answer reads it again.
+    if (store != QLatin1String("accounts")) return true;
+    QFile journal(accountsJournal());
+    if (!journal.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    const QByteArray line = user.toUtf8() + '\n';
+    return journal.write(line) == line.size();
+}
+
+QString ProsodyServer::accountsJournal() const {
+    return dataHostDir() + QStringLiteral("/tessaly_accounts_written.txt");
 }
 
 bool ProsodyServer::writeArchive(const QString &store, const QString &user,
@@ -269,6 +280,8 @@ bool ProsodyServer::start(int timeoutMs) {
         return false;
     }
     if (!prepare()) return false;
+    // The journal names what was written while a server ran; a new one reads every account.
+    QFile::remove(accountsJournal());
     // A port that another process takes between the probe and the start makes prosody
     // fail to listen; try a few.
     for (int attempt = 0; attempt < 3; ++attempt) {

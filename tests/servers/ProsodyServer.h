@@ -71,6 +71,8 @@ public:
     // Writes (or replaces) the record of `user` in the key-value store `store` of the host:
     // `luaTable` is the table's Lua text ("{ [\"key\"] = ...; }"). Before or while the
     // server runs, like accounts.
+    // An account written while the server runs is named in the journal of written accounts
+    // (accountsJournal()), from which the service module learns what to read again.
     bool writeStore(const QString &store, const QString &user, const QString &luaTable);
     // Writes (or replaces) the list of `user` in the archive store `store`: `items` is the
     // list file's Lua text, one "item({ ... });" line per archived item. Before the server
@@ -128,6 +130,7 @@ private:
     bool writeConfig();
     bool launch(int timeoutMs);
     QString dataHostDir() const;
+    QString accountsJournal() const;
 
     QString m_domain;
     quint16 m_port = 0;

@@ -347,8 +347,17 @@ do
 end
 -- ---- end of the public bundles of the account data ----
 
+-- The friends of a signed-in account are read from its roster at each request for its
+-- account data; the list is kept with the roster, as long as the roster's version (which
+-- every save moves) stays. Callers only read it.
+local friends_kept = setmetatable({}, { __mode = "k" });
 local function friends_of(user)
 	local roster = rostermanager.load_roster(user, host) or {};
+	local version = roster[false] and roster[false].version;
+	local kept = friends_kept[roster];
+	if kept and math.type(version) == "integer" and kept.version == version then
+		return kept.friends, version, kept;
+	end
 	local out = {};
 	for contact, item in pairs(roster) do
 		if contact and item.subscription == "both" then
@@ -357,7 +366,9 @@ local function friends_of(user)
 		end
 	end
 	table.sort(out);
-	return out, (roster[false] and tonumber(roster[false].version)) or 1;
+	kept = { version = version, friends = out };
+	friends_kept[roster] = kept;
+	return out, tonumber(version) or 1, kept;
 end
 
 -- The fields a later block adds to an account's public record (the organisation's
@@ -400,10 +411,16 @@ local function is_member(group, user)
 end
 
 -- The groups the account belongs to, and those it was removed from.
+-- The organisation directory, kept in memory (below): every account's name, nickname and
+-- photo, and its department.
+local directory_people, directory_person;
+
+-- The groups the account is in and those it left, in name order, with the records read.
 local function groups_of(user)
-	local mine, gone = {}, {};
+	local mine, gone, records = {}, {}, {};
 	for name in groups:users() do
 		local group = groups:get(name);
+		records[name] = group;
 		if group and is_member(group, user) then mine[#mine + 1] = name;
 		elseif group then
 			for _, removed in ipairs(group.removed or {}) do
@@ -413,7 +430,7 @@ local function groups_of(user)
 	end
 	table.sort(mine);
 	table.sort(gone);
-	return mine, gone;
+	return mine, gone, records;
 end
 
 -- MucRoomInfo { mucroommname 1, versioncode 2, subject 3, owner 4, security 6,
@@ -426,8 +443,8 @@ local function group_info(name, group)
 		wire.bytes(3, group.subject or name), wire.bytes(4, group.owner), wire.bool(6, true),
 		group_info_extras(group) };
 	for _, member in ipairs(group.members) do
-		local account = accounts:get(member) or {};
-		out[#out + 1] = wire.msg(13, wire.bytes(1, member) .. wire.bytes(2, account.nickname or member));
+		local person = directory_person(member);
+		out[#out + 1] = wire.msg(13, wire.bytes(1, member) .. wire.bytes(2, person and person.nickname or member));
 	end
 	out[#out + 1] = wire.msg(21, group.bundle);
 	return table.concat(out);
@@ -457,9 +474,9 @@ end
 -- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
 -- the account whole, and those it left; the version alone when the client holds this state.
 local function groups_section(user, held)
-	local mine, gone = groups_of(user);
+	local mine, gone, records = groups_of(user);
 	local out = {};
-	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, groups:get(name))); end
+	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, records[name])); end
 	for _, name in ipairs(gone) do out[#out + 1] = wire.bytes(3, name); end
 	local content = table.concat(out);
 	local version = content_version(content);
@@ -557,8 +574,13 @@ end
 local friends_since = function() return {}, {}; end
 
 local function friends_section(user, held)
-	local friends, roster_version = friends_of(user);
-	local version = friends_version(friends, roster_version);
+	local friends, roster_version, kept = friends_of(user);
+	-- Hashing ten thousand names each time: kept with the list, for the generation it had.
+	local version = kept.section_version;
+	if kept.generation ~= profiles_generation or not version then
+		version = friends_version(friends, roster_version);
+		kept.section_version, kept.generation = version, profiles_generation;
+	end
 	local section = { wire.uint(1, version) };
 	-- Unless the client holds this version, every friend as changed: the client makes each a
 	-- contact and applies its profile; a friend made since that version as added, and one
@@ -656,19 +678,100 @@ local demo_departments = {
 };
 local demo_leaves = { 110, 120 };
 
--- Every account with its department, in name order.
-local function directory_people()
-	local names = {};
-	for name in accounts:users() do names[#names + 1] = name; end
-	table.sort(names);
-	local people = {};
-	for i, name in ipairs(names) do
-		local account = accounts:get(name) or {};
-		people[#people + 1] = { name = name, nickname = account.nickname or name,
-			department = demo_leaves[(i - 1) % #demo_leaves + 1], photo_thumb = account.photo_thumb,
-			photo_original = account.photo_original };
+-- Every account with its department, in name order, kept in memory: the department requests
+-- and every public record (the account data of ten thousand friends) would otherwise read
+-- every account's file. It is read whole once, then each account written since is read
+-- again before the next answer, so that no answer is older than the store:
+--   - a write by this server (this module's, the authentication module's, an account made or
+--     removed through the user manager) goes through the data manager, whose callback names
+--     the account;
+--   - tessaly-service and the test launcher write account files from outside while the
+--     server runs (the seeded accounts, a desktop login's session, a new or changed account
+--     of a test) and name each in the journal "tessaly_accounts_written.txt" beside the
+--     stores, one name a line after the file is in place (ProsodyServer::writeStore).
+do
+	local datamanager = require "util.datamanager";
+	local lfs = require "lfs";
+	local journal = datamanager.getpath(nil, host, "tessaly_accounts_written", "txt");
+	local people, by_name, written, journal_read = nil, {}, {}, 0;
+
+	local function on_store(username, store_host, store, data)
+		if store_host == host and store == "accounts" and type(username) == "string" then
+			written[username] = true;
+		end
+		return username, store_host, store, data;
 	end
-	return people;
+	datamanager.add_callback(on_store);
+	function module.unload() datamanager.remove_callback(on_store); end
+	module:hook("user-deleted", function(event) written[event.username] = true; end);
+	module:hook("user-registered", function(event) written[event.username] = true; end);
+
+	local function entry(name, account)
+		return { name = name, nickname = account.nickname or name,
+			photo_thumb = account.photo_thumb, photo_original = account.photo_original };
+	end
+	-- The accounts in name order take the leaf departments in turn.
+	local function place()
+		people = {};
+		for _, person in pairs(by_name) do people[#people + 1] = person; end
+		table.sort(people, function(a, b) return a.name < b.name; end);
+		for i, person in ipairs(people) do
+			person.department = demo_leaves[(i - 1) % #demo_leaves + 1];
+		end
+	end
+	-- The names the journal added since it was last read (whole lines only: a line being
+	-- written is read the next time). False when it was started afresh.
+	local function read_journal()
+		local size = lfs.attributes(journal, "size") or 0;
+		if size == journal_read then return true; end
+		if size < journal_read then return false; end
+		local file = io.open(journal, "rb");
+		if not file then return false; end
+		file:seek("set", journal_read);
+		local text = file:read(size - journal_read) or "";
+		file:close();
+		local whole = text:match("^.*\n") or "";
+		journal_read = journal_read + #whole;
+		for name in whole:gmatch("([^\n]+)\n") do written[name] = true; end
+		return true;
+	end
+	local function read_all()
+		journal_read = lfs.attributes(journal, "size") or 0;
+		written, by_name = {}, {};
+		for name in accounts:users() do by_name[name] = entry(name, accounts:get(name) or {}); end
+		place();
+	end
+
+	directory_people = function()
+		if not people or not read_journal() then
+			read_all();
+			return people;
+		end
+		if next(written) == nil then return people; end
+		local changed, names = written, false;
+		written = {};
+		for name in pairs(changed) do
+			local account, err = accounts:get(name);
+			if account == nil and err ~= nil then account = {}; end -- unreadable: listed, as before
+			local person = by_name[name];
+			if not account then
+				if person then by_name[name], names = nil, true; end
+			elseif person then
+				local fresh = entry(name, account);
+				person.nickname, person.photo_thumb = fresh.nickname, fresh.photo_thumb;
+				person.photo_original = fresh.photo_original;
+			else
+				by_name[name], names = entry(name, account), true;
+			end
+		end
+		if names then place(); end
+		return people;
+	end
+	-- The directory's record of an account, nil when it has none.
+	directory_person = function(name)
+		directory_people();
+		return by_name[name];
+	end
 end
 
 -- The duty of the people of each leaf department.
@@ -1846,24 +1949,11 @@ end);
 -- ---- the organisation's public records: each account's department and duty, as the
 -- directory places it (directory_people), in its public profile (UserPublicSyncResponse
 -- departmentId 19, duty 23), so that the contact lists hang the contacts under their
--- departments.
--- Each public profile looks its account up in the directory, which lists every account: the
--- account data of ten thousand friends would read the whole directory ten thousand times. The
--- places are kept for a few seconds instead, long enough for one answer; the directory itself
--- (the department requests) is read afresh each time.
-do
-	local now = require "util.time".now;
-	local places, made = nil, -math.huge;
-	public_profile_extras = function(user)
-		if not places or now() - made > 5 then
-			places, made = {}, now();
-			for _, person in ipairs(directory_people()) do
-				places[person.name] = wire.uint(19, person.department)
-					.. wire.bytes(23, demo_duties[person.department] or "");
-			end
-		end
-		return places[user] or "";
-	end
+-- departments. The directory is kept in memory, so each record looks its account up there.
+public_profile_extras = function(user)
+	local person = directory_person(user);
+	if not person then return ""; end
+	return wire.uint(19, person.department) .. wire.bytes(23, demo_duties[person.department] or "");
 end
 
 -- ---- a group's properties: "mucroom#updatenew" (MucRoomSetPropertiesRequest) by the owner
