@@ -3,7 +3,15 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
 
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
 
 namespace protobuf {
 namespace configSync {
@@ -253,6 +261,105 @@ void SyncAnswer::forEachFriend(
                 each(entry);
             });
     }
+}
+
+namespace {
+
+// Entries of the friends section read ahead of their use, a chunk at a time: a first sign-in's
+// ten thousand friends, each with a key bundle of about 9 KB to parse, encode and digest.
+constexpr int kFriendsAChunk = 128;
+// Chunks read and not yet used at most: the memory the reading ahead holds.
+constexpr int kChunksAhead = 4;
+
+using FriendChunk = std::vector<std::unique_ptr<SyncAnswer::FriendEntry>>;
+
+} // namespace
+
+void SyncAnswer::forEachFriendAhead(int field,
+                                    const std::function<QByteArray(const QByteArray &)> &digest,
+                                    const std::function<void(const FriendEntry &)> &each) const {
+    const auto *data = reinterpret_cast<const uint8_t *>(m_payload.constData());
+    std::vector<QPair<int, int>> entries;
+    for (const QPair<int, int> &range : m_friends) {
+        walkFields(
+            data + range.first, range.second,
+            [&](int number, WireFormatLite::WireType type, int, int, int value, int valueSize) {
+                if (number != field || type != WireFormatLite::WIRETYPE_LENGTH_DELIMITED) return;
+                entries.push_back({range.first + value, valueSize});
+            });
+    }
+    const auto read = [&](size_t at, size_t end) {
+        FriendChunk chunk;
+        chunk.reserve(end - at);
+        for (; at < end; ++at) {
+            auto prepared = std::make_unique<FriendEntry>();
+            prepared->entry.ParsePartialFromArray(data + entries[at].first, entries[at].second);
+            if (prepared->entry.has_publickeybundle()) {
+                prepared->bundleText = base64ByteArrayFrom(&prepared->entry.publickeybundle());
+                prepared->bundleDigest = digest(prepared->bundleText);
+            }
+            chunk.push_back(std::move(prepared));
+        }
+        return chunk;
+    };
+    if (entries.empty()) return;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<FriendChunk> ready;
+    std::vector<FriendChunk> spent;
+    bool readAll = false, usedAll = false;
+    const auto reader = [&] {
+        size_t at = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (true) {
+            std::vector<FriendChunk> freed;
+            freed.swap(spent);
+            const bool room = at < entries.size() && int(ready.size()) < kChunksAhead;
+            if (freed.empty() && !room) {
+                if (usedAll) return;
+                changed.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            freed.clear();
+            FriendChunk chunk;
+            const size_t end = std::min(entries.size(), at + size_t(kFriendsAChunk));
+            if (room) chunk = read(at, end);
+            lock.lock();
+            if (!room) continue;
+            at = end;
+            ready.push_back(std::move(chunk));
+            readAll = at == entries.size();
+            changed.notify_all();
+        }
+    };
+    std::future<void> ahead;
+    try {
+        ahead = std::async(std::launch::async, reader);
+    } catch (const std::system_error &) {
+        // No thread to be had: each entry is read as it is used.
+        for (size_t at = 0; at < entries.size(); ++at)
+            for (const auto &prepared : read(at, at + 1)) each(*prepared);
+        return;
+    }
+    for (bool more = true; more;) {
+        FriendChunk chunk;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return !ready.empty(); });
+            chunk = std::move(ready.front());
+            ready.pop_front();
+            more = !(readAll && ready.empty());
+            changed.notify_all();
+        }
+        for (const auto &prepared : chunk) each(*prepared);
+        std::lock_guard<std::mutex> lock(mutex);
+        spent.push_back(std::move(chunk));
+        usedAll = !more;
+        changed.notify_all();
+    }
+    ahead.get();
 }
 
 QStringList SyncAnswer::removedFriends() const {

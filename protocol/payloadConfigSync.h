@@ -93,6 +93,20 @@ public:
     // The entries of the friends section's added (2) or changed (3) friends, in order.
     void forEachFriend(int field,
                        const std::function<void(const wire::UserPublicSyncResponse &)> &each) const;
+    // An entry of the friends section read ahead: the entry, its key bundle as the Base64
+    // text of the bundle's bytes (base64ByteArrayFrom; empty without a bundle) and what the
+    // caller's `digest` made of that text.
+    struct FriendEntry {
+        wire::UserPublicSyncResponse entry;
+        QByteArray bundleText;
+        QByteArray bundleDigest;
+    };
+    // The same entries as forEachFriend, each parsed, its bundle encoded and `digest` run on
+    // that text on a thread of its own a few hundred entries ahead, then handed to `each` on
+    // the calling thread in order; the entries are freed on that thread too. `digest` sees
+    // only the text it is given. Where no thread can be had, all of it runs here.
+    void forEachFriendAhead(int field, const std::function<QByteArray(const QByteArray &)> &digest,
+                            const std::function<void(const FriendEntry &)> &each) const;
     // The names of the friends section's removed friends, in order.
     QStringList removedFriends() const;
 

@@ -26,6 +26,7 @@
 #include <leveldb/options.h>
 #include <leveldb/write_batch.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <future>
@@ -101,7 +102,24 @@ struct PendingBatch {
     std::vector<std::unique_ptr<SealRun>> runs; // the last one gathers
     int running = 0;                            // the first run not yet waited for
     QHash<QString, std::optional<QVariant>> values;
+    // The keys' leading parts up to their last ':' (a stored object's prefix): a look for an
+    // object the batch holds nothing of, nor the database, ends without making its keys.
+    QSet<QString> prefixes;
+    QString lastPrefix;
     bool failed = false;
+
+    void hold(const QString &key, std::optional<QVariant> value) {
+        const int cut = key.lastIndexOf(QLatin1Char(':')) + 1;
+        if (cut > 0 && (lastPrefix.size() != cut || QStringRef(&key, 0, cut) != lastPrefix)) {
+            lastPrefix = key.left(cut);
+            prefixes.insert(lastPrefix);
+        }
+        values.insert(key, std::move(value));
+    }
+    // Whether a key of `prefix` followed by a name without ':' may be among the values.
+    bool mayHoldUnder(const QString &prefix) const {
+        return !prefix.endsWith(QLatin1Char(':')) || prefixes.contains(prefix);
+    }
 
     ~PendingBatch() { (void)waitRuns(int(runs.size())); }
 
@@ -329,12 +347,21 @@ QHash<QString, QVariant> readUnderPrefix(const std::unique_ptr<leveldb::DB> &han
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
     if (!usable(db, prefix) || names.isEmpty()) return found;
-    QHash<QByteArray, QString> wanted;
-    for (const QString &name : names) wanted.insert(name.toUtf8(), prefix + name);
     const QByteArray start = prefix.toUtf8();
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-    for (it->Seek(keySlice(start)); it->Valid() && it->key().starts_with(keySlice(start));
-         it->Next()) {
+    it->Seek(keySlice(start));
+    // Nothing stored under the prefix nor gathered for it (a first sign-in looks for every
+    // friend before storing it): none of the keys is made.
+    if (!(it->Valid() && it->key().starts_with(keySlice(start)))) {
+        const PendingBatch *batch = batchFor(handle);
+        const bool colonFree = std::none_of(names.cbegin(), names.cend(), [](const QString &n) {
+            return n.contains(QLatin1Char(':'));
+        });
+        if (!batch || (colonFree && !batch->mayHoldUnder(prefix))) return found;
+    }
+    QHash<QByteArray, QString> wanted;
+    for (const QString &name : names) wanted.insert(name.toUtf8(), prefix + name);
+    for (; it->Valid() && it->key().starts_with(keySlice(start)); it->Next()) {
         const leveldb::Slice k = it->key();
         const auto match = wanted.constFind(
             QByteArray::fromRawData(k.data() + start.size(), int(k.size() - size_t(start.size()))));
@@ -376,7 +403,7 @@ bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const
             return false;
         }
         batch->add(KeyBytes(key).slice(), std::move(serialised), gHeadKey);
-        batch->values.insert(key, value);
+        batch->hold(key, value);
         return true;
     }
     const bool sealed = usable(db, key) && sealLocked(value, gSealed);
@@ -407,7 +434,7 @@ bool remove(const std::unique_ptr<leveldb::DB> &handle, const QString &key) {
     }
     if (batch) {
         batch->remove(KeyBytes(key).slice());
-        batch->values.insert(key, std::nullopt);
+        batch->hold(key, std::nullopt);
         return true;
     }
     if (!db->Delete(leveldb::WriteOptions(), KeyBytes(key).slice()).ok()) return false;

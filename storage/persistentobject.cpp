@@ -85,9 +85,16 @@ bool PersistentObject::load() {
     const QMetaObject *meta = metaObject();
     // Where every key is a common prefix followed by the property's name, the store reads
     // them all in one pass instead of one lookup each.
-    QStringList names;
-    for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i)
-        names.append(QLatin1String(meta->property(i).name()));
+    // Made once per class and thread: thousands of users are looked for in a row.
+    thread_local const QMetaObject *namesOf = nullptr;
+    thread_local QStringList storedNames;
+    if (namesOf != meta) {
+        storedNames.clear();
+        for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i)
+            storedNames.append(QLatin1String(meta->property(i).name()));
+        namesOf = meta;
+    }
+    const QStringList names = storedNames;
     const QString prefix = _keyPattern.arg(id, QString());
     QHash<QString, QVariant> values;
     const bool together = !names.isEmpty() &&

@@ -249,6 +249,10 @@ bool hasAnyKey(const wire::E2EKeysPublicBundle &bundle) {
 
 } // namespace
 
+QByteArray User::keyBundleDigestOf(const QByteArray &bundleText) {
+    return keyBundleDigest(bundleText);
+}
+
 void User::setKeyBundle(const QByteArray &v) { applyKeyBundle(v, keyBundleDigest(v), nullptr); }
 
 void User::setKeyBundle(const QByteArray &v, const wire::E2EKeysPublicBundle &bundle) {
@@ -443,6 +447,13 @@ bool User::parse(const wire::StrangerInfo &info) {
 }
 
 bool User::parse(const wire::UserPublicSyncResponse *record) {
+    if (!record || !record->has_publickeybundle()) return parse(record, QByteArray(), QByteArray());
+    const QByteArray text = protobuf::base64ByteArrayFrom(&record->publickeybundle());
+    return parse(record, text, keyBundleDigest(text));
+}
+
+bool User::parse(const wire::UserPublicSyncResponse *record, const QByteArray &bundleText,
+                 const QByteArray &bundleDigest) {
     if (!record) return true;
     const wire::UserPublicSyncResponse &r = *record;
     const QString previous = _avatarSrc;
@@ -484,8 +495,7 @@ bool User::parse(const wire::UserPublicSyncResponse *record) {
     if (r.has_departmentid()) setDepartmentID(r.departmentid());
     if (r.has_group()) setDepartmentGroup(text(r.group()));
     if (r.has_sortnumber()) setSortNumber(r.sortnumber());
-    if (r.has_publickeybundle())
-        setKeyBundle(protobuf::base64ByteArrayFrom(&r.publickeybundle()), r.publickeybundle());
+    if (r.has_publickeybundle()) applyKeyBundle(bundleText, bundleDigest, &r.publickeybundle());
     if (r.has_duty()) setDuty(text(r.duty()));
     if (r.has_label()) setLabels(Utils::fromJsonArrayString(text(r.label())));
     refreshPhoto(previous);

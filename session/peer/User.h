@@ -152,6 +152,13 @@ public:
     bool parse(User *other);
     bool parse(const wire::StrangerInfo &info);
     bool parse(const wire::UserPublicSyncResponse *record);
+    // The same with the record's key bundle already encoded as the store holds it and
+    // digested (keyBundleDigestOf), as a reading ahead prepares them off this thread.
+    bool parse(const wire::UserPublicSyncResponse *record, const QByteArray &bundleText,
+               const QByteArray &bundleDigest);
+    // The digest that tells a changed key bundle apart, of the bundle's stored text; safe on
+    // any thread.
+    static QByteArray keyBundleDigestOf(const QByteArray &bundleText);
 
     QString vCardValue(const QString &key) const;
     void changeToStranger();

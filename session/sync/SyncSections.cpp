@@ -62,8 +62,29 @@ void securityModeOn() {
 
 namespace {
 
+using FriendEntry = protobuf::configSync::SyncAnswer::FriendEntry;
+
+// A user's public profile applied to the registry's user of the name, or to a temporary one
+// handed to the registry; a friend read ahead brings its key bundle encoded and digested.
+void applyProfile(Peers *peers, const wire::UserPublicSyncResponse &entry,
+                  const FriendEntry *prepared) {
+    const QString name = text(entry.username());
+    const auto parse = [&entry, prepared](User *user) {
+        if (prepared) user->parse(&entry, prepared->bundleText, prepared->bundleDigest);
+        else user->parse(&entry);
+    };
+    if (User *user = peers->user(name)) {
+        parse(user);
+        return;
+    }
+    User temporary(name);
+    parse(&temporary);
+    peers->addUser(&temporary, true);
+}
+
 // The three passes over a friends section: `each(field, visit)` visits the entries of the
-// added (2) or changed (3) friends in order; `removed` names the removed ones.
+// added (2) or changed (3) friends in order, each with what was prepared of it or null;
+// `removed` names the removed ones.
 template <typename Entries>
 void applyFriends(XmppManager *manager, Entries each, const QStringList &removed) {
     Peers *peers = peerData();
@@ -77,19 +98,21 @@ void applyFriends(XmppManager *manager, Entries each, const QStringList &removed
         if (!batch->commit()) LOG_W(QStringLiteral("friends were not all stored"));
         batch.emplace();
     };
-    each(2, [manager, peers, &written](const wire::UserPublicSyncResponse &entry) {
+    each(2, [manager, peers, &written](const wire::UserPublicSyncResponse &entry,
+                                       const FriendEntry *prepared) {
         const QString name = text(entry.username());
         peers->addContact(name, true);
-        manager->onPublicInfoSync(&entry);
+        applyProfile(peers, entry, prepared);
         // Told also for a friend that was listed already: the profile may have changed.
         emit manager->peersUserAdded(peers->user(name));
         written();
     });
-    each(3, [manager, peers, &written](const wire::UserPublicSyncResponse &entry) {
-        peers->addContact(text(entry.username()), true);
-        manager->onPublicInfoSync(&entry);
-        written();
-    });
+    each(3,
+         [peers, &written](const wire::UserPublicSyncResponse &entry, const FriendEntry *prepared) {
+             peers->addContact(text(entry.username()), true);
+             applyProfile(peers, entry, prepared);
+             written();
+         });
     if (!batch->commit()) LOG_W(QStringLiteral("friends were not all stored"));
     batch.reset();
     for (const QString &name : removed) peers->removeContact(name, true);
@@ -106,7 +129,7 @@ bool XmppManager::onFriendsInfoSync(const wire::FriendsSyncResponse *section) {
         [section](int field, const auto &visit) {
             for (const wire::UserPublicSyncResponse &entry :
                  field == 2 ? section->addfriends() : section->updatefriends())
-                visit(entry);
+                visit(entry, nullptr);
         },
         removed);
     return true;
@@ -114,21 +137,19 @@ bool XmppManager::onFriendsInfoSync(const wire::FriendsSyncResponse *section) {
 
 void applyFriendsSection(XmppManager *manager, const protobuf::configSync::SyncAnswer &answer) {
     applyFriends(
-        manager, [&answer](int field, const auto &visit) { answer.forEachFriend(field, visit); },
+        manager,
+        [&answer](int field, const auto &visit) {
+            // Parsed, encoded and digested on a thread of its own ahead of its use here.
+            answer.forEachFriendAhead(
+                field, &User::keyBundleDigestOf,
+                [&visit](const FriendEntry &prepared) { visit(prepared.entry, &prepared); });
+        },
         answer.removedFriends());
 }
 
 bool XmppManager::onPublicInfoSync(const wire::UserPublicSyncResponse *section) {
     if (!section) return false;
-    const QString name = text(section->username());
-    Peers *peers = peerData();
-    if (User *user = peers->user(name)) {
-        user->parse(section);
-        return true;
-    }
-    User temporary(name);
-    temporary.parse(section);
-    peers->addUser(&temporary, true);
+    applyProfile(peerData(), *section, nullptr);
     return true;
 }
 

@@ -814,6 +814,39 @@ private slots:
         QVERIFY(DB::valuesUnderPrefix("user:a1:", names).isEmpty());
     }
 
+    // An object the store holds nothing of but the thread's open batch gathered is read from
+    // the batch: each of its keys, a name holding ':' as well, whatever other objects were
+    // gathered in between; an identifier that only starts the same finds nothing.
+    void valuesUnderPrefixOfGatheredObjects() {
+        reopen();
+        DB::AccountWriteBatch batch;
+        QVERIFY(batch.gathering());
+        QVERIFY(DB::setValueForKey("user:b1:nickname", "Bea"));
+        QVERIFY(DB::setValueForKey("user:b2:nickname", "Bo"));
+        QVERIFY(DB::setValueForKey("user:b1:age", 4));
+        QVERIFY(DB::setValueForKey("user:b10:nickname", "longer id"));
+        QVERIFY(DB::setValueForKey("user:b3:member:x", "deep"));
+        QVERIFY(DB::removeKey("user:b4:nickname"));
+        const QStringList names{"nickname", "age", "member:x"};
+        const auto eachKey = [&names](const QString &prefix) {
+            QHash<QString, QVariant> values;
+            for (const QString &name : names) {
+                const QVariant v = DB::valueForKey(prefix + name);
+                if (v.isValid()) values.insert(prefix + name, v);
+            }
+            return values;
+        };
+        for (const char *prefix : {"user:b1:", "user:b2:", "user:b3:", "user:b4:", "user:b"}) {
+            const QHash<QString, QVariant> values = DB::valuesUnderPrefix(prefix, names);
+            QCOMPARE(values, eachKey(prefix));
+        }
+        QCOMPARE(DB::valuesUnderPrefix("user:b1:", names).size(), 2);
+        QCOMPARE(DB::valuesUnderPrefix("user:b3:", names).value("user:b3:member:x").toString(),
+                 QString("deep"));
+        QVERIFY(DB::valuesUnderPrefix("user:b1", {":nickname"}).contains("user:b1:nickname"));
+        QVERIFY(DB::valuesUnderPrefix("user:b5:", names).isEmpty());
+    }
+
     // One value under a prefix can be left undecrypted: a stored form longer than one block is
     // left out and said to be there; a shorter one (6 bytes of a byte array at most), an
     // absent one and one the thread's open batch holds are read as ever; the others are read

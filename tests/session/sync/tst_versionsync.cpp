@@ -90,6 +90,65 @@ channelsSyncResponse { versioncode: 16
 globalParamsSyncResponse { versioncode: 18446744073709551614 auto_add_friend: true }
 )";
 
+// What the store holds of a user, property by property ("absent" for a key not there), the
+// key bundle shown only as whether it is the given Base64 text.
+QStringList storedImage(const QString &name, const QByteArray &bundleText) {
+    QStringList image;
+    const QMetaObject &meta = User::staticMetaObject;
+    for (int i = 2; i < meta.propertyCount(); ++i) {
+        const QString property = QLatin1String(meta.property(i).name());
+        const QVariant v = Local::DB::valueForKey(QStringLiteral("user:%1:%2").arg(name, property));
+        QString shown = QStringLiteral("absent");
+        if (property == QLatin1String("keyBundle") && v.isValid())
+            shown = QLatin1String(v.toByteArray() == bundleText ? "the bundle" : "another");
+        else if (v.userType() == QMetaType::QStringList)
+            shown = "list " + v.toStringList().join('|');
+        else if (v.userType() == QMetaType::QString)
+            shown = v.toString().isNull() ? QStringLiteral("null text") : "text " + v.toString();
+        else if (v.isValid()) shown = QLatin1String(v.typeName()) + ' ' + v.toString();
+        image << property + '=' + shown;
+    }
+    return image;
+}
+
+// A friend of a first sign-in, with a key bundle of its own: every profile field where
+// `rich`, only a nickname otherwise.
+wire::UserPublicSyncResponse friendEntry(int i, bool rich) {
+    wire::UserPublicSyncResponse f;
+    f.set_username(QStringLiteral("u%1").arg(5000 + i).toStdString());
+    f.set_versioncode(1);
+    f.set_nickname(QStringLiteral("Friend %1").arg(i).toStdString());
+    wire::E2EKeysPublicBundle *bundle = f.mutable_publickeybundle();
+    bundle->mutable_identitykey()->set_publickey(std::string(65, char('a' + i % 26)));
+    bundle->mutable_signedkey()->set_publickey(std::string(65, char('b' + i % 20)));
+    for (int k = 0; k < 3; ++k)
+        bundle->add_onetimeprekeys()->set_publickey(std::string(65, char('c' + k + i % 10)));
+    if (!rich) return f;
+    f.set_sex(wire::Female);
+    f.set_remark("remark");
+    f.set_region("region");
+    f.set_photo_thumb_url("thumb");
+    f.set_photo_original_url("original");
+    f.set_binding_id(" bind ");
+    f.set_public_key("pk");
+    f.set_app_plt(wire::Linux);
+    f.set_app_ver("1.2");
+    f.set_show_phone_switch(true);
+    f.set_orvoid("orvo");
+    f.set_passcode(true);
+    f.set_screenshot_punish(false);
+    f.set_departmentid(42);
+    f.set_group("group");
+    f.set_sortnumber(2.5f);
+    f.set_duty("duty");
+    f.set_label(R"(["x","y"])");
+    return f;
+}
+
+QByteArray bundleText(const wire::UserPublicSyncResponse &f) {
+    return QByteArray::fromStdString(f.publickeybundle().SerializeAsString()).toBase64();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Call)
@@ -357,6 +416,102 @@ private slots:
         QCOMPARE(s.count("allbotsinfosync"), 0);
         QVERIFY(!Local::DB::valueForKey(kVersionsKey).isValid());
         QVERIFY(!Local::DB::valueForKey(kMarkerKey).isValid());
+    }
+
+    // A first sign-in's friends, more than the store takes in one write: listed in the
+    // answer's order, each stored property by property as the answer gives it (what it
+    // lacks at the defaults the registry's copy writes), its key bundle stored as the
+    // bundle's Base64 text and serving the key store, and each new friend announced.
+    void firstSignInStoresEveryFriend() {
+        Session s;
+        Journal journal(s.m());
+        wire::AllSyncResponse reply;
+        reply.mutable_result()->set_return_code(0);
+        wire::FriendsSyncResponse *section = reply.mutable_friendssyncresponse();
+        section->set_versioncode(9);
+        constexpr int kFriends = 700;
+        QStringList names;
+        for (int i = 0; i < kFriends; ++i) {
+            *section->add_addfriends() = friendEntry(i, i % 3 == 0);
+            names << QString::fromStdString(section->addfriends(i).username());
+        }
+        *section->add_updatefriends() = friendEntry(kFriends, true);
+        names << QString::fromStdString(section->updatefriends(0).username());
+        QVERIFY(s.m()->syncFriendInfoWithVersion(0));
+        QVERIFY(s.f.answerText(s.last("allinfosync"), partial(reply)));
+        QCOMPARE(peerData()->contacts(), names);
+        for (int i = 0; i <= kFriends; ++i) {
+            const wire::UserPublicSyncResponse &f =
+                i < kFriends ? section->addfriends(i) : section->updatefriends(0);
+            QCOMPARE(Local::DB::valueForKey("user:" + names.at(i) + ":keyBundle").toByteArray(),
+                     bundleText(f));
+            QCOMPARE(peerData()->user(names.at(i))->nickname(),
+                     QString::fromStdString(f.nickname()));
+        }
+        // The properties a friend's entry lacks stand at the defaults, some stored, some not.
+        const auto image = [](const QString &nickname, const QStringList &given) {
+            QStringList all{"nickname=text " + nickname};
+            const QStringList defaults{"type=absent",
+                                       "orvoId=absent",
+                                       "alias=absent",
+                                       "pushState=absent",
+                                       "gender=int 2",
+                                       "remark=absent",
+                                       "location=absent",
+                                       "avatarThumb=absent",
+                                       "avatarSrc=absent",
+                                       "publicKey=absent",
+                                       "bindingId=absent",
+                                       "passcode=bool false",
+                                       "appVer=absent",
+                                       "appPlt=int 0",
+                                       "showPhone=int 2",
+                                       "lastMessage=absent",
+                                       "firstUnreadMessage=absent",
+                                       "screenshotPunish=int 2",
+                                       "publicSwitch=bool true",
+                                       "department=absent",
+                                       "departmentGroup=absent",
+                                       "departmentID=absent",
+                                       "sortNumber=float 0",
+                                       "firstSeqNo=absent",
+                                       "keyBundle=the bundle",
+                                       "duty=null text",
+                                       "labels=list "};
+            for (const QString &line : defaults) {
+                const QString property = line.section('=', 0, 0) + '=';
+                QString shown = line;
+                for (const QString &g : given)
+                    if (g.startsWith(property)) shown = g;
+                all << shown;
+            }
+            return all;
+        };
+        const QStringList rich{"orvoId=text orvo",
+                               "gender=int 1",
+                               "remark=text remark",
+                               "location=text region",
+                               "avatarThumb=text thumb",
+                               "avatarSrc=text original",
+                               "publicKey=text pk",
+                               "bindingId=text bind",
+                               "passcode=bool true",
+                               "appVer=text 1.2",
+                               "appPlt=int 5",
+                               "showPhone=int 0",
+                               "screenshotPunish=int 1",
+                               "departmentGroup=text group",
+                               "departmentID=qulonglong 42",
+                               "sortNumber=float 2.5",
+                               "duty=text duty",
+                               "labels=list x|y"};
+        QCOMPARE(storedImage(names.at(1), bundleText(section->addfriends(1))),
+                 image("Friend 1", {}));
+        QCOMPARE(storedImage(names.at(0), bundleText(section->addfriends(0))),
+                 image("Friend 0", rich));
+        QCOMPARE(storedImage(names.at(kFriends), bundleText(section->updatefriends(0))),
+                 image("Friend 700", rich));
+        QCOMPARE(journal.starting("user added").size(), 2 * kFriends + 1);
     }
 
     // A server error code in the result does not stop the reply: applied, saved, and the
