@@ -110,6 +110,30 @@ bool ProsodyServer::addAccount(const Account &account) {
     return writeStore(QStringLiteral("accounts"), account.user, lua);
 }
 
+bool ProsodyServer::setDesktopCode(const Account &account) {
+    if (!m_dir) return addAccount(account);
+    const QString path = dataHostDir() + QStringLiteral("/accounts/") + encodeName(account.user) +
+                         QStringLiteral(".dat");
+    QFile file(path);
+    if (!file.exists()) return addAccount(account);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QString record = QString::fromUtf8(file.readAll());
+    // The record as Prosody or addAccount() writes it: "return { ... };".
+    const QRegularExpression table(QStringLiteral("^\\s*return\\s*(\\{.*\\})\\s*;?\\s*$"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch whole = table.match(record);
+    if (!whole.hasMatch()) return false;
+    record = whole.captured(1);
+    // The old session and code go; a quoted value may hold escaped quotes.
+    record.remove(QRegularExpression(
+        QStringLiteral("\\[\"(?:session|code)\"\\]\\s*=\\s*\"(?:[^\"\\\\]|\\\\.)*\"\\s*[;,]?")));
+    QString fields = QStringLiteral(" [\"session\"] = %1;").arg(luaText(account.sessionId));
+    if (!account.code.isEmpty())
+        fields += QStringLiteral(" [\"code\"] = %1;").arg(luaText(account.code));
+    record.insert(1, fields);
+    return writeStore(QStringLiteral("accounts"), account.user, record);
+}
+
 bool ProsodyServer::writeStore(const QString &store, const QString &user, const QString &luaTable) {
     if (!m_dir) return false;
     // Store names keep their underscores (Prosody's own rule for them).

@@ -68,6 +68,11 @@ public:
     bool addAccount(const QString &user, const QString &password,
                     const QString &sessionId = QString());
 
+    // Gives the account a desktop login's session id and code, keeping everything else its
+    // record holds (password, nickname, photo, department, switches); an account without a
+    // record is written as addAccount() writes it.
+    bool setDesktopCode(const Account &account);
+
     // Writes (or replaces) the record of `user` in the key-value store `store` of the host:
     // `luaTable` is the table's Lua text ("{ [\"key\"] = ...; }"). Before or while the
     // server runs, like accounts.

@@ -352,7 +352,7 @@ QByteArray TessalyService::desktopLogin(const HttpTestServer::Request &request) 
     record.nickname = account->nickname;
     record.sessionId = serviceRandomText(32, "0123456789abcdef");
     record.code = serviceRandomText(5, "0123456789"); // the code field takes five digits
-    if (record.sessionId.isEmpty() || record.code.isEmpty() || !m_prosody->addAccount(record))
+    if (record.sessionId.isEmpty() || record.code.isEmpty() || !m_prosody->setDesktopCode(record))
         return serviceJson({{"return_code", 500}, {"description", "The service failed."}});
     m_print(QStringLiteral("code %1 %2").arg(record.user, record.code));
     return serviceJson({{"return_code", 0}, {"sessionId", record.sessionId}});

@@ -8,7 +8,7 @@
 // Commands                                  Output
 //   password <user> <password> [<resource>]  online | login-failed <code> | login-refused
 //   request-code <user>                      session <id> | session-failed <code>
-//   code <user> <session id> <code>          online | login-failed <code>
+//   code <user> <session id> <code> [<resource>]  online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
 //   send-attention <group> <uid> <text>      sent <uid> <result> <seq> (as an attention message)
 //   send-attention-media <group> <uid> <image|file|video|audio> <key> <bytes> <width>
@@ -496,8 +496,8 @@ public:
         } else if (verb == "request-code" && w.size() == 2) {
             m->sendLoginRequest({{QStringLiteral("username"), w[1]},
                                  {QStringLiteral("platform"), LoginSettings::platform()}});
-        } else if (verb == "code" && w.size() == 4) {
-            (void)m->login(w[1], w[3], QStringLiteral("desktop-1"), w[2], false);
+        } else if (verb == "code" && (w.size() == 4 || w.size() == 5)) {
+            (void)m->login(w[1], w[3], w.value(4, QStringLiteral("desktop-1")), w[2], false);
         } else if (verb == "send" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3));
         } else if (verb == "send-attention-media" && w.size() >= 9) {

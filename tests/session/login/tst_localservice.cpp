@@ -1621,6 +1621,25 @@ private slots:
         QCOMPARE(QString::fromStdString(all.userpublicsyncresponse().username()),
                  m_accounts.value(0).user);
         second.stop();
+        // A desktop login by a verification code keeps them too.
+        const QString user = m_accounts.value(0).user;
+        Client third;
+        QVERIFY(third.start(m_deployment, folder(QStringLiteral("client-0-code"))));
+        third.say(QStringLiteral("request-code %1").arg(user));
+        const QString session = third.waitFor(QStringLiteral("session "));
+        const QString code = m_service.waitFor(QStringLiteral("code %1 ").arg(user));
+        QVERIFY2(!session.isEmpty() && !code.isEmpty(), qPrintable(third.lines.join('\n')));
+        third.say(QStringLiteral("code %1 %2 %3")
+                      .arg(user, session.section(' ', 1), code.section(' ', 2)));
+        QCOMPARE(third.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        third.say(QStringLiteral("iq allinfosync allinfosync -"));
+        wire::AllSyncResponse again;
+        QVERIFY(again.ParseFromString(
+            QByteArray::fromBase64(iqReply(third.waitFor("iq allinfosync")).second).toStdString()));
+        QCOMPARE(again.userpublicsyncresponse().departmentid(), quint64(120));
+        QCOMPARE(QString::fromStdString(again.userpublicsyncresponse().group()),
+                 QStringLiteral("North desk"));
+        third.stop();
         // The second sign-in of the account took the first one's place: later tests sign in
         // again.
         m_alice.reset();
