@@ -89,7 +89,17 @@ void PsSystemTray::setupTrayIcon(TWindow *window, QMenu *menu) {
     _trayIcon->show();
 }
 
-bool PsSystemTray::trayShown() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool PsSystemTray::trayShown() const {
+    if (!_trayShownKnown) {
+        _trayShownNow = QSystemTrayIcon::isSystemTrayAvailable();
+        _trayShownKnown = true;
+        // Asked again once the events that came meanwhile (a tray that came or went) are in.
+        QMetaObject::invokeMethod(
+            const_cast<PsSystemTray *>(this), [this] { _trayShownKnown = false; },
+            Qt::QueuedConnection);
+    }
+    return _trayShownNow;
+}
 
 bool PsSystemTray::hasTrayIcon() const { return _trayIcon && trayShown(); }
 

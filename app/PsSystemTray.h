@@ -52,7 +52,9 @@ public:
     bool splashing() const { return _splashTimer.isActive(); }
 
     // Whether the desktop shows a tray now (QSystemTrayIcon::isSystemTrayAvailable()); tests
-    // put a tray on a desktop that has none.
+    // put a tray on a desktop that has none. Asked once per event-loop turn: without a tray
+    // each question is a round trip to the X server, and a pull's unread messages update
+    // the counter thousands of times.
     virtual bool trayShown() const;
 
 public slots:
@@ -67,4 +69,6 @@ private:
     QPointer<QMenu> _menu;
     QTimer _splashTimer;
     int _splashPhase = 0;
+    mutable bool _trayShownKnown = false; // this turn's answer is in _trayShownNow
+    mutable bool _trayShownNow = false;
 };

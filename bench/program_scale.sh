@@ -22,6 +22,9 @@
 # chats.
 # PULL_WAIT=<seconds> bounds the wait for the pull (default 900); PULL_WAIT=0 does not wait
 # (the idle period then starts 10 s after "online." and may measure the pull).
+# SLOW_MS=<ms> lists each answer to the window's ping slower than that, with the time it was
+# asked, in ping-slow.txt of the program's output folder (to find what held the window in its
+# logs).
 # With several programs (--program), each size is measured with each of them in turn on the
 # same service, so that two builds (say, before and after a change) are compared in one run.
 # A screenshot of each signed-in window and of each cold start is left in the output folder.
@@ -272,7 +275,11 @@ for n in "${SIZES[@]}"; do
             window0=$(window_ticks "$PID")
             service0=$(service_ticks)
             W=$(xdotool search --onlyvisible --name Tessaly | tail -1)
-            "$PING" "$W" 3600 >"$WORK/ping.txt" &
+            if [ -n "${SLOW_MS:-}" ]; then
+                "$PING" "$W" 3600 20 "$SLOW_MS" >"$WORK/ping.txt" 2>"$WORK/ping-slow.txt" &
+            else
+                "$PING" "$W" 3600 >"$WORK/ping.txt" &
+            fi
             ping_pid=$!
             PIDS+=($ping_pid)
             if [ "${PULL_WAIT:-900}" != 0 ]; then

@@ -44,6 +44,10 @@ constexpr int kMissingPullsAtOnce = 2;
 // has been handled for kBurstEndMs.
 constexpr int kBurstOfPulls = 50;
 constexpr int kBurstEndMs = 1000;
+// The time one event-loop turn gives received messages and the tick's walk before the
+// window's input is handled, as the stream's read slice; a turn handles a few at least.
+constexpr qint64 kTurnSliceMs = 8;
+constexpr int kLeastTickStepsInTurn = 64;
 
 // The id a message is filed under: the unique id of a chat message (which is also its
 // stanza id), given a fresh one when it has none.
@@ -240,6 +244,40 @@ void XmppMessageManager::handleErrorBounce(const QString &id, const QDomElement 
 
 void XmppMessageManager::onReceiveChatMessage(QSharedPointer<ChatMessage> message) {
     if (!message) return;
+    inTurn([this, message] { handleReceivedChatMessage(message); });
+}
+
+void XmppMessageManager::inTurn(std::function<void()> work) {
+    if (m_waiting.isEmpty() && turnHasTime()) {
+        work();
+        return;
+    }
+    m_waiting.enqueue(std::move(work));
+}
+
+bool XmppMessageManager::turnHasTime() {
+    if (m_turn.isValid()) return m_turn.elapsed() < kTurnSliceMs;
+    m_turn.start();
+    // Posted now, it runs in the next turn, once the events that came meanwhile are
+    // handled: while work waits, a turn stays pending.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_turn.invalidate();
+            runWaiting();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void XmppMessageManager::runWaiting() {
+    while (!m_waiting.isEmpty() && turnHasTime()) {
+        const std::function<void()> work = m_waiting.dequeue();
+        work();
+    }
+}
+
+void XmppMessageManager::handleReceivedChatMessage(const QSharedPointer<ChatMessage> &message) {
     // Whatever happens to it here, it is freed on the worker thread that made it.
     releaseOnWorker(message);
     if (message->isCtrlMessage()) {
@@ -387,13 +425,15 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
     if (type == 1) {
         // The end of the decoding arrives after every message it queued here, and each of
         // those went on to the worker when it was handled. A call through the worker's queue
-        // comes back after the worker's answers for them: only then is this answer done.
+        // comes back after the worker's answers for them, and waits behind those still
+        // waiting for their turn here: only then is this answer done.
         connect(thread, &QThread::finished, this, [this] {
             QMetaObject::invokeMethod(
                 &m_worker,
                 [this] {
-                    QMetaObject::invokeMethod(this, &XmppMessageManager::missingPullDone,
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this] { inTurn([this] { missingPullDone(); }); },
+                        Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
         });
@@ -446,12 +486,28 @@ QPair<quint16, quint16> XmppMessageManager::countdown(const QString &id) const {
 }
 
 void XmppMessageManager::timeoutHandler() {
-    QStringList expired;
+    // A walk still on its way restarts the tick when it ends.
+    if (m_tickAt >= 0) return;
     // A snapshot: a handler may send (adding tasks) while the walk runs; new tasks wait
     // for the next tick.
-    const QStringList ids = m_countdown.keys();
-    for (const QString &id : ids) {
-        if (m_paused) break;
+    m_tickIds = m_countdown.keys();
+    m_tickAt = 0;
+    continueTick();
+}
+
+void XmppMessageManager::continueTick() {
+    // Thousands of receipts of a pull may run out in the same second: their resends are
+    // written a slice at a time, the window's input handled in between.
+    QElapsedTimer slice;
+    slice.start();
+    int steps = 0;
+    while (m_tickAt < m_tickIds.size()) {
+        if (m_paused) {
+            m_tickAt = m_tickIds.size();
+            break;
+        }
+        if (++steps > kLeastTickStepsInTurn && slice.elapsed() >= kTurnSliceMs) break;
+        const QString id = m_tickIds.at(m_tickAt++);
         const XmppMessageTask *task = m_tasks.value(id);
         if (!task || !m_countdown.contains(id)) continue;
         QPair<quint16, quint16> left = m_countdown.value(id);
@@ -468,16 +524,23 @@ void XmppMessageManager::timeoutHandler() {
             emit taskResend(id);
             continue;
         } else {
-            expired << id;
+            m_tickExpired << id;
             emit taskTimeout(id);
             continue;
         }
         m_countdown.insert(id, left);
     }
+    // A task that timed out goes before anything else can reach it.
+    for (const QString &id : std::exchange(m_tickExpired, {})) clearMessageTask(id);
+    if (m_tickAt < m_tickIds.size()) {
+        QMetaObject::invokeMethod(this, &XmppMessageManager::continueTick, Qt::QueuedConnection);
+        return;
+    }
+    m_tickIds.clear();
+    m_tickAt = -1;
     if (!m_countdown.isEmpty()) m_timer.start(kTickMs);
-    for (const QString &id : qAsConst(expired)) clearMessageTask(id);
     // A program with nothing to count wakes for nothing: the next send starts the tick.
-    if (m_countdown.isEmpty()) m_timer.stop();
+    else m_timer.stop();
 }
 
 void XmppMessageManager::messageResend(QString id) {

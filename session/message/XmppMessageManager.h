@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPair>
+#include <QQueue>
 #include <QSet>
 #include <QSharedPointer>
 #include <QVector>
@@ -98,8 +99,9 @@ public:
     void setStanzaWriter(StanzaWriter writer);
     bool hasTask(const QString &id) const;
     int taskCount() const;
-    // Whether the one-second tick runs: only while messages are counted down.
-    bool ticking() const { return m_timer.isActive(); }
+    // Whether the one-second tick runs (or its walk over the countdowns is on its way): only
+    // while messages are counted down.
+    bool ticking() const { return m_timer.isActive() || m_tickAt >= 0; }
     // The countdown of a task: seconds left in the current try, tries left.
     QPair<quint16, quint16> countdown(const QString &id) const;
 
@@ -149,6 +151,18 @@ private:
     // Keeps a received message until it is let go on the worker thread (see
     // MessageWorker::release).
     void releaseOnWorker(const QSharedPointer<ChatMessage> &message);
+    void handleReceivedChatMessage(const QSharedPointer<ChatMessage> &message);
+    // Runs `work` after the received messages waiting for a later turn, at once when none
+    // waits and the turn has time left.
+    void inTurn(std::function<void()> work);
+    // Handles waiting work until the turn's slice is used up; the rest goes on once the
+    // events that came meanwhile (the window's input among them) are handled.
+    void runWaiting();
+    // Whether this turn's slice has time left; the first work of a turn starts it.
+    bool turnHasTime();
+    // One step of the tick's walk over the countdowns: from m_tickAt until the walk ends or
+    // the turn's slice is used up.
+    void continueTick();
 
     XmppManager *m_manager = nullptr;
     ControlMessageSink *m_sink = nullptr;
@@ -176,6 +190,16 @@ private:
     QElapsedTimer m_lastMissingPull; // since the last answer was handled
     bool m_paused = false;
     StanzaWriter m_writer;
+    // Work for this thread in arrival order (received messages, the end of an answer of
+    // missing messages) that waits for a later turn: a pull's worker hands messages over
+    // faster than they are stored and shown, and handled in one go they would keep the window
+    // from its input for as long.
+    QQueue<std::function<void()>> m_waiting;
+    QElapsedTimer m_turn; // since this turn's first handled work; invalid between turns
+    // The tick's walk: the ids counted in this tick, the next one, those run out.
+    QStringList m_tickIds;
+    int m_tickAt = -1; // -1: no walk on its way
+    QStringList m_tickExpired;
 };
 
 } // namespace Xmpp

@@ -25,12 +25,14 @@ namespace {
 struct Wire {
     bool online = true;
     int tick = 0;
+    int writeUs = 0; // how long a write takes
     QStringList sentIds;
     QList<int> sendTicks;
 
     void attach(XmppMessageManager &engine) {
         engine.setStanzaWriter([this](const JxStanza &stanza) {
             if (!online) return false;
+            if (writeUs > 0) QThread::usleep(ulong(writeUs));
             sentIds << stanza.id();
             sendTicks << tick;
             return true;
@@ -283,6 +285,49 @@ private slots:
         QCOMPARE(recorder.calls[1].id, QStringLiteral("b"));
         QCOMPARE(stillPending, (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
         QCOMPARE(engine.taskCount(), 0);
+    }
+
+    // A pull's receipts may run out in their thousands in the same second: the tick resends
+    // them a slice at a time, each once and in id order, and events posted meanwhile (the
+    // window's input) are handled between the slices. The tick counts on once the walk is
+    // through, and the next one times them all out.
+    void manyRunOutInOneTick() {
+        XmppMessageManager engine;
+        Wire wire;
+        wire.attach(engine);
+        Recorder recorder;
+        QStringList ids;
+        for (int i = 0; i < 300; ++i) {
+            ids << QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY(engine.sendMessage(chatMessage(ids.last()), recorder.chat(), 1, 2));
+        }
+        wire.sentIds.clear();
+        wire.writeUs = 1000; // no slice holds the walk whole
+        ++wire.tick;
+        engine.timeoutHandler();
+        int writtenAtInput = -1;
+        QMetaObject::invokeMethod(
+            &engine, [&] { writtenAtInput = wire.sentIds.size(); }, Qt::QueuedConnection);
+        QVERIFY(wire.sentIds.size() < ids.size());
+        QVERIFY(engine.ticking());
+        engine.timeoutHandler(); // a tick during the walk counts nothing twice
+        QTRY_COMPARE(wire.sentIds.size(), ids.size());
+        QCOMPARE(wire.sentIds, ids);
+        QVERIFY2(writtenAtInput > 0 && writtenAtInput < ids.size(),
+                 qPrintable(QString::number(writtenAtInput)));
+        QVERIFY(recorder.calls.isEmpty());
+        QVERIFY(engine.ticking());
+
+        wire.writeUs = 0;
+        tick(engine, wire);
+        QTRY_COMPARE(recorder.calls.size(), ids.size());
+        for (int i = 0; i < ids.size(); ++i) {
+            QCOMPARE(recorder.calls[i].id, ids[i]);
+            QCOMPARE(recorder.calls[i].result, 2);
+        }
+        QCOMPARE(engine.taskCount(), 0);
+        QTRY_VERIFY(!engine.ticking());
+        QCOMPARE(wire.sentIds.size(), ids.size());
     }
 
     // A handler may send again from every report: the plain send's immediate report (the

@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
 
+#include <QThread>
 #include <QtTest/QtTest>
 
 #include <algorithm>
@@ -85,10 +86,20 @@ private slots:
 
     // A first sign-in brings one answer of missing messages per chat at once. They are
     // decoded two at a time, so the messages of all of them are never held in the queues
-    // together, and still every message arrives once, each answer's in its own order.
+    // together, and still every message arrives once, each answer's in its own order, also
+    // when their handling takes longer than a turn gives it and they wait for later turns.
+    void manyAnswersAtOnce_data() {
+        QTest::addColumn<int>("handlingUs");
+        QTest::newRow("handled at once") << 0;
+        QTest::newRow("a millisecond each") << 1000;
+    }
     void manyAnswersAtOnce() {
+        QFETCH(int, handlingUs);
         RegistryTest::Account account;
         MessageTest::Harness h;
+        if (handlingUs > 0)
+            connect(&h.manager, &XmppMessageManager::messageReceived,
+                    [handlingUs](ChatMessage *) { QThread::usleep(ulong(handlingUs)); });
         auto decoding = [&h] {
             int running = 0;
             for (auto *pull : h.manager.findChildren<receivePulledSessionMsgThread *>())
