@@ -316,6 +316,8 @@ BuiltInMedia::~BuiltInMedia() {
     Resources &r = resources();
     r.emojiDecoding = SheetDecoding();
     r.emojiLargeDecoding = SheetDecoding();
+    // No decoding starts after the media are gone (a late paint asking for the larger sheet).
+    r.sheetsWanted = false;
 }
 
 bool emojiSheetsDecoding() {
