@@ -145,9 +145,13 @@ struct Resources {
     style::Font monofont;
     QPixmap sprite, emoji, emojiLarge;
     // Decoding the two WebP emoji sheets takes a tenth of a second, which the chat list
-    // need not wait for: they decode on a worker from the media's start on and become
-    // pixmaps when first drawn from.
+    // need not wait for: the sheet of the text decodes on a worker from the media's start on,
+    // and becomes a pixmap when first drawn from. The larger sheet, a few megabytes decoded,
+    // is drawn only by the emoji panel and the emoji box: it decodes once a chat is opened
+    // (prepareEmojiLarge), or when first drawn from.
     SheetDecoding emojiDecoding, emojiLargeDecoding;
+    // Between the media's start and their complete release.
+    bool sheetsWanted = false;
     QPixmap icons[IconCount];
     QHash<uint64, QPixmap> mainEmojiMap;
     QHash<int, QHash<uint64, QPixmap>> otherEmojiMap;
@@ -184,6 +188,7 @@ void releaseSheets() {
     Resources &r = resources();
     r.emojiDecoding = SheetDecoding();
     r.emojiLargeDecoding = SheetDecoding();
+    r.sheetsWanted = false;
     r.sprite = r.emoji = r.emojiLarge = QPixmap();
     r.mainEmojiMap.clear();
     r.otherEmojiMap.clear();
@@ -252,7 +257,14 @@ const QPixmap &emoji() {
     Resources &r = resources();
     return decodedSheet(r.emoji, r.emojiDecoding);
 }
+void prepareEmojiLarge() {
+    Resources &r = resources();
+    if (!r.sheetsWanted || !r.emojiLarge.isNull() || r.emojiLargeDecoding.valid()) return;
+    if (EIndex >= 0 && EIndex + 1 < kEmojiSheetCount)
+        r.emojiLargeDecoding = SheetDecoding(QString::fromLatin1(EmojiNames[EIndex + 1]));
+}
 const QPixmap &emojiLarge() {
+    prepareEmojiLarge();
     Resources &r = resources();
     return decodedSheet(r.emojiLarge, r.emojiLargeDecoding);
 }
@@ -304,6 +316,8 @@ BuiltInMedia::~BuiltInMedia() {
     Resources &r = resources();
     r.emojiDecoding = SheetDecoding();
     r.emojiLargeDecoding = SheetDecoding();
+    // No decoding starts after the media are gone (a late paint asking for the larger sheet).
+    r.sheetsWanted = false;
 }
 
 bool emojiSheetsDecoding() {
@@ -358,9 +372,7 @@ void BuiltInMedia::initMedia() {
     if (r.emoji.isNull() && !r.emojiDecoding.valid() && EIndex >= 0) {
         r.emojiDecoding = SheetDecoding(EName);
     }
-    if (r.emojiLarge.isNull() && !r.emojiLargeDecoding.valid() && EIndex + 1 < kEmojiSheetCount) {
-        r.emojiLargeDecoding = SheetDecoding(QString::fromLatin1(EmojiNames[EIndex + 1]));
-    }
+    r.sheetsWanted = true;
 
     prepareAllCorners();
 

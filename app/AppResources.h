@@ -50,6 +50,10 @@ const style::Font &monofont();
 const QPixmap &sprite();
 const QPixmap &emoji();
 const QPixmap &emojiLarge();
+// Starts decoding the larger emoji sheet where it is neither decoded nor decoding (and the
+// media are loaded), so that the emoji panel finds it ready: a screen that shows the panel
+// calls it when it opens.
+void prepareEmojiLarge();
 
 // One emoji for text of that font height (logical pixels): the sheet's cell centred in a
 // picture as tall as the text and as wide as the cell plus the emoji padding on both sides.

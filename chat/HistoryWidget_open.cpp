@@ -3,6 +3,7 @@
 #include "chat/ChatScreenHost.h"
 #include "chat/HistoryWidget.h"
 
+#include "app/AppResources.h"
 #include "app/ItemRegistry.h"
 #include "history/History.h"
 #include "history/HistoryListContent.h"
@@ -57,6 +58,8 @@ void HistoryWidget::showPeerHistory(const QString &peerName, QString atMsgUid) {
 
     _peer = peerName.isEmpty() ? nullptr : Xmpp::peerData()->peer(peerName);
     _selectedCount = 0;
+    // The emoji panel of an open chat draws from the larger sheet.
+    if (_peer) App::prepareEmojiLarge();
     if (host) {
         host->topBarShowSelected(0, false, true);
     }

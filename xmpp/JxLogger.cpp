@@ -121,6 +121,8 @@ private:
     static constexpr auto kGather = std::chrono::milliseconds(2);
     // A burst this large is written without waiting for more.
     static constexpr int kGatherBytes = 256 * 1024;
+    // The room a written block keeps for the next swap.
+    static constexpr int kKeptBytes = 2 * kGatherBytes;
 
     bool pendingLocked() const { return !m_buffer.isEmpty() || !m_closed.isEmpty(); }
 
@@ -158,7 +160,11 @@ private:
                 m_path = segment.path;
             }
             writeOut(bytes);
-            bytes.resize(0); // the block stays, for the next swap
+            // The block stays for the next swap, unless a large burst (a first sign-in's
+            // answer of ten thousand friends is one line of megabytes) grew it well beyond
+            // what the gathering needs: both blocks would keep that room for the session.
+            if (bytes.capacity() > kKeptBytes) bytes = QByteArray();
+            else bytes.resize(0);
             lock.lock();
             m_done = taken;
             m_written.notify_all();

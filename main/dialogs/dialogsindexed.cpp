@@ -12,8 +12,28 @@ DialogsIndexed::~DialogsIndexed() { clear(); }
 
 DialogsList *DialogsIndexed::letterList(QChar ch) {
     auto found = letterLists.find(ch);
-    if (found == letterLists.end()) found = letterLists.insert(ch, new DialogsList(sortMode));
-    return found.value();
+    if (found != letterLists.end()) return found.value();
+    auto *letters = new DialogsList(sortMode);
+    letterLists.insert(ch, letters);
+    if (madeOnDemand()) {
+        // The main list is in name order by the same characters: its rows that hold the
+        // character, appended in turn, stand where adding each by name would have put them.
+        for (DialogRow *row = list.first; row != list.end; row = row->next) {
+            if (searchChars(row->history->getPeer()).contains(ch)) letters->addToEnd(row->history);
+        }
+    }
+    return letters;
+}
+
+DialogsList *DialogsIndexed::keptList(QChar ch) {
+    return madeOnDemand() ? letterLists.value(ch) : letterList(ch);
+}
+
+QString DialogsIndexed::searchChars(const Xmpp::Peer *peer) const {
+    const auto group = _memberOf.constFind(peer->name());
+    if (group != _memberOf.cend())
+        return Xmpp::peerData()->groupMemberNickChars(*group, peer->name()).toLower();
+    return peer->displayNameChars().toLower();
 }
 
 QMap<QChar, DialogRow *> DialogsIndexed::addToEnd(History *history) {
@@ -35,13 +55,15 @@ DialogRow *DialogsIndexed::addByName(History *history) {
     if (DialogRow *row = list.rowByName.value(peer->name())) return row;
 
     DialogRow *row = list.addByName(history);
-    for (const QChar ch : peer->displayNameChars().toLower()) letterList(ch)->addByName(history);
+    for (const QChar ch : peer->displayNameChars().toLower()) {
+        if (DialogsList *letters = keptList(ch)) letters->addByName(history);
+    }
     return row;
 }
 
 void DialogsIndexed::addManyByName(const QVector<History *> &histories) {
-    // Only a conversation the main list does not hold yet joins the letter lists, as with
-    // addByName; each letter list gets its conversations in their arrival order.
+    // Only a conversation the main list does not hold yet joins the letter lists made so far,
+    // as with addByName; each letter list gets its conversations in their arrival order.
     QVector<History *> fresh;
     QSet<QString> taken;
     QMap<QChar, QVector<History *>> byLetter;
@@ -51,7 +73,9 @@ void DialogsIndexed::addManyByName(const QVector<History *> &histories) {
         if (list.rowByName.contains(peer->name()) || taken.contains(peer->name())) continue;
         taken.insert(peer->name());
         fresh.append(history);
+        if (letterLists.isEmpty()) continue;
         for (const QChar ch : peer->displayNameChars().toLower()) {
+            if (!letterLists.contains(ch)) continue;
             QVector<History *> &letters = byLetter[ch];
             if (letters.isEmpty() || letters.last() != history) letters.append(history);
         }
@@ -59,7 +83,7 @@ void DialogsIndexed::addManyByName(const QVector<History *> &histories) {
     if (fresh.isEmpty()) return;
     list.addManyByName(fresh);
     for (auto i = byLetter.cbegin(); i != byLetter.cend(); ++i)
-        letterList(i.key())->addManyByName(i.value());
+        letterLists.value(i.key())->addManyByName(i.value());
 }
 
 DialogRow *DialogsIndexed::addByName(const QString &group, History *history) {
@@ -68,8 +92,12 @@ DialogRow *DialogsIndexed::addByName(const QString &group, History *history) {
     if (DialogRow *row = list.rowByName.value(peer->name())) return row;
 
     DialogRow *row = list.addByName(group, history);
+    if (!row) return nullptr;
+    _memberOf.insert(peer->name(), group);
     const QString chars = Xmpp::peerData()->groupMemberNickChars(group, peer->name()).toLower();
-    for (const QChar ch : chars) letterList(ch)->addByName(group, history);
+    for (const QChar ch : chars) {
+        if (DialogsList *letters = keptList(ch)) letters->addByName(group, history);
+    }
     return row;
 }
 
@@ -105,13 +133,17 @@ void DialogsIndexed::peerNameChanged(Xmpp::Peer *peer, const QString &, const QS
     if (sortMode == SortByName) {
         DialogRow *mainRow = list.adjustByName(peer);
         if (!mainRow) return;
+        // From now on its rows are filed under its display name's characters.
+        _memberOf.remove(peer->name());
         splitChars(now, toRemove, toAdd, [&](QChar ch) {
             if (DialogsList *letters = letterLists.value(ch)) letters->adjustByName(peer);
         });
         for (const QChar ch : toRemove) {
             if (DialogsList *letters = letterLists.value(ch)) letters->del(peer->name(), mainRow);
         }
-        for (const QChar ch : toAdd) letterList(ch)->addByName(mainRow->history);
+        for (const QChar ch : toAdd) {
+            if (DialogsList *letters = keptList(ch)) letters->addByName(mainRow->history);
+        }
         return;
     }
 
@@ -131,8 +163,11 @@ void DialogsIndexed::peerNameChanged(Xmpp::Peer *peer, const QString &, const QS
 }
 
 void DialogsIndexed::del(const Xmpp::Peer *peer, DialogRow *replacedBy) {
-    if (!peer || !list.del(peer->name(), replacedBy)) return;
-    for (const QChar ch : peer->displayNameChars().toLower()) {
+    if (!peer) return;
+    const QString chars = searchChars(peer);
+    if (!list.del(peer->name(), replacedBy)) return;
+    _memberOf.remove(peer->name());
+    for (const QChar ch : chars) {
         if (DialogsList *letters = letterLists.value(ch)) letters->del(peer->name(), replacedBy);
     }
 }
@@ -140,6 +175,7 @@ void DialogsIndexed::del(const Xmpp::Peer *peer, DialogRow *replacedBy) {
 void DialogsIndexed::clear() {
     qDeleteAll(letterLists);
     letterLists.clear();
+    _memberOf.clear();
     list.clear();
 }
 

@@ -6,11 +6,19 @@
 // from the letter list of its first character. Letter lists are made on demand and go only
 // with clear(). Each conversation stands at most once in each list.
 //
+// In name order a letter list is made when it is first asked for (letterList), from the main
+// list, which is in the same order, and kept up to date from then on: an organisation's ten
+// thousand contacts would otherwise stand in some ten letter lists each, a row and a hash
+// entry apiece, for a filter that may never be typed. In position order the conversation's
+// row map (History::getDialogs) holds its letter rows, so those lists are made as rows come.
+//
 // User-interface thread only.
 
 #include "main/dialogs/dialogslist.h"
 
+#include <QHash>
 #include <QMap>
+#include <QString>
 
 class DialogsIndexed {
 public:
@@ -39,15 +47,29 @@ public:
     void del(const Xmpp::Peer *peer, DialogRow *replacedBy = nullptr);
     void clear();
 
-    // The letter lists to the debug log, for debugging.
+    // The letter lists made so far to the debug log, for debugging.
     void displayIndexForTest() const;
+
+    // The letter list of a character, made when missing (empty when no conversation's
+    // characters hold it).
+    DialogsList *letterList(QChar ch);
 
     const DialogsSortMode sortMode;
     DialogsList list;
+    // The letter lists made so far (see the top).
     QMap<QChar, DialogsList *> letterLists;
 
 private:
-    DialogsList *letterList(QChar ch);
+    // The lowercased characters the conversation's rows are filed under: the group-member
+    // form's where it was added so.
+    QString searchChars(const Xmpp::Peer *peer) const;
+    // In name order a missing letter list is left to be made when asked for.
+    bool madeOnDemand() const { return sortMode == SortByName; }
+    // The list of a character as the adds and renames keep it: made at once in position
+    // order, in name order only when already made (null otherwise).
+    DialogsList *keptList(QChar ch);
+    // Per peer name, the group of a conversation added in the group-member form.
+    QHash<QString, QString> _memberOf;
     // The characters of `now` split against `old`: those also in `old` (each removed from it
     // once seen) are passed to `kept`; `toRemove` ends with what `old` had alone, `toAdd` with
     // the rest of `now`.

@@ -711,11 +711,12 @@ private slots:
         Xmpp::User *user = Xmpp::peerData()->user("u2");
         fx.list->addNewPeer(user, false);
         const QString oldChars = user->displayNameChars();
+        // A contacts letter list made before the rename is kept through it.
+        QVERIFY(fx.list->contactsList().letterList('u')->rowByName.contains("u2"));
         user->setNickname("zed");
         emit fx.signalSource.peerNameChanged(user, QString(), oldChars);
-        const auto holds = [](const DialogsIndexed &index, QChar ch) {
-            const DialogsList *letters = index.letterLists.value(ch);
-            return letters && letters->rowByName.contains("u2");
+        const auto holds = [](DialogsIndexed &index, QChar ch) {
+            return index.letterList(ch)->rowByName.contains("u2");
         };
         QVERIFY(oldChars.contains('u'));
         QVERIFY(holds(fx.list->contactsList(), 'z'));

@@ -230,12 +230,12 @@ private slots:
                 h->setDialogs(index.addToEnd(h));
             }
         }
-        QCOMPARE(index.letterLists.value('a')->count, 3);
-        QCOMPARE(index.letterLists.value('n')->count, 2);
-        QVERIFY(index.letterLists.value('n')->rowByName.contains("u1"));
+        QCOMPARE(index.letterList('a')->count, 3);
+        QCOMPARE(index.letterList('n')->count, 2);
+        QVERIFY(index.letterList('n')->rowByName.contains("u1"));
         if (sortMode == SortByName) {
             QCOMPARE(names(index.list), QStringList({"u1", "u2", "u3"}));
-            QCOMPARE(names(*index.letterLists.value('n')), QStringList({"u1", "u3"}));
+            QCOMPARE(names(*index.letterList('n')), QStringList({"u1", "u3"}));
         } else {
             QCOMPARE(world.history("u1")->getDialogs().keys(), QList<QChar>({0, 'a', 'n'}));
         }
@@ -247,9 +247,9 @@ private slots:
         anna->setNickname("ben");
         index.peerNameChanged(anna, QString(), oldChars);
 
-        QVERIFY(!index.letterLists.value('a')->rowByName.contains("u1"));
+        QVERIFY(!index.letterList('a')->rowByName.contains("u1"));
         for (const char ch : {'n', 'b', 'e'}) {
-            QVERIFY2(index.letterLists.value(ch)->rowByName.contains("u1"), &ch);
+            QVERIFY2(index.letterList(ch)->rowByName.contains("u1"), &ch);
         }
         // Views holding the row of a move to the main row.
         QCOMPARE(log.calls(), QStringList({"dialogRowReplaced u1 u1"}));
@@ -258,11 +258,11 @@ private slots:
         }
         if (sortMode == SortByName) {
             QCOMPARE(names(index.list), QStringList({"u1", "u2", "u3"})); // ben < carl < nina
-            QCOMPARE(names(*index.letterLists.value('n')), QStringList({"u1", "u3"}));
+            QCOMPARE(names(*index.letterList('n')), QStringList({"u1", "u3"}));
         } else {
             const QMap<QChar, DialogRow *> rows = world.history("u1")->getDialogs();
             QCOMPARE(rows.keys(), QList<QChar>({0, 'b', 'e', 'n'}));
-            QCOMPARE(rows.value('b'), index.letterLists.value('b')->rowByName.value("u1"));
+            QCOMPARE(rows.value('b'), index.letterList('b')->rowByName.value("u1"));
         }
     }
 
@@ -275,15 +275,20 @@ private slots:
         QCOMPARE(byPosition.list.count, 0);
         QCOMPARE(byPosition.addByName(nullptr), nullptr);
 
+        // In name order a letter list is made when asked for, then kept; clear() drops it.
         DialogsIndexed byName(SortByName);
         DialogRow *row = byName.addByName(h);
         QCOMPARE(byName.addByName(h), row);
-        QCOMPARE(byName.letterLists.size(), 2);
+        QVERIFY(byName.letterLists.isEmpty());
+        QCOMPARE(names(*byName.letterList('b')), QStringList({"u1"}));
+        QCOMPARE(byName.letterList('z')->count, 0);
+        QCOMPARE(byName.letterLists.keys(), QList<QChar>({'b', 'z'}));
         byName.clear();
         QVERIFY(byName.letterLists.isEmpty());
         QCOMPARE(byName.list.count, 0);
         QVERIFY(byName.addByName(h));
-        QCOMPARE(byName.letterLists.size(), 2);
+        QVERIFY(byName.letterLists.isEmpty());
+        QCOMPARE(byName.letterList('a')->count, 1);
     }
 
     // Rows sorted in by name land after every row of an equal key, so equal names keep the
@@ -295,6 +300,8 @@ private slots:
                                    "bo", "eve",  "kai", "al",   "mo",  "zed", "x"};
         QStringList arrived;
         DialogsIndexed byName(SortByName);
+        // Some letter lists are kept from the start, the others made at the end.
+        for (const QChar ch : QStringLiteral("akz")) byName.letterList(ch);
         for (int i = 0; i < nicks.size(); ++i) {
             const QString name = QStringLiteral("u%1").arg(i + 1);
             world.addUser(name, nicks[i]);
@@ -319,18 +326,20 @@ private slots:
             return QString::compare(keyOf(a), keyOf(b), Qt::CaseInsensitive) < 0;
         });
         QCOMPARE(names(byName.list), expected);
-        for (auto i = byName.letterLists.cbegin(); i != byName.letterLists.cend(); ++i) {
-            QCOMPARE(chainFault(*i.value()), QString());
+        for (const QChar ch : QStringLiteral("abdeikmnoxz")) {
+            const DialogsList *letters = byName.letterList(ch);
+            QCOMPARE(chainFault(*letters), QString());
             QStringList holding;
             for (const QString &name : expected)
-                if (keyOf(name).toLower().contains(i.key())) holding << name;
-            QCOMPARE(names(*i.value()), holding);
+                if (keyOf(name).toLower().contains(ch)) holding << name;
+            QCOMPARE(names(*letters), holding);
         }
     }
 
     // Many conversations added by name at once land exactly where adding each in turn puts
     // them, in the main list and in every letter list: names equal but for case, rows
-    // listed before, a conversation given twice and one already listed.
+    // listed before, a conversation given twice and one already listed. One index keeps every
+    // letter list from the start, the other makes some before the batch and the rest after.
     void manyByNameAsOneByOne() {
         ChatListWorld world;
         const QStringList nicks = {"mo",  "Anna", "kai", "anna", "Zed", "kai", "Bo", "ANNA",
@@ -342,10 +351,15 @@ private slots:
             world.addUser(name, nicks[i]);
             all << world.place(name, 10);
         }
+        const QString letters = QStringLiteral("abeikmnoxz");
         QRandomGenerator random(2211);
         for (int round = 0; round < 40; ++round) {
             DialogsIndexed one(SortByName);
             DialogsIndexed many(SortByName);
+            for (const QChar ch : letters) {
+                one.letterList(ch);
+                if (random.bounded(3) == 0) many.letterList(ch);
+            }
             // Some are listed before, one at a time in both.
             QVector<History *> batch;
             for (History *h : all) {
@@ -363,11 +377,10 @@ private slots:
             many.addManyByName(batch);
             QCOMPARE(chainFault(many.list), QString());
             QCOMPARE(names(many.list), names(one.list));
-            QCOMPARE(many.letterLists.keys(), one.letterLists.keys());
-            for (auto i = one.letterLists.cbegin(); i != one.letterLists.cend(); ++i) {
-                const DialogsList *bulk = many.letterLists.value(i.key());
+            for (const QChar ch : letters) {
+                const DialogsList *bulk = many.letterList(ch);
                 QCOMPARE(chainFault(*bulk), QString());
-                QCOMPARE(names(*bulk), names(*i.value()));
+                QCOMPARE(names(*bulk), names(*one.letterList(ch)));
             }
             // The list goes on taking single rows where they belong.
             world.addUser(QStringLiteral("late%1").arg(round), QStringLiteral("k"));
@@ -380,7 +393,8 @@ private slots:
 
     // Adds, removals, moves and renames at random, applied to a position index and a name
     // index of the same chats and to reference vectors; every step checks both main lists
-    // and every letter list against them.
+    // and every letter list against them. The name index's letter lists are made at random
+    // steps, each from then on kept with the others.
     void randomAgainstReference() {
         ChatListWorld world;
         const QStringList nicks = {"anna",   "Ben", "carla", "dora", "Eve",  "fritz", "gil",
@@ -428,6 +442,14 @@ private slots:
                     }
                     const QStringList listed = names(*i.value());
                     QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()), holding);
+                    // A name index's letter list, made late or kept, ascends as its main list.
+                    for (int k = 1; index == &byName && k < listed.size(); ++k) {
+                        const QString a =
+                            world.history(listed[k - 1])->getPeer()->displayNameChars();
+                        const QString b = world.history(listed[k])->getPeer()->displayNameChars();
+                        QVERIFY2(QString::compare(a, b, Qt::CaseInsensitive) <= 0,
+                                 qPrintable(a + at));
+                    }
                 }
             }
             for (const QString &name : present) {
@@ -441,8 +463,11 @@ private slots:
             }
         };
 
+        const QString letters = QStringLiteral("abcdefghijklmnoprtuvz");
         qint64 clock = 1000;
         for (int step = 0; step < 600; ++step) {
+            if (random.bounded(20) == 0)
+                byName.letterList(letters.at(random.bounded(letters.size())));
             Xmpp::User *user = users[random.bounded(users.size())];
             History *h = world.history(user->name());
             const int op = random.bounded(4);
