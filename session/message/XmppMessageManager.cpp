@@ -453,8 +453,12 @@ void XmppMessageManager::timeoutHandler() {
     for (const QString &id : ids) {
         if (m_paused) break;
         const XmppMessageTask *task = m_tasks.value(id);
-        if (!task || !m_countdown.contains(id)) continue;
-        QPair<quint16, quint16> left = m_countdown.value(id);
+        if (!task) continue;
+        // Counted down in place, before any handler runs: one look-up of the thousands a
+        // pull leaves counting, not three.
+        const auto counting = m_countdown.find(id);
+        if (counting == m_countdown.end()) continue;
+        QPair<quint16, quint16> &left = counting.value();
         if (left.first > 1) {
             --left.first;
         } else if (left.second > 1) {
@@ -464,15 +468,11 @@ void XmppMessageManager::timeoutHandler() {
                       .arg(left.second));
             --left.second;
             left.first = task->timeout;
-            m_countdown.insert(id, left);
             emit taskResend(id);
-            continue;
         } else {
             expired << id;
             emit taskTimeout(id);
-            continue;
         }
-        m_countdown.insert(id, left);
     }
     if (!m_countdown.isEmpty()) m_timer.start(kTickMs);
     for (const QString &id : qAsConst(expired)) clearMessageTask(id);
