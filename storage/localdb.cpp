@@ -176,6 +176,15 @@ struct PendingBatch {
     }
 };
 std::unique_ptr<PendingBatch> gBatch;
+// The room of the last batch's entries, for the next batch: a received message opens two,
+// and its properties grew a list of their own through five moves each time.
+std::vector<PendingBatch::Entry> gSpareEntries;
+constexpr size_t kKeptEntries = 256;
+
+void keepEntries(PendingBatch &batch) {
+    batch.entries.clear();
+    if (batch.entries.capacity() <= kKeptEntries) gSpareEntries.swap(batch.entries);
+}
 
 // The open batch when it gathers for the handle's database and the calling thread made it.
 PendingBatch *batchFor(const std::unique_ptr<leveldb::DB> &handle) {
@@ -804,6 +813,7 @@ bool openBatch(const std::unique_ptr<leveldb::DB> &db) {
     QMutexLocker lock(&gMutex);
     if (gBatch) return false;
     gBatch = std::make_unique<PendingBatch>();
+    gBatch->entries.swap(gSpareEntries);
     gBatch->db = &db;
     gBatch->thread = QThread::currentThreadId();
     gBatch->opening = gOpening;
@@ -812,12 +822,19 @@ bool openBatch(const std::unique_ptr<leveldb::DB> &db) {
 
 void dropBatch() {
     QMutexLocker lock(&gMutex);
+    if (gBatch) keepEntries(*gBatch);
     gBatch.reset();
 }
 
 bool commitBatch(const char *kind) {
     QMutexLocker lock(&gMutex);
     const std::unique_ptr<PendingBatch> batch = std::move(gBatch);
+    struct Keep {
+        PendingBatch *batch;
+        ~Keep() {
+            if (batch) keepEntries(*batch);
+        }
+    } keep{batch.get()};
     const std::unique_ptr<leveldb::DB> &db = *batch->db;
     if (batch->failed || batch->opening != gOpening || !db) return false;
     if (batch->values.isEmpty()) return true;

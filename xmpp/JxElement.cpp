@@ -11,6 +11,7 @@
 #include <QXmlStreamWriter>
 #include <QtDebug>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -18,15 +19,22 @@ namespace {
 QByteArray serialise(const QDomElement &root);
 } // namespace
 
-// The DOM element a conversion started from, written out the first time it is asked for
-// (rarely: most converted elements are read and dropped, and writing out an element costs
-// more than converting it). It keeps the element's document: the DOM frees a node only once
-// all handles to it and to its document are gone, and this one may be the last, on another
-// thread than the one the document was read on.
+class JxElementPrivate;
+
+// The DOM element a conversion started from. Its tree is converted the first time a handle
+// of the conversion's root looks at it (a received stanza's extensions are mostly read
+// straight from the DOM and dropped unseen), and written out the first time its XML form is
+// asked for (rarely: writing out an element costs more than converting it). It keeps the
+// element's document: the DOM frees a node only once all handles to it and to its document
+// are gone, and this one may be the last, on another thread than the one the document was
+// read on. The element's tree must not change once handed over, as with any received stanza.
 class JxElementSource {
 public:
     explicit JxElementSource(const QDomElement &element)
         : m_document(element.ownerDocument()), m_element(element) {}
+
+    // Fills the conversion's root from the DOM tree, once.
+    void convert(JxElementPrivate *root);
 
     QByteArray bytes() {
         QMutexLocker lock(&m_mutex);
@@ -57,6 +65,8 @@ public:
     // conversion) and the element-child indices that lead from it to this node.
     QSharedPointer<JxElementSource> source;
     QVector<int> sourcePath;
+    // Set on the root of a conversion until its tree is filled from the source.
+    std::atomic<bool> unconverted{false};
 };
 
 namespace {
@@ -199,6 +209,29 @@ bool isWritableName(const QString &name) {
 
 } // namespace
 
+void JxElementSource::convert(JxElementPrivate *root) {
+    QMutexLocker lock(&m_mutex);
+    if (!root->unconverted.load(std::memory_order_acquire)) return;
+    std::vector<std::pair<JxElementPrivate *, QDomElement>> pending;
+    fillFromDom(root, m_element, pending);
+    while (!pending.empty()) {
+        auto next = std::move(pending.back());
+        pending.pop_back();
+        fillFromDom(next.first, next.second, pending);
+    }
+    root->unconverted.store(false, std::memory_order_release);
+}
+
+namespace {
+
+// The node with its tree converted, for any look at it or change to it.
+JxElementPrivate *convertedNode(JxElementPrivate *node) {
+    if (node->unconverted.load(std::memory_order_acquire)) node->source->convert(node);
+    return node;
+}
+
+} // namespace
+
 JxElement::JxElement() : d(new JxElementPrivate) {}
 
 JxElement::JxElement(JxElementPrivate *dd) : d(dd) {}
@@ -208,13 +241,7 @@ JxElement::JxElement(const JxElement &other) : d(other.d) { d->counter.ref(); }
 JxElement::JxElement(const QDomElement &element) : d(new JxElementPrivate) {
     if (element.isNull()) return;
     d->source = QSharedPointer<JxElementSource>::create(element);
-    std::vector<std::pair<JxElementPrivate *, QDomElement>> pending;
-    fillFromDom(d, element, pending);
-    while (!pending.empty()) {
-        auto next = std::move(pending.back());
-        pending.pop_back();
-        fillFromDom(next.first, next.second, pending);
-    }
+    d->unconverted.store(true, std::memory_order_release);
 }
 
 JxElement::~JxElement() { release(d); }
@@ -228,21 +255,24 @@ JxElement &JxElement::operator=(const JxElement &other) {
     return *this;
 }
 
-QString JxElement::tagName() const { return d->name; }
-void JxElement::setTagName(const QString &name) { d->name = name; }
-QString JxElement::value() const { return d->value; }
-void JxElement::setValue(const QString &value) { d->value = value; }
+QString JxElement::tagName() const { return convertedNode(d)->name; }
+void JxElement::setTagName(const QString &name) { convertedNode(d)->name = name; }
+QString JxElement::value() const { return convertedNode(d)->value; }
+void JxElement::setValue(const QString &value) { convertedNode(d)->value = value; }
 
-QStringList JxElement::attributeNames() const { return d->attributes.keys(); }
+QStringList JxElement::attributeNames() const { return convertedNode(d)->attributes.keys(); }
 
-QString JxElement::attribute(const QString &name) const { return d->attributes.value(name); }
+QString JxElement::attribute(const QString &name) const {
+    return convertedNode(d)->attributes.value(name);
+}
 
 void JxElement::setAttribute(const QString &name, const QString &value) {
-    d->attributes.insert(name, value);
+    convertedNode(d)->attributes.insert(name, value);
 }
 
 void JxElement::appendChild(const JxElement &child) {
-    JxElementPrivate *c = child.d;
+    convertedNode(d);
+    JxElementPrivate *c = convertedNode(child.d);
     if (c->parent == d) return;
     // A cycle needs the child to be this node or one of its ancestors; a childless
     // element can only be the former, which keeps the common append O(1).
@@ -263,14 +293,15 @@ void JxElement::appendChild(const JxElement &child) {
 
 void JxElement::removeChild(const JxElement &child) {
     JxElementPrivate *c = child.d;
-    if (c->parent != d) return;
+    // An unconverted element is nobody's child.
+    if (c->parent != convertedNode(d)) return;
     d->children.removeAll(c);
     c->parent = nullptr;
     c->counter.deref(); // the caller's handle still holds one
 }
 
 JxElement JxElement::firstChildElement(const QString &name) const {
-    for (JxElementPrivate *c : qAsConst(d->children)) {
+    for (JxElementPrivate *c : qAsConst(convertedNode(d)->children)) {
         if (name.isEmpty() || c->name == name) {
             c->counter.ref();
             return JxElement(c);
@@ -280,7 +311,7 @@ JxElement JxElement::firstChildElement(const QString &name) const {
 }
 
 JxElement JxElement::nextSiblingElement(const QString &name) const {
-    if (!d->parent) return JxElement();
+    if (!convertedNode(d)->parent) return JxElement();
     const QList<JxElementPrivate *> &siblings = d->parent->children;
     const int at = siblings.indexOf(d);
     if (at < 0) return JxElement();
@@ -294,10 +325,11 @@ JxElement JxElement::nextSiblingElement(const QString &name) const {
     return JxElement();
 }
 
-bool JxElement::isNull() const { return d->name.isEmpty(); }
+bool JxElement::isNull() const { return convertedNode(d)->name.isEmpty(); }
 
 QDomElement JxElement::sourceDomElement() const {
-    if (!d->source) return QDomElement();
+    // Converted first: writing the source out lets its DOM tree go.
+    if (!convertedNode(d)->source) return QDomElement();
     QDomDocument doc;
     QDomElement element;
     if (doc.setContent(d->source->bytes(), true)) {
@@ -332,7 +364,7 @@ void JxElement::toXml(QXmlStreamWriter *writer) const {
         stack.emplace_back(n, 0);
         return true;
     };
-    if (!open(d)) return;
+    if (!open(convertedNode(d))) return;
     while (!stack.empty()) {
         auto &top = stack.back();
         if (top.second < top.first->children.size()) {

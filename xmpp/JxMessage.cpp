@@ -47,6 +47,15 @@ bool isKnownChild(const QString &name, const QString &ns) {
     return false;
 }
 
+// Whether a child of a message stays among its extensions: everything but the standard
+// children and the legacy delay and invitation, which the message reads itself.
+bool isMessageExtension(const QString &name, const QString &ns) {
+    if (name == QLatin1String("x"))
+        return ns != QLatin1String(ns_legacy_delayed_delivery) &&
+               ns != QLatin1String(ns_conference);
+    return !isKnownChild(name, ns);
+}
+
 // "yyyyMMddThh:mm:ss" of the legacy delay, taken as UTC; read as two parts so that a
 // local daylight-saving gap cannot make a valid stamp invalid.
 QDateTime legacyStampFromString(const QString &text) {
@@ -277,14 +286,19 @@ void JxMessage::parse(const QDomElement &element) {
                 d->mucInvitationJid = child.attribute(QStringLiteral("jid"));
                 d->mucInvitationPassword = child.attribute(QStringLiteral("password"));
                 d->mucInvitationReason = child.attribute(QStringLiteral("reason"));
-            } else {
-                extensions.append(JxElement(child));
             }
-        } else if (!isKnownChild(name, ns)) {
-            extensions.append(JxElement(child));
         }
+        if (isMessageExtension(name, ns)) extensions.append(JxElement(child));
     }
     setExtensions(extensions);
+}
+
+QDomElement JxMessage::firstExtensionElement(const QDomElement &element) {
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (isMessageExtension(child.tagName(), child.namespaceURI())) return child;
+    }
+    return QDomElement();
 }
 
 void JxMessage::toXml(QXmlStreamWriter *writer) const {

@@ -65,6 +65,10 @@ public:
     void parse(const QDomElement &element) override;
     void toXml(QXmlStreamWriter *writer) const override;
 
+    // The received message's first child that parse keeps as an extension (the first of
+    // extensions()), as it is in the DOM; a null element when there is none.
+    static QDomElement firstExtensionElement(const QDomElement &element);
+
 private:
     QSharedDataPointer<JxMessagePrivate> d;
 };

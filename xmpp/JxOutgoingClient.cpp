@@ -1,5 +1,6 @@
 #include "JxOutgoingClient.h"
 
+#include <QBuffer>
 #include <QDnsLookup>
 #include <QDomDocument>
 #include <QDomElement>
@@ -10,6 +11,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTextCodec>
 #include <QTextStream>
 #include <QTimer>
 #include <QVector>
@@ -77,6 +79,8 @@ const qint64 kReleasedStanzaCharacters = 1024 * 1024;
 // stream in full flow is not interrupted by them.
 const qint64 kReleasedTrafficCharacters = 2 * 1024 * 1024;
 const quint16 kDefaultRedirectPort = 5222;
+// The room for a sent stanza's bytes kept from one to the next (see sendPacket).
+const int kKeptSentBytes = 16 * 1024;
 // What the socket reads ahead of the stream reader. Unbounded, a large answer arriving
 // faster than it is read piles up at the TLS layer, whose buffer (OpenSSL's memory BIO)
 // grows to the pile and never shrinks again: 12-44 MB after the account's friends.
@@ -1207,6 +1211,9 @@ public:
     // id with the address they went to, until their answer starts.
     QHash<QString, QString> pendingRequests;
     QList<QString> pendingOrder;
+    // The writer of the stanzas sent, and the bytes it writes into (see sendPacket).
+    QBuffer written;
+    std::unique_ptr<QXmlStreamWriter> writer;
 };
 
 JxOutgoingClient::JxOutgoingClient(QObject *parent)
@@ -1508,19 +1515,36 @@ void JxOutgoingClient::disconnectFromHost() {
 // ---- sending ---------------------------------------------------------------------------
 
 bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
-    QByteArray data;
-    {
-        QXmlStreamWriter writer(&data);
-        stanza.toXml(&writer);
-        // The writer garbles text it cannot encode (a lone surrogate, as in a text cut in the
-        // middle of an emoji) and only flags it: such bytes would break the stream, so the
-        // stanza is refused instead.
-        if (writer.hasError()) {
-            warning(
-                QStringLiteral("Stanza %1 not sent: it cannot be written as XML").arg(stanza.id()));
-            return false;
-        }
+    // One writer for every stanza while they come out whole: setting one up costs about as
+    // much as writing a small stanza (a pull sends two for each message it reads).
+    if (!d->written.isOpen()) d->written.open(QIODevice::WriteOnly);
+    if (!d->writer) d->writer = std::make_unique<QXmlStreamWriter>(&d->written);
+    // A fresh encoder: one that dropped a lone surrogate without a fault may still hold
+    // it, and the next stanza would be refused for it.
+    static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
+    d->writer->setCodec(utf8);
+    // Its room is kept from stanza to stanza, unless a large one left a large room.
+    QByteArray &bytes = d->written.buffer();
+    if (bytes.capacity() > kKeptSentBytes) bytes = QByteArray();
+    bytes.reserve(kKeptSentBytes / 4);
+    bytes.resize(0);
+    d->written.seek(0);
+    stanza.toXml(d->writer.get());
+    // The writer garbles text it cannot encode (a lone surrogate, as in a text cut in the
+    // middle of an emoji) and only flags it: such bytes would break the stream, so the
+    // stanza is refused instead.
+    if (d->writer->hasError()) {
+        d->writer.reset();
+        warning(QStringLiteral("Stanza %1 not sent: it cannot be written as XML").arg(stanza.id()));
+        return false;
     }
+    // The stanza's bytes are those a writer of its own makes. Ending the document adds a
+    // line break after a whole element; anything more closes an element the stanza left
+    // open, which the next stanza must not find, so it gets a writer of its own.
+    const int size = bytes.size();
+    d->writer->writeEndDocument();
+    if (bytes.size() != size + 1) d->writer.reset();
+    const QByteArray data = bytes.left(size);
     // Authentication payloads never reach the trace.
     QString logText;
     if (const auto *auth = dynamic_cast<const JxSaslAuth *>(&stanza)) {

@@ -209,11 +209,10 @@ void ChatMessage::parse(const QDomElement &element) {
     m_attachment = Attachment();
     m_unreadable = false;
 
-    const QList<JxElement> received = extensions();
-    if (received.isEmpty()) return;
-    // Only a first extension that is the properties extension is read.
+    // Only a first extension that is the properties extension is read, straight from the
+    // DOM: the extension kept among extensions() is converted only if someone looks at it.
     XmppProperties properties;
-    if (!properties.parse(received.first())) return;
+    if (!properties.parse(firstExtensionElement(element))) return;
     for (int key = 0; key < PropCount; ++key) {
         if (key != PReceivedId) m_properties[key] = properties.property(keyOf(key));
     }

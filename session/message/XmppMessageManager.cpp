@@ -509,8 +509,12 @@ void XmppMessageManager::continueTick() {
         if (++steps > kLeastTickStepsInTurn && slice.elapsed() >= kTurnSliceMs) break;
         const QString id = m_tickIds.at(m_tickAt++);
         const XmppMessageTask *task = m_tasks.value(id);
-        if (!task || !m_countdown.contains(id)) continue;
-        QPair<quint16, quint16> left = m_countdown.value(id);
+        if (!task) continue;
+        // Counted down in place, before any handler runs: one look-up of the thousands a
+        // pull leaves counting, not three.
+        const auto counting = m_countdown.find(id);
+        if (counting == m_countdown.end()) continue;
+        QPair<quint16, quint16> &left = counting.value();
         if (left.first > 1) {
             --left.first;
         } else if (left.second > 1) {
@@ -520,15 +524,11 @@ void XmppMessageManager::continueTick() {
                       .arg(left.second));
             --left.second;
             left.first = task->timeout;
-            m_countdown.insert(id, left);
             emit taskResend(id);
-            continue;
         } else {
             m_tickExpired << id;
             emit taskTimeout(id);
-            continue;
         }
-        m_countdown.insert(id, left);
     }
     // A task that timed out goes before anything else can reach it.
     for (const QString &id : std::exchange(m_tickExpired, {})) clearMessageTask(id);

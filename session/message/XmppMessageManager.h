@@ -6,6 +6,7 @@
 #include "xmpp/JxClientExtension.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QPair>
@@ -169,7 +170,9 @@ private:
     PulledHistorySink *m_historySink = nullptr;
     QThread *m_workerThread = nullptr;
     MessageWorker m_worker;
-    QMap<QString, XmppMessageTask *> m_tasks;
+    // The tasks by id, looked up for every receipt and reflection; their countdowns in the
+    // order of their ids, which is the order a tick resends them in.
+    QHash<QString, XmppMessageTask *> m_tasks;
     QMap<QString, QPair<quint16, quint16>> m_countdown;
     SingleTimer m_timer;
     QMutex m_mutex;

@@ -1,5 +1,7 @@
 #include "session/message/XmppProperties.h"
 
+#include <QDomElement>
+
 #include <utility>
 
 #ifndef TESSALY_PROPERTIES_NAMESPACE
@@ -57,9 +59,16 @@ XmppProperty XmppProperties::property(const QString &name) const {
     return m_properties.value(name);
 }
 
-bool XmppProperties::parse(const JxElement &element) {
+namespace {
+// The end of a walk over the children: a converted tree ends at a nameless element.
+bool endsWalk(const JxElement &element) { return element.isNull(); }
+bool endsWalk(const QDomElement &element) { return element.tagName().isEmpty(); }
+} // namespace
+
+template <typename Element>
+bool XmppProperties::read(const Element &element) {
     if (element.tagName() != QLatin1String("properties")) return false;
-    for (JxElement child = element.firstChildElement(); !child.isNull();
+    for (Element child = element.firstChildElement(); !endsWalk(child);
          child = child.nextSiblingElement()) {
         XmppProperty property;
         if (!property.parse(child)) continue;
@@ -72,5 +81,9 @@ bool XmppProperties::parse(const JxElement &element) {
     }
     return true;
 }
+
+bool XmppProperties::parse(const JxElement &element) { return read(element); }
+
+bool XmppProperties::parse(const QDomElement &element) { return read(element); }
 
 } // namespace Xmpp

@@ -6,6 +6,8 @@
 #include "session/message/XmppProperty.h"
 #include "xmpp/JxElement.h"
 
+class QDomElement;
+
 namespace Xmpp {
 
 // The message-properties extension: one "properties" element in the service's properties
@@ -35,10 +37,15 @@ public:
     // that are no well-formed "property" are skipped; a repeated name keeps its last
     // value. False, and nothing added, when the element is not named "properties".
     bool parse(const JxElement &element);
+    // The same, read straight from a received DOM element (the extension need not be
+    // converted to be read).
+    bool parse(const QDomElement &element);
 
 private:
     // Appends the elements of the properties parse read and did not build yet.
     void buildParsed() const;
+    template <typename Element>
+    bool read(const Element &element);
 
     mutable JxElement m_element;
     QMap<QString, XmppProperty> m_properties;

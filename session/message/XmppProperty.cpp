@@ -2,6 +2,8 @@
 
 #include "xmpp/JxElement.h"
 
+#include <QDomElement>
+
 namespace Xmpp {
 
 namespace {
@@ -35,16 +37,42 @@ JxElement XmppProperty::element() const {
     return property;
 }
 
-bool XmppProperty::parse(const JxElement &element) {
+namespace {
+
+// The text of an element's own text children (CDATA sections among them): what its
+// converted form holds as its value.
+QString ownText(const QDomElement &element) {
+    QString text;
+    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling())
+        if (n.isText()) text += n.toText().data();
+    return text;
+}
+QString ownText(const JxElement &element) { return element.value(); }
+
+// A present element reads as text, empty or not, never as null.
+QString presentText(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
+
+// The one reading of a received property, whether from the DOM or from a converted tree.
+template <typename Element>
+bool readProperty(const Element &element, QString &n, QString &v) {
     if (element.tagName() != kProperty) return false;
-    const JxElement name = element.firstChildElement();
+    const Element name = element.firstChildElement();
     if (name.tagName() != kName) return false;
-    const JxElement value = name.nextSiblingElement();
+    const Element value = name.nextSiblingElement();
     if (value.tagName() != kValue) return false;
-    // A present element reads as text, empty or not, never as null.
-    m_name = name.value().isNull() ? QStringLiteral("") : name.value();
-    m_value = value.value().isNull() ? QStringLiteral("") : value.value();
+    n = presentText(ownText(name));
+    v = presentText(ownText(value));
     return true;
+}
+
+} // namespace
+
+bool XmppProperty::parse(const JxElement &element) {
+    return readProperty(element, m_name, m_value);
+}
+
+bool XmppProperty::parse(const QDomElement &element) {
+    return readProperty(element, m_name, m_value);
 }
 
 } // namespace Xmpp

@@ -3,6 +3,7 @@
 #include <QString>
 
 class JxElement;
+class QDomElement;
 
 namespace Xmpp {
 
@@ -33,6 +34,8 @@ public:
     // Reads a received "property" element: its first child must be "name" and the next
     // one "value" (whose "type" is not consulted). False, and nothing changed, otherwise.
     bool parse(const JxElement &element);
+    // The same, read straight from a received DOM element.
+    bool parse(const QDomElement &element);
 
 private:
     QString m_name;

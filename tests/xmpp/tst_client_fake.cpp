@@ -710,6 +710,34 @@ void TestClientFake::unwritableStanzaRefused() {
     QVERIFY(m_server->waitForReceived("<body>whole \xF0\x9F\x98\x80</body></message>"));
     // Nothing of the refused stanza reached the stream.
     QVERIFY(!m_server->received().contains("cut "));
+
+    // The stanzas share a writer: what one leaves in it never reaches the next. A lone
+    // surrogate in an attribute is dropped without a fault, and the stanza after it goes
+    // out; an element left open is written as it stands, and the next stanza is not
+    // written inside it.
+    struct Dropped : JxStanza {
+        void toXml(QXmlStreamWriter *writer) const override {
+            writer->writeStartElement(QStringLiteral("presence"));
+            writer->writeAttribute(QStringLiteral("id"), QStringLiteral("d") + QChar(0xD83D));
+            writer->writeEndElement();
+        }
+    } dropped;
+    QVERIFY(client.sendPacket(dropped));
+    QVERIFY(client.sendPacket(whole));
+    QVERIFY(m_server->waitForReceived("<presence id=\"d\"/><message"));
+    QTRY_COMPARE(m_server->received().count("<body>whole "), 2);
+    struct Unclosed : JxStanza {
+        void toXml(QXmlStreamWriter *writer) const override {
+            writer->writeStartElement(QStringLiteral("presence"));
+            writer->writeStartElement(QStringLiteral("status"));
+            writer->writeCharacters(QStringLiteral("open"));
+        }
+    } unclosed;
+    QVERIFY(client.sendPacket(unclosed));
+    JxMessage after;
+    after.setTo(QStringLiteral("u3@localhost"));
+    QVERIFY(client.sendPacket(after));
+    QVERIFY(m_server->waitForReceived("<presence><status>open<message "));
 }
 
 void TestClientFake::extensionsInOrder() {

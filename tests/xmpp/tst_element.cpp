@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <thread>
+
 using XmppTest::write;
 
 class TestJxElement : public QObject {
@@ -19,6 +21,7 @@ private slots:
     void fromDom();
     void writing();
     void sourceDomElement();
+    void conversionOnFirstLook();
     void deepTree();
 };
 
@@ -253,6 +256,53 @@ void TestJxElement::sourceDomElement() {
     }
     QCOMPARE(kept.sourceDomElement().namespaceURI(), QStringLiteral("urn:a"));
     QCOMPARE(kept.sourceDomElement().text(), QStringLiteral("t"));
+}
+
+// A converted element's tree is made from the DOM the first time any handle looks at it or
+// changes it, once, whichever handle and thread that is.
+void TestJxElement::conversionOnFirstLook() {
+    const QString xml = QStringLiteral("<m><x xmlns='urn:a' k='v'>t<a/><b n='1'>u</b></x></m>");
+    const QString written = QStringLiteral("<x xmlns=\"urn:a\" k=\"v\">t<a/><b n=\"1\">u</b></x>");
+    {
+        // Its source written out first: the tree is still there to convert.
+        QDomDocument doc;
+        const JxElement e(XmppTest::dom(xml, &doc).firstChildElement());
+        const JxElement copy = e;
+        QCOMPARE(e.sourceDomElement().attribute(QStringLiteral("k")), QStringLiteral("v"));
+        QCOMPARE(write(copy), written);
+        QVERIFY(copy.firstChildElement(QStringLiteral("b")).nextSiblingElement().isNull());
+    }
+    {
+        // Appended before anything looked at it, below a built element and as a parent.
+        QDomDocument doc;
+        const QDomElement x = XmppTest::dom(xml, &doc).firstChildElement();
+        JxElement parent = element(QStringLiteral("p"));
+        parent.appendChild(JxElement(x));
+        QCOMPARE(write(parent), QStringLiteral("<p>") + written + QStringLiteral("</p>"));
+        JxElement host(x);
+        host.appendChild(element(QStringLiteral("c")));
+        QCOMPARE(write(host),
+                 QString(written).replace(QStringLiteral("</x>"), QStringLiteral("<c/></x>")));
+        // A change through a handle made before the conversion shows through the other.
+        JxElement first(x);
+        JxElement second = first;
+        first.setAttribute(QStringLiteral("k"), QStringLiteral("w"));
+        QCOMPARE(second.attribute(QStringLiteral("k")), QStringLiteral("w"));
+        QCOMPARE(second.firstChildElement().tagName(), QStringLiteral("a"));
+    }
+    // Handles on two threads looking at once convert the tree once: each child appears once.
+    for (int round = 0; round < 50; ++round) {
+        QDomDocument doc;
+        const JxElement e(XmppTest::dom(xml, &doc).firstChildElement());
+        JxElement a = e, b = e;
+        QString seenA, seenB;
+        std::thread one([&a, &seenA] { seenA = write(a); });
+        std::thread two([&b, &seenB] { seenB = write(b); });
+        one.join();
+        two.join();
+        QCOMPARE(seenA, written);
+        QCOMPARE(seenB, written);
+    }
 }
 
 void TestJxElement::deepTree() {

@@ -129,6 +129,13 @@ void TestProperties::readsReceivedExtension_data() {
     row("text split by a comment",
         QStringLiteral("<property><name>m</name><value>v<!-- c -->w</value></property>"),
         {QStringLiteral("m=vw")});
+    row("text in CDATA sections",
+        QStringLiteral("<property><name><![CDATA[m]]></name><value>v<![CDATA[<w>]]></value>"
+                       "</property>"),
+        {QStringLiteral("m=v<w>")});
+    row("empty name and value",
+        QStringLiteral("<property><name/><value type='string'></value></property>"),
+        {QStringLiteral("=")});
     row("value with markup inside",
         QStringLiteral("<property><name>m</name><value>v<b>bold</b></value></property>"),
         {QStringLiteral("m=v")});
@@ -152,6 +159,14 @@ void TestProperties::readsReceivedExtension() {
         XmppProperties reread;
         QVERIFY(reread.parse(properties.element()));
         QCOMPARE(found(reread), expected);
+        // Read straight from the DOM (a received message's extension is), the same values
+        // and the same XML, in the same order.
+        QDomDocument document;
+        QVERIFY(document.setContent(xml, true));
+        XmppProperties fromDom;
+        QVERIFY(fromDom.parse(document.documentElement()));
+        QCOMPARE(found(fromDom), expected);
+        QCOMPARE(write(fromDom.element()), write(properties.element()));
     }
 }
 
@@ -166,6 +181,11 @@ void TestProperties::refusesOtherElements() {
     QFETCH(QString, xml);
     XmppProperties properties(XmppProperty(QStringLiteral("kept"), QStringLiteral("k")));
     QVERIFY(!properties.parse(read(xml)));
+    QCOMPARE(found(properties), QStringList{QStringLiteral("kept=k")});
+    QDomDocument document;
+    QVERIFY(document.setContent(xml, true));
+    QVERIFY(!properties.parse(document.documentElement()));
+    QVERIFY(!properties.parse(QDomElement()));
     QCOMPARE(found(properties), QStringList{QStringLiteral("kept=k")});
     QVERIFY(properties.parse(read(QStringLiteral("<properties/>"))));
     QCOMPARE(found(properties), QStringList{QStringLiteral("kept=k")});
