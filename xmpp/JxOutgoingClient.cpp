@@ -57,6 +57,10 @@ namespace {
 const int kWatchdogMs = 10000;
 // The longest the socket's data is read at once before the event loop has its turn.
 const int kReadSliceMs = 8;
+// The most bytes the XML reader is given at once. It decodes all it was given into a text
+// buffer of its own, which keeps its largest size for the rest of the stream: a socket read
+// of a mebibyte (a large answer) would keep 2 MB of it. The rest waits here, in order.
+const int kReaderFeedBytes = 64 * 1024;
 // Deeper nesting than any stanza needs; readers of the tree (trace, stanza classes) recurse.
 const int kMaxDepth = 200;
 // More attributes than any element carries. The XML reader compares every attribute of a
@@ -1141,6 +1145,11 @@ public:
     // Incremental reader of the server's stream.
     InputGuard guard;
     QXmlStreamReader reader;
+    // What the reader is still to be given (from unreadAt on), and whether it read all it
+    // was given and waits for more.
+    QByteArray unread;
+    int unreadAt = 0;
+    bool readerHungry = true;
     int depth = 0;         // 0 before the stream header, 1 inside the stream, 2+ inside an element
     QDomDocument document; // document of the element being read
     // The document of the stanza before, when that was a small one: it is let go only
@@ -1578,6 +1587,9 @@ bool JxOutgoingClient::_sendData(const QByteArray &data, const QString &logText)
 void JxOutgoingClient::resetReader() {
     d->reader.clear();
     d->reader.setNamespaceProcessing(true);
+    d->unread.clear();
+    d->unreadAt = 0;
+    d->readerHungry = true;
     d->depth = 0;
     d->document = QDomDocument();
     d->previousDocument = QDomDocument();
@@ -1765,10 +1777,9 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
     bounds.answerNodes = qMax(bounds.nodes, d->configuration.maxAnswerNodes());
     const int admitted = d->guard.admit(data, bounds, refusal);
     const quint64 generation = d->generation;
-    QXmlStreamReader &reader = d->reader;
     const QVector<QPair<int, int>> &around = d->guard.textAround();
     if (around.isEmpty()) {
-        reader.addData(admitted == data.size() ? data : data.left(admitted));
+        giveReader(admitted == data.size() ? data : data.left(admitted));
     } else {
         // The runs taken around the reader went to their answer already.
         QByteArray rest;
@@ -1779,7 +1790,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
             from = run.second;
         }
         rest.append(data.constData() + from, admitted - from);
-        reader.addData(rest);
+        giveReader(rest);
     }
     if (admitted < data.size()) {
         // Read up to the refused bytes, then end the stream; nothing that comes meanwhile
@@ -1796,6 +1807,28 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
     d->keepAliveSeen = false;
 }
 
+void JxOutgoingClient::giveReader(const QByteArray &bytes) {
+    if (bytes.isEmpty()) return;
+    if (d->unreadAt == d->unread.size()) d->unread = bytes;
+    else d->unread = d->unread.mid(d->unreadAt) + bytes;
+    d->unreadAt = 0;
+    if (d->readerHungry) (void)feedReader();
+}
+
+bool JxOutgoingClient::feedReader() {
+    const int left = d->unread.size() - d->unreadAt;
+    if (left <= 0) return false;
+    const int size = qMin(left, kReaderFeedBytes);
+    d->reader.addData(size == d->unread.size() ? d->unread : d->unread.mid(d->unreadAt, size));
+    d->unreadAt += size;
+    if (d->unreadAt == d->unread.size()) {
+        d->unread = QByteArray();
+        d->unreadAt = 0;
+    }
+    d->readerHungry = false;
+    return true;
+}
+
 bool JxOutgoingClient::readTokens() {
     const quint64 generation = d->generation;
     QXmlStreamReader &reader = d->reader;
@@ -1807,7 +1840,11 @@ bool JxOutgoingClient::readTokens() {
         const QXmlStreamReader::TokenType token = reader.readNext();
         switch (token) {
         case QXmlStreamReader::Invalid:
-            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) break;
+            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+                if (feedReader()) continue;
+                d->readerHungry = true;
+                break;
+            }
             failMalformed(reader.errorString());
             return false;
         case QXmlStreamReader::StartDocument: {

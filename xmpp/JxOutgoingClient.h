@@ -137,6 +137,10 @@ private:
     // Reads the tokens of the data fed; false when the stream ended or started afresh meanwhile.
     // Data from the socket is read in slices (see readLater).
     bool readTokens();
+    // Hands received bytes to the XML reader a bounded piece at a time (see feedReader).
+    void giveReader(const QByteArray &bytes);
+    // Gives the reader the next piece of what waits for it; false when nothing waits.
+    bool feedReader();
     // Reads the rest once the event loop comes round.
     void readLater();
     // Told the start tag of an answer by the guard: the name of the element whose text goes

@@ -90,6 +90,7 @@ class TestStream : public QObject {
 private slots:
     void clientStreamHeader();
     void anyChunkingGivesTheSameElements();
+    void largeReadsGiveTheSameElements();
     void traceForms_data();
     void traceForms();
     void sentTraceForm();
@@ -148,6 +149,38 @@ void TestStream::anyChunkingGivesTheSameElements() {
     for (int i = 1; i < kTranscript.size(); ++i) everyByte << i;
     FedStream slow;
     QCOMPARE(readElements(slow, kTranscript, everyByte), expected);
+}
+
+// A read larger than the reader is given at once (a socket read of a large answer, many
+// stanzas in one read) is read in pieces, cut anywhere, through multi-byte characters and
+// tags: every stanza comes out whole, in order, as from reads of a few bytes.
+void TestStream::largeReadsGiveTheSameElements() {
+    const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
+    // One to four bytes a character, so that pieces end inside characters.
+    const QString mixed = QString::fromUtf8("a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80&<");
+    QString large;
+    while (large.size() < 300 * 1024) large += mixed;
+    QByteArray data = head;
+    QStringList expected;
+    const auto add = [&](const QString &text, int id) {
+        data += "<message type='chat' id='m" + QByteArray::number(id) + "'><body>" +
+                text.toHtmlEscaped().toUtf8() + "</body></message>";
+        expected << QStringLiteral("message|jabber:client|") + text;
+    };
+    add(large, 0);
+    for (int i = 1; i <= 3000; ++i) add(mixed.repeated(i % 7 + 1) + QString::number(i), i);
+    add(large.left(100 * 1024 + 3), 3001);
+    QVERIFY(data.size() > 600 * 1024);
+    for (const QList<int> &cuts : {QList<int>{}, QList<int>{data.size() / 3, data.size() / 2},
+                                   QList<int>{head.size() + 1}}) {
+        FedStream stream;
+        stream.configuration().setMaxElementBytes(4 * 1024 * 1024);
+        int errors = 0;
+        const QStringList seen = readElements(stream, data, cuts, &errors);
+        QCOMPARE(errors, 0);
+        QCOMPARE(seen.size(), expected.size());
+        QVERIFY(seen == expected);
+    }
 }
 
 // What the trace shows of each element received and sent: its structure and attributes,
