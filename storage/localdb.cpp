@@ -853,7 +853,22 @@ bool commitBatch(const char *kind) {
                                        .arg(QString::fromStdString(s.ToString())));
         return false;
     }
-    // A cached key takes its new value, as a single write gives it; a removed one leaves.
+    // A cached key takes its new value, as a single write gives it; a removed one leaves. The
+    // cache holds a few settings, a batch thousands of keys: the smaller one is walked.
+    if (gCache.size() < batch->values.size()) {
+        for (auto cached = gCache.begin(); cached != gCache.end();) {
+            const auto it = batch->values.constFind(cached.key());
+            if (it == batch->values.constEnd()) {
+                ++cached;
+            } else if (it.value()) {
+                cached.value() = *it.value();
+                ++cached;
+            } else {
+                cached = gCache.erase(cached);
+            }
+        }
+        return true;
+    }
     for (auto it = batch->values.constBegin(); it != batch->values.constEnd(); ++it) {
         const auto cached = gCache.find(it.key());
         if (cached == gCache.end()) continue;

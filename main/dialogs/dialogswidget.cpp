@@ -335,6 +335,7 @@ void DialogsWidget::continueLoad() {
     }
     _loadTaskId = nullptr;
     _loadTask.clear();
+    if (std::exchange(_contactsAfterLoad, false)) loadContacts();
 }
 
 void DialogsWidget::storedPeersLoaded(bool more, void *task) {
@@ -415,6 +416,14 @@ void DialogsWidget::loadContacts() {
     Xmpp::Peers *peers = Xmpp::peerData();
     const QStringList names = peers->contacts();
     if (!names.isEmpty()) cSetContactsReceived(true);
+    // While this column's load still reads the stored contacts in the background (ten
+    // thousand at a cold start), they are listed once it is done: read here one by one on
+    // the window's thread, they would hold up the sign-in's next steps, which wait for this.
+    if (_loadPeersLeft && dialogsLoading()) {
+        _contactsAfterLoad = true;
+        return;
+    }
+    _contactsAfterLoad = false;
     QVector<Xmpp::Peer *> users;
     for (const QString &name : names)
         if (Xmpp::User *user = peers->user(name)) users.append(user);
@@ -569,6 +578,7 @@ void DialogsWidget::destroyData() {
     if (dialogsLoading() || !_loadPages.isEmpty()) _queue.stop();
     _loadPages.clear();
     _loadPeersLeft = false;
+    _contactsAfterLoad = false;
     _loadTaskId = nullptr;
     _loadTask.clear();
     _inner->destroyData();

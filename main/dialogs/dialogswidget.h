@@ -233,6 +233,9 @@ private:
     // that are no chat are read still, after them.
     QList<QStringList> _loadPages;
     bool _loadPeersLeft = false;
+    // The contacts were asked to be listed while the load above still read them: listed
+    // when it ends.
+    bool _contactsAfterLoad = false;
     // The names of the users added since they were last listed (queueAddedUser).
     QStringList _addedUsers;
 

@@ -426,6 +426,20 @@ bool User::parse(User *other) {
     return true;
 }
 
+void User::storeMergedDefaults() {
+    // The ones parse(User *) sets unconditionally; it sets the others only where the merged
+    // user holds a value, which only what filled this one can have given, and wrote.
+    setGender(_gender);
+    setPasscode(_passcode);
+    setAppPlt(_appPlt);
+    setShowPhone(_showPhone);
+    setScreenshotPunish(_screenshotPunish);
+    setPublicSwitch(_publicSwitch);
+    setSortNumber(_sortNumber);
+    setDuty(_duty);
+    setLabels(_labels);
+}
+
 bool User::parse(const wire::StrangerInfo &info) {
     const QString previous = _avatarSrc;
     if (info.has_nickname()) setNickname(text(info.nickname()));

@@ -156,6 +156,11 @@ public:
     // digested (keyBundleDigestOf), as a reading ahead prepares them off this thread.
     bool parse(const wire::UserPublicSyncResponse *record, const QByteArray &bundleText,
                const QByteArray &bundleDigest);
+    // Writes the properties that merging this user into a registry object made for it
+    // (parse(User *)) writes whatever they hold, with the values they hold: a user filled
+    // from a record and registered as it is (Peers::adoptUser) stores what a registry copy
+    // of it would.
+    void storeMergedDefaults();
     // The digest that tells a changed key bundle apart, of the bundle's stored text; safe on
     // any thread.
     static QByteArray keyBundleDigestOf(const QByteArray &bundleText);

@@ -201,7 +201,16 @@ QMap<QString, Dialog *> Messages::walkDialogs(bool securityMode, const QStringLi
 
 QList<LocalServerSession *> Messages::lastLocalSessions() {
     Peers *peers = peerData();
-    QStringList names = dialogNames(peers, true);
+    // The chats dialogNames lists, but a contact is looked up only when it has a last message
+    // (every other one is passed over below): at a cold start most of ten thousand contacts
+    // are still being read in the background, and none of those without one holds a session.
+    QStringList names;
+    const QString own = selfName();
+    for (const QString &n : peers->contacts()) {
+        if (n != own && peers->storedLastMessage(n).isEmpty()) continue;
+        if (User *u = peers->user(n)) names.append(u->name());
+    }
+    appendOtherChats(peers, names);
     const QString self = ownAccount(peers);
     if (!self.isEmpty() && !names.contains(self)) names.append(self);
     QMutexLocker walking(&_cacheMutex);

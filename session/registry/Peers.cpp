@@ -555,6 +555,30 @@ User *Peers::addUser(User *passed, bool signal) {
     return registered;
 }
 
+User *Peers::adoptUser(std::unique_ptr<User> made, bool signal) {
+    if (!made) return nullptr;
+    bool added = false;
+    User *registered = nullptr;
+    {
+        QMutexLocker locker(&_usersLock);
+        const QString name = made->name();
+        registered = registeredUserLocked(name);
+        added = !registered;
+        if (added) {
+            registered = made.release();
+            _users.insert(name, registered);
+        } else {
+            registered->parse(made.get());
+        }
+    }
+    if (signal) {
+        announce([&](PeerEvents *e) {
+            added ? e->peersUserAdded(registered) : e->peersUserUpdated(registered);
+        });
+    }
+    return registered;
+}
+
 Channel *Peers::addChannel(Channel *passed, bool signal) {
     if (!passed) return nullptr;
     bool added = false;

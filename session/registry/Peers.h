@@ -115,6 +115,11 @@ public:
     void clear();
 
     User *addUser(User *user, bool signal);
+    // Registers the user made and filled by the caller as the registry's own object of its
+    // name, announced as addUser announces it; where the registry holds one of the name by
+    // then (a stored one included), the made one is merged into it instead, as addUser does.
+    // Saves the copy addUser makes, which writes every property again.
+    User *adoptUser(std::unique_ptr<User> made, bool signal);
     Group *addGroup(Group *group, bool signal);
     Channel *addChannel(Channel *channel, bool signal);
     Bot *addBot(Bot *bot, bool signal);

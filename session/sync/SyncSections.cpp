@@ -4,7 +4,8 @@
 // the lists whole and stores the versions; these only apply what a section lists.
 //
 // Where the registry holds no peer of a name, a temporary object is filled and handed to
-// the registry, which copies it into its own object.
+// the registry, which copies it into its own object; a user's profile fills the object the
+// registry then takes as its own.
 
 #include "session/login/XmppManager.h"
 
@@ -27,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <memory>
 #include <optional>
 
 namespace Xmpp {
@@ -77,9 +79,13 @@ void applyProfile(Peers *peers, const wire::UserPublicSyncResponse &entry,
         parse(user);
         return;
     }
-    User temporary(name);
-    parse(&temporary);
-    peers->addUser(&temporary, true);
+    // None of the name, stored or registered: the user filled here becomes the registry's
+    // own, storing what a temporary one merged into a new registry object would have (a
+    // first sign-in fills ten thousand friends, each written twice that way).
+    auto made = std::make_unique<User>(name);
+    parse(made.get());
+    made->storeMergedDefaults();
+    peers->adoptUser(std::move(made), true);
 }
 
 // The three passes over a friends section: `each(field, visit)` visits the entries of the

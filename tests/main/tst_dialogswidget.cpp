@@ -583,6 +583,31 @@ private slots:
         QCOMPARE(fx.rows(), after);
     }
 
+    // Contacts asked for while the load still reads the stored ones in the background (the
+    // sign-in's key check asks at a cold start) are listed once it is done, every one of
+    // them; asked for after it, at once.
+    void contactsListedAfterTheLoad() {
+        StoredFixture fx;
+        writeTiedChats(300);
+        fx.column->loadDialogs(true);
+        fx.column->taskQueue().addTask(new HoldTask(&fx.release));
+        QTRY_VERIFY(!fx.rows().isEmpty());
+        QVERIFY(fx.column->dialogsLoading());
+        QSignalSpy received(fx.column.get(), &DialogsWidget::contactsReceived);
+        fx.column->loadContacts();
+        QVERIFY(cContactsReceived());
+        QCOMPARE(fx.column->contactsList().list.count, 0);
+        QCOMPARE(received.count(), 0);
+        fx.release.release();
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        QCOMPARE(fx.column->contactsList().list.count, 300);
+        QCOMPARE(received.count(), 1);
+        QVERIFY(fx.column->contactsList().list.rowByName.contains(storedChatName(299)));
+        fx.column->loadContacts();
+        QCOMPARE(received.count(), 2);
+        QCOMPARE(fx.column->contactsList().list.count, 300);
+    }
+
     // A result of a task that is not the awaited one adds last messages but no unread counts.
     void staleLoadResult() {
         Fixture fx;

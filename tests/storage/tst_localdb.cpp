@@ -722,6 +722,7 @@ private slots:
         QVERIFY(DB::setMessageValueForKey("m:kept", "old"));
         QVERIFY(DB::setMessageValueForKey("m:gone", "old"));
         QCOMPARE(DB::messageValueForKey("m:kept", true).toString(), QString("old"));
+        QCOMPARE(DB::messageValueForKey("m:gone", true).toString(), QString("old"));
         const auto elsewhere = [](const char *key) {
             QVariant seen;
             std::unique_ptr<QThread> thread(
@@ -760,6 +761,7 @@ private slots:
         QCOMPARE(DB::messageValueForKey("m:kept", true).toString(),
                  QString(landed ? "new" : "old"));
         QCOMPARE(DB::messageValueForKey("m:gone").isValid(), !landed);
+        QCOMPARE(DB::messageValueForKey("m:gone", true).isValid(), !landed);
         // After the batch the thread writes straight through again.
         QVERIFY(DB::setMessageValueForKey("m:after", 1));
         QCOMPARE(elsewhere("m:after").toInt(), 1);

@@ -127,6 +127,40 @@ private slots:
         qDeleteAll(sessions);
     }
 
+    // Contacts not read yet (a cold start reads them in the background) give the sessions,
+    // in the order, that the same contacts all read give: with messages or not, the own
+    // account among them, one listed but never stored.
+    void localSessionsOfUnreadContacts() {
+        peerData()->setContacts({"u3", "u4", "u404", "u1", "u2"}, false);
+        peerData()->clear();
+        peerData()->load();
+        RegistryTest::store(at("a", 100, 5));
+        Spec other = at("b", 200, 7);
+        other.with = other.src = "u4";
+        RegistryTest::store(other);
+        Spec own = at("c", 300, 0);
+        own.with = own.src = "u1";
+        own.received = false;
+        RegistryTest::store(own);
+        const auto shown = [] {
+            QStringList out;
+            const QList<LocalServerSession *> sessions = messageData()->lastLocalSessions();
+            for (const LocalServerSession *s : sessions)
+                out << QStringLiteral("%1 %2").arg(s->peerName()).arg(s->lastSeqNo());
+            qDeleteAll(sessions);
+            return out;
+        };
+        messageData()->clear();
+        peerData()->clear();
+        peerData()->load();
+        const QStringList read = shown();
+        QCOMPARE(read, (QStringList{"u4 7", "u2 5", "u1 0"}));
+        messageData()->clear();
+        peerData()->clear();
+        peerData()->loadLists();
+        QCOMPARE(shown(), read);
+    }
+
     void pages_data() {
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("count");

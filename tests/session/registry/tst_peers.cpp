@@ -183,6 +183,37 @@ private slots:
         QVERIFY(!_peers->addUser(nullptr, true));
     }
 
+    // A user made by the caller becomes the registry's own object; one of a name the registry
+    // holds by then (registered, or stored and not read yet) is merged into that one instead,
+    // which stays the one found.
+    void adoptUserTakesOrMerges() {
+        auto made = std::make_unique<User>("u2");
+        made->setNickname("First");
+        User *const address = made.get();
+        QCOMPARE(_peers->adoptUser(std::move(made), true), address);
+        QCOMPARE(_peers->user("u2"), address);
+        auto again = std::make_unique<User>("u2");
+        again->setAutoSave(false);
+        again->setNickname("Second");
+        QCOMPARE(_peers->adoptUser(std::move(again), true), address);
+        QCOMPARE(address->nickname(), QStringLiteral("Second"));
+
+        storeUser("u3", "Stored");
+        _peers->setContacts({"u3"}, false);
+        Peers fresh;
+        fresh.loadLists();
+        auto late = std::make_unique<User>("u3");
+        late->setAutoSave(false);
+        late->setDuty("Duty");
+        User *merged = fresh.adoptUser(std::move(late), false);
+        QVERIFY(merged);
+        QCOMPARE(merged->nickname(), QStringLiteral("Stored"));
+        QCOMPARE(merged->duty(), QStringLiteral("Duty"));
+        QCOMPARE(fresh.user("u3"), merged);
+        QCOMPARE(_events.log, (QStringList{"userAdded(u2)", "userUpdated(u2)", "loaded"}));
+        QVERIFY(!_peers->adoptUser(nullptr, true));
+    }
+
     void addGroup() {
         // A new group without the own user: registered, not joined.
         Group other("u2_1");
