@@ -81,6 +81,7 @@ for bundle in "${BUNDLES[@]}"; do
 done
 
 mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
 PING=$OUT/window_ping
 cc -O2 -o "$PING" "$TREE/bench/window_ping.c" -lxcb || {
     echo "program_scale: bench/window_ping.c does not build (libxcb1-dev)" >&2
@@ -88,7 +89,9 @@ cc -O2 -o "$PING" "$TREE/bench/window_ping.c" -lxcb || {
 }
 
 CURRENT=""
-program_pid() { [ -z "$CURRENT" ] || pgrep -n -f "^$CURRENT" || true; }
+# The program of this run: another run may start the same bundle meanwhile, with a data
+# folder of its own.
+program_pid() { [ -z "$CURRENT" ] || pgrep -n -f "^$CURRENT -workdir $OUT/" || true; }
 PIDS=()
 cleanup() {
     local program
