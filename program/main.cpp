@@ -9,6 +9,7 @@
 #include "app/PsQuitSignals.h"
 #include "app/application.h"
 #include "core/commandline.h"
+#include "core/freedmemory.h"
 #include "core/types.h"
 #include "history/HistoryTexts.h"
 #include "platform/platform.h"
@@ -20,9 +21,39 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <string>
+
+#ifdef TESSALY_JEMALLOC
+#include <jemalloc/jemalloc.h>
+
+// The program allocates through jemalloc: its objects of one size class share runs of pages,
+// so the long-lived ones a burst of work leaves (the ten thousand users of a first sign-in,
+// the messages of its history pull) stay packed, where glibc's heap left them scattered over
+// pages the burst's freed texts and trees otherwise filled (after the pull some 40 MB of the
+// heap's resident pages held under a third of live data, which no trim can give back). Two
+// arenas, as glibc's heaps are limited to: the pull's decoding threads share one.
+extern "C" {
+JEMALLOC_EXPORT const char *malloc_conf = "narenas:2";
+}
+
+namespace {
+
+// Gives every arena's unused dirty pages back to the system at once, instead of over the
+// allocator's decay time.
+void releaseAllocatorMemory() {
+    static const std::string purge = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
+    (void)mallctl(purge.c_str(), nullptr, nullptr, nullptr, 0);
+}
+
+} // namespace
+#endif
 
 int main(int argc, char *argv[]) {
+#ifdef TESSALY_JEMALLOC
+    FreedMemory::setReleaser(&releaseAllocatorMemory);
+#else
     psLimitHeaps();
+#endif
     // File names, arguments and local 8-bit texts are UTF-8 on this platform.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
