@@ -14,6 +14,7 @@ TESSALY_PACKAGES=(
     libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
     ffmpeg sox pulseaudio pulseaudio-utils
     libleveldb-dev python3-plyvel python3-cryptography
+    libjemalloc-dev
     fonts-open-sans unicode-data fonts-wqy-microhei
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
     python3-pil imagemagick gifsicle
