@@ -407,11 +407,22 @@ bool KeyBundleManager::_checkBundle(const QString &name, bool entire) {
         checked.insert(name);
         return true;
     }
+    PublicKeySource *source = nullptr;
     {
         // A name once found complete needs no read from its source.
         std::lock_guard<std::mutex> lock(_bundleMutex);
         if (checked.contains(name) && (_bundles.contains(name) || _sources.contains(name)))
             return true;
+        // The keys come from the source unless handed over or read before (as in
+        // _withPublicBundle): a source that knows the answer spares the read. The session
+        // list of a first sign-in checks a thousand contacts just stored.
+        if (!_bundles.contains(name) && !_readBundles.contains(name)) source = _sources.value(name);
+    }
+    if (const std::optional<bool> known = source ? source->knownComplete(name) : std::nullopt) {
+        if (!*known) return false;
+        std::lock_guard<std::mutex> lock(_bundleMutex);
+        checked.insert(name);
+        return true;
     }
     if (!_withPublicBundle<bool>(name, complete)) return false;
     std::lock_guard<std::mutex> lock(_bundleMutex);

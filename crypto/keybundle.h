@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 
 // A key pair: (private key, public key).
 using SMKeyPair = QPair<QByteArray, QByteArray>;
@@ -77,6 +78,11 @@ public:
     // none is kept. Called from any thread, possibly while the key store holds its locks:
     // it must never call into a key store.
     virtual bool readPublicKeys(const QString &name, SMKeys &keys) = 0;
+    // Whether reading the named contact's kept bundle would give every public key (as
+    // readPublicKeys into an empty bundle, then each key looked at), where the source knows
+    // it without reading the bundle: it found that out when it stored the bundle. Empty
+    // when it does not know. The same threading rules as readPublicKeys.
+    virtual std::optional<bool> knownComplete(const QString & /*name*/) { return std::nullopt; }
 };
 
 // Any thread may call every public operation. Locks, each guarding its own data, are

@@ -57,6 +57,15 @@ int storePublicKeyBundle(SMKeys &keys, const wire::E2EKeysPublicBundle &bundle) 
     return stored;
 }
 
+bool publicKeyBundleComplete(const wire::E2EKeysPublicBundle &bundle) {
+    if (bundle.identitykey().publickey().empty() || bundle.signedkey().publickey().empty())
+        return false;
+    if (bundle.onetimeprekeys_size() < SMKeysBundle::kOnetimeKeyCount) return false;
+    for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
+        if (bundle.onetimeprekeys(i).publickey().empty()) return false;
+    return true;
+}
+
 bool storePrivateKeyBundle(KeyBundleManager &manager, const QString &name,
                            const wire::E2EKeysPrivateBundle &bundle) {
     const auto pairOf = [](const auto &key) {

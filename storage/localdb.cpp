@@ -176,6 +176,12 @@ struct PendingBatch {
     }
 };
 std::unique_ptr<PendingBatch> gBatch;
+// The leveldb batch of the last commit, whose bytes the next one reuses while commits of a
+// like size come in a row: a first sign-in commits its friends some forty times a few
+// megabytes, and each batch grew its bytes anew through a score of larger arrays, each of
+// fresh pages. A commit of under a quarter of the kept room lets it go afterwards.
+std::unique_ptr<leveldb::WriteBatch> gWrites;
+size_t gWritesRoom = 0;
 // The room of the last batch's entries, for the next batch: a received message opens two,
 // and its properties grew a list of their own through five moves each time.
 std::vector<PendingBatch::Entry> gSpareEntries;
@@ -295,6 +301,8 @@ void closeLocked() {
     gHeadKey = QByteArray();
     gCipher.clear();
     gSealed = QByteArray();
+    gWrites.reset();
+    gWritesRoom = 0;
 }
 
 // The guards every read, write and removal shares.
@@ -838,7 +846,20 @@ bool commitBatch(const char *kind) {
     const std::unique_ptr<leveldb::DB> &db = *batch->db;
     if (batch->failed || batch->opening != gOpening || !db) return false;
     if (batch->values.isEmpty()) return true;
-    leveldb::WriteBatch writes;
+    if (!gWrites) gWrites = std::make_unique<leveldb::WriteBatch>();
+    leveldb::WriteBatch &writes = *gWrites;
+    writes.Clear();
+    struct Room {
+        ~Room() {
+            const size_t size = gWrites->ApproximateSize();
+            if (size < gWritesRoom / 4) {
+                gWrites.reset();
+                gWritesRoom = 0;
+            } else {
+                gWritesRoom = std::max(gWritesRoom, size);
+            }
+        }
+    } room;
     if (!batch->seal(gHeadKey, writes)) {
         DB_LOG(DebugLogLevelError, QStringLiteral("%1 write batch of %2 keys did not seal")
                                        .arg(QLatin1String(kind))

@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 
 #include <mutex>
+#include <optional>
 
 namespace Xmpp {
 namespace {
@@ -66,7 +67,29 @@ public:
     void unbind(const QString &name, User *user) {
         std::lock_guard<std::mutex> lock(_mutex);
         const auto it = _owners.constFind(name);
-        if (it != _owners.constEnd() && it.value() == user) _owners.erase(it);
+        if (it == _owners.constEnd() || it.value() != user) return;
+        _owners.erase(it);
+        _complete.remove(name);
+    }
+
+    // The name's stored bundle was just written (or loaded unread): whether it is complete,
+    // when the bundle it was written from was at hand; empty otherwise.
+    void storedBundle(const QString &name, std::optional<bool> complete) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (complete) _complete.insert(name, *complete);
+        else _complete.remove(name);
+    }
+
+    void forgetAll() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _complete.clear();
+    }
+
+    std::optional<bool> knownComplete(const QString &name) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto it = _complete.constFind(name);
+        if (it == _complete.constEnd()) return std::nullopt;
+        return it.value();
     }
 
     bool readPublicKeys(const QString &name, SMKeys &keys) override {
@@ -88,6 +111,9 @@ public:
 private:
     std::mutex _mutex;
     QHash<QString, User *> _owners;
+    // What a check of each stored bundle written from a parsed one would find: the key
+    // store then reads none of them only to see that every key is there.
+    QHash<QString, bool> _complete;
 };
 
 User::User(const QString &name) : Peer(name, QLatin1String(Local::DB::Key::UserGenericKey)) {}
@@ -253,6 +279,8 @@ QByteArray User::keyBundleDigestOf(const QByteArray &bundleText) {
     return keyBundleDigest(bundleText);
 }
 
+void User::storedBundlesLost() { StoredKeys::instance().forgetAll(); }
+
 void User::setKeyBundle(const QByteArray &v) { applyKeyBundle(v, keyBundleDigest(v), nullptr); }
 
 void User::setKeyBundle(const QByteArray &v, const wire::E2EKeysPublicBundle &bundle) {
@@ -268,6 +296,7 @@ bool User::readUnder(const QString &prefix, const QStringList &names,
     _keyBundle.clear();
     _keyBundleDigest.clear();
     _keyBundleUnread = true;
+    StoredKeys::instance().storedBundle(name(), std::nullopt);
     if (!_keysBound) bindStoredKeys();
     return true;
 }
@@ -307,6 +336,12 @@ void User::applyKeyBundle(const QByteArray &v, const QByteArray &digest,
     if (!same && !keyed && storedBefore) keys->keepPublicKeys(name());
 
     const bool stored = writeProperty("keyBundle", v) || (loading() && !v.isEmpty());
+    // The key store's check of the stored bundle is answered from the bundle it was written
+    // from, where one is at hand (a first sign-in's friends come parsed).
+    if (stored)
+        StoredKeys::instance().storedBundle(
+            name(),
+            bundle ? std::optional<bool>(Orvo::publicKeyBundleComplete(*bundle)) : std::nullopt);
     _keyBundleDigest = digest;
     _keyBundle = stored ? QByteArray() : v;
     if (same) return;

@@ -164,6 +164,9 @@ public:
     // The digest that tells a changed key bundle apart, of the bundle's stored text; safe on
     // any thread.
     static QByteArray keyBundleDigestOf(const QByteArray &bundleText);
+    // A write batch holding users' key bundles did not reach the store: whatever was found
+    // of the bundles it was written from no longer tells what the store holds.
+    static void storedBundlesLost();
 
     QString vCardValue(const QString &key) const;
     void changeToStranger();

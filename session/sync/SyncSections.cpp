@@ -88,6 +88,11 @@ void applyProfile(Peers *peers, const wire::UserPublicSyncResponse &entry,
     peers->adoptUser(std::move(made), true);
 }
 
+void friendsNotStored() {
+    LOG_W(QStringLiteral("friends were not all stored"));
+    User::storedBundlesLost();
+}
+
 // The three passes over a friends section: `each(field, visit)` visits the entries of the
 // added (2) or changed (3) friends in order, each with what was prepared of it or null;
 // `removed` names the removed ones.
@@ -101,7 +106,7 @@ void applyFriends(XmppManager *manager, Entries each, const QStringList &removed
     int gathered = 0;
     const auto written = [&batch, &gathered] {
         if (++gathered % kFriendsAWrite) return;
-        if (!batch->commit()) LOG_W(QStringLiteral("friends were not all stored"));
+        if (!batch->commit()) friendsNotStored();
         batch.emplace();
     };
     each(2, [manager, peers, &written](const wire::UserPublicSyncResponse &entry,
@@ -119,7 +124,7 @@ void applyFriends(XmppManager *manager, Entries each, const QStringList &removed
              applyProfile(peers, entry, prepared);
              written();
          });
-    if (!batch->commit()) LOG_W(QStringLiteral("friends were not all stored"));
+    if (!batch->commit()) friendsNotStored();
     batch.reset();
     for (const QString &name : removed) peers->removeContact(name, true);
 }

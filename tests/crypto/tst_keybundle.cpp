@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,39 @@ QByteArray nextChainKey(const QByteArray &key) {
     return result;
 }
 
+// The stored bytes of a contact's public bundle, as the session layer reads them back, and
+// a store of such bytes whose readPublicKeys parses them and fills every key there; with
+// `knows` it answers the completeness question from the parse of the bytes instead
+// (Orvo::publicKeyBundleComplete), as a store that parsed them when storing does.
+class StoredBytes : public PublicKeySource {
+public:
+    explicit StoredBytes(bool knows) : _knows(knows) {}
+    void keep(const QString &name, const QByteArray &bytes) { _held.insert(name, bytes); }
+    int reads() const { return _reads; }
+
+    bool readPublicKeys(const QString &name, SMKeys &keys) override {
+        ++_reads;
+        const auto it = _held.constFind(name);
+        if (it == _held.constEnd() || it.value().isEmpty()) return false;
+        return Orvo::storePublicKeyBundle(keys, parsed(it.value())) > 0;
+    }
+    std::optional<bool> knownComplete(const QString &name) override {
+        if (!_knows) return std::nullopt;
+        return Orvo::publicKeyBundleComplete(parsed(_held.value(name)));
+    }
+
+private:
+    // Whatever parses before the first fault, as the tolerant payload parse keeps it.
+    static wire::E2EKeysPublicBundle parsed(const QByteArray &bytes) {
+        wire::E2EKeysPublicBundle b;
+        (void)b.ParsePartialFromArray(bytes.constData(), bytes.size());
+        return b;
+    }
+    bool _knows;
+    QHash<QString, QByteArray> _held;
+    int _reads = 0;
+};
+
 } // namespace
 
 class KeyBundleTest : public QObject {
@@ -85,6 +119,8 @@ private slots:
     void stressManyThreads();
     void contactKeysReadWhenNeeded();
     void readBundlesAreFew();
+    void knownCompletenessAsRead_data();
+    void knownCompletenessAsRead();
     void sourceChangesUnderManyThreads();
 
 private:
@@ -597,6 +633,73 @@ void KeyBundleTest::readBundlesAreFew() {
     QCOMPARE(store.reads(), count);
     QVERIFY(!m.sendChainKey(_a.name, names.first(), 1, 1).isEmpty());
     QCOMPARE(store.reads(), count + 1);
+}
+
+void KeyBundleTest::knownCompletenessAsRead_data() {
+    // The bytes of a bundle: identity, sign key and one-time keys, each a key's bytes or empty.
+    const auto bytesOf = [](bool identity, bool sign, int onetime, int emptyAt = -1) {
+        wire::E2EKeysPublicBundle b;
+        if (identity) b.mutable_identitykey()->set_publickey(std::string(64, 'i'));
+        else b.mutable_identitykey();
+        if (sign) b.mutable_signedkey()->set_publickey(std::string(64, 's'));
+        for (int i = 0; i < onetime; ++i)
+            b.add_onetimeprekeys()->set_publickey(i == emptyAt ? std::string()
+                                                               : std::string(64, 'o'));
+        const std::string out = b.SerializePartialAsString();
+        return QByteArray(out.data(), int(out.size()));
+    };
+    const QByteArray whole = bytesOf(true, true, 100);
+    // One-time key 50's field made one of wire type 7: the parse stops there.
+    QByteArray flipped = whole;
+    flipped[bytesOf(true, true, 50).size()] = char(0xFF);
+
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("complete") << whole << true;
+    QTest::newRow("more one-time keys than used") << bytesOf(true, true, 101) << true;
+    QTest::newRow("an empty one past the used ones") << bytesOf(true, true, 101, 100) << true;
+    QTest::newRow("99 one-time keys") << bytesOf(true, true, 99) << false;
+    QTest::newRow("one-time key 57 empty") << bytesOf(true, true, 100, 57) << false;
+    QTest::newRow("one-time key 0 empty") << bytesOf(true, true, 100, 0) << false;
+    QTest::newRow("no identity key") << bytesOf(false, true, 100) << false;
+    QTest::newRow("no sign key") << bytesOf(true, false, 100) << false;
+    QTest::newRow("no keys") << bytesOf(false, false, 0) << false;
+    QTest::newRow("nothing stored") << QByteArray() << false;
+    QTest::newRow("cut off halfway") << whole.left(whole.size() / 2) << false;
+    // The parse keeps the part of the last key before the cut: every key is there.
+    QTest::newRow("cut off in the last key") << whole.left(whole.size() - 3) << true;
+    QTest::newRow("corrupt halfway") << flipped << false;
+    QTest::newRow("not a bundle") << QByteArray("\x0a\xff\xff\xff\xff\x0f", 6) << false;
+}
+
+void KeyBundleTest::knownCompletenessAsRead() {
+    // A store that knows whether the stored bundle is complete answers the key check as
+    // reading its keys does, without a read; either way a complete one is remembered.
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, complete);
+    const QString name = QStringLiteral("u2001");
+    StoredBytes reading(false), knowing(true);
+    reading.keep(name, stored);
+    knowing.keep(name, stored);
+    KeyBundleManager byRead, byKnown;
+    byRead.publicKeysStored(name, &reading);
+    byKnown.publicKeysStored(name, &knowing);
+    QCOMPARE(byRead.checkPublicKeyBundle(name), complete);
+    QCOMPARE(byKnown.checkPublicKeyBundle(name), complete);
+    QCOMPARE(knowing.reads(), 0);
+    QVERIFY(!byKnown.checkEntireKeyBundle(name));
+    QCOMPARE(Orvo::publicKeyBundleComplete([&] {
+                 wire::E2EKeysPublicBundle b;
+                 (void)b.ParsePartialFromArray(stored.constData(), stored.size());
+                 return b;
+             }()),
+             complete);
+
+    // Keys handed over for the name join the stored ones: the check then looks at those,
+    // whatever the store knows.
+    byKnown.setIDPublicKey(name, QByteArray(64, 'j'));
+    byRead.setIDPublicKey(name, QByteArray(64, 'j'));
+    QCOMPARE(byKnown.checkPublicKeyBundle(name), byRead.checkPublicKeyBundle(name));
 }
 
 void KeyBundleTest::sourceChangesUnderManyThreads() {

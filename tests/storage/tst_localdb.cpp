@@ -989,6 +989,39 @@ private slots:
         if (reopen) QCOMPARE(raw.get("k:back").toHex(), DB::encodeValue("old", kKey).toHex());
     }
 
+    // Batches committed one after another, large and small, each land their own writes only:
+    // a key removed straight through after a batch stays removed when the next one commits,
+    // and each key holds the value its last batch wrote.
+    void batchesInARowLandTheirOwnWrites_data() {
+        QTest::addColumn<QList<int>>("sizes"); // keys of each batch, in order
+        QTest::newRow("large, large, small, large") << QList<int>{300, 300, 2, 300};
+        QTest::newRow("small, large, smaller") << QList<int>{3, 300, 1};
+    }
+    void batchesInARowLandTheirOwnWrites() {
+        QFETCH(QList<int>, sizes);
+        reopen();
+        QMap<QString, QByteArray> expected;
+        for (int b = 0; b < sizes.size(); ++b) {
+            DB::AccountWriteBatch batch;
+            for (int i = 0; i < sizes[b]; ++i) {
+                const QString key = QStringLiteral("user:u%1:keyBundle").arg(i);
+                const QByteArray value(9000 + i, char('a' + b));
+                QVERIFY(DB::setValueForKey(key, value));
+                expected.insert(key, value);
+            }
+            QVERIFY(batch.commit());
+            // Removed after its batch: a later commit must not bring it back.
+            const QString removed = QStringLiteral("user:u%1:keyBundle").arg(sizes[b] - 1);
+            QVERIFY(DB::removeKey(removed));
+            expected.remove(removed);
+        }
+        reopen();
+        for (int i = 0; i < 300; ++i) {
+            const QString key = QStringLiteral("user:u%1:keyBundle").arg(i);
+            QCOMPARE(DB::valueForKey(key).toByteArray(), expected.value(key));
+        }
+    }
+
     // Only one batch gathers at a time: one made meanwhile, here or on another thread,
     // writes straight through, and its commit has nothing to do.
     void oneBatchAtATime() {

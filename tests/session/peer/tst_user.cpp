@@ -598,6 +598,76 @@ private slots:
         QVERIFY(empty.keyBundle().isEmpty());
         Local::DB::closeDB();
     }
+
+    // The key check of a stored bundle answers as reading the bundle back does: when the
+    // user stored it from the bundle at hand (its text, or a profile record's parsed
+    // bundle), and after a load, which leaves it unread. A changed bundle changes the answer.
+    void storedBundleCheckedAsRead_data() {
+        const auto bytesOf = [](int onetime, int emptyAt = -1, bool identity = true) {
+            wire::E2EKeysPublicBundle b;
+            if (identity) b.mutable_identitykey()->set_publickey(std::string(64, 'i'));
+            b.mutable_signedkey()->set_publickey(std::string(64, 's'));
+            for (int i = 0; i < onetime; ++i)
+                b.add_onetimeprekeys()->set_publickey(i == emptyAt ? std::string()
+                                                                   : std::string(64, 'o'));
+            const std::string out = b.SerializePartialAsString();
+            return QByteArray(out.data(), int(out.size()));
+        };
+        QByteArray corrupt = bytesOf(100);
+        corrupt[bytesOf(40).size()] = char(0xFF); // a field of wire type 7: the parse stops
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("complete") << bytesOf(100) << true;
+        QTest::newRow("99 one-time keys") << bytesOf(99) << false;
+        QTest::newRow("one-time key 57 empty") << bytesOf(100, 57) << false;
+        QTest::newRow("no identity key") << bytesOf(100, -1, false) << false;
+        QTest::newRow("corrupt") << corrupt << false;
+        QTest::newRow("cut off") << bytesOf(100).left(3000) << false;
+    }
+    void storedBundleCheckedAsRead() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, complete);
+        TestSupport::TempWorkingDir dir;
+        QVERIFY(Local::DB::initDB(QStringLiteral("u9@x"), QByteArray(32, '\x5a')));
+        const QByteArray text = bytes.toBase64();
+        wire::E2EKeysPublicBundle parsed;
+        (void)parsed.ParsePartialFromArray(bytes.constData(), bytes.size());
+        wire::UserPublicSyncResponse record;
+        record.set_username("u8");
+        *record.mutable_publickeybundle() = parsed;
+        {
+            KeyBundleManager written;
+            TestSupport::ScopedKeyBundleManager useWritten(&written);
+            User fromText("u7");
+            fromText.setNickname("Seven");
+            fromText.setKeyBundle(text);
+            QCOMPARE(written.checkPublicKeyBundle("u7"), complete);
+            User fromRecord("u8");
+            fromRecord.setNickname("Eight");
+            QVERIFY(fromRecord.parse(&record));
+            QCOMPARE(written.checkPublicKeyBundle("u8"), complete);
+
+            // Another bundle, complete where this one is not and the other way round.
+            KeyBundleManager changed;
+            TestSupport::ScopedKeyBundleManager useChanged(&changed);
+            wire::E2EKeysPublicBundle other;
+            other.mutable_identitykey()->set_publickey(std::string(64, 'I'));
+            other.mutable_signedkey()->set_publickey(std::string(64, 'S'));
+            for (int i = 0; i < (complete ? 3 : 100); ++i)
+                other.add_onetimeprekeys()->set_publickey(std::string(64, 'O'));
+            fromText.setKeyBundle(protobuf::base64ByteArrayFrom(&other));
+            QCOMPARE(changed.checkPublicKeyBundle("u7"), !complete);
+            fromText.setKeyBundle(text);
+        }
+        KeyBundleManager afterLoad;
+        TestSupport::ScopedKeyBundleManager useAfterLoad(&afterLoad);
+        User loaded("u7"), loadedRecord("u8");
+        QVERIFY(loaded.load());
+        QVERIFY(loadedRecord.load());
+        QCOMPARE(afterLoad.checkPublicKeyBundle("u7"), complete);
+        QCOMPARE(afterLoad.checkPublicKeyBundle("u8"), complete);
+        Local::DB::closeDB();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUser)
