@@ -29,6 +29,12 @@
 
 #include "xmpp/JxClient.h"
 
+namespace Local {
+namespace DB {
+class MessageWriteBatch;
+} // namespace DB
+} // namespace Local
+
 class JxStanza;
 class QDateTime;
 class QDomElement;
@@ -1070,7 +1076,10 @@ private slots:
     void onXmppMessageReceived(Xmpp::ChatMessage *message);
     // Stores and announces a message whose chat has its key bundle. `madeHere`: the object
     // was made for this delivery (not the registry's), so a refusal erases and frees it.
-    void execReceiveChatMsg(Xmpp::Message *message, bool madeHere = false);
+    // `written`: the open batch that gathered the message's properties, committed with its
+    // link into the chat (one database write for the message); null to open one here.
+    void execReceiveChatMsg(Xmpp::Message *message, bool madeHere = false,
+                            Local::DB::MessageWriteBatch *written = nullptr);
 
     // ---- cloud-folder categories (session/ops/CloudCategoryOps.cpp) ----
     void onCreateOrvoCloudCategoryResult(Xmpp::XmppResult result, JxStanza *stanza);

@@ -23,6 +23,7 @@
 #include "storage/localdb.h"
 
 #include <limits>
+#include <optional>
 
 namespace Xmpp {
 namespace {
@@ -160,18 +161,22 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     }
     Message *stored = inStore ? messages->message(uid) : messages->registered(uid);
     const bool madeHere = !stored;
+    // A new message's properties go to the database in one write, not one write each, and
+    // that write also links it into its chat once its bundle is there: a pull brings one
+    // message after another, and a second write for each cost as much as the first.
+    std::optional<Local::DB::MessageWriteBatch> batch;
     if (madeHere) {
         stored = new Message(uid);
-        // Its properties go to the database in one write, not one write each.
-        Local::DB::MessageWriteBatch batch;
+        batch.emplace();
         (void)stored->parse(message);
-        if (!batch.commit()) LOG_W(QStringLiteral("recv msg %1 was not stored").arg(uid));
     }
     const QString with = stored->with();
     if (hasKeyBundle(with)) {
-        execReceiveChatMsg(stored, madeHere);
+        execReceiveChatMsg(stored, madeHere, batch ? &*batch : nullptr);
         return;
     }
+    if (batch && !batch->commit()) LOG_W(QStringLiteral("recv msg %1 was not stored").arg(uid));
+    batch.reset();
     // The message cannot be read without the bundle: it comes back with the pull that runs
     // once the bundle is there.
     if (peers->peer(with)) {
@@ -185,7 +190,8 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     discard(stored, madeHere);
 }
 
-void XmppManager::execReceiveChatMsg(Message *message, bool madeHere) {
+void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
+                                     Local::DB::MessageWriteBatch *written) {
     if (!message) return;
     if (isCustomerServerNumber(message->src())) {
         message->setSrc(customerServer());
@@ -216,10 +222,12 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere) {
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     {
         // Linked into its chat in one database write, before anyone hears of it.
-        Local::DB::MessageWriteBatch batch;
+        std::optional<Local::DB::MessageWriteBatch> own;
+        if (!written) written = &own.emplace();
         messages->addMessage(with, message);
         messages->cacheMessage(with, message);
-        if (!batch.commit()) LOG_W(QStringLiteral("recv msg %1 was not linked in store").arg(uid));
+        if (!written->commit())
+            LOG_W(QStringLiteral("recv msg %1 was not linked in store").arg(uid));
     }
 
     if (message->attention()) emit receiveAttentionMsg(with);

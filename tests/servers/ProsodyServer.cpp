@@ -242,6 +242,12 @@ bool ProsodyServer::writeConfig() {
     config += QStringLiteral("c2s_require_encryption = true\n");
     config += QStringLiteral("authentication = \"tessaly\"\n");
     config += QStringLiteral("storage = \"internal\"\n");
+    // Prosody's own collector setting starts a cycle each time the heap grew by 5 %: with the
+    // ten thousand accounts, rosters and histories of a seeded service each cycle walks all
+    // of them, and a history pull's stream of receipts kept it collecting more than serving,
+    // so that the client's receipts waited past their 10 s try and came again. A cycle once
+    // the heap has grown fourfold costs a test server nothing but memory.
+    config += QStringLiteral("gc = { mode = \"incremental\", threshold = 400, speed = 500 }\n");
     config += QStringLiteral("certificates = %1\n").arg(luaText(dir));
     config += QStringLiteral("log = { { levels = { min = %1 }, to = \"file\", filename = %2 } }\n")
                   .arg(luaText(qEnvironmentVariableIsSet("TESSALY_PROSODY_DEBUG")
