@@ -514,6 +514,36 @@ constexpr TreeTextBytes kTreeTextByte{};
 // less than they would cost to take out of the data.
 const int kMinTreeText = 256;
 
+// The end of the run of kTreeTextByte bytes from `from` (before `limit`): sixteen at a time
+// where the processor allows (a tab or a line feed is looked at on its own).
+int treeTextRunEnd(const uchar *bytes, int from, int limit) {
+    int j = from;
+    while (j < limit) {
+#ifdef __SSE2__
+        if (j + 16 <= limit) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + j));
+            // Printable ASCII: above 0x1F and below 0x7F as signed bytes (those beyond
+            // ASCII are negative).
+            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)),
+                                                    _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
+            const __m128i stops =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')),
+                                          _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
+                             _mm_cmpeq_epi8(block, _mm_set1_epi8(']')));
+            const int other = (~_mm_movemask_epi8(printable) & 0xFFFF) | _mm_movemask_epi8(stops);
+            if (other == 0) {
+                j += 16;
+                continue;
+            }
+            j += __builtin_ctz(unsigned(other));
+        }
+#endif
+        if (!kTreeTextByte[bytes[j]]) break;
+        ++j;
+    }
+    return j;
+}
+
 // The end of the run of bytes from `from` (before `limit`) that are ASCII, not NUL and not
 // `stop`: sixteen at a time where the processor allows.
 int plainRunEnd(const uchar *bytes, int from, int limit, uchar stop) {
@@ -771,12 +801,13 @@ private:
     int treeTextEnd(const uchar *bytes, int at, int size, const Bounds &bounds) const {
         const qint64 room = bounds.bytes - m_unitBytes;
         const int limit = int(qMin<qint64>(size, at + qMax<qint64>(0, room)));
-        bool blank = true;
-        int j = at;
-        for (; j < limit && kTreeTextByte[bytes[j]]; ++j)
-            blank = blank && (bytes[j] == ' ' || bytes[j] == '\t' || bytes[j] == '\n');
-        if (j >= size || bytes[j] != '<' || j - at < kMinTreeText || blank) return at;
-        return j;
+        const int j = treeTextRunEnd(bytes, at, limit);
+        if (j >= size || bytes[j] != '<' || j - at < kMinTreeText) return at;
+        // Not all blanks: nearly always the first byte says so.
+        for (int k = at; k < j; ++k) {
+            if (bytes[k] != ' ' && bytes[k] != '\t' && bytes[k] != '\n') return j;
+        }
+        return at;
     }
 
     // An end tag's '>': one element fewer open.

@@ -532,6 +532,8 @@ void TestStream::longTextsAsTheParserReadsThem_data() {
     QTest::newRow("tab and line feed")
         << open + "<body>\n\t" + b64 + "\n" + b64 + "</body></message>";
     QTest::newRow("bracket") << open + "<body>" + b64 + "]" + b64 + "</body></message>";
+    QTest::newRow("delete and tabs")
+        << open + "<body>" + b64 + "\t\x7f\t" + b64 + "</body></message>";
     QTest::newRow("beyond ASCII") << open + "<body>" + b64 + "\xc3\xa9" + b64 + "</body></message>";
     QTest::newRow("CDATA after it")
         << open + "<body>" + b64 + "<![CDATA[<x>]]>" + b64 + "</body></message>";
