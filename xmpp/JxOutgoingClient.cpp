@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -495,6 +496,54 @@ struct AroundBytes {
 };
 constexpr AroundBytes kAroundByte{};
 
+// The characters of a text that the tree takes without the reader (see InputGuard::
+// treeTexts): printable ASCII and the tab and line feed, which the reader hands on as they
+// are, but for '&' (a reference), '<' (the text ends) and ']' (which may begin "]]>", which
+// the reader refuses).
+struct TreeTextBytes {
+    bool of[256] = {};
+    constexpr TreeTextBytes() {
+        for (int c = 0x20; c < 0x7F; ++c) of[c] = true;
+        of[uchar('&')] = of[uchar('<')] = of[uchar(']')] = false;
+        of[uchar('\t')] = of[uchar('\n')] = true;
+    }
+    constexpr bool operator[](uchar c) const { return of[c]; }
+};
+constexpr TreeTextBytes kTreeTextByte{};
+// The shortest text that the tree takes without the reader: shorter ones cost the reader
+// less than they would cost to take out of the data.
+const int kMinTreeText = 256;
+
+// The end of the run of kTreeTextByte bytes from `from` (before `limit`): sixteen at a time
+// where the processor allows (a tab or a line feed is looked at on its own).
+int treeTextRunEnd(const uchar *bytes, int from, int limit) {
+    int j = from;
+    while (j < limit) {
+#ifdef __SSE2__
+        if (j + 16 <= limit) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + j));
+            // Printable ASCII: above 0x1F and below 0x7F as signed bytes (those beyond
+            // ASCII are negative).
+            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)),
+                                                    _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
+            const __m128i stops =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')),
+                                          _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
+                             _mm_cmpeq_epi8(block, _mm_set1_epi8(']')));
+            const int other = (~_mm_movemask_epi8(printable) & 0xFFFF) | _mm_movemask_epi8(stops);
+            if (other == 0) {
+                j += 16;
+                continue;
+            }
+            j += __builtin_ctz(unsigned(other));
+        }
+#endif
+        if (!kTreeTextByte[bytes[j]]) break;
+        ++j;
+    }
+    return j;
+}
+
 // The end of the run of bytes from `from` (before `limit`) that are ASCII, not NUL and not
 // `stop`: sixteen at a time where the processor allows.
 int plainRunEnd(const uchar *bytes, int from, int limit, uchar stop) {
@@ -551,6 +600,21 @@ public:
     // Told each run of such text as it is found, before the reader reads anything after it.
     std::function<void(const char *text, int size)> aroundText;
 
+    // Long texts that the reader is not given either, but that go into the tree as the
+    // reader would have read them: the whole text of an element inside a stanza (not an
+    // answer), directly after its start tag and up to the next '<' in the same data, of
+    // kMinTreeText bytes or more that are all kTreeTextByte and not all blanks (a chat
+    // message's Base64 body). Each comes with the number of start tags up to and with
+    // the element's own since the stream began, for the reader to put it after that tag.
+    // Read by the reader, a large share of a stream of chat messages would be decoded and
+    // scanned character by character only to be copied out again.
+    struct TreeText {
+        int from = 0;
+        int to = 0;
+        quint64 startTag = 0;
+    };
+    const QVector<TreeText> &treeTexts() const { return m_treeTexts; }
+
     // How many of the bytes may go to the reader. When that is fewer than all of them, the
     // byte after the last one admitted can never belong to an acceptable stream, and
     // `reason` says why.
@@ -558,7 +622,22 @@ public:
         const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
         const int size = data.size();
         m_around.clear();
+        m_treeTexts.clear();
+        // The reader may have read the start tag at the end of the data before: a text
+        // is taken only after a start tag in the same data.
+        m_textStart = false;
         for (int i = 0; i < size; ++i) {
+            if (m_textStart) {
+                m_textStart = false;
+                if (m_state == Text && m_utf8Need == 0 && !m_answer && m_depth >= 2) {
+                    const int end = treeTextEnd(bytes, i, size, bounds);
+                    if (end > i) {
+                        m_treeTexts.append(TreeText{i, end, m_startTags});
+                        m_unitBytes += end - i;
+                        i = end; // the '<' after it, read as usual
+                    }
+                }
+            }
             if (m_utf8Need == 0 && m_state == Text && m_aroundDepth > 0 &&
                 m_depth == m_aroundDepth) {
                 const qint64 room = bounds.answerBytes - m_unitBytes;
@@ -709,8 +788,26 @@ private:
         m_emptyTag = empty;
         m_naming = false;
         m_state = Text;
-        if (!empty) ++m_depth; // deeper than the stream: no unit starts or ends here
+        ++m_startTags;
+        if (!empty) {
+            ++m_depth; // deeper than the stream: no unit starts or ends here
+            m_textStart = true;
+        }
         return j;
+    }
+
+    // The end of the text for the tree that starts at `at` (see treeTexts), or `at` when
+    // there is none there: the whole text must be in the data and within the byte bound.
+    int treeTextEnd(const uchar *bytes, int at, int size, const Bounds &bounds) const {
+        const qint64 room = bounds.bytes - m_unitBytes;
+        const int limit = int(qMin<qint64>(size, at + qMax<qint64>(0, room)));
+        const int j = treeTextRunEnd(bytes, at, limit);
+        if (j >= size || bytes[j] != '<' || j - at < kMinTreeText) return at;
+        // Not all blanks: nearly always the first byte says so.
+        for (int k = at; k < j; ++k) {
+            if (bytes[k] != ' ' && bytes[k] != '\t' && bytes[k] != '\n') return j;
+        }
+        return at;
     }
 
     // An end tag's '>': one element fewer open.
@@ -810,6 +907,7 @@ private:
                 m_bang.clear();
             } else {
                 m_state = StartTag;
+                ++m_startTags;
                 ++m_unitNodes;
                 m_tagAttributes = 0;
                 m_emptyTag = false;
@@ -853,6 +951,7 @@ private:
                 } else if (!answerStart && !m_aroundName.isEmpty()) {
                     namedStartTag();
                 }
+                m_textStart = !m_emptyTag;
                 m_naming = false;
             } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
                 m_emptyTag = c == '/';
@@ -922,6 +1021,10 @@ private:
     bool m_naming = false;
     QByteArray m_name;
     QVector<QPair<int, int>> m_around;
+    // Start tags begun since the stream began; the byte after a start tag's '>' comes next.
+    quint64 m_startTags = 0;
+    bool m_textStart = false;
+    QVector<TreeText> m_treeTexts;
 };
 
 // Element and attribute names and namespaces repeat from stanza to stanza: every node that
@@ -1164,6 +1267,16 @@ public:
     std::vector<QDomElement> open;     // the open elements of it, outermost first
     NameCache names;
     NodePrototypes prototypes;
+    // The texts the guard took for the tree (see InputGuard::treeTexts), oldest first, each
+    // with the start tag it follows; the start tags read since the stream began; the
+    // characters of the stanza being read that came that way.
+    struct TreeText {
+        quint64 startTag = 0;
+        QString text;
+    };
+    std::deque<TreeText> treeTexts;
+    quint64 startTags = 0;
+    qint64 treeTextCharacters = 0;
     // The trace of the top-level element being read, written as its tokens come, when
     // anyone takes the trace of received elements.
     TraceBuilder trace;
@@ -1595,6 +1708,9 @@ void JxOutgoingClient::resetReader() {
     d->previousDocument = QDomDocument();
     d->keepDocument = false;
     d->open.clear();
+    d->treeTexts.clear();
+    d->startTags = 0;
+    d->treeTextCharacters = 0;
     d->guard = InputGuard();
     d->guard.isAnswer = [this](const QByteArray &tag) { return isAnswerToOwnRequest(tag); };
     d->ignoreInput = false;
@@ -1778,16 +1894,36 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
     const int admitted = d->guard.admit(data, bounds, refusal);
     const quint64 generation = d->generation;
     const QVector<QPair<int, int>> &around = d->guard.textAround();
-    if (around.isEmpty()) {
+    const QVector<InputGuard::TreeText> &treeTexts = d->guard.treeTexts();
+    if (around.isEmpty() && treeTexts.isEmpty()) {
         giveReader(admitted == data.size() ? data : data.left(admitted));
     } else {
-        // The runs taken around the reader went to their answer already.
+        // The runs taken around the reader went to their answer already; those for the
+        // tree wait for the reader to reach their start tags.
         QByteArray rest;
         rest.reserve(admitted);
         int from = 0;
-        for (const QPair<int, int> &run : around) {
-            rest.append(data.constData() + from, run.first - from);
-            from = run.second;
+        int a = 0;
+        int t = 0;
+        while (a < around.size() || t < treeTexts.size()) {
+            int runFrom;
+            int runTo;
+            if (a == around.size() ||
+                (t < treeTexts.size() && treeTexts.at(t).from < around.at(a).first)) {
+                const InputGuard::TreeText &text = treeTexts.at(t++);
+                if (text.to > admitted) continue;
+                runFrom = text.from;
+                runTo = text.to;
+                d->treeTexts.push_back(
+                    {text.startTag,
+                     QString::fromLatin1(data.constData() + runFrom, runTo - runFrom)});
+            } else {
+                runFrom = around.at(a).first;
+                runTo = around.at(a).second;
+                ++a;
+            }
+            rest.append(data.constData() + from, runFrom - from);
+            from = runTo;
         }
         rest.append(data.constData() + from, admitted - from);
         giveReader(rest);
@@ -1863,6 +1999,7 @@ bool JxOutgoingClient::readTokens() {
             failMalformed(QStringLiteral("DTD or entity reference"));
             return false;
         case QXmlStreamReader::StartElement: {
+            ++d->startTags;
             if (d->depth == 0) {
                 if (reader.name() != QLatin1String("stream") ||
                     reader.namespaceUri() != QLatin1String(ns_stream)) {
@@ -1894,6 +2031,7 @@ bool JxOutgoingClient::readTokens() {
                 d->document = QDomDocument();
                 d->open.clear();
                 d->stanzaStart = reader.characterOffset();
+                d->treeTextCharacters = 0;
                 d->tracing = traces(JxLogger::ReceivedMessage);
                 d->trace.clear();
                 d->answerSink.reset();
@@ -1929,6 +2067,18 @@ bool JxOutgoingClient::readTokens() {
             if (d->answerSink && d->answerDepth == -1 &&
                 reader.name() == d->answerSink->elementName)
                 d->answerDepth = d->depth;
+            // The element's text, when the guard took it for the tree: read as the
+            // reader's would be below.
+            while (!d->treeTexts.empty() && d->treeTexts.front().startTag < d->startTags)
+                d->treeTexts.pop_front();
+            if (!d->treeTexts.empty() && d->treeTexts.front().startTag == d->startTags) {
+                const QString text = std::move(d->treeTexts.front().text);
+                d->treeTexts.pop_front();
+                if (d->tracing) d->trace.text(text.size(), false);
+                d->treeTextCharacters += text.size();
+                d->open.back().appendChild(d->prototypes.text(text));
+                d->previousDocument = QDomDocument();
+            }
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -1943,7 +2093,8 @@ bool JxOutgoingClient::readTokens() {
                 d->depth = 1;
                 d->previousDocument = QDomDocument();
                 // A large stanza is let go as soon as the next one starts.
-                const qint64 characters = reader.characterOffset() - d->stanzaStart;
+                const qint64 characters =
+                    reader.characterOffset() - d->stanzaStart + d->treeTextCharacters;
                 d->keepDocument = characters <= kMaxKeptStanzaCharacters;
                 delivered = true;
                 if (d->tracing) {

@@ -95,6 +95,8 @@ private slots:
     void traceForms();
     void sentTraceForm();
     void damagedInputReadAlikeInAnyCuts();
+    void longTextsAsTheParserReadsThem_data();
+    void longTextsAsTheParserReadsThem();
     void repeatedShortTextsKeepTheirOwn();
     void repeatedStanzasGetNodesOfTheirOwn();
     void finishedStanzasAreLetGo();
@@ -203,6 +205,12 @@ void TestStream::traceForms_data() {
                       "jid='a&amp;b@localhost'/></query><c xmlns='jabber:client'>x</c></iq>")
         << "<iq xmlns='jabber:client' type='result' id='q1'><query xmlns='jabber:iq:roster'>"
            "<item jid='a&b@localhost'/></query><c>[1 chars]</c></iq>";
+    QTest::newRow("long texts")
+        << QByteArray("<message type='chat'><body>" + QByteArray(900, 'Q') +
+                      "</body><x xmlns='urn:x'>" + QByteArray(300, 'a') + "&amp;</x><y>" +
+                      QByteArray(400, ' ') + "</y></message>")
+        << "<message xmlns='jabber:client' type='chat'><body>[900 chars]</body>"
+           "<x xmlns='urn:x'>[301 chars]</x><y></y></message>";
     QTest::newRow("prefixed attribute")
         << QByteArray("<message xml:lang='en'><body>12345678901</body></message>")
         << "<message xmlns='jabber:client' xml:lang='en'><body>[11 chars]</body></message>";
@@ -497,6 +505,97 @@ void TestStream::damagedInputReadAlikeInAnyCuts() {
     }
     QVERIFY(errorsSeen > 200);
     QVERIFY(elementsSeen > 200);
+}
+
+// Long plain texts (a chat message's Base64 body) reach the tree without the XML reader
+// when they are whole in one read; texts that are not plain go through it. Either way every
+// stanza's tree is the one the reader makes of the same bytes read a byte at a time, in one
+// read or cut anywhere near the tags, and damaged ones read alike in any cuts.
+void TestStream::longTextsAsTheParserReadsThem_data() {
+    QTest::addColumn<QByteArray>("stanzas");
+    const QByteArray b64 = QByteArray(300, 'Q') + "+/09az==" + QByteArray(300, 'w');
+    const QByteArray open = "<message xmlns='jabber:client' type='chat' id='m1'>";
+    QTest::newRow("body") << open + "<body>" + b64 + "</body></message>";
+    QTest::newRow("the stanza's own text") << open + b64 + "</message>";
+    QTest::newRow("mixed content")
+        << open + "<x/><body>" + b64 + "<b>" + b64 + "</b>" + b64 + "<c/>tail</body></message>";
+    QTest::newRow("namespaces") << open + "<x xmlns='urn:x'><p:y xmlns:p='urn:p' p:a='1'>" + b64 +
+                                       "</p:y><z a='2'>" + b64 + "</z></x></message>";
+    QTest::newRow("several stanzas")
+        << open + "<body>" + b64 + "</body></message>" +
+               "<iq xmlns='jabber:client' type='set' id='i1'><q xmlns='urn:q'>" + b64 +
+               "</q></iq>" + open + "<body>" + b64.toLower() + "</body><e>" + b64 +
+               "</e></message>";
+    QTest::newRow("reference") << open + "<body>" + b64 + "&amp;" + b64 + "</body></message>";
+    QTest::newRow("carriage return")
+        << open + "<body>" + b64 + "\r\n" + b64 + "\r</body></message>";
+    QTest::newRow("tab and line feed")
+        << open + "<body>\n\t" + b64 + "\n" + b64 + "</body></message>";
+    QTest::newRow("bracket") << open + "<body>" + b64 + "]" + b64 + "</body></message>";
+    QTest::newRow("delete and tabs")
+        << open + "<body>" + b64 + "\t\x7f\t" + b64 + "</body></message>";
+    QTest::newRow("beyond ASCII") << open + "<body>" + b64 + "\xc3\xa9" + b64 + "</body></message>";
+    QTest::newRow("CDATA after it")
+        << open + "<body>" + b64 + "<![CDATA[<x>]]>" + b64 + "</body></message>";
+    QTest::newRow("comment after it")
+        << open + "<body>" + b64 + "<!-- c -->" + b64 + "</body></message>";
+    QTest::newRow("blanks around") << open + "<body>" + QByteArray(300, ' ') + "x" +
+                                          QByteArray(300, ' ') + "</body></message>";
+    QTest::newRow("just too short")
+        << open + "<body>" + b64.left(255) + "</body><s>" + b64.left(256) + "</s></message>";
+}
+
+void TestStream::longTextsAsTheParserReadsThem() {
+    QFETCH(QByteArray, stanzas);
+    const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
+    const QByteArray data = head + stanzas;
+    // Cuts at and around the start and the end of every text, one at a time.
+    QList<int> places;
+    for (int i = head.size(); i < data.size(); ++i) {
+        if (data.at(i) == '>' || data.at(i) == '<') {
+            for (int d = -1; d <= 2; ++d) places << i + d;
+        }
+    }
+    // Read a byte at a time, no text is whole in one read: the reader reads them all.
+    QList<int> everyByte;
+    for (int i = 1; i < data.size(); ++i) everyByte << i;
+    FedStream stream;
+    const StreamFuzz::Outcome expected = StreamFuzz::feed(stream, data, everyByte);
+    QCOMPARE(expected.errors, 0);
+    QVERIFY(!expected.elements.isEmpty());
+    StreamFuzz::Outcome whole;
+    QCOMPARE(StreamFuzz::checkChunking(stream, data, {}, &whole), QString());
+    QVERIFY(whole == expected);
+    for (const int cut : places) {
+        if (cut <= 0 || cut >= data.size()) continue;
+        const StreamFuzz::Outcome pieces = StreamFuzz::feed(stream, data, {cut});
+        QVERIFY2(pieces == whole, qPrintable(QString::number(cut)));
+    }
+    // Damaged, under low bounds too.
+    QRandomGenerator random(11);
+    const char specials[] = "<>&;'\"/=!?[]-\x00\xff\xc3\r ";
+    for (int round = 0; round < 200; ++round) {
+        QByteArray damaged = data;
+        for (int i = random.bounded(1, 4); i > 0; --i) {
+            const int at = random.bounded(head.size(), damaged.size());
+            switch (random.bounded(3)) {
+            case 0: damaged[at] = specials[random.bounded(int(sizeof(specials)) - 1)]; break;
+            case 1: damaged.remove(at, random.bounded(1, 20)); break;
+            default:
+                damaged.insert(at,
+                               damaged.mid(random.bounded(damaged.size()), random.bounded(1, 40)));
+                break;
+            }
+        }
+        if (round % 2) StreamFuzz::applyBounds(stream.configuration(), uchar(random.bounded(256)));
+        else stream.configuration() = JxConfiguration();
+        QList<int> cuts;
+        for (int i = random.bounded(1, 4); i > 0; --i) cuts << random.bounded(damaged.size());
+        std::sort(cuts.begin(), cuts.end());
+        const QString problem = StreamFuzz::checkChunking(stream, damaged, cuts);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem + QLatin1Char('\n') +
+                                               QString::fromLatin1(damaged.toPercentEncoding())));
+    }
 }
 
 void TestStream::fuzzCorpusReadsAlike() {
