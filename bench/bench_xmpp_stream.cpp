@@ -3,7 +3,9 @@
 // tokenising the same bytes, in the same 16 KiB reads; the ratio ours / reference is
 // printed at the end. A third run reads one answer of 64 MiB, as the account data of an
 // organisation's account is, and prints the peak memory it took per byte.
+// It runs with the program's allocator (useProgramAllocator), as the program does.
 
+#include "program/ProgramAllocator.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
 #include "xmpp/JxOutgoingClient.h"
@@ -153,6 +155,8 @@ void largeAnswer() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The road as the program runs it: on the window's thread with the program's allocator.
+    useProgramAllocator();
     benchmark::Initialize(&argc, argv);
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
