@@ -28,6 +28,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QSet>
 
 namespace {
@@ -52,6 +53,9 @@ DialogsInner::DialogsInner(QWidget *parent, DialogsHost *main)
       _openSecurityButton(
           new LinkButton(this, lang(lng_start_chat_button_open_security), st::btnDefLink)),
       _cancelSearchInPeerButton(new IconedButton(this, st::btnCancelSearch)) {
+    // The rows hang from the top: a list that grows or shrinks by rows at its end leaves the
+    // ones on screen as they are (resizeEvent draws all again when the width changes).
+    setAttribute(Qt::WA_StaticContents);
     if (Xmpp::XmppManager *manager = Xmpp::manager()) {
         connect(manager, &Xmpp::XmppManager::userAndGroupInform, this,
                 [this] { SplittedWidget::update(); });
@@ -159,13 +163,27 @@ void DialogsInner::refresh(bool toTop) {
     SplittedWidget::update();
 }
 
+void DialogsInner::refreshBelow(int fromY) {
+    // An empty list shows a text (and maybe a button) in place of the rows: all of it goes.
+    if (_state != ChatsState || !_dialogs.list.count || fromY <= 0) {
+        refresh(false);
+        return;
+    }
+    _skipShown = _bottomSkip;
+    setHeight(int(_dialogs.list.count * st::dlgHeight) + _bottomSkip);
+    // Only what is on screen is drawn: rows added below the visible ones draw nothing now.
+    if (fromY < height()) SplittedWidget::update(0, fromY, fullWidth(), height() - fromY);
+}
+
 void DialogsInner::setBottomSkip(int skip) {
     if (skip == _bottomSkip) return;
     _bottomSkip = skip;
     refresh(false);
 }
 
-void DialogsInner::resizeEvent(QResizeEvent *) {
+void DialogsInner::resizeEvent(QResizeEvent *e) {
+    // The dates and badges are laid out from the right edge.
+    if (e->oldSize().width() != e->size().width()) SplittedWidget::update();
     const int w = width();
     const int y = (int(st::noContactsHeight) + st::noContactsFont->height) / 2;
     _startChatButton->move((w - _startChatButton->width()) / 2, y);
@@ -857,6 +875,9 @@ void DialogsInner::onStartChatOpenSecurity() {
 
 void DialogsInner::dialogsReceived(const QMap<QString, Xmpp::Dialog *> &dialogs) {
     LOG_I(QStringLiteral("recv %1 dialogs").arg(dialogs.size()));
+    // A page's rows are added after the ones there: those above stay as they were drawn.
+    const bool hadRows = _state == ChatsState && _dialogs.list.count > 0;
+    const int firstAdded = _dialogs.list.count * rowHeight();
     for (auto i = dialogs.cend(); i != dialogs.cbegin();) {
         --i;
         const Xmpp::Dialog *dialog = i.value();
@@ -867,7 +888,8 @@ void DialogsInner::dialogsReceived(const QMap<QString, Xmpp::Dialog *> &dialogs)
     }
     if (TWindow *window = App::wnd()) window->updateCounter();
     if (!_selectedRow && _dialogs.list.count) _selectedRow = _dialogs.list.first;
-    refresh(false);
+    if (hadRows) refreshBelow(firstAdded);
+    else refresh(false);
 }
 
 void DialogsInner::createDialog(History *history) {
@@ -1066,6 +1088,15 @@ void DialogsInner::onPeerNameChanged(Xmpp::Peer *peer, const QString &oldDN,
     _dialogs.peerNameChanged(peer, oldDN, oldDNChars);
     _contacts.peerNameChanged(peer, oldDN, oldDNChars);
     _groups.peerNameChanged(peer, oldDN, oldDNChars);
+    // The chat list shows a name in its row alone (its order goes by date): the stored
+    // contacts read at a start rename thousands that have no row, or none on screen.
+    if (_state == ChatsState) {
+        if (peer) {
+            if (DialogRow *row = _dialogs.list.rowByName.value(peer->name()))
+                updateBand(row->index * rowHeight());
+        }
+        return;
+    }
     SplittedWidget::update();
 }
 

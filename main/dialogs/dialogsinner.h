@@ -61,6 +61,9 @@ public:
 
     State state() const { return _state; }
     void refresh(bool toTop = false);
+    // As refresh, but in the chat list only the rows from `fromY` down are drawn again: the
+    // rows above it are as they were (rows added at the end, or none changed at all).
+    void refreshBelow(int fromY);
     // Room below the last row, so that scrolled to the end no row stays under what floats
     // over the list's bottom corner (the column's security-mode button).
     void setBottomSkip(int skip);

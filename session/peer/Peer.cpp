@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace Xmpp {
@@ -42,14 +41,29 @@ Peer::Peer(const QString &name, const QString &keyPattern)
 
 Peer::~Peer() = default;
 
+namespace {
+
+// The position after the ASCII digits from `from` on.
+int digitsEnd(const QString &name, int from) {
+    while (from < name.size() && name.at(from) >= QLatin1Char('0') &&
+           name.at(from) <= QLatin1Char('9'))
+        ++from;
+    return from;
+}
+
+} // namespace
+
+// Read by hand rather than by a pattern: the chat list's load asks this of every contact
+// of an organisation, at every start.
 bool Peer::checkNameIsUser(const QString &name) {
-    static const QRegularExpression re(QStringLiteral("\\Au[0-9]*\\z"));
-    return re.match(name).hasMatch();
+    return name.startsWith(QLatin1Char('u')) && digitsEnd(name, 1) == name.size();
 }
 
 bool Peer::checkNameIsGroup(const QString &name) {
-    static const QRegularExpression re(QStringLiteral("\\Au[0-9]*_[0-9]*\\z"));
-    return re.match(name).hasMatch();
+    if (!name.startsWith(QLatin1Char('u'))) return false;
+    const int underscore = digitsEnd(name, 1);
+    return underscore < name.size() && name.at(underscore) == QLatin1Char('_') &&
+           digitsEnd(name, underscore + 1) == name.size();
 }
 
 bool Peer::checkNameIsBot(const QString &name) { return name.startsWith(QLatin1String("bot_")); }

@@ -41,6 +41,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -93,6 +94,23 @@ struct FakeData : DataTaskServices {
         count = total;
         return from.isEmpty() ? found : QVector<Xmpp::Message *>();
     }
+};
+
+// Hands each event of one type that reaches a widget to a function.
+class EventProbe : public QObject {
+public:
+    EventProbe(QObject *watched, QEvent::Type type, std::function<void(QEvent *)> seen)
+        : _type(type), _seen(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == _type) _seen(e);
+        return false;
+    }
+
+private:
+    QEvent::Type _type;
+    std::function<void(QEvent *)> _seen;
 };
 
 // Records the server searches and answers each with a fresh id.
@@ -606,6 +624,78 @@ private slots:
         fx.column->loadContacts();
         QCOMPARE(received.count(), 2);
         QCOMPARE(fx.column->contactsList().list.count, 300);
+    }
+
+    // The chat list draws again only what changed on screen: a page of rows added below the
+    // visible ones and a renamed contact without a row draw nothing; a renamed chat draws its
+    // own row alone; a wider list draws all of it.
+    void drawsOnlyWhatChanged() {
+        Fixture fx;
+        for (int i = 0; i < 60; ++i) {
+            const QString name = QStringLiteral("u%1").arg(100 + i);
+            fx.world.addUser(name, name);
+            const QString uid = QStringLiteral("m%1").arg(i);
+            fx.stored(uid, name, 1000 + i);
+            if (i < 30) fx.data.dialogs.insert(name, {name, "", uid, 0, 0});
+        }
+        fx.world.addUser("u999", "no chat");
+        fx.column->loadDialogs(true);
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        DialogsInner *inner = fx.column->list();
+        QCOMPARE(inner->dialogsList().list.count, 30);
+        QRegion painted;
+        int paints = 0;
+        EventProbe probe(inner, QEvent::Paint, [&](QEvent *e) {
+            ++paints;
+            painted += static_cast<QPaintEvent *>(e)->region();
+        });
+        const auto settle = [&] {
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::processEvents();
+                QTest::qWait(10);
+            }
+        };
+        inner->update();
+        QTRY_VERIFY(paints > 0);
+        settle();
+        const int h = int(st::dlgHeight);
+        QVERIFY(inner->visibleRegion().boundingRect().bottom() < 30 * h);
+
+        paints = 0;
+        painted = QRegion();
+        QMap<QString, Xmpp::Dialog *> page;
+        for (int i = 30; i < 60; ++i) {
+            const QString name = QStringLiteral("u%1").arg(100 + i);
+            page.insert(name, new Xmpp::Dialog{name, "", QStringLiteral("m%1").arg(i), 0, 0});
+        }
+        inner->dialogsReceived(page);
+        qDeleteAll(page);
+        settle();
+        QCOMPARE(inner->dialogsList().list.count, 60);
+        QCOMPARE(inner->height(), 60 * h + inner->bottomSkip());
+        QCOMPARE(paints, 0);
+
+        Xmpp::Peer *other = Xmpp::peerData()->peer("u999");
+        QVERIFY(other);
+        inner->onPeerNameChanged(other, QStringLiteral("old"), QStringLiteral("old"));
+        settle();
+        QCOMPARE(paints, 0);
+
+        DialogRow *second = inner->dialogsList().list.first->next;
+        inner->onPeerNameChanged(second->history->getPeer(), QStringLiteral("old"),
+                                 QStringLiteral("old"));
+        QTRY_VERIFY(paints > 0);
+        settle();
+        QCOMPARE(painted.boundingRect().top(), second->index * h);
+        QCOMPARE(painted.boundingRect().bottom(), second->index * h + h - 1);
+
+        paints = 0;
+        painted = QRegion();
+        fx.column->resize(300, 600);
+        QTRY_VERIFY(paints > 0);
+        settle();
+        QCOMPARE(painted.boundingRect().top(), inner->visibleRegion().boundingRect().top());
+        QVERIFY(painted.boundingRect().height() > 5 * h);
     }
 
     // A result of a task that is not the awaited one adds last messages but no unread counts.

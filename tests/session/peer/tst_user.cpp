@@ -80,6 +80,8 @@ private slots:
                                            << "none";
         QTest::newRow("newline after digits") << "u12\n"
                                               << "channel";
+        QTest::newRow("other digits") << QString::fromUtf8("u\u0661\u0662") << "channel";
+        QTest::newRow("other digits after _") << QString::fromUtf8("u1_\u0662") << "channel";
     }
     void namesAndKinds() {
         QFETCH(QString, name);
