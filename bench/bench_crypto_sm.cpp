@@ -72,7 +72,10 @@ void SM3_openssl(benchmark::State &state) {
 // Every operation for each of our implementations (forced in turn) beside OpenSSL's, whose
 // figures include the EVP call it takes to do the same (an SM4 user cannot go beneath it).
 
-enum class Sm4Op { CbcEncrypt, CbcDecrypt, Ecb, KeySchedule };
+enum class Sm4Op { CbcEncrypt, CbcValues, CbcDecrypt, Ecb, KeySchedule };
+
+// A database's write batch: values of their own chains, each from the same IV.
+constexpr int kValueBytes = 8192;
 
 struct Sm4Case {
     const char *label;
@@ -83,6 +86,7 @@ struct Sm4Case {
 const Sm4Case kSm4Cases[] = {
     {"SM4-CBC encrypt, 1 MiB", Sm4Op::CbcEncrypt, int(kBuffer)},
     {"SM4-CBC decrypt, 1 MiB", Sm4Op::CbcDecrypt, int(kBuffer)},
+    {"SM4-CBC encrypt, 1 MiB as values of 8 KiB", Sm4Op::CbcValues, int(kBuffer)},
     {"SM4-CBC encrypt, 1 block", Sm4Op::CbcEncrypt, 16},
     {"SM4-CBC decrypt, 1 block", Sm4Op::CbcDecrypt, 16},
     {"SM4-CBC encrypt, 3 blocks", Sm4Op::CbcEncrypt, 48},
@@ -105,8 +109,18 @@ void sm4Ours(benchmark::State &state, Sm4Case c, Sm4Impl impl) {
     else sm4_setkey_enc(&ctx, kKey);
     std::vector<unsigned char> out(std::max(c.bytes, 16));
     unsigned char iv[16];
+    std::vector<sm4_cbc_chain> chains(size_t(c.bytes / kValueBytes));
     for (auto _ : state) {
         switch (c.op) {
+        case Sm4Op::CbcValues:
+            for (size_t i = 0; i < chains.size(); ++i) {
+                chains[i].input = buffer().data() + i * kValueBytes;
+                chains[i].output = out.data() + i * kValueBytes;
+                chains[i].blocks = kValueBytes / 16;
+                std::copy(kIv, kIv + 16, chains[i].iv);
+            }
+            sm4_encrypt_cbc_chains(&ctx, chains.data(), chains.size());
+            break;
         case Sm4Op::CbcEncrypt:
         case Sm4Op::CbcDecrypt:
             std::copy(kIv, kIv + 16, iv);
@@ -139,6 +153,12 @@ void sm4Openssl(benchmark::State &state, Sm4Case c) {
         case Sm4Op::CbcDecrypt:
             EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, kIv, enc);
             EVP_CipherUpdate(ctx, out.data(), &len, buffer().data(), c.bytes);
+            break;
+        case Sm4Op::CbcValues:
+            for (int at = 0; at < c.bytes; at += kValueBytes) {
+                EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, kIv, enc);
+                EVP_CipherUpdate(ctx, out.data() + at, &len, buffer().data() + at, kValueBytes);
+            }
             break;
         case Sm4Op::Ecb: EVP_CipherUpdate(ctx, out.data(), &len, buffer().data(), c.bytes); break;
         case Sm4Op::KeySchedule: EVP_CipherInit_ex(ctx, nullptr, nullptr, kKey, nullptr, 1); break;

@@ -2,6 +2,7 @@
 
 #include "sm_wipe.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -37,6 +38,33 @@ bool HeadKeyCipher::encryptInPlace(QByteArray &data, int from) const {
     std::memcpy(iv, m_iv, sizeof(iv));
     sm4_crypt_cbc(&m_encrypt, SM4_ENCRYPT, length + pad, iv, bytes, bytes);
     sm_wipe(iv, sizeof(iv));
+    return true;
+}
+
+bool HeadKeyCipher::encryptAllInPlace(std::vector<QByteArray> &values) const {
+    if (!m_valid) return false;
+    for (const QByteArray &value : values)
+        if (value.size() > INT_MAX - 16) return false;
+    // A group at a time: the chains are the cipher's lanes, and a few dozen keep them full.
+    constexpr size_t kGroup = 32;
+    sm4_cbc_chain chains[kGroup];
+    for (size_t at = 0; at < values.size(); at += kGroup) {
+        const size_t n = std::min(kGroup, values.size() - at);
+        for (size_t i = 0; i < n; ++i) {
+            QByteArray &value = values[at + i];
+            const int length = value.size();
+            const int pad = 16 - (length % 16);
+            value.resize(length + pad);
+            auto *bytes = reinterpret_cast<unsigned char *>(value.data());
+            std::memset(bytes + length, pad, size_t(pad));
+            chains[i].input = bytes;
+            chains[i].output = bytes;
+            chains[i].blocks = size_t(length + pad) / 16;
+            std::memcpy(chains[i].iv, m_iv, sizeof(m_iv));
+        }
+        sm4_encrypt_cbc_chains(&m_encrypt, chains, n);
+    }
+    sm_wipe(chains, sizeof(chains));
     return true;
 }
 

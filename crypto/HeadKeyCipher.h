@@ -4,6 +4,8 @@
 
 #include <QtCore/QByteArray>
 
+#include <vector>
+
 // The cipher of the local databases' values under one head key: SM4-CBC with PKCS#7 padding,
 // the key the head key's bytes 0-15 and the IV its bytes 16-31, byte for byte what
 // EncryptManager::encryptHead_ECDH and decryptHead_ECDH give. The key schedules are made once
@@ -26,6 +28,10 @@ public:
     // 16 bytes. The bytes before `from` (a caller's header) stay as they are. False, data
     // unchanged, without a key or when the result would not fit an array.
     bool encryptInPlace(QByteArray &data, int from = 0) const;
+    // Each value as encryptInPlace(value) makes it, several side by side (the values of a
+    // write batch, thousands at a sign-in). False, every value unchanged, without a key or
+    // when one of them could not grow by its padding.
+    bool encryptAllInPlace(std::vector<QByteArray> &values) const;
     // The plaintext of a cipher of whole blocks whose padding is sound; false (plain
     // emptied) otherwise or without a key.
     bool decrypt(const char *cipher, int length, QByteArray &plain) const;

@@ -242,7 +242,15 @@ void portableCbcEncrypt(const uint32_t sk[32], unsigned char iv[16], const unsig
     store_be32(iv + 12, c3);
 }
 
-constexpr Sm4Ops kPortable{portableExpandKey, portableBlocks, portableCbcEncrypt};
+void portableCbcEncryptChains(const uint32_t sk[32], sm4_cbc_chain *chains, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (chains[i].blocks)
+            portableCbcEncrypt(sk, chains[i].iv, chains[i].input, chains[i].output,
+                               chains[i].blocks);
+}
+
+constexpr Sm4Ops kPortable{portableExpandKey, portableBlocks, portableCbcEncrypt,
+                           portableCbcEncryptChains};
 
 // ---- Choosing the implementation ----
 
@@ -357,6 +365,10 @@ int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned ch
     }
     sm_wipe(plain, used * 16);
     return 0;
+}
+
+void sm4_encrypt_cbc_chains(const sm4_key_schedule *ctx, sm4_cbc_chain *chains, size_t count) {
+    if (chains && count) sm4_ops().cbcEncryptChains(ctx->sk, chains, count);
 }
 
 int sm4_unpadded_length(const unsigned char *plain, int length) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // SM4 block cipher (128-bit block and key, 32 rounds) with ECB and CBC modes.
@@ -26,6 +27,20 @@ int sm4_crypt_ecb(const sm4_key_schedule *ctx, int mode, int length, const unsig
 // CBC: mode 1 encrypts, any other value decrypts; iv is updated to the last cipher block.
 int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned char iv[16],
                   const unsigned char *input, unsigned char *output);
+
+// One of several independent messages that sm4_encrypt_cbc_chains encrypts together.
+struct sm4_cbc_chain {
+    const unsigned char *input;
+    unsigned char *output; // may be input; no other chain's bytes
+    size_t blocks;
+    unsigned char iv[16]; // the chain's IV, updated to its last cipher block
+};
+
+// CBC encryption of each chain exactly as sm4_crypt_cbc(ctx, SM4_ENCRYPT, ...) would encrypt
+// it alone. A chain's blocks follow one another, but the chains do not: several of them go
+// through the rounds side by side, which is what many short values cost a fraction of their
+// one-at-a-time time for.
+void sm4_encrypt_cbc_chains(const sm4_key_schedule *ctx, sm4_cbc_chain *chains, size_t count);
 
 // The plaintext length of `length` decrypted bytes (a multiple of 16, at least 16) after their
 // PKCS#7 padding: the last byte is 1 to 16 and so are the pad bytes before it. The check reads

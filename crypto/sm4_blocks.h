@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sm4.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +18,8 @@ struct Sm4Ops {
     // CBC encryption; iv is updated to the last cipher block.
     void (*cbcEncrypt)(const uint32_t sk[32], unsigned char iv[16], const unsigned char *in,
                        unsigned char *out, size_t blocks);
+    // CBC encryption of independent chains (sm4_encrypt_cbc_chains).
+    void (*cbcEncryptChains)(const uint32_t sk[32], sm4_cbc_chain *chains, size_t count);
 };
 
 enum class Sm4Impl {

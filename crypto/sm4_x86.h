@@ -263,6 +263,70 @@ void cbcEncrypt(const uint32_t sk[32], unsigned char iv[16], const unsigned char
     sm_wipe(dk, sizeof(dk));
 }
 
+// Independent chains, a block of each of up to eight through one round of eight lanes (four
+// when no more than four are left): a lane whose chain ends takes the next one. The lanes in
+// use are kept first, so that four or fewer fill the four-lane round. The last chain left
+// runs alone, as cbcEncrypt runs a lone chain.
+template <class Layer>
+void cbcEncryptChains(const uint32_t sk[32], sm4_cbc_chain *chains, size_t count) {
+    constexpr int kLanes = 8;
+    struct Lane {
+        sm4_cbc_chain *chain;
+        size_t done;
+    };
+    Lane lanes[kLanes];
+    int active = 0;
+    size_t next = 0;
+    const auto take = [&](Lane &lane) {
+        for (; next < count; ++next) {
+            if (!chains[next].blocks) continue;
+            lane = {&chains[next++], 0};
+            return true;
+        }
+        return false;
+    };
+    while (active < kLanes && take(lanes[active])) ++active;
+    if (active > 1) {
+        alignas(16) uint32_t dk[32];
+        domainKeys<Layer>(sk, dk);
+        alignas(16) unsigned char buf[kLanes * 16] = {};
+        __m128i x[4], y[4];
+        while (active > 1) {
+            for (int l = 0; l < active; ++l) {
+                const Lane &lane = lanes[l];
+                store(buf + 16 * l, _mm_xor_si128(load(lane.chain->input + 16 * lane.done),
+                                                  load(lane.chain->iv)));
+            }
+            load4<Layer>(buf, x);
+            if (active > 4) {
+                load4<Layer>(buf + 64, y);
+                rounds8<Layer>(dk, x, y);
+                store4<Layer>(buf + 64, y);
+            } else {
+                rounds4<Layer>(dk, x);
+            }
+            store4<Layer>(buf, x);
+            // From the last lane down: a lane that ends without a next chain takes the last
+            // lane in use, already done with in this step.
+            for (int l = active - 1; l >= 0; --l) {
+                Lane &lane = lanes[l];
+                const __m128i c = load(buf + 16 * l);
+                store(lane.chain->output + 16 * lane.done, c);
+                store(lane.chain->iv, c);
+                if (++lane.done < lane.chain->blocks || take(lane)) continue;
+                lane = lanes[--active];
+            }
+        }
+        sm_wipe(buf, sizeof(buf));
+        sm_wipe(dk, sizeof(dk));
+    }
+    if (active == 1) {
+        Lane &lane = lanes[0];
+        cbcEncrypt<Layer>(sk, lane.chain->iv, lane.chain->input + 16 * lane.done,
+                          lane.chain->output + 16 * lane.done, lane.chain->blocks - lane.done);
+    }
+}
+
 template <class Layer>
 void expandKey(uint32_t rk[32], const unsigned char key[16]) {
     const __m128i k = Layer::toDomain(_mm_xor_si128(bswap32(load(key)), load(sm4maps::FKWords)));
@@ -302,7 +366,7 @@ inline __m128i loadConst(const uint8_t (&t)[16]) {
 
 template <class Layer>
 constexpr Sm4Ops ops() {
-    return Sm4Ops{expandKey<Layer>, blocks<Layer>, cbcEncrypt<Layer>};
+    return Sm4Ops{expandKey<Layer>, blocks<Layer>, cbcEncrypt<Layer>, cbcEncryptChains<Layer>};
 }
 
 } // namespace sm4x86

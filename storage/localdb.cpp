@@ -80,10 +80,7 @@ struct SealRun {
 
 bool sealRun(const QByteArray &headKey, std::vector<QByteArray> &values) {
     HeadKeyCipher cipher;
-    if (!cipher.setKey(headKey)) return false;
-    for (QByteArray &value : values)
-        if (!cipher.encryptInPlace(value)) return false;
-    return true;
+    return cipher.setKey(headKey) && cipher.encryptAllInPlace(values);
 }
 
 // The open message write batch, if any: its thread, the opening it was made for, what it

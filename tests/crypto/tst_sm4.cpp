@@ -5,7 +5,9 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define SM4_GFNI_MODEL 1
@@ -272,6 +274,60 @@ private slots:
         sm4_crypt_cbc(&dec, SM4_DECRYPT, 16, u(iv2), u(whole), u(back));
         sm4_crypt_cbc(&dec, SM4_DECRYPT, 96, u(iv2), u(whole) + 16, u(back) + 16);
         QCOMPARE(back, plain);
+    }
+
+    // Independent chains encrypted together are each what OpenSSL makes of it alone, its IV
+    // left as its last cipher block: lanes that end and take the next chain, fewer chains
+    // than lanes, empty chains among them, in place and apart.
+    void chainsMatchOpenSsl_data() {
+        QTest::addColumn<int>("impl");
+        QTest::addColumn<QVector<int>>("blocks");
+        const QVector<QPair<const char *, QVector<int>>> sets = {
+            {"none", {}},
+            {"one", {5}},
+            {"two", {1, 3}},
+            {"empty ones among them", {0, 4, 0, 2, 0}},
+            {"four", {4, 1, 3, 2}},
+            {"five", {2, 7, 1, 1, 3}},
+            {"eight alike", {6, 6, 6, 6, 6, 6, 6, 6}},
+            {"more than the lanes", {1, 9, 2, 30, 3, 3, 0, 12, 1, 1, 5, 8, 2, 17, 4, 1, 6, 40, 2}},
+        };
+        for (Sm4Impl impl : {Sm4Impl::Portable, Sm4Impl::AesNi, Sm4Impl::Gfni})
+            for (const auto &set : sets)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                    QLatin1String(sm4_impl_name(impl)), QLatin1String(set.first))))
+                    << int(impl) << set.second;
+    }
+    void chainsMatchOpenSsl() {
+        USE_IMPLEMENTATION();
+        QFETCH(QVector<int>, blocks);
+        std::mt19937 rng(uint32_t(blocks.size() * 131 + impl));
+        const QByteArray key = randomBytes(rng, 16);
+        sm4_key_schedule enc;
+        sm4_setkey_enc(&enc, u(key));
+        std::vector<QByteArray> plain, out, ivs;
+        std::vector<sm4_cbc_chain> chains(size_t(blocks.size()));
+        for (int i = 0; i < blocks.size(); ++i) {
+            plain.push_back(randomBytes(rng, 16 * blocks[i]));
+            ivs.push_back(randomBytes(rng, 16));
+            // Every other chain in place.
+            out.push_back(i % 2 ? plain.back() : QByteArray(plain.back().size(), '\0'));
+        }
+        for (int i = 0; i < blocks.size(); ++i) {
+            sm4_cbc_chain &c = chains[size_t(i)];
+            c.output = u(out[size_t(i)]);
+            c.input = i % 2 ? c.output : u(plain[size_t(i)]);
+            c.blocks = size_t(blocks[i]);
+            std::memcpy(c.iv, ivs[size_t(i)].constData(), 16);
+        }
+        sm4_encrypt_cbc_chains(&enc, chains.data(), chains.size());
+        for (int i = 0; i < blocks.size(); ++i) {
+            const QByteArray expected =
+                reference(EVP_sm4_cbc(), true, key, ivs[size_t(i)], plain[size_t(i)]);
+            QCOMPARE(out[size_t(i)], expected);
+            const QByteArray iv(reinterpret_cast<const char *>(chains[size_t(i)].iv), 16);
+            QCOMPARE(iv, blocks[i] ? expected.right(16) : ivs[size_t(i)]);
+        }
     }
 
     // Length 0 changes nothing; lengths that are not whole blocks are refused untouched.

@@ -153,6 +153,29 @@ private slots:
         QCOMPARE(back, plain);
     }
 
+    // A batch of values encrypted side by side: each the bytes of OpenSSL for it alone, over
+    // more values than are taken together and lengths on both sides of a block; without a
+    // key, nothing changes.
+    void headKeyCipherAll() {
+        std::vector<QByteArray> plain;
+        for (int i = 0; i < 75; ++i) {
+            const int n = i == 3 ? 0 : (i * 37) % 300 + (i % 9 == 0 ? 9000 : 0);
+            QByteArray value(n, Qt::Uninitialized);
+            for (int j = 0; j < n; ++j) value[j] = char(j * 13 + i);
+            plain.push_back(value);
+        }
+        std::vector<QByteArray> values = plain;
+        QVERIFY(!HeadKeyCipher().encryptAllInPlace(values));
+        QVERIFY(values == plain);
+        HeadKeyCipher cipher;
+        QVERIFY(cipher.setKey(kHeadKey));
+        QVERIFY(cipher.encryptAllInPlace(values));
+        for (size_t i = 0; i < plain.size(); ++i)
+            QCOMPARE(values[i], sm4CbcRef(kHeadKey.left(16), kHeadKey.mid(16, 16), plain[i]));
+        std::vector<QByteArray> none;
+        QVERIFY(cipher.encryptAllInPlace(none));
+    }
+
     // No key, a short key, a cipher of no whole blocks or with broken padding: false.
     void headKeyCipherRefuses() {
         HeadKeyCipher cipher;
