@@ -34,7 +34,11 @@
 # default 20), SEED_GROUPS (groups, default 10), COLD (cold starts per size, default 3), DISP (X
 # display number, default 47), IDLE (idle seconds, default 60), OUT (folder for screenshots
 # and logs, default a new one under /tmp), CORES (taskset list the program runs on, default
-# 0,1). A bundle is a Tessaly.app folder (default build/run/Tessaly.app, named "program");
+# 0,1), SERVICE_CORES (taskset list the service runs on, default the script's own: the
+# service's time is its CPU time, and on a core shared with the script's polling, a few
+# processes started every 20 ms, it also waits for the processor, which counts as the
+# client's time; give it a core of its own and run the script elsewhere). A bundle is a
+# Tessaly.app folder (default build/run/Tessaly.app, named "program");
 # the deployment file in its Contents/Resources is written for each service.
 set -euo pipefail
 TREE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -214,7 +218,9 @@ for n in "${SIZES[@]}"; do
         mkfifo "$OUT/$SIZE/input"
         exec 5<>"$OUT/$SIZE/input"
         start=$(now)
-        "$SERVICE" --contacts "$n" --deployment "$OUT/$SIZE/deployment.ini" \
+        SERVICE_RUN=("$SERVICE")
+        [ -z "${SERVICE_CORES:-}" ] || SERVICE_RUN=(taskset -c "$SERVICE_CORES" "$SERVICE")
+        "${SERVICE_RUN[@]}" --contacts "$n" --deployment "$OUT/$SIZE/deployment.ini" \
             --until-stdin-closes --chats "$c" --messages "$MESSAGES" --groups "$GROUPS_SEEDED" \
             <"$OUT/$SIZE/input" >"$OUT/$SIZE/service.out" 2>"$OUT/$SIZE/service.err" 5>&- &
         SERVICE_PID=$!
