@@ -38,8 +38,8 @@ struct sm4_cbc_chain {
 
 // CBC encryption of each chain exactly as sm4_crypt_cbc(ctx, SM4_ENCRYPT, ...) would encrypt
 // it alone. A chain's blocks follow one another, but the chains do not: several of them go
-// through the rounds side by side, which is what many short values cost a fraction of their
-// one-at-a-time time for.
+// through the rounds side by side, and many values take a fraction of the time they take one
+// after another.
 void sm4_encrypt_cbc_chains(const sm4_key_schedule *ctx, sm4_cbc_chain *chains, size_t count);
 
 // The plaintext length of `length` decrypted bytes (a multiple of 16, at least 16) after their
