@@ -34,7 +34,17 @@ public:
 
     QStringList lines() const { return text().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
-    bool contains(const QString &needle) const { return text().contains(needle); }
+    // Whether a line from the end of its opening brackets on ("] I   text") holds `needle`:
+    // the time, thread and entry number within them are left out, whose digits a short needle
+    // (four digits of a phone number, say) matches now and then.
+    bool contains(const QString &needle) const {
+        if (needle.isEmpty()) return true;
+        for (const QString &line : lines()) {
+            const int from = line.startsWith(QLatin1Char('[')) ? line.indexOf(QLatin1Char(']')) : 0;
+            if (line.midRef(from).contains(needle)) return true;
+        }
+        return false;
+    }
 
 private:
     static QFileInfoList logFiles() {
