@@ -1,13 +1,15 @@
 #pragma once
 
-// The shell's own stand-ins for the window parts that layers above it provide: the title bar
-// (TitleWidget) with a navigation that opens only the about box, a sign-in screen that says
-// signing in is not available, and a main screen that says what is not there yet. The main screen
-// does only the content's first step of a session: the first load of the chat list from the
-// account's databases, which starts the fetch of the session's data. The program replaces them by
-// registering its provider (setWindowScreens). No settings page stands in; the lock screen is the
-// real one (PasscodeWidget). The placeholders' lines are not in the language table: they go when
-// the real screens come.
+// The shell's own window parts, for a program without the layers above it (the shell's tests
+// and galleries): the title bar (TitleWidget), whose navigation, until one is registered,
+// opens only the About box and a registered passcode box; a sign-in screen that says signing
+// in is not available; a main screen that says chats are not available. The main screen does
+// only the content's first step of a session: the first load of the chat list from the
+// account's databases, which starts the fetch of the session's data. No settings page stands
+// in; the lock screen is the real one (PasscodeWidget). The program registers its provider
+// over them (setWindowScreens), which keeps the title bar and the lock screen and brings the
+// sign-in steps, the signed-in content and the settings page. The placeholders' lines are not
+// in the language table: the program never shows them.
 
 #include "app/WindowScreens.h"
 #include "app/title.h"

@@ -1,12 +1,13 @@
 #pragma once
 
-// The shell's own boxes of the session wiring, used until a provider registers others: the
-// information box (InformBox, held) and the confirmation (ConfirmBox) on the main window's
-// modal layer. The upgrade box does not exist yet: a plain message box, modal to the main
-// window, says that a newer version is needed (it cannot download one); its line is not in
-// the language table and goes when the real box comes. There are no credential boxes: the
-// window then returns to the sign-in screen, which asks again. The tips box of the window
-// layer is the plain TipsMessageBox.
+// The shell's own boxes of the session wiring, used until a provider registers others (the
+// program's are boxes/WindowDialogs.h, which keeps the first two): the information box
+// (InformBox, held) and the confirmation (ConfirmBox) on the main window's modal layer. The
+// shell has no upgrade box of its own: a plain message box, modal to the main window, says that
+// a newer version is needed (it cannot download one); its line is not in the language table,
+// since the program shows its own box. The shell has no credential boxes: the window then
+// returns to the sign-in screen, which asks again. The tips box of the window layer is the
+// plain TipsMessageBox.
 
 #include "app/WindowBoxes.h"
 #include "app/WindowLayer.h"
@@ -15,8 +16,8 @@ class ShellBoxes : public WindowBoxes, public WindowLayer {
 public:
     void showInform(const QString &text, std::function<void()> closed) override;
     void showForceUpgrade() override;
-    // Until the new-version box exists: a confirmation with the tip, the release notes below
-    // it, and OK.
+    // Without the program's new-version box: a confirmation with the tip, the release notes
+    // below it, and OK.
     void showUpgrade(const QString &releaseNotes, std::function<void()> upgrade) override;
     void showConfirm(const QString &text, const QString &confirmText,
                      std::function<void()> confirmed) override;

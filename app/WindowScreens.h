@@ -4,9 +4,9 @@
 // sign-in steps, the main content of a signed-in session, the settings page and the lock
 // screen. The window asks the registered provider for a new part whenever it changes
 // screens, giving the widget that holds the screens (below the window's menu bar) as parent.
-// Until a provider is registered, the shell's placeholders (PlaceholderScreens) stand in for
-// the title bar, the sign-in steps and the main content; there is no settings page and no
-// lock screen then.
+// Until a provider is registered, the shell's own parts (PlaceholderScreens) are used: the
+// title bar and the lock screen, and placeholders of the sign-in steps and the main content;
+// there is no settings page then.
 //
 // The window never deletes a screen inside its own call chain: it hides it, hands it to
 // deferred deletion and forgets it. A screen destroyed by other means tells the window from

@@ -1,11 +1,11 @@
 #pragma once
 
-// The title bar's navigation as far as this layer builds its boxes: the contacts box, the own
+// The title bar's navigation with the boxes this layer builds: the contacts box, the own
 // groups list, the subscribed channels' and bots' boxes, the discovery box and the
-// organisation directory. The boxes not
-// built yet, and the About and passcode boxes, keep the answers of the navigation that was
-// there before (the shell's placeholder). The program makes one at start: it
-// registers itself for its lifetime and restores what was there before when it goes.
+// organisation directory. The About and passcode boxes keep the answers of the navigation that
+// was there before (the shell's placeholder, which opens the boxes the program registered with
+// setAboutBoxMaker and setPasscodeBoxMaker). The program makes one at start: it registers
+// itself for its lifetime and restores what was there before when it goes.
 //
 // User-interface thread only.
 

@@ -3,9 +3,9 @@
 // The pages and windows the main content (MainWidget) holds but does not build itself: the
 // chat list column, the chat screen, the top bar above a page, the topic side panel, the
 // profile page, the shared-files overview, and the group poll and review windows. Each is a
-// narrow interface here; the registered MainPages provider makes them. Until the real ones are
-// registered the content uses MainPlaceholderPages (main/mainplaceholders.h), whose pages say
-// what is missing and do nothing else.
+// narrow interface here; the registered MainPages provider makes them. Until one is registered
+// the content uses MainPlaceholderPages (main/mainplaceholders.h): the pages this layer builds,
+// without the poll and review windows, which the program adds from above.
 //
 // User-interface thread only.
 
@@ -554,7 +554,7 @@ const BrowserHelperOpeners &browserHelperOpeners();
 // Returns the openers it replaces; empty openers mean no helper.
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
 
-// The separate windows and the boxes the content opens that later parts build: the channels'
+// The separate windows and the boxes the content opens that layers above build: the channels'
 // top-article window and the workspace window (top-level windows), the chooser of the members
 // of a conference started from a group (a box for the window's layer, kind 4 with video, 3
 // without), the contact request offered to a user. Each returns null when the program has

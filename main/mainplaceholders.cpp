@@ -124,7 +124,7 @@ protected:
     PageSlide _slide{this};
 };
 
-// The profile of a group, a channel or a bot, whose pages are not built yet.
+// The profile of a peer that no profile page shows (see ProfileWidget::hasPageFor).
 class PlaceholderProfile : public PlaceholderPage<MainProfile> {
 public:
     PlaceholderProfile(MainWidget *parent, Xmpp::Peer *peer)

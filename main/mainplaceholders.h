@@ -1,11 +1,14 @@
 #pragma once
 
-// The main content's pages: the real chat-list column (DialogsWidget), chat screen
-// (MainHistoryScreen over HistoryWidget), top bar (TopBarWidget) and topic side panel
-// (SideBarWidget), and stand-ins for the pages not built yet: profile and overview pages that
-// name their peer (also as their top-bar title) and say what is missing. They slide as the real
-// pages will, so navigation can be followed. There is no poll or review window: asking for one says
-// so in the log. The lines are not in the language table: they go when the real pages come.
+// The main content's pages as this layer builds them: the chat-list column (DialogsWidget), the
+// chat screen (MainHistoryScreen over HistoryWidget), the top bar (TopBarWidget), the topic side
+// panel (SideBarWidget), the profile pages (ProfileWidget) and the shared-files overview
+// (OverviewWidget). A peer of none of the kinds the profile pages show (ProfileWidget::hasPageFor)
+// gets a page that names it (also as its top-bar title) and says it cannot be shown; it slides
+// as the profile pages do. The group poll and review windows are built above this layer, and
+// the program registers them over these pages (program/ContentGroupWindows.h); without them,
+// asking for one says so in the log. That page's line is not in the language table: every peer
+// the program makes is of a kind the profile pages show.
 //
 // User-interface thread only.
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the routing of session events asks of the window and the application around the main
-// content, and the two boxes it opens that later parts build. Each is a narrow interface with
+// content, and the boxes it opens that layers above build. Each is a narrow interface with
 // the window's own answer as its default, so a test can watch the notification, the tray tip,
 // the layer and the logout without a real window.
 //

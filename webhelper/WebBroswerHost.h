@@ -1,11 +1,12 @@
 #pragma once
 
-// What the browser helper's controller asks of parts of the main program that live above
-// it or are not built yet: the main window's content (sending, forwarding and sharing, a
-// channel's profile), the queue of messages to store into the user's cloud folder, the
-// naming of a file to save, and the interface scale. The program installs its host at start;
-// without one the controller acts as while no main content widget exists: nothing is sent,
-// stored or opened, and a download has no target path (its record fails).
+// What the browser helper's controller asks of the rest of the program, most of it in
+// libraries this one does not link (main/ above all): the main window's content (sending,
+// forwarding and sharing, a channel's profile), the queue of messages to store into the
+// user's cloud folder, the naming of a file to save, and the interface scale. The program
+// installs its host at start; without one the controller acts as while no main content widget
+// exists: nothing is sent, stored or opened, and a download has no target path (its record
+// fails).
 //
 // User-interface thread only.
 

@@ -12,7 +12,6 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTextCodec>
-#include <QTextStream>
 #include <QTimer>
 #include <QVector>
 #include <QXmlStreamReader>
@@ -22,23 +21,22 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "JxBindIq.h"
 #include "JxConfiguration.h"
 #include "JxConstants.h"
+#include "JxInputGuard.h"
 #include "JxIq.h"
 #include "JxMessage.h"
+#include "JxNameCache.h"
+#include "JxNodePrototypes.h"
 #include "JxNonSASLAuthIq.h"
+#include "JxOwnRequests.h"
 #include "JxPingIq.h"
 #include "JxPresence.h"
 #include "JxSaslAuth.h"
@@ -48,6 +46,7 @@
 #include "JxSaslResponse.h"
 #include "JxSessionIq.h"
 #include "JxStreamFeatures.h"
+#include "JxTraceWriter.h"
 #include "core/freedmemory.h"
 
 const QByteArray JxOutgoingClient::streamRootElementEnd = QByteArrayLiteral("</stream:stream>");
@@ -64,13 +63,6 @@ const int kReadSliceMs = 8;
 const int kReaderFeedBytes = 64 * 1024;
 // Deeper nesting than any stanza needs; readers of the tree (trace, stanza classes) recurse.
 const int kMaxDepth = 200;
-// More attributes than any element carries. The XML reader compares every attribute of a
-// start tag with every other one, so a tag's cost grows with the square of its attributes.
-const int kMaxAttributesPerTag = 1000;
-// The longest top-level start tag looked at for an answer to an own request.
-const int kMaxCapturedTag = 4096;
-// Own requests remembered for their answers; the oldest are forgotten beyond this.
-const int kMaxPendingRequests = 4096;
 // The largest stanza whose tree is kept a little into the next one (see
 // JxOutgoingClientPrivate::previousDocument).
 const qint64 kMaxKeptStanzaCharacters = 64 * 1024;
@@ -134,1093 +126,6 @@ QList<QSslCertificate> issuancePath(const QList<QSslCertificate> &chain) {
 QString localNameOf(const QDomElement &element) {
     return element.localName().isEmpty() ? element.tagName() : element.localName();
 }
-
-// The trace form of an element: its structure and attributes, with every text replaced by
-// its length. Stanza texts carry message contents and, in the service's own IQs, key
-// material in Base64, none of which belongs in a log. It is written while the element's
-// tokens are read, not walked from its finished tree: tag names, namespaces where they
-// change, attributes in their order, every text that is not blank as its length.
-class TraceBuilder {
-public:
-    void clear() {
-        m_size = 0;
-        m_depth = 0;
-        m_tagOpen = false;
-    }
-    void start(const QStringRef &qualifiedName, const QString &namespaceUri,
-               const QXmlStreamAttributes &attributes) {
-        const bool showNamespace = !namespaceUri.isEmpty() &&
-                                   (m_depth == 0 || !same(namespaceUri, m_namespaces[m_depth - 1]));
-        // Room for the whole tag at once, then written without a check per piece.
-        qsizetype length = 2 + qualifiedName.size();
-        if (showNamespace) length += 9 + namespaceUri.size();
-        for (const QXmlStreamAttribute &attribute : attributes)
-            length += 4 + attribute.qualifiedName().size() + attribute.value().size();
-        QChar *to = room(length);
-        if (m_tagOpen) *to++ = QLatin1Char('>');
-        *to++ = QLatin1Char('<');
-        to = put(to, qualifiedName.unicode(), qualifiedName.size());
-        if (showNamespace) {
-            to = put(to, " xmlns='");
-            to = put(to, namespaceUri.unicode(), namespaceUri.size());
-            *to++ = QLatin1Char('\'');
-        }
-        for (const QXmlStreamAttribute &attribute : attributes) {
-            const QStringRef name = attribute.qualifiedName();
-            const QStringRef value = attribute.value();
-            *to++ = QLatin1Char(' ');
-            to = put(to, name.unicode(), name.size());
-            to = put(to, "='");
-            to = put(to, value.unicode(), value.size());
-            *to++ = QLatin1Char('\'');
-        }
-        m_size = int(to - m_buffer.data());
-        if (m_depth == int(m_namespaces.size())) m_namespaces.push_back(namespaceUri);
-        else if (m_namespaces[size_t(m_depth)].constData() != namespaceUri.constData())
-            m_namespaces[size_t(m_depth)] = namespaceUri;
-        ++m_depth;
-        m_tagOpen = true;
-    }
-    void text(const QStringRef &text) {
-        closeTag();
-        // A text of spaces only is not shown (a text that is not blank says so at once).
-        const auto blank =
-            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-        if (blank) return;
-        appendCount(text.size());
-    }
-    // A text of that many characters read elsewhere.
-    void text(qint64 length, bool blank) {
-        closeTag();
-        if (blank) return;
-        appendCount(length);
-    }
-    void end(const QStringRef &qualifiedName) {
-        if (m_tagOpen) {
-            QChar *to = room(2);
-            to = put(to, "/>");
-            m_size = int(to - m_buffer.data());
-            m_tagOpen = false;
-        } else {
-            QChar *to = room(3 + qualifiedName.size());
-            to = put(to, "</");
-            to = put(to, qualifiedName.unicode(), qualifiedName.size());
-            *to++ = QLatin1Char('>');
-            m_size = int(to - m_buffer.data());
-        }
-        if (m_depth > 0) --m_depth;
-    }
-    // The trace, in a string of its own size; the builder keeps its room for the next one.
-    QString take() {
-        QString out(m_buffer.data(), m_size);
-        clear();
-        // Room left by a very large element is not kept.
-        if (m_buffer.size() > kKeptRoom) std::vector<QChar>().swap(m_buffer);
-        return out;
-    }
-    // The same in a string the builder keeps and fills again for the next trace: while
-    // nobody holds on to the one before (a file trace copies it at once), no block is made
-    // for each line.
-    const QString &line() {
-        if (m_line.capacity() > int(kKeptRoom)) m_line = QString();
-        m_line.resize(m_size); // a string still held elsewhere is left to its holder
-        if (m_size > 0) std::memcpy(m_line.data(), m_buffer.data(), size_t(m_size) * sizeof(QChar));
-        clear();
-        if (m_buffer.size() > kKeptRoom) std::vector<QChar>().swap(m_buffer);
-        return m_line;
-    }
-
-private:
-    static constexpr size_t kKeptRoom = 64 * 1024;
-
-    // Namespaces come from the name cache: the same one is most often the very same string.
-    static bool same(const QString &a, const QString &b) {
-        return a.size() == b.size() &&
-               (a.constData() == b.constData() ||
-                std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
-    }
-
-    // Where `length` more characters go (the size is advanced by the caller).
-    QChar *room(qsizetype length) {
-        const size_t need = size_t(m_size) + size_t(length);
-        if (need > m_buffer.size()) m_buffer.resize(qMax<size_t>(need, 2 * m_buffer.size()));
-        return m_buffer.data() + m_size;
-    }
-    static QChar *put(QChar *to, const QChar *from, qsizetype length) {
-        if (length > 0) std::memcpy(to, from, size_t(length) * sizeof(QChar));
-        return to + length;
-    }
-    template <size_t N>
-    static QChar *put(QChar *to, const char (&ascii)[N]) {
-        for (size_t i = 0; i + 1 < N; ++i) *to++ = QLatin1Char(ascii[i]);
-        return to;
-    }
-    // "[N chars]", the number written by hand (the C library's formatting cost more than
-    // the rest of the trace).
-    void appendCount(qint64 count) {
-        char digits[24];
-        int at = sizeof digits;
-        for (quint64 n = quint64(qMax<qint64>(0, count));;) {
-            digits[--at] = char('0' + n % 10);
-            n /= 10;
-            if (n == 0) break;
-        }
-        const int length = int(sizeof digits) - at;
-        QChar *to = room(8 + length);
-        *to++ = QLatin1Char('[');
-        for (int i = at; i < int(sizeof digits); ++i) *to++ = QLatin1Char(digits[i]);
-        to = put(to, " chars]");
-        m_size = int(to - m_buffer.data());
-    }
-    void closeTag() {
-        if (!m_tagOpen) return;
-        *room(1) = QLatin1Char('>');
-        ++m_size;
-        m_tagOpen = false;
-    }
-
-    // The trace so far is the first m_size characters; the namespaces of the open elements
-    // are the first m_depth ones (those beyond are left from elements that ended).
-    std::vector<QChar> m_buffer;
-    int m_size = 0;
-    std::vector<QString> m_namespaces;
-    int m_depth = 0;
-    bool m_tagOpen = false;
-    QString m_line;
-};
-
-// The trace form of the XML a stream writer made, read straight from its bytes when it is
-// of the plain kind the stanzas are (names without prefixes, the default namespace declared
-// where it changes, ASCII text without references, attribute values quoted with the five
-// named references at most); false, with nothing made, for anything else.
-bool traceOfPlainWritten(const QByteArray &data, QString &out) {
-    const char *p = data.constData();
-    const char *const end = p + data.size();
-    TraceBuilder trace;
-    QVector<QString> namespaces;
-    QXmlStreamAttributes attributes;
-    const auto isName = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '_' || c == '.';
-    };
-    const auto readName = [&](QString &name) {
-        const char *from = p;
-        while (p < end && isName(*p)) ++p;
-        if (p == from) return false;
-        name = QString::fromLatin1(from, int(p - from));
-        return true;
-    };
-    // An attribute value between its quotes, its references read.
-    const auto readValue = [&](QString &value) {
-        if (p >= end || (*p != '"' && *p != '\'')) return false;
-        const char quote = *p++;
-        // Runs between references are copied whole; a value without any is read in place.
-        const char *run = p;
-        QByteArray bytes;
-        bool referenced = false;
-        while (p < end && *p != quote) {
-            if (*p == '<') return false;
-            if (*p != '&') {
-                ++p;
-                continue;
-            }
-            bytes.append(run, int(p - run));
-            referenced = true;
-            static const struct {
-                const char *text;
-                char c;
-            } named[] = {
-                {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-            bool known = false;
-            for (const auto &reference : named) {
-                const int length = int(std::strlen(reference.text));
-                if (end - p >= length && std::memcmp(p, reference.text, size_t(length)) == 0) {
-                    bytes += reference.c;
-                    p += length;
-                    known = true;
-                    break;
-                }
-            }
-            if (!known) return false;
-            run = p;
-        }
-        if (p >= end) return false;
-        if (referenced) {
-            bytes.append(run, int(p - run));
-            value = QString::fromUtf8(bytes);
-        } else {
-            value = QString::fromUtf8(run, int(p - run));
-        }
-        ++p;
-        return true;
-    };
-    int depth = 0;
-    while (p < end) {
-        if (*p != '<') {
-            // Text: ASCII without references only.
-            const char *from = p;
-            bool blank = true;
-            while (p < end && *p != '<') {
-                const uchar c = uchar(*p);
-                if (c >= 0x80 || c == '&' || c == '>') return false;
-                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') blank = false;
-                ++p;
-            }
-            if (depth == 0) return false;
-            trace.text(qint64(p - from), blank);
-            continue;
-        }
-        ++p;
-        if (p < end && *p == '/') {
-            ++p;
-            QString name;
-            if (!readName(name) || p >= end || *p != '>' || depth == 0) return false;
-            ++p;
-            trace.end(QStringRef(&name));
-            namespaces.removeLast();
-            if (--depth == 0) return p == end && (out = trace.take(), true);
-            continue;
-        }
-        QString name;
-        if (!readName(name)) return false; // a prefix, a declaration, a comment: not plain
-        QString ns = namespaces.isEmpty() ? QString() : namespaces.last();
-        attributes.clear();
-        bool empty = false;
-        for (;;) {
-            while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
-            if (p >= end) return false;
-            if (*p == '>') {
-                ++p;
-                break;
-            }
-            if (*p == '/') {
-                if (++p >= end || *p != '>') return false;
-                ++p;
-                empty = true;
-                break;
-            }
-            QString attribute, value;
-            if (!readName(attribute) || p >= end || *p != '=') return false;
-            ++p;
-            if (!readValue(value)) return false;
-            if (attribute == QLatin1String("xmlns")) ns = value;
-            else attributes.append(attribute, value);
-        }
-        trace.start(QStringRef(&name), ns, attributes);
-        if (empty) {
-            trace.end(QStringRef(&name));
-            if (depth == 0) return p == end && (out = trace.take(), true);
-            continue;
-        }
-        namespaces.append(ns);
-        ++depth;
-    }
-    return false;
-}
-
-// The trace form of XML this client wrote itself (one element, well formed); empty when
-// it cannot be read as one.
-QString traceOfWritten(const QByteArray &data) {
-    QString plain;
-    if (traceOfPlainWritten(data, plain)) return plain;
-    QXmlStreamReader reader(data);
-    TraceBuilder trace;
-    int depth = 0;
-    bool done = false;
-    while (!reader.atEnd() && !done) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            trace.start(reader.qualifiedName(), reader.namespaceUri().toString(),
-                        reader.attributes());
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            trace.end(reader.qualifiedName());
-            done = --depth == 0;
-            break;
-        case QXmlStreamReader::Characters:
-            if (depth > 0) trace.text(reader.text());
-            break;
-        case QXmlStreamReader::Invalid: return QString();
-        default: break;
-        }
-    }
-    return done ? trace.take() : QString();
-}
-
-// What the trace shows of a received element, given its trace form; SASL and non-SASL
-// authentication elements only by name.
-QString receivedLogText(const QDomElement &element, QString traced) {
-    const QString ns = element.namespaceURI();
-    if (ns == QLatin1String(ns_sasl)) {
-        QString text = QStringLiteral("<") + localNameOf(element) + QStringLiteral(" xmlns='") +
-                       ns + QStringLiteral("'>");
-        if (localNameOf(element) == QLatin1String("failure")) {
-            const QDomElement condition = element.firstChildElement();
-            if (!condition.isNull()) text += QStringLiteral(" condition ") + localNameOf(condition);
-        } else {
-            text += QStringLiteral(" (payload not logged)");
-        }
-        return text;
-    }
-    if (localNameOf(element) == QLatin1String("iq") && JxNonSASLAuthIq::isNonSASLAuthIq(element)) {
-        return QStringLiteral("<iq id='%1' type='%2'> non-SASL authentication (content not logged)")
-            .arg(element.attribute(QStringLiteral("id")),
-                 element.attribute(QStringLiteral("type")));
-    }
-    return traced;
-}
-// Inside a start tag, for each byte: 0 where the tag's state may change (quotes, '=',
-// '>', '/', NUL and everything beyond ASCII), 1 for a space, 2 for any other character.
-struct GuardTagBytes {
-    uchar of[256] = {};
-    constexpr GuardTagBytes() {
-        for (int c = 1; c < 0x80; ++c) of[c] = 2;
-        for (const char c : {' ', '\t', '\n', '\r'}) of[uchar(c)] = 1;
-        for (const char c : {'\'', '"', '=', '>', '/'}) of[uchar(c)] = 0;
-    }
-    constexpr uchar operator[](uchar c) const { return of[c]; }
-};
-constexpr GuardTagBytes kGuardTagByte{};
-
-// The characters of a text that goes around the reader: Base64 and blanks.
-struct AroundBytes {
-    bool of[256] = {};
-    constexpr AroundBytes() {
-        for (int c = 'A'; c <= 'Z'; ++c) of[c] = true;
-        for (int c = 'a'; c <= 'z'; ++c) of[c] = true;
-        for (int c = '0'; c <= '9'; ++c) of[c] = true;
-        for (const char c : {'+', '/', '=', ' ', '\t', '\n', '\r'}) of[uchar(c)] = true;
-    }
-    constexpr bool operator[](uchar c) const { return of[c]; }
-};
-constexpr AroundBytes kAroundByte{};
-
-// The characters of a text that the tree takes without the reader (see InputGuard::
-// treeTexts): printable ASCII and the tab and line feed, which the reader hands on as they
-// are, but for '&' (a reference), '<' (the text ends) and ']' (which may begin "]]>", which
-// the reader refuses).
-struct TreeTextBytes {
-    bool of[256] = {};
-    constexpr TreeTextBytes() {
-        for (int c = 0x20; c < 0x7F; ++c) of[c] = true;
-        of[uchar('&')] = of[uchar('<')] = of[uchar(']')] = false;
-        of[uchar('\t')] = of[uchar('\n')] = true;
-    }
-    constexpr bool operator[](uchar c) const { return of[c]; }
-};
-constexpr TreeTextBytes kTreeTextByte{};
-// The shortest text that the tree takes without the reader: shorter ones cost the reader
-// less than they would cost to take out of the data.
-const int kMinTreeText = 256;
-
-// The end of the run of kTreeTextByte bytes from `from` (before `limit`): sixteen at a time
-// where the processor allows (a tab or a line feed is looked at on its own).
-int treeTextRunEnd(const uchar *bytes, int from, int limit) {
-    int j = from;
-    while (j < limit) {
-#ifdef __SSE2__
-        if (j + 16 <= limit) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + j));
-            // Printable ASCII: above 0x1F and below 0x7F as signed bytes (those beyond
-            // ASCII are negative).
-            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)),
-                                                    _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
-            const __m128i stops =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')),
-                                          _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
-                             _mm_cmpeq_epi8(block, _mm_set1_epi8(']')));
-            const int other = (~_mm_movemask_epi8(printable) & 0xFFFF) | _mm_movemask_epi8(stops);
-            if (other == 0) {
-                j += 16;
-                continue;
-            }
-            j += __builtin_ctz(unsigned(other));
-        }
-#endif
-        if (!kTreeTextByte[bytes[j]]) break;
-        ++j;
-    }
-    return j;
-}
-
-// The end of the run of bytes from `from` (before `limit`) that are ASCII, not NUL and not
-// `stop`: sixteen at a time where the processor allows.
-int plainRunEnd(const uchar *bytes, int from, int limit, uchar stop) {
-    int j = from;
-#ifdef __SSE2__
-    const __m128i stops = _mm_set1_epi8(char(stop));
-    const __m128i zero = _mm_setzero_si128();
-    for (; j + 16 <= limit; j += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + j));
-        // The sign bit marks the bytes beyond ASCII.
-        const int special = _mm_movemask_epi8(block) |
-                            _mm_movemask_epi8(_mm_cmpeq_epi8(block, stops)) |
-                            _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero));
-        if (special) return j + __builtin_ctz(unsigned(special));
-    }
-#endif
-    while (j < limit && uchar(bytes[j] - 1) < 0x7F && bytes[j] != stop) ++j;
-    return j;
-}
-
-// Looks at every received byte before the XML reader does, for what the reader cannot be
-// trusted with. Bytes that are not UTF-8 make the reader wait for more data for ever
-// instead of failing. And an element's tree costs many times its bytes (an empty child,
-// four bytes, becomes a node of some hundred bytes; a start tag's attributes are all held
-// and compared with each other before the reader returns the tag), so top-level elements
-// are bounded by their number of elements and attributes as well as by their bytes.
-// It follows the markup only as far as counting needs: tags, quoted attribute values,
-// comments, CDATA sections, processing instructions and declarations. Where it misreads
-// malformed input, the reader rejects that input on its own.
-//
-// The server's answers to this client's own requests (the account data, history pages,
-// directory pages) may be far larger than anything else it sends: a top-level element whose
-// start tag `isAnswer` accepts is held to the answer bounds instead.
-class InputGuard {
-public:
-    struct Bounds {
-        qint64 bytes = 1;
-        int nodes = 1;
-        qint64 answerBytes = 1;
-        int answerNodes = 1;
-    };
-    // Told the start tag of each top-level element (at most kMaxCapturedTag bytes of it;
-    // a longer one is never an answer).
-    std::function<bool(const QByteArray &startTag)> isAnswer;
-    // Told the start tag of each answer: the name of the element whose text goes around the
-    // reader (see JxOutgoingClient::takeAnswerText), or nothing.
-    std::function<QByteArray(const QByteArray &startTag)> answerTextElement;
-
-    // The runs of the last data admitted that are such text, as [from, to) pairs in order:
-    // Base64 and blanks directly inside that element. They are not the reader's: it sees the
-    // element empty. Any other character there (markup, an entity, text beyond ASCII) ends
-    // the runs, and the rest of the element's text goes to the reader as usual.
-    const QVector<QPair<int, int>> &textAround() const { return m_around; }
-    // Told each run of such text as it is found, before the reader reads anything after it.
-    std::function<void(const char *text, int size)> aroundText;
-
-    // Long texts that the reader is not given either, but that go into the tree as the
-    // reader would have read them: the whole text of an element inside a stanza (not an
-    // answer), directly after its start tag and up to the next '<' in the same data, of
-    // kMinTreeText bytes or more that are all kTreeTextByte and not all blanks (a chat
-    // message's Base64 body). Each comes with the number of start tags up to and with
-    // the element's own since the stream began, for the reader to put it after that tag.
-    // Read by the reader, a large share of a stream of chat messages would be decoded and
-    // scanned character by character only to be copied out again.
-    struct TreeText {
-        int from = 0;
-        int to = 0;
-        quint64 startTag = 0;
-    };
-    const QVector<TreeText> &treeTexts() const { return m_treeTexts; }
-
-    // How many of the bytes may go to the reader. When that is fewer than all of them, the
-    // byte after the last one admitted can never belong to an acceptable stream, and
-    // `reason` says why.
-    int admit(const QByteArray &data, const Bounds &bounds, QString &reason) {
-        const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
-        const int size = data.size();
-        m_around.clear();
-        m_treeTexts.clear();
-        // The reader may have read the start tag at the end of the data before: a text
-        // is taken only after a start tag in the same data.
-        m_textStart = false;
-        for (int i = 0; i < size; ++i) {
-            if (m_textStart) {
-                m_textStart = false;
-                if (m_state == Text && m_utf8Need == 0 && !m_answer && m_depth >= 2) {
-                    const int end = treeTextEnd(bytes, i, size, bounds);
-                    if (end > i) {
-                        m_treeTexts.append(TreeText{i, end, m_startTags});
-                        m_unitBytes += end - i;
-                        i = end; // the '<' after it, read as usual
-                    }
-                }
-            }
-            if (m_utf8Need == 0 && m_state == Text && m_aroundDepth > 0 &&
-                m_depth == m_aroundDepth) {
-                const qint64 room = bounds.answerBytes - m_unitBytes;
-                const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
-                int j = i;
-                while (j < limit && kAroundByte[bytes[j]]) ++j;
-                if (j > i) {
-                    if (!m_around.isEmpty() && m_around.last().second == i)
-                        m_around.last().second = j;
-                    else m_around.append({i, j});
-                    if (aroundText) aroundText(reinterpret_cast<const char *>(bytes + i), j - i);
-                }
-                // Anything but the end of the text: the reader takes the rest of it.
-                if (j < limit && bytes[j] != '<') m_aroundDepth = -2;
-                m_unitBytes += j - i;
-                i = j;
-                if (i >= size) break;
-            }
-            // A tag inside a stanza that stands whole in the data and within the bounds is
-            // taken at once.
-            if (m_utf8Need == 0 && m_state == Text && bytes[i] == '<') {
-                const int end = wholeTag(bytes, i, size, bounds);
-                if (end >= 0) {
-                    i = end;
-                    continue;
-                }
-            }
-            // Most bytes are ASCII text, attribute values, names and spaces inside tags,
-            // which change nothing but the count (and the start tag kept): they are
-            // skipped in one run, up to the byte bound.
-            // (A byte that ends the run at once, as between two tags, goes straight on.)
-            if (m_utf8Need == 0 && runStartsAt(bytes[i])) {
-                const qint64 room = (m_answer ? bounds.answerBytes : bounds.bytes) - m_unitBytes;
-                const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
-                int j = i;
-                if (m_state == StartTag) {
-                    // Up to a quote, '=', '>' or '/'; any other character but a space
-                    // means the tag is not (yet) an empty one.
-                    bool other = false;
-                    while (j < limit && kGuardTagByte[bytes[j]]) {
-                        other |= kGuardTagByte[bytes[j]] == 2;
-                        ++j;
-                    }
-                    if (other) m_emptyTag = false;
-                    if (m_naming) {
-                        int end = i;
-                        while (end < j && kGuardTagByte[bytes[end]] == 2) ++end;
-                        m_name.append(reinterpret_cast<const char *>(bytes + i), end - i);
-                        if (end < j) m_naming = false;
-                    }
-                } else {
-                    const uchar stop = m_state == Text     ? uchar('<')
-                                       : m_state == EndTag ? uchar('>')
-                                                           : m_quote;
-                    j = plainRunEnd(bytes, j, limit, stop);
-                }
-                if (m_capturing && m_state != Text) captureRun(bytes + i, j - i);
-                m_unitBytes += j - i;
-                i = j;
-                if (i >= size) break;
-            }
-            const uchar c = bytes[i];
-            if (!acceptUtf8(c)) {
-                reason = QStringLiteral("bytes that are not UTF-8 text");
-                return i;
-            }
-            const qint64 maxBytes = m_answer ? bounds.answerBytes : bounds.bytes;
-            if (++m_unitBytes > maxBytes) {
-                reason = QStringLiteral("an element is larger than %1 bytes").arg(maxBytes);
-                return i;
-            }
-            follow(c);
-            const int maxNodes = m_answer ? bounds.answerNodes : bounds.nodes;
-            if (m_unitNodes > maxNodes) {
-                reason = QStringLiteral("an element holds more than %1 elements and attributes")
-                             .arg(maxNodes);
-                return i;
-            }
-            if (m_tagAttributes > kMaxAttributesPerTag) {
-                reason = QStringLiteral("an element has more than %1 attributes")
-                             .arg(kMaxAttributesPerTag);
-                return i;
-            }
-        }
-        return size;
-    }
-
-private:
-    enum State { Text, Open, StartTag, Quoted, EndTag, Instruction, Bang, Comment, CData, Other };
-
-    // The tag that starts with the '<' at `at`, read as the byte-by-byte path reads it when
-    // that changes nothing but the counts, the depth and the state: a start or end tag of
-    // ASCII inside a top-level element (not its own start tag, which is kept), with no text
-    // taken around the reader, ending in the data, and within every bound up to its '>'.
-    // Returns the index of that '>' with the tag taken, or -1 with nothing changed.
-    int wholeTag(const uchar *bytes, int at, int size, const Bounds &bounds) {
-        if (m_capturing || !m_aroundName.isEmpty() || at + 2 >= size) return -1;
-        const qint64 maxBytes = m_answer ? bounds.answerBytes : bounds.bytes;
-        int j = at + 1;
-        if (bytes[j] == '/') {
-            const int close = plainRunEnd(bytes, j + 1, size, '>');
-            if (close >= size || bytes[close] != '>') return -1;
-            if (m_unitBytes + (close - at + 1) > maxBytes) return -1;
-            m_unitBytes += close - at + 1;
-            m_state = Text;
-            endTagEnds();
-            return close;
-        }
-        // The byte after '<' opens a start tag whatever it is (but for "<?" and "<!"); only
-        // a plain one is taken.
-        if (m_depth < 2 || bytes[j] == '?' || bytes[j] == '!' || kGuardTagByte[bytes[j]] != 2)
-            return -1;
-        int attributes = 0;
-        bool empty = false;
-        uchar quote = m_quote;
-        for (++j; j < size; ++j) {
-            const uchar c = bytes[j];
-            const uchar kind = kGuardTagByte[c];
-            if (kind == 2) {
-                empty = false;
-            } else if (kind == 1) {
-                continue;
-            } else if (c == '\'' || c == '"') {
-                const int closing = plainRunEnd(bytes, j + 1, size, c);
-                if (closing >= size || bytes[closing] != c) return -1;
-                quote = c;
-                empty = false;
-                j = closing;
-            } else if (c == '=') {
-                ++attributes;
-                empty = false;
-            } else if (c == '/') {
-                empty = true;
-            } else if (c == '>') {
-                break;
-            } else {
-                return -1; // NUL or beyond ASCII: the byte-by-byte path says what it is
-            }
-        }
-        if (j >= size || m_unitBytes + (j - at + 1) > maxBytes ||
-            m_unitNodes + 1 + attributes > (m_answer ? bounds.answerNodes : bounds.nodes) ||
-            attributes > kMaxAttributesPerTag)
-            return -1;
-        m_unitBytes += j - at + 1;
-        m_unitNodes += 1 + attributes;
-        m_tagAttributes = attributes;
-        m_quote = quote;
-        m_emptyTag = empty;
-        m_naming = false;
-        m_state = Text;
-        ++m_startTags;
-        if (!empty) {
-            ++m_depth; // deeper than the stream: no unit starts or ends here
-            m_textStart = true;
-        }
-        return j;
-    }
-
-    // The end of the text for the tree that starts at `at` (see treeTexts), or `at` when
-    // there is none there: the whole text must be in the data and within the byte bound.
-    int treeTextEnd(const uchar *bytes, int at, int size, const Bounds &bounds) const {
-        const qint64 room = bounds.bytes - m_unitBytes;
-        const int limit = int(qMin<qint64>(size, at + qMax<qint64>(0, room)));
-        const int j = treeTextRunEnd(bytes, at, limit);
-        if (j >= size || bytes[j] != '<' || j - at < kMinTreeText) return at;
-        // Not all blanks: nearly always the first byte says so.
-        for (int k = at; k < j; ++k) {
-            if (bytes[k] != ' ' && bytes[k] != '\t' && bytes[k] != '\n') return j;
-        }
-        return at;
-    }
-
-    // An end tag's '>': one element fewer open.
-    void endTagEnds() {
-        if (m_depth > 0) --m_depth;
-        if (m_aroundDepth > 0 && m_depth < m_aroundDepth) m_aroundDepth = -2;
-        if (m_depth <= 1) endUnit();
-    }
-
-    // Whether a run of bytes that only change the count starts at `c` in this state.
-    bool runStartsAt(uchar c) const {
-        switch (m_state) {
-        case Text: return c != '<' && uchar(c - 1) < 0x7F;
-        case EndTag: return c != '>' && uchar(c - 1) < 0x7F;
-        case Quoted: return c != m_quote && uchar(c - 1) < 0x7F;
-        case StartTag: return kGuardTagByte[c] != 0;
-        default: return false;
-        }
-    }
-
-    // UTF-8 as the Unicode standard defines it (no overlong forms, no surrogates, nothing
-    // beyond U+10FFFF), without the NUL character, which XML never allows: a stream in
-    // UTF-16 or UTF-32, which the reader would otherwise detect and decode, is refused.
-    bool acceptUtf8(uchar c) {
-        if (m_utf8Need > 0) {
-            if (c < m_utf8Low || c > m_utf8High) return false;
-            --m_utf8Need;
-            m_utf8Low = 0x80;
-            m_utf8High = 0xBF;
-            return true;
-        }
-        if (c < 0x80) return c != 0;
-        m_utf8Low = 0x80;
-        m_utf8High = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            m_utf8Need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            m_utf8Need = 2;
-            if (c == 0xE0) m_utf8Low = 0xA0;  // overlong below U+0800
-            if (c == 0xED) m_utf8High = 0x9F; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            m_utf8Need = 3;
-            if (c == 0xF0) m_utf8Low = 0x90;  // overlong below U+10000
-            if (c == 0xF4) m_utf8High = 0x8F; // beyond U+10FFFF
-        } else {
-            return false; // a continuation byte without a start, C0, C1, F5 to FF
-        }
-        return true;
-    }
-
-    // One top-level element (or the stream header) is complete: counting starts again.
-    void endUnit() {
-        m_unitBytes = 0;
-        m_unitNodes = 0;
-        m_answer = false;
-        m_aroundName.clear();
-        m_aroundDepth = -1;
-        m_naming = false;
-    }
-
-    // At the end of a start tag inside an answer whose text goes around the reader: the
-    // element of that name takes it (only the first one).
-    void namedStartTag() {
-        m_naming = false;
-        if (m_aroundName.isEmpty() || m_aroundDepth != -1) return;
-        const int colon = m_name.indexOf(':');
-        const QByteArray local = colon < 0 ? m_name : m_name.mid(colon + 1);
-        if (local == m_aroundName) m_aroundDepth = m_depth;
-    }
-
-    // The start tag of a top-level element is kept until it ends, for `isAnswer`.
-    void capture(uchar c) {
-        if (m_capturing && m_tag.size() < kMaxCapturedTag) m_tag += char(c);
-        else m_capturing = false;
-    }
-    // The same for a run of bytes, at once.
-    void captureRun(const uchar *run, int length) {
-        const int room = kMaxCapturedTag - m_tag.size();
-        m_tag.append(reinterpret_cast<const char *>(run), qMin(length, room));
-        if (length > room) m_capturing = false;
-    }
-
-    void follow(uchar c) {
-        if (m_capturing && (m_state == StartTag || m_state == Quoted)) capture(c);
-        switch (m_state) {
-        case Text:
-            if (c == '<') m_state = Open;
-            break;
-        case Open:
-            if (c == '/') {
-                m_state = EndTag;
-            } else if (c == '?') {
-                m_state = Instruction;
-                m_run = 0;
-            } else if (c == '!') {
-                m_state = Bang;
-                m_bang.clear();
-            } else {
-                m_state = StartTag;
-                ++m_startTags;
-                ++m_unitNodes;
-                m_tagAttributes = 0;
-                m_emptyTag = false;
-                if (m_depth == 1 && isAnswer) {
-                    m_capturing = true;
-                    // The block of the tag before is kept for this one.
-                    m_tag.resize(0);
-                    m_tag += '<';
-                    m_tag += char(c);
-                }
-                m_naming = !m_aroundName.isEmpty() && m_aroundDepth == -1;
-                if (m_naming) m_name = QByteArray(1, char(c));
-            }
-            break;
-        case StartTag:
-            if (m_naming && kGuardTagByte[c] != 2) m_naming = false;
-            if (c == '\'' || c == '"') {
-                m_quote = c;
-                m_state = Quoted;
-            } else if (c == '=') {
-                ++m_unitNodes;
-                ++m_tagAttributes;
-                m_emptyTag = false;
-            } else if (c == '>') {
-                m_state = Text;
-                bool answerStart = false;
-                if (m_capturing) {
-                    m_capturing = false;
-                    if (m_depth == 1 && !m_emptyTag) {
-                        m_answer = isAnswer(m_tag);
-                        answerStart = m_answer;
-                    }
-                    if (answerStart && answerTextElement) m_aroundName = answerTextElement(m_tag);
-                    m_tag.resize(0);
-                }
-                // The stream header ends here, or an empty element directly inside the stream.
-                if (m_emptyTag) {
-                    if (m_depth <= 1) endUnit();
-                } else if (m_depth++ == 0) {
-                    endUnit();
-                } else if (!answerStart && !m_aroundName.isEmpty()) {
-                    namedStartTag();
-                }
-                m_textStart = !m_emptyTag;
-                m_naming = false;
-            } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                m_emptyTag = c == '/';
-            }
-            break;
-        case Quoted:
-            if (c == m_quote) {
-                m_state = StartTag;
-                m_emptyTag = false;
-            }
-            break;
-        case EndTag:
-            if (c == '>') {
-                m_state = Text;
-                endTagEnds();
-            }
-            break;
-        case Instruction: // up to "?>"
-            if (c == '>' && m_run > 0) m_state = Text;
-            else m_run = c == '?' ? 1 : 0;
-            break;
-        case Bang: {
-            static const QByteArray comment = QByteArrayLiteral("--");
-            static const QByteArray cdata = QByteArrayLiteral("[CDATA[");
-            m_bang += char(c);
-            m_run = 0;
-            if (m_bang == comment) m_state = Comment;
-            else if (m_bang == cdata) m_state = CData;
-            else if (!comment.startsWith(m_bang) && !cdata.startsWith(m_bang))
-                m_state = c == '>' ? Text : Other;
-            break;
-        }
-        case Comment: // up to "-->"
-            if (c == '>' && m_run >= 2) m_state = Text;
-            else m_run = c == '-' ? m_run + 1 : 0;
-            break;
-        case CData: // up to "]]>"
-            if (c == '>' && m_run >= 2) m_state = Text;
-            else m_run = c == ']' ? m_run + 1 : 0;
-            break;
-        case Other: // a declaration, which the reader refuses anyway
-            if (c == '>') m_state = Text;
-            break;
-        }
-    }
-
-    int m_utf8Need = 0;
-    uchar m_utf8Low = 0x80;
-    uchar m_utf8High = 0xBF;
-    State m_state = Text;
-    uchar m_quote = 0;
-    bool m_emptyTag = false;
-    int m_run = 0;
-    QByteArray m_bang;
-    int m_depth = 0;
-    qint64 m_unitBytes = 0;
-    int m_unitNodes = 0;
-    int m_tagAttributes = 0;
-    bool m_capturing = false;
-    bool m_answer = false; // the element being read is an answer to an own request
-    QByteArray m_tag;
-    // The text that goes around the reader: the element's name in this answer, its depth
-    // while open (-1 before it, -2 after it or after a character the runs do not take),
-    // the name of the start tag being read, and the runs of the last data admitted.
-    QByteArray m_aroundName;
-    int m_aroundDepth = -1;
-    bool m_naming = false;
-    QByteArray m_name;
-    QVector<QPair<int, int>> m_around;
-    // Start tags begun since the stream began; the byte after a start tag's '>' comes next.
-    quint64 m_startTags = 0;
-    bool m_textStart = false;
-    QVector<TreeText> m_treeTexts;
-};
-
-// Element and attribute names and namespaces repeat from stanza to stanza: every node that
-// carries one shares one copy of it, instead of a string made for each node. A name has two
-// slots; a new one takes the slot used longer ago and only costs a new copy, so two names
-// of every stanza that share a slot do not push each other out again and again.
-class NameCache {
-public:
-    // A copy that shares the slot's text (two names that share a slot may be asked for in
-    // one call, so no reference into the slots is handed out).
-    QString intern(const QStringRef &text) {
-        // Empty and long texts are copied as they are (an empty reference may stand for a
-        // null or an empty string, which the tree tells apart).
-        if (text.isEmpty() || text.size() > kLongest) return text.toString();
-        const uint spread = spreadOf(text);
-        const uint set = spread & (kSets - 1);
-        QString *const pair = m_slots + 2 * set;
-        uint *const tags = m_tags + 2 * set;
-        // The whole spread is kept beside the slot: most slots that do not hold the text
-        // are told apart without reading theirs.
-        for (int way = 0; way < 2; ++way) {
-            if (tags[way] == spread && holds(pair[way], text)) {
-                m_recent[set] = uchar(way);
-                return pair[way];
-            }
-        }
-        // A copy of its own: a reference that covers the reader's whole buffer would
-        // otherwise share that buffer, and with it all the room it has.
-        const uchar way = uchar(1 - m_recent[set]);
-        m_recent[set] = way;
-        tags[way] = spread;
-        pair[way] = QString(text.unicode(), text.size());
-        return pair[way];
-    }
-
-    // The same, for a text that is often the one asked for before at this place (the
-    // namespace of the element before): that one is compared first.
-    QString intern(const QStringRef &text, QString &before) {
-        if (!text.isEmpty() && holds(before, text)) return before;
-        before = intern(text);
-        return before;
-    }
-
-    static constexpr int kLongest = 64;
-
-private:
-    // Addresses and ids differ anywhere (u1001@… and u1002@…): every character counts,
-    // read four at a time (the last four overlapping the ones before).
-    static uint spreadOf(const QStringRef &text) {
-        const auto *bytes = reinterpret_cast<const uchar *>(text.unicode());
-        const size_t size = size_t(text.size()) * sizeof(QChar);
-        const auto word = [bytes](size_t at) {
-            quint64 value;
-            std::memcpy(&value, bytes + at, sizeof(value));
-            return value;
-        };
-        quint64 spread = size * 0x9E3779B97F4A7C15ull;
-        if (size >= 8) {
-            for (size_t at = 0; at + 8 < size; at += 8)
-                spread = (spread ^ word(at)) * 0xff51afd7ed558ccdull;
-            spread = (spread ^ word(size - 8)) * 0xff51afd7ed558ccdull;
-        } else {
-            for (const QChar c : text) spread = (spread ^ c.unicode()) * 0xff51afd7ed558ccdull;
-        }
-        // A product's top bits depend on all of its factor's bits, its low ones do not.
-        return uint(spread >> 32) ^ uint(spread >> 56);
-    }
-
-    static bool holds(const QString &slot, const QStringRef &text) {
-        return slot.size() == text.size() && std::memcmp(slot.constData(), text.unicode(),
-                                                         size_t(text.size()) * sizeof(QChar)) == 0;
-    }
-
-    static constexpr int kSets = 256; // a power of two
-    QString m_slots[2 * kSets];
-    uint m_tags[2 * kSets] = {};
-    uchar m_recent[kSets] = {}; // the way of each set used last
-};
-
-// Nodes of the stanza trees made as copies of prototypes kept for the stream. A text node
-// or an attribute made afresh allocates its node name ("#text") each time, and an element
-// splits and checks its name twice; a copy shares the prototype's strings and skips the
-// checks, and each copy is the node that creating it would give. Elements and attributes
-// are copied only when their names (and values) are the very strings the name cache
-// handed out before, seen twice in a row in their slot: values seen once (ids) cost no
-// prototype, and two names that share a slot cost no more than making their nodes.
-class NodePrototypes {
-    // The slot of two strings, by where their texts are.
-    static uint slotOf(const QString &a, const QString &b, uint slotCount) {
-        quint64 key = quint64(quintptr(a.constData()) >> 3) * 0x9E3779B97F4A7C15ull ^
-                      quint64(quintptr(b.constData()) >> 3);
-        key *= 0xff51afd7ed558ccdull;
-        return (uint(key >> 32) ^ uint(key >> 56)) & (slotCount - 1);
-    }
-
-public:
-    // An element, as `createElementNS(namespaceUri, name)` makes it, to be put into a tree
-    // at once: until then it belongs to no stanza's document.
-    QDomElement element(const QString &namespaceUri, const QString &name) {
-        if (name.isEmpty() || namespaceUri.isEmpty() || name.size() > NameCache::kLongest ||
-            namespaceUri.size() > NameCache::kLongest)
-            return m_document.createElementNS(namespaceUri, name);
-        ElementSlot &slot = m_elements[slotOf(name, namespaceUri, kElementSlots)];
-        if (slot.name.constData() != name.constData() ||
-            slot.namespaceUri.constData() != namespaceUri.constData()) {
-            slot = ElementSlot();
-            slot.name = name;
-            slot.namespaceUri = namespaceUri;
-            return m_document.createElementNS(namespaceUri, name);
-        }
-        if (slot.prototype.isNull())
-            slot.prototype = m_document.createElementNS(namespaceUri, name);
-        return slot.prototype.cloneNode(false).toElement();
-    }
-
-    QDomText text(const QString &data) {
-        if (m_text.isNull()) m_text = m_document.createTextNode(QString());
-        QDomText text = m_text.cloneNode(false).toText();
-        text.setData(data);
-        return text;
-    }
-
-    // Sets an attribute without a namespace, as `element.setAttribute(name, value)` does.
-    void setAttribute(QDomElement &element, const QString &name, const QString &value) {
-        if (name.isEmpty() || value.isEmpty() || name.size() > NameCache::kLongest ||
-            value.size() > NameCache::kLongest) {
-            element.setAttribute(name, value);
-            return;
-        }
-        Slot &slot = m_slots[slotOf(name, value, kSlots)];
-        // The slot keeps its strings, so no other string can take their places in memory
-        // while it holds them: the same places are the same texts.
-        if (slot.name.constData() != name.constData() ||
-            slot.value.constData() != value.constData()) {
-            slot = Slot();
-            slot.name = name;
-            slot.value = value;
-            element.setAttribute(name, value);
-            return;
-        }
-        if (slot.prototype.isNull()) {
-            // Made by the same call as every other attribute, on an element of its own.
-            slot.holder = m_document.createElement(QStringLiteral("p"));
-            slot.holder.setAttribute(name, value);
-            slot.prototype = slot.holder.attributeNode(name);
-        }
-        element.setAttributeNode(slot.prototype.cloneNode(true).toAttr());
-    }
-
-private:
-    struct Slot {
-        QString name;
-        QString value;
-        QDomElement holder;
-        QDomAttr prototype;
-    };
-    struct ElementSlot {
-        QString namespaceUri;
-        QString name;
-        QDomElement prototype;
-    };
-    static constexpr int kSlots = 256;        // a power of two
-    static constexpr int kElementSlots = 128; // a power of two
-    QDomDocument m_document;
-    QDomText m_text;
-    Slot m_slots[kSlots];
-    ElementSlot m_elements[kElementSlots];
-};
-
-// The attributes of a captured start tag, as written (entities are not decoded: an
-// attribute that holds one matches nothing it is compared with).
-QHash<QByteArray, QByteArray> startTagAttributes(const QByteArray &tag, QByteArray *name) {
-    QHash<QByteArray, QByteArray> attributes;
-    int i = 1;
-    const auto space = [&tag](int at) {
-        const char c = tag.at(at);
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    };
-    while (i < tag.size() && !space(i) && tag.at(i) != '>' && tag.at(i) != '/') ++i;
-    *name = tag.mid(1, i - 1);
-    while (i < tag.size()) {
-        while (i < tag.size() && (space(i) || tag.at(i) == '/')) ++i;
-        const int nameStart = i;
-        while (i < tag.size() && tag.at(i) != '=' && !space(i)) ++i;
-        const QByteArray key = tag.mid(nameStart, i - nameStart);
-        while (i < tag.size() && (space(i) || tag.at(i) == '=')) ++i;
-        if (i >= tag.size() || (tag.at(i) != '\'' && tag.at(i) != '"')) break;
-        const char quote = tag.at(i++);
-        const int valueStart = i;
-        while (i < tag.size() && tag.at(i) != quote) ++i;
-        if (i >= tag.size()) break;
-        attributes.insert(key, tag.mid(valueStart, i - valueStart));
-        ++i;
-    }
-    return attributes;
-}
 } // namespace
 
 class JxOutgoingClientPrivate {
@@ -1246,7 +151,7 @@ public:
     QSslSocket *socket = nullptr;
 
     // Incremental reader of the server's stream.
-    InputGuard guard;
+    JxInputGuard guard;
     QXmlStreamReader reader;
     // What the reader is still to be given (from unreadAt on), and whether it read all it
     // was given and waits for more.
@@ -1265,9 +170,9 @@ public:
     qint64 charactersSinceRelease = 0; // read in stanzas since freed memory was last released
     bool keepDocument = false;         // the stanza before was a small one
     std::vector<QDomElement> open;     // the open elements of it, outermost first
-    NameCache names;
-    NodePrototypes prototypes;
-    // The texts the guard took for the tree (see InputGuard::treeTexts), oldest first, each
+    JxNameCache names;
+    JxNodePrototypes prototypes;
+    // The texts the guard took for the tree (see JxInputGuard::treeTexts), oldest first, each
     // with the start tag it follows; the start tags read since the stream began; the
     // characters of the stanza being read that came that way.
     struct TreeText {
@@ -1279,7 +184,7 @@ public:
     qint64 treeTextCharacters = 0;
     // The trace of the top-level element being read, written as its tokens come, when
     // anyone takes the trace of received elements.
-    TraceBuilder trace;
+    JxTraceWriter trace;
     bool tracing = false;
     // The answers whose text goes elsewhere (takeAnswerText): those asked for, oldest first;
     // those whose answer the guard has begun, in the order the reader meets them; the one
@@ -1329,10 +234,8 @@ public:
     bool lossReported = false;
     // The reader refused what the server sent on this attempt's stream.
     bool refused = false;
-    // The own requests (get and set) sent on this stream to the server or its services, by
-    // id with the address they went to, until their answer starts.
-    QHash<QString, QString> pendingRequests;
-    QList<QString> pendingOrder;
+    // The own requests sent on this stream, until their answer starts.
+    JxOwnRequests ownRequests;
     // The writer of the stanzas sent, and the bytes it writes into (see sendPacket).
     QBuffer written;
     std::unique_ptr<QXmlStreamWriter> writer;
@@ -1668,23 +571,13 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
     if (bytes.size() != size + 1) d->writer.reset();
     const QByteArray data = bytes.left(size);
     // Authentication payloads never reach the trace.
-    QString logText;
-    if (const auto *auth = dynamic_cast<const JxSaslAuth *>(&stanza)) {
-        logText = QStringLiteral("<auth xmlns='%1' mechanism='%2'/> (payload not logged)")
-                      .arg(QLatin1String(ns_sasl), auth->mechanism());
-    } else if (dynamic_cast<const JxSaslResponse *>(&stanza)) {
-        logText = QStringLiteral("<response xmlns='%1'/> (payload not logged)")
-                      .arg(QLatin1String(ns_sasl));
-    } else if (const auto *iq = dynamic_cast<const JxNonSASLAuthIq *>(&stanza)) {
-        logText =
-            QStringLiteral("<iq id='%1' type='set'> non-SASL authentication (content not logged)")
-                .arg(iq->id());
-    } else if (traces(JxLogger::SentMessage)) {
-        logText = traceOfWritten(data);
+    QString logText = JxTraceWriter::authenticationLogText(stanza);
+    if (logText.isEmpty() && traces(JxLogger::SentMessage)) {
+        logText = JxTraceWriter::ofWritten(data);
         if (logText.isEmpty()) logText = QStringLiteral("[%1 bytes]").arg(data.size());
     }
     if (!_sendData(data, logText)) return false;
-    rememberRequest(stanza);
+    d->ownRequests.remember(stanza, d->configuration);
     return true;
 }
 
@@ -1711,8 +604,10 @@ void JxOutgoingClient::resetReader() {
     d->treeTexts.clear();
     d->startTags = 0;
     d->treeTextCharacters = 0;
-    d->guard = InputGuard();
-    d->guard.isAnswer = [this](const QByteArray &tag) { return isAnswerToOwnRequest(tag); };
+    d->guard = JxInputGuard();
+    d->guard.isAnswer = [this](const QByteArray &tag) {
+        return d->ownRequests.takeAnswer(tag, d->configuration);
+    };
     d->ignoreInput = false;
     d->tracing = false;
     d->trace.clear();
@@ -1764,7 +659,8 @@ QByteArray JxOutgoingClient::answerTextOf(const QByteArray &startTag) {
     d->guardAnswer.reset();
     if (d->answerTexts.isEmpty()) return QByteArray();
     QByteArray name;
-    const QHash<QByteArray, QByteArray> attributes = startTagAttributes(startTag, &name);
+    const QHash<QByteArray, QByteArray> attributes =
+        JxInputGuard::startTagAttributes(startTag, &name);
     if (name != "iq" || attributes.value(QByteArrayLiteral("type")) != "result")
         return QByteArray();
     const QString id = QString::fromUtf8(attributes.value(QByteArrayLiteral("id")));
@@ -1775,48 +671,6 @@ QByteArray JxOutgoingClient::answerTextOf(const QByteArray &startTag) {
         return d->guardAnswer->elementName.toUtf8();
     }
     return QByteArray();
-}
-
-void JxOutgoingClient::rememberRequest(const JxStanza &stanza) {
-    const auto *iq = dynamic_cast<const JxIq *>(&stanza);
-    if (!iq || (iq->type() != JxIq::Get && iq->type() != JxIq::Set) || iq->id().isEmpty()) return;
-    const QString domain = d->configuration.domain();
-    const QString to = iq->to();
-    const bool ownServer = to.isEmpty() || to.compare(domain, Qt::CaseInsensitive) == 0 ||
-                           to.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive) ||
-                           to.compare(d->configuration.jidBare(), Qt::CaseInsensitive) == 0;
-    if (!ownServer || domain.isEmpty()) return;
-    if (!d->pendingRequests.contains(iq->id())) d->pendingOrder.append(iq->id());
-    d->pendingRequests.insert(iq->id(), to);
-    while (d->pendingOrder.size() > kMaxPendingRequests)
-        d->pendingRequests.remove(d->pendingOrder.takeFirst());
-}
-
-bool JxOutgoingClient::isAnswerToOwnRequest(const QByteArray &startTag) {
-    // Most top-level elements are messages and presences, and most of the time nothing is
-    // awaited: those are told apart without reading the tag's attributes.
-    if (d->pendingRequests.isEmpty() || !startTag.startsWith("<iq")) return false;
-    QByteArray name;
-    const QHash<QByteArray, QByteArray> attributes = startTagAttributes(startTag, &name);
-    if (name != "iq") return false;
-    const QByteArray type = attributes.value(QByteArrayLiteral("type"));
-    if (type != "result" && type != "error") return false;
-    const QString id = QString::fromUtf8(attributes.value(QByteArrayLiteral("id")));
-    const auto found = d->pendingRequests.constFind(id);
-    if (found == d->pendingRequests.constEnd()) return false;
-    // The server stamps the sender: an answer from anyone but the addressee is not one.
-    const QString from = QString::fromUtf8(attributes.value(QByteArrayLiteral("from")));
-    const QString to = found.value();
-    const QString bare = d->configuration.jidBare();
-    const bool server = to.isEmpty() || to.compare(bare, Qt::CaseInsensitive) == 0;
-    const bool fromAddressee =
-        from.compare(to, Qt::CaseInsensitive) == 0 ||
-        (server && (from.isEmpty() || from.compare(bare, Qt::CaseInsensitive) == 0 ||
-                    from.compare(d->configuration.domain(), Qt::CaseInsensitive) == 0));
-    if (!fromAddressee) return false;
-    d->pendingRequests.remove(id);
-    d->pendingOrder.removeOne(id);
-    return true;
 }
 
 bool JxOutgoingClient::streamRefused() const { return d->refused; }
@@ -1886,7 +740,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
     // What comes before bytes that can never be accepted is still read: the stanzas it
     // completes are handled before the stream ends.
     QString refusal;
-    InputGuard::Bounds bounds;
+    JxInputGuard::Bounds bounds;
     bounds.bytes = qMax(1, d->configuration.maxElementBytes());
     bounds.nodes = qMax(1, d->configuration.maxElementNodes());
     bounds.answerBytes = qMax(bounds.bytes, qint64(d->configuration.maxAnswerBytes()));
@@ -1894,7 +748,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
     const int admitted = d->guard.admit(data, bounds, refusal);
     const quint64 generation = d->generation;
     const QVector<QPair<int, int>> &around = d->guard.textAround();
-    const QVector<InputGuard::TreeText> &treeTexts = d->guard.treeTexts();
+    const QVector<JxInputGuard::TreeText> &treeTexts = d->guard.treeTexts();
     if (around.isEmpty() && treeTexts.isEmpty()) {
         giveReader(admitted == data.size() ? data : data.left(admitted));
     } else {
@@ -1910,7 +764,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
             int runTo;
             if (a == around.size() ||
                 (t < treeTexts.size() && treeTexts.at(t).from < around.at(a).first)) {
-                const InputGuard::TreeText &text = treeTexts.at(t++);
+                const JxInputGuard::TreeText &text = treeTexts.at(t++);
                 if (text.to > admitted) continue;
                 runFrom = text.from;
                 runTo = text.to;
@@ -2040,7 +894,7 @@ bool JxOutgoingClient::readTokens() {
                     reader.attributes().value(QLatin1String("id")) == d->answersBegun.first()->id)
                     d->answerSink = d->answersBegun.takeFirst();
             }
-            NameCache &names = d->names;
+            JxNameCache &names = d->names;
             // The top-level element makes the stanza's document; the nodes inside it may
             // be copies.
             const QString namespaceUri = names.intern(reader.namespaceUri(), d->lastNamespace);
@@ -2099,7 +953,7 @@ bool JxOutgoingClient::readTokens() {
                 delivered = true;
                 if (d->tracing) {
                     d->trace.end(reader.qualifiedName());
-                    logReceived(receivedLogText(element, d->trace.line()));
+                    logReceived(JxTraceWriter::receivedLogText(element, d->trace.line()));
                     d->tracing = false;
                 }
                 d->answerSink.reset();
@@ -2142,16 +996,16 @@ bool JxOutgoingClient::readTokens() {
                     break;
                 }
                 if (d->tracing) d->trace.text(reader.text());
-                // A short text gets a copy of its own (see NameCache::intern): sharing the
+                // A short text gets a copy of its own (see JxNameCache::intern): sharing the
                 // reader's buffer would make the reader copy it back before the next token.
                 // The shortest (property names, types, flags) repeat from stanza to stanza
                 // and share the cached copy.
                 const QStringRef text = reader.text();
                 d->open.back().appendChild(d->prototypes.text(
-                    text.size() <= NameCache::kLongest ? d->names.intern(text)
-                    : text.size() > 4096               ? text.toString()
-                                                       : QString(text.unicode(), text.size())));
-                if (text.size() > NameCache::kLongest) d->previousDocument = QDomDocument();
+                    text.size() <= JxNameCache::kLongest ? d->names.intern(text)
+                    : text.size() > 4096                 ? text.toString()
+                                                         : QString(text.unicode(), text.size())));
+                if (text.size() > JxNameCache::kLongest) d->previousDocument = QDomDocument();
             } else if (reader.isWhitespace()) {
                 keepAlive = true;
             } else {
@@ -2179,8 +1033,7 @@ bool JxOutgoingClient::readTokens() {
 void JxOutgoingClient::handleStart() {
     resetReader();
     // Requests of an earlier stream are never answered on this one.
-    d->pendingRequests.clear();
-    d->pendingOrder.clear();
+    d->ownRequests.clear();
     // A stream starts only on a live connection: no loss of it was reported yet.
     d->lossReported = false;
     d->streamId.clear();

@@ -132,8 +132,6 @@ private:
     void handleIq(const QDomElement &element);
     void sessionRequest();
     void failMalformed(const QString &reason, const char *condition = "not-well-formed");
-    void rememberRequest(const JxStanza &stanza);
-    bool isAnswerToOwnRequest(const QByteArray &startTag);
     // Reads the tokens of the data fed; false when the stream ended or started afresh meanwhile.
     // Data from the socket is read in slices (see readLater).
     bool readTokens();

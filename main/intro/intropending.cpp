@@ -6,7 +6,7 @@
 
 namespace {
 
-// Not in the language table: the line goes when the step comes.
+// Not in the language table: the program's own steps never show it.
 QString pendingName(IntroWidget::Step kind) {
     switch (kind) {
     case IntroWidget::Step::Account: return QStringLiteral("account");

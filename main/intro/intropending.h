@@ -1,7 +1,8 @@
 #pragma once
 
-// A sign-in step that is not built yet: it says so, and goes back with Escape or the back
-// button. It signs nobody in.
+// The step for a kind of sign-in step that no maker builds (the container's own maker builds
+// every step it asks for; a test's maker may build fewer): it says so, and goes back with Escape
+// or the back button. It signs nobody in.
 //
 // User-interface thread only.
 

@@ -159,8 +159,9 @@ private:
     QString _resetPwdId, _resetPwdUsername, _resetPwdPassword;
 };
 
-// Builds the steps of stages 1 to 5 (each a child of the container). The program registers
-// its maker; until then a step not built yet says so.
+// Builds the steps of stages 1 to 5 (each a child of the container). Without a registered
+// maker the container builds every step itself (the program registers none; tests do); a kind
+// that the registered maker does not build is shown by the pending step (IntroPendingStep).
 using IntroStepMaker = IntroStage *(*)(IntroWidget::Step kind, IntroWidget *intro);
 // Returns the maker it replaces; null restores the default.
 IntroStepMaker setIntroStepMaker(IntroStepMaker maker);

@@ -4,8 +4,9 @@
 // messages (the per-kind overview lists of a history), what an item carries (its sender,
 // whether it may be deleted, its photo or document) and the main content's actions (open a
 // chat at a message, a profile, the forward chooser, the delete box). History, HistoryItem and
-// MainWidget live above this layer or are not built yet; the program registers the one that
-// answers for them. Without one the viewer shows the photo it is given and steps nowhere.
+// MainWidget are in libraries this one does not link (history/, main/); the program registers
+// the one that answers for them. Without one the viewer shows the photo it is given and steps
+// nowhere.
 //
 // User-interface thread only.
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Placeholder sprite sheets until the program's own art exists: a transparent sheet with one
-// outlined box per cell, written as PNG with Qt Core alone.
+// Placeholder sprite sheets, written instead of the drawn art when the build asks for them
+// (TESSALY_PLACEHOLDER_ART, no --art): a transparent sheet with one outlined box per cell,
+// written as PNG with Qt Core alone.
 
 #include <QByteArray>
 #include <QRect>
