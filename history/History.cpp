@@ -125,16 +125,16 @@ void History::setMute(bool mute) {
 void History::setLastMessage(HistoryItem *item, bool force) {
     settleUnseen();
     if (!item) {
-        _lastMsg = nullptr;
+        setLastMsgItem(nullptr);
     } else if (force || !_lastMsg || item->timeStamp() > _lastMsg->timeStamp()) {
-        _lastMsg = item;
+        setLastMsgItem(item);
         setPosInDialogsDate(item->date(), false);
     }
     dlgUpdatedIfShown();
 }
 
 void History::itemReplaced(HistoryItem *old, HistoryItem *now) {
-    if (_lastMsg == old) _lastMsg = now;
+    if (_lastMsg == old) setLastMsgItem(now);
 }
 
 void History::setPosInDialogsDate(const QDateTime &date, bool force) {

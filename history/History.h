@@ -106,6 +106,10 @@ public:
         settleUnseenConst();
         return _lastMsg;
     }
+    // Changes each time the last message does (another item, none, its item freed): what the
+    // chat-list row laid out for it is good while this stays, whatever address a later item
+    // gets.
+    quint64 lastMsgVersion() const { return _lastMsgVersion; }
     // Null clears; otherwise the item replaces the current one when forced, when there is
     // none, or when it is strictly newer, and its date is offered to the chat-list key.
     void setLastMessage(HistoryItem *item, bool force);
@@ -235,6 +239,12 @@ private:
     void settleUnseenConst() const {
         if (!_unseenLast.isEmpty()) const_cast<History *>(this)->settleUnseen();
     }
+    // Every change of the last message goes through here (see lastMsgVersion).
+    void setLastMsgItem(HistoryItem *item) {
+        if (_lastMsg == item) return;
+        _lastMsg = item;
+        ++_lastMsgVersion;
+    }
     // Whether addUnseenMessage may leave the message's item unbuilt (see there).
     bool mayLeaveUnbuilt(const Xmpp::Message *message) const;
     void notifyOverview(int kind);
@@ -272,6 +282,7 @@ private:
     bool _mute = false;
     Xmpp::Peer *_peer = nullptr;
     HistoryItem *_lastMsg = nullptr;
+    quint64 _lastMsgVersion = 0;
     // The newest message addUnseenMessage took, its item not built yet (then newer than
     // _lastMsg), its time and whether it is a message (not tips) for the read mark.
     QString _unseenLast;

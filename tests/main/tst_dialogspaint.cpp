@@ -1,9 +1,12 @@
 // The chat list's painting, recorded instead of rasterised: a chat row's fills (active,
 // selected, pinned, background only), its unread badge, draft and marks; the date rule; and
 // the result sections: where bars and rows land, which rows an update band reaches, the
-// search-in-chat row with its bar, people and channel rows, and the empty list's texts.
+// search-in-chat row with its bar, people and channel rows, and the empty list's texts. The
+// row's last message is laid out anew when its item was freed and another took its address
+// (destroyed messages).
 
 #include "app/AppResources.h"
+#include "app/ItemRegistry.h"
 #include "core/settings.h"
 #include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
@@ -24,6 +27,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -119,6 +123,70 @@ const RecordedText *findText(const RecordingPaintEngine &e, const QString &text)
         }
     }
     return nullptr;
+}
+
+// Chat-list items made in freed items' places, the last freed first, as the allocator hands
+// a freed block to the next request of its size: the item of a destroyed last message and
+// the item built for the message shown after it share an address.
+struct ItemSlots {
+    std::vector<void *> freed;
+    ~ItemSlots() {
+        for (void *p : freed) ::operator delete(p);
+    }
+};
+ItemSlots &itemSlots() {
+    static ItemSlots reusable;
+    return reusable;
+}
+
+class ReusedItem : public ChatListItem {
+public:
+    using ChatListItem::ChatListItem;
+    static void *operator new(std::size_t size) {
+        std::vector<void *> &freed = itemSlots().freed;
+        if (freed.empty()) return ::operator new(size);
+        void *p = freed.back();
+        freed.pop_back();
+        return p;
+    }
+    static void operator delete(void *p) { itemSlots().freed.push_back(p); }
+};
+
+class ReusedItems : public ChatListItemFactory {
+public:
+    HistoryItem *createMessage(History *h, HistoryBlock *b, Xmpp::Message *m) override {
+        return new ReusedItem(h, b, m);
+    }
+};
+
+// A preview drawn from its laid-out cache, laid out again only for another item, as the
+// message item draws its own.
+class CachingPreview : public DialogPreview {
+public:
+    void drawInDialog(Painter &p, const QRect &r, HistoryItem *item, bool,
+                      const HistoryItem *&cacheFor, Text &cache) override {
+        if (cacheFor != item) {
+            cacheFor = item;
+            cache.setText(st::dlgHistFont, item->message() ? item->message()->content() : "");
+        }
+        p.setFont(st::dlgHistFont);
+        p.drawText(r.left(), r.top() + st::dlgHistFont->ascent, cache.original());
+    }
+};
+
+// A message of the chat registered in the message registry (which owns it), `text` at
+// `seconds`.
+Xmpp::Message *registered(const QString &uid, const QString &peer, qint64 seconds,
+                          const QString &text) {
+    auto *m = new Xmpp::Message(uid);
+    m->setWith(peer);
+    m->setSrc(peer);
+    m->setTimestamp(QString::number(seconds * 1000));
+    m->setDir(Xmpp::Message::Recv);
+    m->setReadState(Xmpp::Message::Unread);
+    m->setContent(text);
+    Xmpp::messageData()->addMessage(peer, m);
+    return m;
 }
 
 } // namespace
@@ -276,6 +344,54 @@ private slots:
         fx.paintRow(fx.row("u1"), false, false);
         fx.paintRow(fx.row("u2"), false, false);
         QCOMPARE(fx.preview.layouts, 4);
+    }
+
+    // The row's last message goes (destroyed here or by the peer, one message or several, or
+    // the whole chat) and the row shows the newest that remains: its item is built for the
+    // row in the freed item's place, and the row lays the preview out for it, not the
+    // destroyed text it laid out at that address; with none left, no message.
+    void destroyedLastMessage_data() {
+        QTest::addColumn<QStringList>("destroyed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the last one") << QStringList{"m3"} << "second";
+        QTest::newRow("several") << QStringList{"m3", "m2"} << "first";
+        QTest::newRow("all") << QStringList{"m3", "m2", "m1"} << QString();
+    }
+    void destroyedLastMessage() {
+        QFETCH(QStringList, destroyed);
+        QFETCH(QString, shown);
+        Fixture fx;
+        CachingPreview preview;
+        ScopedDialogPreview usePreview(&preview);
+        ReusedItems items;
+        ChatListWorld::ScopedFactory useItems(&items);
+        fx.world.addUser("u1", "anna");
+        History *h = fx.world.history("u1");
+        const QStringList contents{"first", "second", "destroyed text"};
+        QVector<Xmpp::Message *> stored;
+        for (int i = 0; i < 3; ++i)
+            stored << registered(QStringLiteral("m%1").arg(i + 1), "u1", 1000 + i, contents[i]);
+        // A chat no screen shows holds its last message's item only.
+        h->addNewMessage(stored[2], NewMessageLast);
+        QVERIFY(texts(fx.paintRow(fx.row("u1"), false, false)).contains("destroyed text"));
+
+        for (const QString &uid : destroyed) {
+            if (HistoryItem *item = App::histItemById("u1", uid)) item->destroy();
+        }
+        QVERIFY(h->isEmpty());
+        // The chat's newest remaining message, refilled as the chat's last message.
+        for (int i = 2; i >= 0; --i) {
+            if (destroyed.contains(stored[i]->uniqueId())) continue;
+            QVERIFY(h->addNewMessage(stored[i], NewMessageLast));
+            break;
+        }
+        const QStringList line = texts(fx.paintRow(fx.row("u1"), false, false));
+        QVERIFY2(!line.contains("destroyed text"), qPrintable(line.join('|')));
+        if (shown.isEmpty()) {
+            QVERIFY(!h->getLastMsg());
+        } else {
+            QVERIFY2(line.contains(shown), qPrintable(line.join('|')));
+        }
     }
 
     // With no drawer registered (as in the program) the message item draws its own preview:
