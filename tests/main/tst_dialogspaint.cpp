@@ -2,8 +2,9 @@
 // selected, pinned, background only), its unread badge, draft and marks; the date rule; and
 // the result sections: where bars and rows land, which rows an update band reaches, the
 // search-in-chat row with its bar, people and channel rows, and the empty list's texts. The
-// row's last message is laid out anew when its item was freed and another took its address
-// (destroyed messages).
+// row's last message: laid out anew when its item was freed and another took its address
+// (destroyed messages), and a message waiting in a chat no screen shows, which painting never
+// builds and which is built before the row is painted.
 
 #include "app/AppResources.h"
 #include "app/ItemRegistry.h"
@@ -160,7 +161,8 @@ public:
 };
 
 // A preview drawn from its laid-out cache, laid out again only for another item, as the
-// message item draws its own.
+// message item draws its own; the texts it laid out, and whether the item's history still
+// had a message waiting when it was drawn.
 class CachingPreview : public DialogPreview {
 public:
     void drawInDialog(Painter &p, const QRect &r, HistoryItem *item, bool,
@@ -169,8 +171,22 @@ public:
             cacheFor = item;
             cache.setText(st::dlgHistFont, item->message() ? item->message()->content() : "");
         }
+        drawn << cache.original();
+        if (item->history()->hasUnseen()) ++drawnWaiting;
         p.setFont(st::dlgHistFont);
         p.drawText(r.left(), r.top() + st::dlgHistFont->ascent, cache.original());
+    }
+    QStringList drawn;
+    int drawnWaiting = 0;
+};
+
+// The main content's side of a history's row: created or moved, and repainted, in the list.
+class RowHost : public ChatListHistoryHost {
+public:
+    using ChatListHistoryHost::ChatListHistoryHost;
+    void dlgUpdated(History *h) override {
+        ChatListHistoryHost::dlgUpdated(h);
+        if (list) list->dlgUpdated(h->getDialogs().value(QChar(0)));
     }
 };
 
@@ -392,6 +408,63 @@ private slots:
         } else {
             QVERIFY2(line.contains(shown), qPrintable(line.join('|')));
         }
+    }
+
+    // A message of a chat no screen shows waits to be built: painting the list and the
+    // history's reads leave it waiting and change nothing; the registry's queued call builds
+    // it before the list is painted, so the row's first paint after it arrived shows it.
+    void waitingMessage() {
+        Fixture fx;
+        CachingPreview preview;
+        ScopedDialogPreview usePreview(&preview);
+        RowHost host(&fx.world.log);
+        ChatListWorld::ScopedHost useHost(&host);
+        host.list = fx.list.get();
+        fx.world.addUser("u1", "anna");
+        fx.world.addUser("u2", "bert");
+        History *h = fx.world.history("u1");
+        h->addNewMessage(registered("m1", "u1", 1000, "earlier"), NewMessageLast);
+        fx.world.history("u2")->addNewMessage(registered("b1", "u2", 500, "other"), NewMessageLast);
+        fx.parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.parent));
+        QTRY_VERIFY(preview.drawn.contains("earlier"));
+
+        // A burst of the chat's messages, the newest in the middle.
+        Histories *histories = fx.world.histories.get();
+        QVERIFY(histories->addUnseenMessage(registered("m2", "u1", 1002, "later")));
+        QVERIFY(histories->addUnseenMessage(registered("m3", "u1", 1001, "between")));
+        QVERIFY(h->hasUnseen());
+        HistoryItem *before = h->getLastMsg();
+        const QList<HistoryBlock *> blocks = h->blockss();
+        const quint64 version = h->lastMsgVersion();
+        const quint64 key = h->getPosInDialogs();
+        fx.world.log.clear();
+        preview.drawn.clear();
+
+        QCOMPARE(h->getLastMsg(), before);
+        QCOMPARE(h->lastImportantMessage(), before);
+        QCOMPARE(h->maxMsgUid(), QString("m1"));
+        QCOMPARE(h->newestMsgOrTipsUUId(), QString("m1"));
+        QVERIFY(!h->isEmpty());
+        QCOMPARE(h->blockss(), blocks);
+        fx.paintList(QRect(0, 0, W, 2 * H));
+        QVERIFY(preview.drawn.contains("earlier"));
+        QVERIFY(h->hasUnseen());
+        QCOMPARE(h->lastMsgVersion(), version);
+        QCOMPARE(h->getPosInDialogs(), key);
+        QVERIFY(!App::histItemById("u1", "m2"));
+        QCOMPARE(fx.world.log.calls(), QStringList());
+
+        preview.drawn.clear();
+        preview.drawnWaiting = 0;
+        QTRY_VERIFY(!preview.drawn.isEmpty());
+        QVERIFY(!h->hasUnseen());
+        QCOMPARE(preview.drawnWaiting, 0);
+        QCOMPARE(preview.drawn.first(), QString("later"));
+        QCOMPARE(h->getLastMsg()->uuid(), QString("m2"));
+        // Only the newest message of the burst was built.
+        QVERIFY(!App::histItemById("u1", "m3"));
+        fx.parent.hide();
     }
 
     // With no drawer registered (as in the program) the message item draws its own preview:
