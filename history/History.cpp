@@ -98,7 +98,6 @@ QString History::msgUidForRead() const {
 }
 
 HistoryItem *History::lastImportantMessage() const {
-    settleUnseenConst();
     for (int b = _blocks.size() - 1; b >= 0; --b) {
         const QVector<HistoryItem *> &items = _blocks[b]->items;
         for (int i = items.size() - 1; i >= 0; --i) {
@@ -125,16 +124,16 @@ void History::setMute(bool mute) {
 void History::setLastMessage(HistoryItem *item, bool force) {
     settleUnseen();
     if (!item) {
-        _lastMsg = nullptr;
+        setLastMsgItem(nullptr);
     } else if (force || !_lastMsg || item->timeStamp() > _lastMsg->timeStamp()) {
-        _lastMsg = item;
+        setLastMsgItem(item);
         setPosInDialogsDate(item->date(), false);
     }
     dlgUpdatedIfShown();
 }
 
 void History::itemReplaced(HistoryItem *old, HistoryItem *now) {
-    if (_lastMsg == old) _lastMsg = now;
+    if (_lastMsg == old) setLastMsgItem(now);
 }
 
 void History::setPosInDialogsDate(const QDateTime &date, bool force) {
@@ -244,6 +243,7 @@ bool History::addUnseenMessage(Xmpp::Message *message) {
         _unseenLastIsMessage = !tips;
         setPosInDialogsDate(QDateTime::fromMSecsSinceEpoch(time), false);
         dlgUpdatedIfShown();
+        if (_histories) _histories->settleLater(_peerName);
     }
     // What newItemAdded does with the item, told by the message.
     App::checkImageCacheSize();
@@ -265,8 +265,24 @@ void History::settleUnseen() {
     const QString uid = std::exchange(_unseenLast, QString());
     Xmpp::Messages *messages = Xmpp::messageData();
     Xmpp::Message *message = messages ? messages->message(uid) : nullptr;
-    if (!message) return;
+    if (!message) {
+        // Destroyed or deleted before its item was built: the row would keep its date and
+        // show no message, or an older one than the chat's newest.
+        LOG_W(QStringLiteral("the newest message %1 of %2 left the registry before it was "
+                             "shown; the chat list takes the stored last message")
+                  .arg(uid, _peerName));
+        takeStoredLastMessage();
+        return;
+    }
     if (addNewMessage(message, NewMessageLast)) unloadAllButLast();
+}
+
+void History::takeStoredLastMessage() {
+    Xmpp::Messages *messages = Xmpp::messageData();
+    const QString uid = _peer ? _peer->lastMessage() : QString();
+    Xmpp::Message *stored = messages && !uid.isEmpty() ? messages->message(uid) : nullptr;
+    if (stored && addNewMessage(stored, NewMessageLast)) unloadAllButLast();
+    dlgUpdatedIfShown();
 }
 
 HistoryItem *History::createItem(HistoryBlock *block, Xmpp::Message *message) {
@@ -328,7 +344,17 @@ MediaOverviewType History::overviewKindOf(const HistoryItem *item) {
 }
 
 void History::fixLastMessage(bool wasAtBottom) {
-    setLastMessage(wasAtBottom ? lastImportantMessage() : nullptr, true);
+    HistoryItem *newest = wasAtBottom ? lastImportantMessage() : nullptr;
+    if (hasUnseen()) {
+        // The waiting message is newer than every item and stays the one to show: its settle
+        // builds it, or takes the stored last message when this removal takes it from the
+        // store too. Built here, amid a removal, it could be one the remover deletes next,
+        // and it would free the items the remover still walks.
+        setLastMsgItem(newest);
+        dlgUpdatedIfShown();
+        return;
+    }
+    setLastMessage(newest, true);
 }
 
 void History::removeBlock(HistoryBlock *block) {
@@ -431,6 +457,7 @@ HistoryItem *firstDayItem(const HistoryBlock *block) {
 } // namespace
 
 void History::addOlderSlice(const QVector<QString> &uids) {
+    settleUnseen();
     if (uids.size() < kPageThreshold) _oldLoaded = true;
     if (uids.isEmpty()) return;
     // Moving items out of the list first keeps it whole while they go.
@@ -486,6 +513,7 @@ void History::addOlderSlice(const QVector<QString> &uids) {
 }
 
 void History::addNewerSlice(const QVector<QString> &uids) {
+    settleUnseen();
     const bool wasEmpty = isEmpty();
     if (uids.size() < kPageThreshold) {
         _newLoaded = true;
@@ -547,6 +575,8 @@ bool History::isReadyFor(const QString &uid) const {
 }
 
 void History::getReadyFor(const QString &uid) {
+    // The list shows the history from here on: the waiting message is among its items.
+    settleUnseen();
     if (isReadyFor(uid)) return;
     LOG_W(QStringLiteral("is ready for %1 , but false").arg(uid));
     clear(true);
@@ -556,6 +586,7 @@ void History::getReadyFor(const QString &uid) {
 }
 
 void History::updateShowFrom() {
+    settleUnseen();
     if (_showFrom) return;
     for (int b = _blocks.size() - 1; b >= 0; --b) {
         const QVector<HistoryItem *> &items = _blocks[b]->items;
@@ -694,7 +725,6 @@ int History::minMsgSeqNo() const {
 }
 
 QString History::maxMsgUid() const {
-    settleUnseenConst();
     const HistoryItem *item = newestItem(_blocks, messageItem);
     return item ? item->uuid() : QString();
 }
@@ -705,7 +735,6 @@ QString History::oldestMsgOrTipsUUId() const {
 }
 
 QString History::newestMsgOrTipsUUId() const {
-    settleUnseenConst();
     const HistoryItem *item = newestItem(_blocks, messageOrTips);
     return item ? item->uuid() : QString();
 }
@@ -870,6 +899,24 @@ History *Histories::addUnseenMessage(Xmpp::Message *message) {
     if (!message) return nullptr;
     History *history = findOrInsert(message->with(), 0);
     return history->addUnseenMessage(message) ? history : nullptr;
+}
+
+void Histories::settleLater(const QString &peer) {
+    _unseen.insert(peer);
+    if (_settlePosted) return;
+    _settlePosted = true;
+    QMetaObject::invokeMethod(
+        &_settler, [this] { settleUnseen(); }, Qt::QueuedConnection);
+}
+
+void Histories::settleUnseen() {
+    _settlePosted = false;
+    // Settling may announce more (a row created, a message of another chat): those wait for
+    // the next call.
+    const QSet<QString> peers = std::exchange(_unseen, {});
+    for (const QString &peer : peers) {
+        if (History *history = find(peer)) history->settleUnseen();
+    }
 }
 
 QString Histories::itemFromName(const HistoryItem *item) const {

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QSet>
 #include <QStringList>
 
@@ -47,15 +48,10 @@ public:
     Xmpp::Peer *getPeer() const { return _peer; }
     void setPeer(Xmpp::Peer *peer) { _peer = peer; }
 
-    // Both build the item of a message announced while no screen showed the history first.
-    const QList<HistoryBlock *> &blockss() const {
-        settleUnseenConst();
-        return _blocks;
-    }
-    bool isEmpty() const {
-        settleUnseenConst();
-        return _blocks.isEmpty();
-    }
+    // Reads, as every const accessor: a message announced while no screen showed the history
+    // is not among the blocks until it is settled (settleUnseen).
+    const QList<HistoryBlock *> &blockss() const { return _blocks; }
+    bool isEmpty() const { return _blocks.isEmpty(); }
     int getWidth() const { return _width; }
     void setWidth(int width) { _width = width; }
     int getHeight() const { return _height; }
@@ -101,11 +97,12 @@ public:
     // Moves the unread count in or out of the muted total (once per change).
     void setMute(bool mute);
 
-    // The item of a message announced while no screen showed the history is built first.
-    HistoryItem *getLastMsg() const {
-        settleUnseenConst();
-        return _lastMsg;
-    }
+    // The chat-list row reads it while it paints: a plain read, never a settle.
+    HistoryItem *getLastMsg() const { return _lastMsg; }
+    // Changes each time the last message does (another item, none, its item freed): what the
+    // chat-list row laid out for it is good while this stays, whatever address a later item
+    // gets.
+    quint64 lastMsgVersion() const { return _lastMsgVersion; }
     // Null clears; otherwise the item replaces the current one when forced, when there is
     // none, or when it is strictly newer, and its date is offered to the chat-list key.
     void setLastMessage(HistoryItem *item, bool force);
@@ -198,15 +195,19 @@ public:
     // A new message of a history no screen shows: what it changes of the chat-list row (the
     // last message, its date and place) and of the unread count, as addNewMessage followed by
     // unloadAllButLast would leave them, without building items nobody looks at. The newest
-    // such message's item is built once something asks for the last message or the items
-    // (the row drawn, the chat opened; settleUnseen); the others are read from the store when
+    // such message waits: its item is built on a queued call of the registry, in the next
+    // turn of the event loop, before the row is painted (a burst of a chat's messages builds
+    // one), or first by whatever changes the history; the others are read from the store when
     // the chat is opened. Where that could differ (a media message, an overview with a known
     // count, other messages' items loaded, the bottom not loaded) it is those two calls.
     // Returns whether the message went into the history (addNewMessage gave an item).
     bool addUnseenMessage(Xmpp::Message *message);
     // Builds the item of the newest message addUnseenMessage took, as the two calls would
-    // have; nothing when there is none.
+    // have; nothing when there is none. When that message has left the message registry
+    // meanwhile (destroyed, deleted), the chat's stored last message takes its place.
     void settleUnseen();
+    // Whether a message waits to be settled.
+    bool hasUnseen() const { return !_unseenLast.isEmpty(); }
     // The item of a message: the registered one reused (attached to `block` when given, its
     // media refreshed), else a new one registered. Null without a message or a peer.
     HistoryItem *createItem(HistoryBlock *block, Xmpp::Message *message);
@@ -230,11 +231,15 @@ public:
 private:
     friend class HistoryItem;
     friend class HistoryBlock;
-    // settleUnseen for the const accessors: the user-interface thread's history, built on
-    // first look.
-    void settleUnseenConst() const {
-        if (!_unseenLast.isEmpty()) const_cast<History *>(this)->settleUnseen();
+    // Every change of the last message goes through here (see lastMsgVersion).
+    void setLastMsgItem(HistoryItem *item) {
+        if (_lastMsg == item) return;
+        _lastMsg = item;
+        ++_lastMsgVersion;
     }
+    // The pending message left the registry: the chat's stored last message, built as the
+    // chat list's last message.
+    void takeStoredLastMessage();
     // Whether addUnseenMessage may leave the message's item unbuilt (see there).
     bool mayLeaveUnbuilt(const Xmpp::Message *message) const;
     void notifyOverview(int kind);
@@ -272,6 +277,7 @@ private:
     bool _mute = false;
     Xmpp::Peer *_peer = nullptr;
     HistoryItem *_lastMsg = nullptr;
+    quint64 _lastMsgVersion = 0;
     // The newest message addUnseenMessage took, its item not built yet (then newer than
     // _lastMsg), its time and whether it is a message (not tips) for the read mark.
     QString _unseenLast;
@@ -308,8 +314,15 @@ public:
     void itemReplaced(History *history, HistoryItem *old, HistoryItem *now) override;
     HistoryItem *addNewMessage(Xmpp::Message *message, NewMessageType type);
     // History::addUnseenMessage in the message's history (made when missing); the history,
-    // or null when the message did not go into it.
+    // or null when the message did not go into it. A message left waiting is settled on a
+    // queued call on this thread: posted events of normal priority come before the window's
+    // repaint (posted at low priority), so the row is painted with it.
     History *addUnseenMessage(Xmpp::Message *message);
+    // Settles every history's waiting message now (what the queued call does).
+    void settleUnseen();
+    // The history of the peer has a message waiting: settled by the queued call, posted
+    // once for every history that waits meanwhile.
+    void settleLater(const QString &peer);
 
     QString itemUuid(const HistoryItem *item) const override { return item->uuid(); }
     History *itemHistory(const HistoryItem *item) const override {
@@ -330,6 +343,12 @@ public:
 
 private:
     QHash<QString, History *> _map;
+    // The histories with a message waiting, by peer name (a history removed meanwhile is
+    // not found again), and the queued call's receiver: freed with the registry, it takes a
+    // call still queued with it.
+    QSet<QString> _unseen;
+    QObject _settler;
+    bool _settlePosted = false;
 };
 
 namespace App {

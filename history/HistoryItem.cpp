@@ -68,7 +68,7 @@ HistoryItem::~HistoryItem() {
         // not clear the references, which name the survivor by the same uuid.
         const QString peer = _history->peerName();
         if (App::histItemById(peer, _uuid) == this) App::historyUnregItem(peer, this, true, true);
-        if (_history->_lastMsg == this) _history->_lastMsg = nullptr;
+        if (_history->_lastMsg == this) _history->setLastMsgItem(nullptr);
         if (_history->_showFrom == this) _history->_showFrom = nullptr;
         if (_history->_unreadBar == this) _history->_unreadBar = nullptr;
         if (_history->_textCachedFor == this) _history->_textCachedFor = nullptr;

@@ -206,6 +206,10 @@ void DialogRow::paint(Painter &p, int width, bool active, bool selected,
         const QRect previewRect(g.nameLeft, g.secondTop,
                                 lineWidth - dateWidth - int(st::dlgDateSkip), st::dlgFont->height);
         if (!preview) preview = std::make_unique<Text>(int(st::dlgRichMinWidth));
+        if (previewVersion != history->lastMsgVersion()) {
+            previewVersion = history->lastMsgVersion();
+            previewFor = nullptr;
+        }
         drawPreview(p, previewRect, last, previewFor, *preview);
         p.setFont(st::dlgDateFont);
         p.setPen(st::dlgDateColor);

@@ -79,8 +79,11 @@ public:
     int index;                // from 0; the end marker's is the number of rows
     void *viewData = nullptr; // a list view's own data, never read by the model
 
-    // The last message's laid-out preview, made on the first paint that needs one.
+    // The last message's laid-out preview, made on the first paint that needs one, and the
+    // history's lastMsgVersion it was laid out at: an item freed and another made at its
+    // address (a destroyed last message, the stored one rebuilt for the row) is not the same.
     mutable const HistoryItem *previewFor = nullptr;
+    mutable quint64 previewVersion = 0;
     mutable std::unique_ptr<Text> preview;
 };
 

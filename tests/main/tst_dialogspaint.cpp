@@ -1,9 +1,13 @@
 // The chat list's painting, recorded instead of rasterised: a chat row's fills (active,
 // selected, pinned, background only), its unread badge, draft and marks; the date rule; and
 // the result sections: where bars and rows land, which rows an update band reaches, the
-// search-in-chat row with its bar, people and channel rows, and the empty list's texts.
+// search-in-chat row with its bar, people and channel rows, and the empty list's texts. The
+// row's last message: laid out anew when its item was freed and another took its address
+// (destroyed messages), and a message waiting in a chat no screen shows, which painting never
+// builds and which is built before the row is painted.
 
 #include "app/AppResources.h"
+#include "app/ItemRegistry.h"
 #include "core/settings.h"
 #include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
@@ -24,6 +28,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -119,6 +124,85 @@ const RecordedText *findText(const RecordingPaintEngine &e, const QString &text)
         }
     }
     return nullptr;
+}
+
+// Chat-list items made in freed items' places, the last freed first, as the allocator hands
+// a freed block to the next request of its size: the item of a destroyed last message and
+// the item built for the message shown after it share an address.
+struct ItemSlots {
+    std::vector<void *> freed;
+    ~ItemSlots() {
+        for (void *p : freed) ::operator delete(p);
+    }
+};
+ItemSlots &itemSlots() {
+    static ItemSlots reusable;
+    return reusable;
+}
+
+class ReusedItem : public ChatListItem {
+public:
+    using ChatListItem::ChatListItem;
+    static void *operator new(std::size_t size) {
+        std::vector<void *> &freed = itemSlots().freed;
+        if (freed.empty()) return ::operator new(size);
+        void *p = freed.back();
+        freed.pop_back();
+        return p;
+    }
+    static void operator delete(void *p) { itemSlots().freed.push_back(p); }
+};
+
+class ReusedItems : public ChatListItemFactory {
+public:
+    HistoryItem *createMessage(History *h, HistoryBlock *b, Xmpp::Message *m) override {
+        return new ReusedItem(h, b, m);
+    }
+};
+
+// A preview drawn from its laid-out cache, laid out again only for another item, as the
+// message item draws its own; the texts it laid out, and whether the item's history still
+// had a message waiting when it was drawn.
+class CachingPreview : public DialogPreview {
+public:
+    void drawInDialog(Painter &p, const QRect &r, HistoryItem *item, bool,
+                      const HistoryItem *&cacheFor, Text &cache) override {
+        if (cacheFor != item) {
+            cacheFor = item;
+            cache.setText(st::dlgHistFont, item->message() ? item->message()->content() : "");
+        }
+        drawn << cache.original();
+        if (item->history()->hasUnseen()) ++drawnWaiting;
+        p.setFont(st::dlgHistFont);
+        p.drawText(r.left(), r.top() + st::dlgHistFont->ascent, cache.original());
+    }
+    QStringList drawn;
+    int drawnWaiting = 0;
+};
+
+// The main content's side of a history's row: created or moved, and repainted, in the list.
+class RowHost : public ChatListHistoryHost {
+public:
+    using ChatListHistoryHost::ChatListHistoryHost;
+    void dlgUpdated(History *h) override {
+        ChatListHistoryHost::dlgUpdated(h);
+        if (list) list->dlgUpdated(h->getDialogs().value(QChar(0)));
+    }
+};
+
+// A message of the chat registered in the message registry (which owns it), `text` at
+// `seconds`.
+Xmpp::Message *registered(const QString &uid, const QString &peer, qint64 seconds,
+                          const QString &text) {
+    auto *m = new Xmpp::Message(uid);
+    m->setWith(peer);
+    m->setSrc(peer);
+    m->setTimestamp(QString::number(seconds * 1000));
+    m->setDir(Xmpp::Message::Recv);
+    m->setReadState(Xmpp::Message::Unread);
+    m->setContent(text);
+    Xmpp::messageData()->addMessage(peer, m);
+    return m;
 }
 
 } // namespace
@@ -276,6 +360,111 @@ private slots:
         fx.paintRow(fx.row("u1"), false, false);
         fx.paintRow(fx.row("u2"), false, false);
         QCOMPARE(fx.preview.layouts, 4);
+    }
+
+    // The row's last message goes (destroyed here or by the peer, one message or several, or
+    // the whole chat) and the row shows the newest that remains: its item is built for the
+    // row in the freed item's place, and the row lays the preview out for it, not the
+    // destroyed text it laid out at that address; with none left, no message.
+    void destroyedLastMessage_data() {
+        QTest::addColumn<QStringList>("destroyed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the last one") << QStringList{"m3"} << "second";
+        QTest::newRow("several") << QStringList{"m3", "m2"} << "first";
+        QTest::newRow("all") << QStringList{"m3", "m2", "m1"} << QString();
+    }
+    void destroyedLastMessage() {
+        QFETCH(QStringList, destroyed);
+        QFETCH(QString, shown);
+        Fixture fx;
+        CachingPreview preview;
+        ScopedDialogPreview usePreview(&preview);
+        ReusedItems items;
+        ChatListWorld::ScopedFactory useItems(&items);
+        fx.world.addUser("u1", "anna");
+        History *h = fx.world.history("u1");
+        const QStringList contents{"first", "second", "destroyed text"};
+        QVector<Xmpp::Message *> stored;
+        for (int i = 0; i < 3; ++i)
+            stored << registered(QStringLiteral("m%1").arg(i + 1), "u1", 1000 + i, contents[i]);
+        // A chat no screen shows holds its last message's item only.
+        h->addNewMessage(stored[2], NewMessageLast);
+        QVERIFY(texts(fx.paintRow(fx.row("u1"), false, false)).contains("destroyed text"));
+
+        for (const QString &uid : destroyed) {
+            if (HistoryItem *item = App::histItemById("u1", uid)) item->destroy();
+        }
+        QVERIFY(h->isEmpty());
+        // The chat's newest remaining message, refilled as the chat's last message.
+        for (int i = 2; i >= 0; --i) {
+            if (destroyed.contains(stored[i]->uniqueId())) continue;
+            QVERIFY(h->addNewMessage(stored[i], NewMessageLast));
+            break;
+        }
+        const QStringList line = texts(fx.paintRow(fx.row("u1"), false, false));
+        QVERIFY2(!line.contains("destroyed text"), qPrintable(line.join('|')));
+        if (shown.isEmpty()) {
+            QVERIFY(!h->getLastMsg());
+        } else {
+            QVERIFY2(line.contains(shown), qPrintable(line.join('|')));
+        }
+    }
+
+    // A message of a chat no screen shows waits to be built: painting the list and the
+    // history's reads leave it waiting and change nothing; the registry's queued call builds
+    // it before the list is painted, so the row's first paint after it arrived shows it.
+    void waitingMessage() {
+        Fixture fx;
+        CachingPreview preview;
+        ScopedDialogPreview usePreview(&preview);
+        RowHost host(&fx.world.log);
+        ChatListWorld::ScopedHost useHost(&host);
+        host.list = fx.list.get();
+        fx.world.addUser("u1", "anna");
+        fx.world.addUser("u2", "bert");
+        History *h = fx.world.history("u1");
+        h->addNewMessage(registered("m1", "u1", 1000, "earlier"), NewMessageLast);
+        fx.world.history("u2")->addNewMessage(registered("b1", "u2", 500, "other"), NewMessageLast);
+        fx.parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.parent));
+        QTRY_VERIFY(preview.drawn.contains("earlier"));
+
+        // A burst of the chat's messages, the newest in the middle.
+        Histories *histories = fx.world.histories.get();
+        QVERIFY(histories->addUnseenMessage(registered("m2", "u1", 1002, "later")));
+        QVERIFY(histories->addUnseenMessage(registered("m3", "u1", 1001, "between")));
+        QVERIFY(h->hasUnseen());
+        HistoryItem *before = h->getLastMsg();
+        const QList<HistoryBlock *> blocks = h->blockss();
+        const quint64 version = h->lastMsgVersion();
+        const quint64 key = h->getPosInDialogs();
+        fx.world.log.clear();
+        preview.drawn.clear();
+
+        QCOMPARE(h->getLastMsg(), before);
+        QCOMPARE(h->lastImportantMessage(), before);
+        QCOMPARE(h->maxMsgUid(), QString("m1"));
+        QCOMPARE(h->newestMsgOrTipsUUId(), QString("m1"));
+        QVERIFY(!h->isEmpty());
+        QCOMPARE(h->blockss(), blocks);
+        fx.paintList(QRect(0, 0, W, 2 * H));
+        QVERIFY(preview.drawn.contains("earlier"));
+        QVERIFY(h->hasUnseen());
+        QCOMPARE(h->lastMsgVersion(), version);
+        QCOMPARE(h->getPosInDialogs(), key);
+        QVERIFY(!App::histItemById("u1", "m2"));
+        QCOMPARE(fx.world.log.calls(), QStringList());
+
+        preview.drawn.clear();
+        preview.drawnWaiting = 0;
+        QTRY_VERIFY(!preview.drawn.isEmpty());
+        QVERIFY(!h->hasUnseen());
+        QCOMPARE(preview.drawnWaiting, 0);
+        QCOMPARE(preview.drawn.first(), QString("later"));
+        QCOMPARE(h->getLastMsg()->uuid(), QString("m2"));
+        // Only the newest message of the burst was built.
+        QVERIFY(!App::histItemById("u1", "m3"));
+        fx.parent.hide();
     }
 
     // With no drawer registered (as in the program) the message item draws its own preview:

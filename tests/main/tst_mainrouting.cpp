@@ -381,7 +381,8 @@ private slots:
         const QString src = with == "u1_1" ? "u2" : with == "u9" ? "u4" : with;
         LogCapture capture;
         w.receive("n1", with, src);
-        // The chat's row shows it (a chat not open builds its item when the row asks).
+        // The chat's row shows it (a chat not open builds its item in the next turn).
+        QCoreApplication::sendPostedEvents();
         const History *history = App::historyLoaded(with);
         const HistoryItem *last = history ? history->getLastMsg() : nullptr;
         QCOMPARE(last && last->uuid() == "n1", shown);
@@ -456,7 +457,12 @@ private slots:
         QCOMPARE(history->getUnreadCount(), unread);
         QCOMPARE(App::histories()->unreadTotal - totalBefore, unread);
         QCOMPARE(history->getPosInDialogsDate().toMSecsSinceEpoch(), qint64(1003));
-        // The row asks for its last message.
+        // Reading the history (as the row does when it paints) builds nothing; the registry's
+        // queued call builds the newest message's item.
+        const HistoryItem *read = history->getLastMsg();
+        QCOMPARE(read ? read->uuid() : QString(), built.isEmpty() ? QString() : QString("n3"));
+        QCOMPARE(items(), built);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(history->getLastMsg()->uuid(), QString("n3"));
         QCOMPARE(items(), kept);
         QCOMPARE(history->getUnreadCount(), unread);
@@ -471,6 +477,49 @@ private slots:
         QCOMPARE(order, QStringList({"n1", "n2", "n3"}));
         QCOMPARE(history->getLastMsg()->uuid(), QString("n3"));
         QCOMPARE(history->getUnreadCount(), unread);
+    }
+
+    // The newest message of a chat no screen shows leaves the message registry (destroyed or
+    // deleted) before its item is built: the chat's stored last message becomes the row's,
+    // or none when nothing is left, and the log names the chat and the message, not its text.
+    // The shown last message destroyed with it builds nothing amid the removal.
+    void waitingMessageGone_data() {
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("waiting");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QString>("last");
+        const QStringList none;
+        QTest::newRow("an older one stays")
+            << none << QStringList{"n1", "n2", "n3"} << QStringList{"n3"} << "n2";
+        QTest::newRow("none stays") << none << QStringList{"n3"} << QStringList{"n3"} << "";
+        QTest::newRow("with the shown one")
+            << QStringList{"n1"} << QStringList{"n2", "n3"} << QStringList{"n1", "n3"} << "n2";
+    }
+    void waitingMessageGone() {
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, waiting);
+        QFETCH(QStringList, removed);
+        QFETCH(QString, last);
+        World w;
+        LogCapture log;
+        quint64 time = 1000;
+        for (const QString &uid : shown) w.receive(uid, "u2", "u2", Message::Text, ++time);
+        QCoreApplication::sendPostedEvents();
+        for (const QString &uid : waiting) w.receive(uid, "u2", "u2", Message::Text, ++time);
+        History *history = App::historyLoaded("u2");
+        QVERIFY(history && history->hasUnseen());
+        for (const QString &uid : removed) {
+            if (HistoryItem *item = App::histItemById("u2", uid)) item->destroy();
+        }
+        QVERIFY(history->hasUnseen());
+        QCOMPARE(App::histItemById("u2", "n3"), nullptr);
+        Xmpp::messageData()->removePeerMessages("u2", removed.toVector());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!history->hasUnseen());
+        const HistoryItem *item = history->getLastMsg();
+        QCOMPARE(item ? item->uuid() : QString(), last);
+        QVERIFY(log.contains("the newest message n3 of u2 left the registry"));
+        QVERIFY(!log.contains("text of n3"));
     }
 
     // A chat that may not be shown: one warning with the uid, nothing else; a tip of such a
@@ -488,6 +537,7 @@ private slots:
         LogCapture capture;
         Xmpp::peerData()->setContacts({}, false);
         w.receive("x1", "u3", "u3", Message::ChatMessageType(type));
+        QCoreApplication::sendPostedEvents();
         const History *history = App::historyLoaded("u3");
         const HistoryItem *last = history ? history->getLastMsg() : nullptr;
         QCOMPARE(last && last->uuid() == "x1", shown);
@@ -774,6 +824,7 @@ private slots:
             QCOMPARE(tips.first()->with(), name);
             QVERIFY(Xmpp::messageData()->tipsContent(tips.first()).size() > 0);
             // The chat's row shows it.
+            QCoreApplication::sendPostedEvents();
             const History *history = App::historyLoaded(name);
             QVERIFY(history && history->getLastMsg());
             QCOMPARE(history->getLastMsg()->uuid(), tips.first()->uniqueId());
