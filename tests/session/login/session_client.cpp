@@ -84,9 +84,11 @@
 //   requests                                 requests <user,...> (pending friend requests; -
 //                                              for none)
 //   leave <group>, disband <group>           left <result>, disbanded <result>
-//   group-set <group> <name|punish|attention|autoagree|hide|muted|audio> <value>
+//   group-set <group> <name|punish|attention|autoagree|hide|muted|audio|public> <value>
 //                                            (sent as the group's profile page sends it, the
-//                                              switches with on or off; nothing printed)
+//                                              switches with on or off; nothing printed but
+//                                              for public: group-public <0|1> once the
+//                                              server took it)
 //   managers <group> <user,...|->            managers-sent <0|1> (the whole new list)
 //   apply <group> <reason>                   applied <result> (to join a group)
 //   approve <group> <user>                   approved <result> (the owner's or a manager's)
@@ -267,6 +269,8 @@ public:
                         .arg(int(result))
                         .arg(names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
             });
+        connect(m, &XmppManager::peersGroupPublicSwitchChanged, this,
+                [](bool on) { say(QStringLiteral("group-public %1").arg(on ? 1 : 0)); });
         connect(m, &XmppManager::setUserAliasResult, this,
                 [](bool ok, const QString &user, const QString &) {
                     say(QStringLiteral("alias-set %1 %2").arg(ok ? 1 : 0).arg(user));
@@ -833,6 +837,8 @@ public:
         else if (what == QLatin1String("hide")) sent = m->setGroupMemberHide(group, on);
         else if (what == QLatin1String("muted")) sent = m->setMembersMutedMode(group, on);
         else if (what == QLatin1String("audio")) sent = m->setGroupVoiceOnlyMode(group, on);
+        else if (what == QLatin1String("public"))
+            sent = !m->setGroupPublicSwitch(group, on).isEmpty();
         if (!sent) say(QStringLiteral("error group-set %1 not sent").arg(what));
     }
     QString m_groupSearch;
