@@ -1034,8 +1034,13 @@ serve("changedmessagesync", "changedmessagesync", function(user, fields)
 	return ok_result .. table.concat(added) .. table.concat(updated);
 end);
 
+-- The state of a session's entry as far as the receipts went (set with the delivery states
+-- further down): a pulled message carries it, as a status query would answer it.
+local pulled_entry_status = function() return 0; end
+
 -- ChatSessionMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (signed) }: forward
--- the messages after the start, backward the start and those before it.
+-- the messages after the start, backward the start and those before it, each with its state:
+-- a client that pulls its history afresh asks no status of what the pull brought.
 serve("sessionmessage", "sessionmessage", function(user, fields)
 	local session = wire.first(fields, 1);
 	local start = wire.first(fields, 2);
@@ -1052,7 +1057,8 @@ serve("sessionmessage", "sessionmessage", function(user, fields)
 		if entry.seq >= low and entry.seq <= high and not entry.destroyed then
 			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
 			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
-				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml) .. wire.uint(6, 0)
+				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml)
+				.. wire.uint(6, pulled_entry_status(user, session, entry))
 				.. wire.bool(7, entry.security));
 		end
 	end
@@ -3249,6 +3255,7 @@ local function entry_status(user, session, entry)
 	end
 	return (receipts_seen[user] or {})[entry.id] or 0;
 end
+pulled_entry_status = entry_status;
 
 -- ChatSessionMessageStatusGetRequest { sessionId 1, firstMessageSeqNo 2, lastMessageSeqNo 3 }
 -- -> ChatSessionMessageStatusGetResponse { result 1, msgs 2 (IMMessageStatus { id 1, seqNo 2,

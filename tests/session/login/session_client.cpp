@@ -70,6 +70,8 @@
 //                                              .<platform>/...|... (as the answer lists them)
 //   transfer <group> <new owner>             transferred <result>
 //   group-owner <group>                      group-owner <group> <owner or ->
+//   read <user> <uid>                        read-sent <0|1> (the read receipt of a message
+//                                              of a one-to-one chat)
 //   read-group <group> <uid>                 read-sent <0|1> (the group read receipt)
 //   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
 //   search-groups <key>                      groups-found <result> <group,...> (not joined)
@@ -686,6 +688,10 @@ public:
         } else if (verb == "group-owner" && w.size() == 2) {
             const Group *group = peerData()->group(w[1]);
             say(QStringLiteral("group-owner %1 %2").arg(w[1], group ? group->owner() : "-"));
+        } else if (verb == "read" && w.size() == 3) {
+            say(QStringLiteral("read-sent %1")
+                    .arg(m->userMessageRead(w[1], w[2], XmppCallBack::noCallback()).isEmpty() ? 0
+                                                                                              : 1));
         } else if (verb == "read-group" && w.size() == 3) {
             say(QStringLiteral("read-sent %1")
                     .arg(m->groupMessagesRead(w[1], {w[2]}, XmppCallBack::noCallback(), true)

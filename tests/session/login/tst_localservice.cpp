@@ -2075,6 +2075,34 @@ private slots:
         QCOMPARE(states(alice, QStringLiteral("u1001_u1002")), mine);
         QCOMPARE(states(cleo, QStringLiteral("u1001_u1002")),
                  (QMap<QString, int>{{QStringLiteral("refused"), 403}}));
+
+        // Bob reads it. A pull of the session (what a client that synchronises afresh
+        // brings back) carries each message's state as far as the receipts went, the same
+        // as the status query: the client asks no status of what a pull brought.
+        bob.say(QStringLiteral("read u1001 state-1"));
+        QCOMPARE(bob.waitFor("read-sent"), QStringLiteral("read-sent 1"));
+        do {
+            ack = alice.waitFor(QStringLiteral("stanza "), &from);
+        } while (!ack.isNull() && !ack.endsWith(QStringLiteral(" read_receipts")));
+        QVERIFY(!ack.isNull());
+        const QMap<QString, int> read = {{QStringLiteral("state-1"), 2},
+                                         {QStringLiteral("state-2"), 0}};
+        QCOMPARE(states(alice, QStringLiteral("u1001_u1002")), read);
+        wire::ChatSessionMessageGetRequest pull;
+        pull.set_sessionid("u1001_u1002");
+        pull.set_messageseqno(0);
+        pull.set_len(1000);
+        alice.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(pull));
+        const QPair<int, QByteArray> pulled = iqReply(alice.waitFor("iq sessionmessage"));
+        QCOMPARE(pulled.first, 0);
+        wire::ChatSessionMessageGetResponse history;
+        QVERIFY(
+            history.ParsePartialFromString(QByteArray::fromBase64(pulled.second).toStdString()));
+        QMap<QString, int> brought;
+        for (const auto &m : history.msgs())
+            if (QByteArray::fromStdString(m.id()).startsWith("state-"))
+                brought.insert(QString::fromStdString(m.id()), int(m.status()));
+        QCOMPARE(brought, read);
     }
 
     // ---- group polls and reviews: kept per group for its members, listed in the order made,
