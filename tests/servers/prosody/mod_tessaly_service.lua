@@ -1034,8 +1034,13 @@ serve("changedmessagesync", "changedmessagesync", function(user, fields)
 	return ok_result .. table.concat(added) .. table.concat(updated);
 end);
 
+-- The state of a session's entry as far as the receipts went (set with the delivery states
+-- further down): a pulled message carries it, as a status query would answer it.
+local pulled_entry_status = function() return 0; end
+
 -- ChatSessionMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (signed) }: forward
--- the messages after the start, backward the start and those before it.
+-- the messages after the start, backward the start and those before it, each with its state:
+-- a client that pulls its history afresh asks no status of what the pull brought.
 serve("sessionmessage", "sessionmessage", function(user, fields)
 	local session = wire.first(fields, 1);
 	local start = wire.first(fields, 2);
@@ -1052,7 +1057,8 @@ serve("sessionmessage", "sessionmessage", function(user, fields)
 		if entry.seq >= low and entry.seq <= high and not entry.destroyed then
 			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
 			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
-				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml) .. wire.uint(6, 0)
+				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml)
+				.. wire.uint(6, pulled_entry_status(user, session, entry))
 				.. wire.bool(7, entry.security));
 		end
 	end
@@ -2212,22 +2218,33 @@ module:hook("iq/host/" .. status_ns .. ":mucmessagestatus", on_message_status);
 module:hook("iq/self/" .. status_ns .. ":mucmessagestatus", on_message_status);
 -- ---- end of the group boxes
 
--- ---- the public groups page: "publicmuc" PublicMucGetRequest { index 1, len 2, filter 3 }
--- -> PublicMucGetResponse { result 1, totalCount 2, publicMucList 3 (MucroomBasicSearchInfo
--- { mucroom 1, isMember 2, owner 3 (StrangerInfo) }) }: the service's groups in name order,
--- those whose name or subject holds the filter (letter case aside) when there is one. The
--- client asks its first page from 1 and the next ones from 30, 60, ...: 1 is the start. The
--- records carry no key bundle (the asking account may be no member).
+-- ---- the public groups page: "publicmuc" PublicMucGetRequest { index 1, len 2, filter 3,
+-- checkPublicSwitch 4 } -> PublicMucGetResponse { result 1, totalCount 2, publicMucList 3
+-- (MucroomBasicSearchInfo { mucroom 1, isMember 2, owner 3 (StrangerInfo) }) }: the service's
+-- groups in name order, those whose name or subject holds the filter (letter case aside) when
+-- there is one. With checkPublicSwitch (the directory's page) only the public groups: a group
+-- is public until its owner or a manager turns its isPublic off (the record carries no switch
+-- before, and the client reads a missing one as on); the search that finds groups by name
+-- asks without it and finds them all. The client asks its first page from 1 and the next ones
+-- from 30, 60, ...: 1 is the start. The records carry no key bundle (the asking account may
+-- be no member).
+local function listed_in_public(group)
+	return (group.switches or {})[14] ~= false;
+end
+
 serve("publicmuc", "publicmuc", function(user, fields)
 	local filter = wire.first(fields, 3, "");
 	filter = type(filter) == "string" and filter:lower() or "";
+	local check = wire.first(fields, 4, 0);
+	local public_only = math.type(check) == "integer" and check ~= 0;
 	local names = {};
 	for name in groups:users() do names[#names + 1] = name; end
 	table.sort(names);
 	local found = {};
 	for _, name in ipairs(names) do
 		local group = groups:get(name);
-		if group and not group.disbanded and (filter == "" or name:lower():find(filter, 1, true)
+		if group and not group.disbanded and (not public_only or listed_in_public(group))
+			and (filter == "" or name:lower():find(filter, 1, true)
 			or (group.subject or ""):lower():find(filter, 1, true)) then
 			found[#found + 1] = { name = name, group = group };
 		end
@@ -3238,6 +3255,7 @@ local function entry_status(user, session, entry)
 	end
 	return (receipts_seen[user] or {})[entry.id] or 0;
 end
+pulled_entry_status = entry_status;
 
 -- ChatSessionMessageStatusGetRequest { sessionId 1, firstMessageSeqNo 2, lastMessageSeqNo 3 }
 -- -> ChatSessionMessageStatusGetResponse { result 1, msgs 2 (IMMessageStatus { id 1, seqNo 2,

@@ -70,6 +70,8 @@
 //                                              .<platform>/...|... (as the answer lists them)
 //   transfer <group> <new owner>             transferred <result>
 //   group-owner <group>                      group-owner <group> <owner or ->
+//   read <user> <uid>                        read-sent <0|1> (the read receipt of a message
+//                                              of a one-to-one chat)
 //   read-group <group> <uid>                 read-sent <0|1> (the group read receipt)
 //   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
 //   search-groups <key>                      groups-found <result> <group,...> (not joined)
@@ -84,9 +86,11 @@
 //   requests                                 requests <user,...> (pending friend requests; -
 //                                              for none)
 //   leave <group>, disband <group>           left <result>, disbanded <result>
-//   group-set <group> <name|punish|attention|autoagree|hide|muted|audio> <value>
+//   group-set <group> <name|punish|attention|autoagree|hide|muted|audio|public> <value>
 //                                            (sent as the group's profile page sends it, the
-//                                              switches with on or off; nothing printed)
+//                                              switches with on or off; nothing printed but
+//                                              for public: group-public <0|1> once the
+//                                              server took it)
 //   managers <group> <user,...|->            managers-sent <0|1> (the whole new list)
 //   apply <group> <reason>                   applied <result> (to join a group)
 //   approve <group> <user>                   approved <result> (the owner's or a manager's)
@@ -267,6 +271,8 @@ public:
                         .arg(int(result))
                         .arg(names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
             });
+        connect(m, &XmppManager::peersGroupPublicSwitchChanged, this,
+                [](bool on) { say(QStringLiteral("group-public %1").arg(on ? 1 : 0)); });
         connect(m, &XmppManager::setUserAliasResult, this,
                 [](bool ok, const QString &user, const QString &) {
                     say(QStringLiteral("alias-set %1 %2").arg(ok ? 1 : 0).arg(user));
@@ -682,6 +688,10 @@ public:
         } else if (verb == "group-owner" && w.size() == 2) {
             const Group *group = peerData()->group(w[1]);
             say(QStringLiteral("group-owner %1 %2").arg(w[1], group ? group->owner() : "-"));
+        } else if (verb == "read" && w.size() == 3) {
+            say(QStringLiteral("read-sent %1")
+                    .arg(m->userMessageRead(w[1], w[2], XmppCallBack::noCallback()).isEmpty() ? 0
+                                                                                              : 1));
         } else if (verb == "read-group" && w.size() == 3) {
             say(QStringLiteral("read-sent %1")
                     .arg(m->groupMessagesRead(w[1], {w[2]}, XmppCallBack::noCallback(), true)
@@ -833,6 +843,8 @@ public:
         else if (what == QLatin1String("hide")) sent = m->setGroupMemberHide(group, on);
         else if (what == QLatin1String("muted")) sent = m->setMembersMutedMode(group, on);
         else if (what == QLatin1String("audio")) sent = m->setGroupVoiceOnlyMode(group, on);
+        else if (what == QLatin1String("public"))
+            sent = !m->setGroupPublicSwitch(group, on).isEmpty();
         if (!sent) say(QStringLiteral("error group-set %1 not sent").arg(what));
     }
     QString m_groupSearch;

@@ -1558,11 +1558,13 @@ private slots:
             QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch() + 7);
         alice.say(QStringLiteral("group %1 u1002 Lantern crew").arg(group));
         QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
-        auto page = [](Client &client, quint64 index, const char *filter) {
+        // The directory's page asks for the public groups only, the search for any group.
+        auto page = [](Client &client, quint64 index, const char *filter, bool publicOnly = true) {
             wire::PublicMucGetRequest request;
             request.set_index(index);
             request.set_len(30);
             request.set_filter(filter);
+            request.set_checkpublicswitch(publicOnly);
             client.say(QStringLiteral("iq publicmuc publicmuc ") + base64Of(request));
             wire::PublicMucGetResponse answer;
             const auto reply = iqReply(client.waitFor("iq publicmuc"));
@@ -1594,6 +1596,25 @@ private slots:
         QCOMPARE(filtered.publicmuclist_size(), 1);
         QCOMPARE(QString::fromStdString(filtered.publicmuclist(0).mucroom().mucroommname()), group);
         QCOMPARE(page(cleo, 30, "").publicmuclist_size(), qMax(0, int(all.totalcount()) - 30));
+
+        // Its owner turns "Open group to public" off: the page lists it no more, the search
+        // still finds it; turned on again, the page lists it again.
+        const auto listed = [](const wire::PublicMucGetResponse &answer) {
+            QStringList out;
+            for (const wire::MucroomBasicSearchInfo &found : answer.publicmuclist())
+                out << QString::fromStdString(found.mucroom().mucroommname());
+            return out;
+        };
+        alice.say(QStringLiteral("group-set %1 public off").arg(group));
+        QCOMPARE(alice.waitFor("group-public"), QStringLiteral("group-public 0"));
+        const wire::PublicMucGetResponse hidden = page(cleo, 1, "lantern");
+        QCOMPARE(hidden.result().return_code(), 0u);
+        QCOMPARE(hidden.totalcount(), 0u);
+        QVERIFY(!listed(page(cleo, 1, "")).contains(group));
+        QCOMPARE(listed(page(cleo, 1, "lantern", false)), QStringList{group});
+        alice.say(QStringLiteral("group-set %1 public on").arg(group));
+        QCOMPARE(alice.waitFor("group-public"), QStringLiteral("group-public 1"));
+        QCOMPARE(listed(page(cleo, 1, "lantern")), QStringList{group});
     }
 
     // The own department and department group set by one client are kept by the service: a
@@ -2054,6 +2075,34 @@ private slots:
         QCOMPARE(states(alice, QStringLiteral("u1001_u1002")), mine);
         QCOMPARE(states(cleo, QStringLiteral("u1001_u1002")),
                  (QMap<QString, int>{{QStringLiteral("refused"), 403}}));
+
+        // Bob reads it. A pull of the session (what a client that synchronises afresh
+        // brings back) carries each message's state as far as the receipts went, the same
+        // as the status query: the client asks no status of what a pull brought.
+        bob.say(QStringLiteral("read u1001 state-1"));
+        QCOMPARE(bob.waitFor("read-sent"), QStringLiteral("read-sent 1"));
+        do {
+            ack = alice.waitFor(QStringLiteral("stanza "), &from);
+        } while (!ack.isNull() && !ack.endsWith(QStringLiteral(" read_receipts")));
+        QVERIFY(!ack.isNull());
+        const QMap<QString, int> read = {{QStringLiteral("state-1"), 2},
+                                         {QStringLiteral("state-2"), 0}};
+        QCOMPARE(states(alice, QStringLiteral("u1001_u1002")), read);
+        wire::ChatSessionMessageGetRequest pull;
+        pull.set_sessionid("u1001_u1002");
+        pull.set_messageseqno(0);
+        pull.set_len(1000);
+        alice.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(pull));
+        const QPair<int, QByteArray> pulled = iqReply(alice.waitFor("iq sessionmessage"));
+        QCOMPARE(pulled.first, 0);
+        wire::ChatSessionMessageGetResponse history;
+        QVERIFY(
+            history.ParsePartialFromString(QByteArray::fromBase64(pulled.second).toStdString()));
+        QMap<QString, int> brought;
+        for (const auto &m : history.msgs())
+            if (QByteArray::fromStdString(m.id()).startsWith("state-"))
+                brought.insert(QString::fromStdString(m.id()), int(m.status()));
+        QCOMPARE(brought, read);
     }
 
     // ---- group polls and reviews: kept per group for its members, listed in the order made,
