@@ -1047,7 +1047,7 @@ private slots:
         QCOMPARE(screen.title(), title);
         QCOMPARE(screen.cloudLayout(), cloud);
         screen.setCountInTopBar(5);
-        QCOMPARE(screen.title(), title + QStringLiteral(" (5)"));
+        QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
     }
 
     // Another kind of the same chat: its own title, the list back at its top with no
@@ -1090,11 +1090,11 @@ private slots:
         screen.setCountInTopBar(1);
         screen.switchType(MediaOverviewType(kind));
         QCOMPARE(screen.type(), MediaOverviewType(kind));
-        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral(" (1)") : title);
+        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral("(1)") : title);
         QCOMPARE(scroll->scrollTop(), 0);
         QVERIFY(!screen.selectingScrollTimer().isActive());
         screen.switchType(OverviewFiles);
-        QVERIFY(screen.title().endsWith(QStringLiteral(" (1)")));
+        QVERIFY(screen.title().endsWith(QStringLiteral("(1)")));
     }
 
     void columnWidth_data() {
