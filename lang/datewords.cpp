@@ -19,6 +19,19 @@ QString monthWord(int month) {
                                        : QString::number(month);
 }
 
+// The day of the month; in the built-in language with its ordinal suffix (1st, 2nd, 3rd,
+// 4th, 11th to 13th, 21st, 22nd, 23rd, 31st). Other languages place the day in their own text.
+QString dayWord(int day) {
+    const QString number = QString::number(day);
+    if (cLang() != kBuiltInLanguage) return number;
+    const int tens = day % 100 / 10, last = day % 10;
+    const char *suffix = "th";
+    if (tens != 1 && last == 1) suffix = "st";
+    else if (tens != 1 && last == 2) suffix = "nd";
+    else if (tens != 1 && last == 3) suffix = "rd";
+    return number + QLatin1String(suffix);
+}
+
 } // namespace
 
 LangString langDayOfMonth(const QDate &date) {
@@ -29,7 +42,7 @@ LangString langDayOfMonth(const QDate &date) {
     const bool withoutYear = year == thisYear ||
                              (year == thisYear + 1 && (month + 12) - thisMonth <= 3) ||
                              (year == thisYear - 1 && (thisMonth + 12) - month <= 3);
-    const QString day = QString::number(date.day());
+    const QString day = dayWord(date.day());
     if (withoutYear) return lng_month_day(lt_month, monthWord(month), lt_day, day);
     return lng_month_day_year(lt_month, monthWord(month), lt_day, day, lt_year,
                               QString::number(year));

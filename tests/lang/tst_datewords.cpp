@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QtTest>
 
+#include <initializer_list>
+#include <utility>
+
 namespace {
 
 int32 noonOf(const QDate &day) {
@@ -27,17 +30,30 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("expected");
         const QDate feb(2018, 2, 10), oct(2018, 10, 10);
-        QTest::newRow("later this year") << feb << QDate(2018, 12, 31) << "Dec 31th";
-        QTest::newRow("soon this year") << feb << QDate(2018, 3, 1) << "Mar 1th";
+        QTest::newRow("later this year") << feb << QDate(2018, 12, 31) << "Dec 31st";
+        QTest::newRow("soon this year") << feb << QDate(2018, 3, 1) << "Mar 1st";
         QTest::newRow("last year, 3 months") << feb << QDate(2017, 11, 30) << "Nov 30th";
-        QTest::newRow("last year, 4 months") << feb << QDate(2017, 10, 31) << "Oct 31th, 2017";
-        QTest::newRow("next year, far") << feb << QDate(2019, 5, 1) << "May 1th, 2019";
-        QTest::newRow("next year, 11 months") << feb << QDate(2019, 1, 1) << "Jan 1th, 2019";
-        QTest::newRow("two years back") << feb << QDate(2016, 12, 31) << "Dec 31th, 2016";
-        QTest::newRow("two years on") << feb << QDate(2020, 1, 1) << "Jan 1th, 2020";
+        QTest::newRow("last year, 4 months") << feb << QDate(2017, 10, 31) << "Oct 31st, 2017";
+        QTest::newRow("next year, far") << feb << QDate(2019, 5, 1) << "May 1st, 2019";
+        QTest::newRow("next year, 11 months") << feb << QDate(2019, 1, 1) << "Jan 1st, 2019";
+        QTest::newRow("two years back") << feb << QDate(2016, 12, 31) << "Dec 31st, 2016";
+        QTest::newRow("two years on") << feb << QDate(2020, 1, 1) << "Jan 1st, 2020";
         QTest::newRow("next year, 3 months") << oct << QDate(2019, 1, 15) << "Jan 15th";
-        QTest::newRow("next year, 4 months") << oct << QDate(2019, 2, 1) << "Feb 1th, 2019";
-        QTest::newRow("last year from October") << oct << QDate(2017, 12, 1) << "Dec 1th, 2017";
+        QTest::newRow("next year, 4 months") << oct << QDate(2019, 2, 1) << "Feb 1st, 2019";
+        QTest::newRow("last year from October") << oct << QDate(2017, 12, 1) << "Dec 1st, 2017";
+        // The ordinal suffix of every day that differs from "th", and the teens that keep it.
+        for (const auto &[day, word] :
+             std::initializer_list<std::pair<int, const char *>>{{2, "Mar 2nd"},
+                                                                 {3, "Mar 3rd"},
+                                                                 {4, "Mar 4th"},
+                                                                 {11, "Mar 11th"},
+                                                                 {12, "Mar 12th"},
+                                                                 {13, "Mar 13th"},
+                                                                 {21, "Mar 21st"},
+                                                                 {22, "Mar 22nd"},
+                                                                 {23, "Mar 23rd"},
+                                                                 {30, "Mar 30th"}})
+            QTest::newRow(word) << feb << QDate(2018, 3, day) << word;
         QTest::newRow("invalid") << feb << QDate() << "MONTH_ERR";
         QTest::newRow("invalid day") << feb << QDate(2018, 2, 30) << "MONTH_ERR";
     }
@@ -50,13 +66,14 @@ private slots:
         QCOMPARE(QString(langDayOfMonth(date)), expected);
     }
 
+    // Other languages get numbers alone: their own texts place the day.
     void otherLanguagesTakeMonthNumbers() {
         TestSupport::FakeClock clock(1000, noonOf(QDate(2018, 2, 10)));
         TestSupport::ScopedClock useClock(&clock);
         cSetLang(1);
-        QCOMPARE(QString(langDayOfMonth(QDate(2018, 3, 5))), QStringLiteral("3 5th"));
+        QCOMPARE(QString(langDayOfMonth(QDate(2018, 3, 5))), QStringLiteral("3 5"));
         cSetLang(-1);
-        QCOMPARE(QString(langDayOfMonth(QDate(2016, 12, 5))), QStringLiteral("12 5th, 2016"));
+        QCOMPARE(QString(langDayOfMonth(QDate(2016, 12, 5))), QStringLiteral("12 5, 2016"));
         QCOMPARE(QString(langDayOfMonth(QDate())), QStringLiteral("MONTH_ERR"));
     }
 

@@ -247,7 +247,7 @@ private slots:
                  QStringLiteral("Capacity: ") + marker(lt_current) + QStringLiteral(" / ") +
                      marker(lt_max));
         QCOMPARE(QString(lang(lng_month_day__tagged)),
-                 marker(lt_month) + QStringLiteral(" ") + marker(lt_day) + QStringLiteral("th"));
+                 marker(lt_month) + QStringLiteral(" ") + marker(lt_day));
     }
 
     // Runs last: it changes the process's table.
