@@ -537,7 +537,9 @@ private slots:
         Xmpp::setSelf(QStringLiteral("u5"));
         world.window->onSyncData();
         QCOMPARE(world.log.calls(QStringLiteral("box.")),
-                 QStringList{"box.confirm Are you sure you want to sync data? | Sync Data"});
+                 QStringList{"box.confirm Sync Data signs you out and deletes this account's data "
+                             "on this computer: its messages, chats and contacts. What the server "
+                             "keeps is synchronised again when you sign in next. | Sync Data"});
         world.boxes.confirm();
         QVERIFY(world.loggedOut());
         QVERIFY(!QDir(Local::DB::infoDBPath(QStringLiteral("u5@im.test"))).exists());
