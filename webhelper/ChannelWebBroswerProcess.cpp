@@ -295,7 +295,7 @@ void ChannelWebBroswerProcess::onGeDownloadOffsetToSend(QString key, QByteArray 
 
 void ChannelWebBroswerProcess::onStartDownloadToSend(QString key) {
     const TextSource &source = startDownloadInfo();
-    const QString info = source ? source() : QStringLiteral("Download started");
+    const QString info = source ? source() : QStringLiteral("Start download file");
     const QJsonObject answer{{QStringLiteral("key"), key}, {QStringLiteral("info"), info}};
     writeWebFile(QString::fromLatin1(webfile::_41_startDownload), compact(answer));
 }

@@ -1137,7 +1137,7 @@ private slots:
              {"Account step: signing in as u1001", "xmpp password login",
               "first login when app "
               "launching.",
-              "Account step: signed in", "connecting banner: Fetching messages...",
+              "Account step: signed in", "connecting banner: Fetching message..",
               "start to fetch all datas", "Application Info: update check to /app/firmware/upgrade",
               "recv dialogs from local."}) {
             QVERIFY2(log.contains(QLatin1String(line)), line);
@@ -2367,7 +2367,7 @@ private slots:
                  qPrintable(road.why()));
         QVERIFY2(road.waitUntil(QStringLiteral("the poll's one vote"),
                                 [](const Shown &s) {
-                                    return s.text(QStringLiteral("1 voter"),
+                                    return s.text(QStringLiteral("1 pollers"),
                                                   s.first(QStringLiteral("GroupVoteInfoWidget")));
                                 }),
                  qPrintable(road.why()));
@@ -2454,7 +2454,7 @@ private slots:
                  qPrintable(road.why()));
         QVERIFY2(road.waitUntil(QStringLiteral("the review's one reviewer"),
                                 [](const Shown &s) {
-                                    return s.text(QStringLiteral("1 reviewer"),
+                                    return s.text(QStringLiteral("1 reviewers"),
                                                   s.first(QStringLiteral("GroupReviewInfoWidget")));
                                 }),
                  qPrintable(road.why()));
@@ -2509,7 +2509,7 @@ private slots:
         QVERIFY2(road.layerShows(QStringLiteral("SendPreviewBox")), qPrintable(road.why()));
         road.key(QStringLiteral("Return"));
         QVERIFY2(road.noLayer(), qPrintable(road.why()));
-        QVERIFY2(road.clickText(QStringLiteral("Browse by Type"), QStringLiteral("TopBarWidget")),
+        QVERIFY2(road.clickText(QStringLiteral("Scan Type"), QStringLiteral("TopBarWidget")),
                  qPrintable(road.why()));
         QString lastCategory;
         QVERIFY2(road.clickText(QStringLiteral("Default")), qPrintable(road.why()));

@@ -414,8 +414,8 @@ private slots:
         signIn(Key::Bound);
         world.title()->onDiscovery();
         QCOMPARE(world.layerBox(), QStringLiteral("inform ") + QString(lang(lng_discovery_about)));
-        QVERIFY(QString(lang(lng_discovery_about))
-                    .contains(QStringLiteral("\"Allow others to discover me\"")));
+        QVERIFY(
+            QString(lang(lng_discovery_about)).contains(QStringLiteral("\"Allow discover self\"")));
         Xmpp::userSettings(Xmpp::userSettingsName(), false).publicSwitch = true;
         world.title()->onDiscovery();
         QCOMPARE(world.layerBox(), QStringLiteral("discovery"));

@@ -77,11 +77,11 @@ private slots:
         QTest::addColumn<QList<QVariant>>("callees");
         QTest::addColumn<bool>("conference");
         QTest::addColumn<QString>("text");
-        QTest::newRow("conference") << kThree << true << "Participants: A (Caller), B, C";
+        QTest::newRow("conference") << kThree << true << "Participant: A(Caller), B, C";
         QTest::newRow("one to one")
             << QList<QVariant>{callee("u100", "Me"), callee("b2", "B")} << false << "B";
         QTest::newRow("empty call") << QList<QVariant>() << false << "";
-        QTest::newRow("empty conference") << QList<QVariant>() << true << "Participants: ";
+        QTest::newRow("empty conference") << QList<QVariant>() << true << "Participant: ";
     }
     void participants() {
         QFETCH(QList<QVariant>, callees);
@@ -97,11 +97,11 @@ private slots:
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("status");
         QTest::newRow("incoming") << true << "" << QStringList{"accept", "reject"}
-                                  << "Conference invitation...";
+                                  << "Conference inviting...";
         QTest::newRow("outgoing") << false << "" << QStringList{"cancel"} << "Inviting...";
         QTest::newRow("in progress")
             << true << "video" << QStringList{"end", "show", "hide"} << "In Conference.";
-        QTest::newRow("ended") << true << "end" << QStringList() << "Conference ended.";
+        QTest::newRow("ended") << true << "end" << QStringList() << "Conference End.";
         QTest::newRow("joined") << true << "joined" << QStringList{"show", "hide"}
                                 << "In conference...";
     }

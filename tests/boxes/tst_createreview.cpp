@@ -283,7 +283,7 @@ private slots:
         QTest::newRow("blank first of two")
             << QStringList{"||", "Speed|1|5"} << "Please input index name" << 0;
         QTest::newRow("same names")
-            << QStringList{"Speed|1|5", "Speed|1|5"} << "Index names should not repeat" << 1;
+            << QStringList{"Speed|1|5", "Speed|1|5"} << "Index name should not be the same" << 1;
         QTest::newRow("names differ in case")
             << QStringList{"Speed|1|5", "speed|A|C"} << QString() << -1;
     }
@@ -342,7 +342,7 @@ private slots:
         QTest::keyClick(last->lowField(), Qt::Key_Tab);
         QTest::keyClick(last->highField(), Qt::Key_Tab);
         QCOMPARE(section()->items().size(), 20);
-        QCOMPARE(error(), QString("At most 20 scores can be added to one review"));
+        QCOMPARE(error(), QString("Less than 20 scores can be added in one review"));
     }
 
     // Added subjects can be deleted and draw their line; the 51st is refused with its reason.
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(error(), QString());
         inner()->onAddNewSubject();
         QCOMPARE(inner()->subjects().size(), 50);
-        QCOMPARE(error(), QString("At most 50 subjects can be added at a time"));
+        QCOMPARE(error(), QString("Less than 50 subjects can be added at a time"));
         emit added->deleteClick();
         QCOMPARE(inner()->subjects().size(), 49);
     }
@@ -372,7 +372,7 @@ private slots:
         CreateUploadFileWidget *row = attach(second, "late.txt", QString());
         QVERIFY(row);
         form()->onCreate();
-        QCOMPARE(error(), QString("Attachment late.txt is still uploading"));
+        QCOMPARE(error(), QString("Attachment late.txt uploading"));
         row->onFileUploaded(CloudFileResult(1), QString(), row->keys().key, QString());
         form()->onCreate();
         QCOMPARE(error(), QString("Attachment late.txt upload failed"));
@@ -380,11 +380,11 @@ private slots:
         first->subjectField()->setTextFast("Fine subject");
         second->subjectField()->setTextFast(" x ");
         form()->onCreate();
-        QCOMPARE(error(), QString("Subject should be 2 to 1000 characters"));
+        QCOMPARE(error(), QString("Subject should be from 2 to 1000 words"));
         QCOMPARE(focused(), second->subjectField());
         second->subjectField()->setTextFast("Second subject");
         form()->onCreate();
-        QCOMPARE(error(), QString("Index names should not repeat"));
+        QCOMPARE(error(), QString("Index name should not be the same"));
         QCOMPARE(creates().size(), 0);
     }
 
@@ -397,7 +397,7 @@ private slots:
         FlatTextarea *last = subjects.last()->subjectField();
         QVERIFY(last->visibleRegion().isEmpty());
         form()->onCreate();
-        QCOMPARE(error(), QString("Subject should be 2 to 1000 characters"));
+        QCOMPARE(error(), QString("Subject should be from 2 to 1000 words"));
         QCOMPARE(focused(), last);
         QVERIFY(!last->visibleRegion().isEmpty());
     }
@@ -437,7 +437,7 @@ private slots:
         _session->clientState = 0;
         inner()->subjects().first()->subjectField()->setTextFast("Review");
         form()->onCreate();
-        QCOMPARE(error(), QString("Server error, please try again later."));
+        QCOMPARE(error(), QString("Server error, please try later."));
         QVERIFY(!form()->sending());
         QVERIFY(form()->cover()->isHidden());
         QVERIFY(form()->sendingLabel()->isHidden());
@@ -557,7 +557,7 @@ private slots:
             QCOMPARE(item->lowField()->placeholderShown(), QString("Minimum"));
             QCOMPARE(item->highField()->placeholderShown(), QString("Maximum"));
             const QString name = item->nameField()->placeholderShown();
-            QVERIFY(name == "Please input the index name (at most 20 characters)" ||
+            QVERIFY(name == "Please input index name(limited in 20 words)" ||
                     name.endsWith(QChar(0x2026)));
             QCOMPARE(item->rangeX(), item->lowField()->x());
         }

@@ -168,7 +168,7 @@ private slots:
                                     << "You should open security mode first";
         QTest::newRow("subject of 1") << ""
                                       << " L " << ab << ""
-                                      << "Subject should be 2 to 1000 characters";
+                                      << "Subject should be from 2 to 1000 words";
         // The fields keep 1000 and 100 characters: longer input is cut as typed.
         QTest::newRow("subject of 1001, cut") << "" << QString(1001, 's') << ab << "" << QString();
         QTest::newRow("subject of 2") << ""
@@ -178,17 +178,17 @@ private slots:
             << "Lunch" << QStringList{"a", QString(101, 'o')} << "" << QString();
         QTest::newRow("repeat") << ""
                                 << "Lunch" << QStringList{"a", "", " a "} << ""
-                                << "Options 1 and 3 are the same";
+                                << "Option 1 and 3 repeat";
         QTest::newRow("one kept") << ""
                                   << "Lunch" << QStringList{"a", "", ""} << ""
-                                  << "There should be at least 2 options";
+                                  << "Options should be more than 2 items";
         QTest::newRow("no maximum") << ""
                                     << "Lunch" << ab << "-"
-                                    << "Please set how many options can be selected";
+                                    << "Please set max option number can be selected";
         QTest::newRow("maximum above kept")
             << ""
             << "Lunch" << QStringList{"a", "b", ""} << "3"
-            << "The number to select can't exceed the number of options";
+            << "Max option number can't be more than option's number";
         QTest::newRow("A and a differ") << ""
                                         << "Lunch" << QStringList{"A", "a"} << "" << QString();
     }
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(form()->submitButton()->isHidden());
         _session->clientState = 0;
         form()->onCreate();
-        QCOMPARE(error(), QString("Server error, please try again later."));
+        QCOMPARE(error(), QString("Server error, please try later."));
         QVERIFY(!form()->submitButton()->isHidden());
     }
 
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(inner()->rows().size(), 15);
         inner()->onAddNewOption();
         QCOMPARE(inner()->rows().size(), 15);
-        QCOMPARE(error(), QString("There can't be more than 15 options"));
+        QCOMPARE(error(), QString("Option can not be more than 15"));
         form()->reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         inner()->onAddNewOption();
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(first.key.second, first.key.first + "c.txt");
         QVERIFY(first.key.first.startsWith("uid-"));
         QVERIFY(first.key.first != second.key.first);
-        QCOMPARE(inner()->checkUpload(), QString("Attachment c.txt is still uploading"));
+        QCOMPARE(inner()->checkUpload(), QString("Attachment c.txt uploading"));
         // Progress of another upload changes nothing; the own one is counted.
         inner()->uploads().at(0)->onUploadProgress({"other", "x"}, 500);
         QCOMPARE(inner()->uploads().at(0)->progressLabel()->text(), QString("0 / 700 B"));
@@ -298,7 +298,7 @@ private slots:
         _dialog.answers = QStringList{file, file, file, file, file};
         for (int i = 0; i < 5; ++i) inner()->onUploadFileClick();
         QCOMPARE(inner()->uploads().size(), 5);
-        QCOMPARE(error(), QString("There can't be more than 5 attachments"));
+        QCOMPARE(error(), QString("Attachment number can't be more than 5"));
         form()->reset();
         QVERIFY(inner()->uploads().isEmpty());
         QCOMPARE(inner()->rows().size(), 3);

@@ -134,8 +134,7 @@ private slots:
         box->onSubmit();
         QCOMPARE(!box->pendingRequest().isEmpty(), sent);
         if (!sent) {
-            QCOMPARE(box->errorText(),
-                     QStringLiteral("Department group is limited to 48 characters"));
+            QCOMPARE(box->errorText(), QStringLiteral("Department Group limited in 48 words"));
             return;
         }
         QVERIFY(session.answerResult(session.iqs().last(), okAnswer()));
@@ -161,8 +160,7 @@ private slots:
         QVERIFY(session.answerError(asked[1])); // another text: not the pending request
         QVERIFY(box->errorText().isEmpty());
         QVERIFY(session.answerError(session.iqs().last()));
-        QCOMPARE(box->errorText(),
-                 QStringLiteral("Setting the alias failed, please try again later"));
+        QCOMPARE(box->errorText(), QStringLiteral("Set alias failed, please try again later"));
         QVERIFY(box->pendingRequest().isEmpty());
         emit session.manager->serverForbiddenEditUserBasicinfoChange(true);
         QVERIFY(_world.layer->hiding);

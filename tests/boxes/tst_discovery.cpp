@@ -134,7 +134,7 @@ private slots:
         publicUserBoxInner *list = box->userList();
         QCOMPARE(list->rowHeight(), 10 + 42 + 21 + 10);
         QCOMPARE(list->linkRowHeight(), 10 + 42 + 10);
-        QCOMPARE(box->titleText(), QStringLiteral("Interesting People"));
+        QCOMPARE(box->titleText(), QStringLiteral("Interesting Person"));
         paintList(list);
         QList<SentStanza> pages = d.sentOf("publicuser");
         QCOMPARE(pages.size(), 1);
@@ -177,7 +177,7 @@ private slots:
         Discovery d;
         auto *box = _world.show(new publicPeerScanBox());
         box->changeInner();
-        QCOMPARE(box->titleText(), QStringLiteral("Interesting Groups"));
+        QCOMPARE(box->titleText(), QStringLiteral("Interesting Group"));
         publicGroupBoxInner *list = box->groupList();
         paintList(list);
         QList<SentStanza> pages = d.sentOf("publicmuc");

@@ -159,11 +159,11 @@ private slots:
         QTest::newRow("15 units in spaces")
             << QStringLiteral("  abcdefghijklmno  ") << true << QString();
         QTest::newRow("16 units") << QStringLiteral("abcdefghijklmnop") << false
-                                  << QStringLiteral("Group name is limited to 15 characters");
+                                  << QStringLiteral("Group Name limited in 15 words");
         // Two surrogate pairs count four units.
         QTest::newRow("16 units with pairs")
             << (QStringLiteral("abcdefghijkl") + QString::fromUcs4(U"\U0001F600\U0001F600"))
-            << false << QStringLiteral("Group name is limited to 15 characters");
+            << false << QStringLiteral("Group Name limited in 15 words");
     }
     void newGroupName() {
         QFETCH(QString, name);
@@ -280,7 +280,7 @@ private slots:
             QVERIFY(box->photoPreview().isNull());
             return;
         }
-        QCOMPARE(cropBox->caption(), QStringLiteral("Select a square area for the group photo"));
+        QCOMPARE(cropBox->caption(), QStringLiteral("Select a square area for group photo"));
         cropBox->onSend();
         QCOMPARE(_world.layer->current, static_cast<LayeredWidget *>(box));
         QCOMPARE(box->photo().width(), box->photo().height());
@@ -343,9 +343,9 @@ private slots:
         FoldContentInner *inner = box->inner();
         QCOMPARE(inner->sections().size(), 2);
         const FoldTitle *mine = inner->sections().value(1), *others = inner->sections().value(2);
-        QCOMPARE(mine->text(), QStringLiteral("Groups Created by Me"));
+        QCOMPARE(mine->text(), QStringLiteral("Group Created by Me"));
         QCOMPARE(mine->count(), 2);
-        QCOMPARE(others->text(), QStringLiteral("Groups Created by Others"));
+        QCOMPARE(others->text(), QStringLiteral("Group Created by Others"));
         QCOMPARE(others->count(), 3);
         const int row = inner->rowHeight(), band = int(st::boxTitleHeight) / 2;
         QCOMPARE(inner->contentHeight(), 2 * band + 5 * row);
@@ -482,7 +482,7 @@ private slots:
         QTest::newRow("read") << 0 << two << three << QStringLiteral("Unread members (2)")
                               << QStringLiteral("Read members (3)");
         QTest::newRow("burn") << 1 << two << three << QStringLiteral("Unburnt members (2)")
-                              << QStringLiteral("Burnt members (3)");
+                              << QStringLiteral("Burned members (3)");
         QTest::newRow("empty") << 0 << QStringList() << QStringList()
                                << QStringLiteral("Unread members")
                                << QStringLiteral("Read members");

@@ -170,7 +170,7 @@ private slots:
         const int grid = 85;
         const int feedback = inner.member("u3")->feedbackHeight;
         QCOMPARE(total, grid + 5 + 27 + 2 * block + 5 + 27 + feedback + 5);
-        // Non-reviewers: the grid and the empty strip of the score title, nothing else.
+        // Unreviewers: the grid and the empty strip of the score title, nothing else.
         Answers b;
         ReviewList none = b.review("u4", {}, QString());
         GroupReviewInfoResultInner bare(nullptr, kResultsGroup, none, indexes({"Speed"}));

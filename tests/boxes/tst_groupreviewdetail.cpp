@@ -227,7 +227,7 @@ private slots:
         QTest::addColumn<QString>("outcome"); // "sent", "asked" or the error
         QTest::newRow("no scores, no feedback") << QStringList{} << false << ""
                                                 << ""
-                                                << "Feedback cannot be empty";
+                                                << "Feedback can not be empty";
         QTest::newRow("no scores, feedback") << QStringList{} << false << ""
                                              << "ok"
                                              << "sent";
@@ -242,7 +242,7 @@ private slots:
                                                 << "sent";
         QTest::newRow("reviewed without feedback, empty") << QStringList{"1-10"} << true << ""
                                                           << ""
-                                                          << "Feedback cannot be empty";
+                                                          << "Feedback can not be empty";
     }
     void submitDecisions() {
         QFETCH(QStringList, ranges);
@@ -264,8 +264,10 @@ private slots:
         } else if (outcome == "asked") {
             QVERIFY(submits().isEmpty());
             QVERIFY(box);
-            QCOMPARE(box->label()->text(),
-                     QString("The score cannot be changed after submission. Submit it now?"));
+            QCOMPARE(
+                box->label()->text(),
+                QString(
+                    "The score cannot be modified after submission. Do you confirm submission? "));
             box->onConfirm();
             QCOMPARE(submits().size(), 1);
             const auto request = submits().first().payload<wire::MucReviewRequest>();
@@ -373,7 +375,7 @@ private slots:
         auto empty = makeReview(9, {"1-10"});
         detail()->reset(empty.get());
         detail()->onExportFeedback();
-        QCOMPARE(error(), QString("Feedback is empty, there is nothing to export"));
+        QCOMPARE(error(), QString("Feedback is empty and you can not export"));
     }
 
     // A fresh copy of the shown review whose originator the registry does not hold: the pane

@@ -263,7 +263,7 @@ private slots:
         if (selected < 0) {
             QVERIFY(box->list()->isHidden());
             QVERIFY(box->detailArea()->isHidden());
-            QCOMPARE(box->emptyLabel()->text(), QString("No Past Votes"));
+            QCOMPARE(box->emptyLabel()->text(), QString("No History Vote"));
             QVERIFY(!box->emptyLabel()->isHidden());
         }
     }
@@ -276,8 +276,8 @@ private slots:
         // The id is compared in 32 bits, as the window addresses polls.
         emit manager()->submitGroupVoteResult(false, kGroupName, (1ULL << 32) + 1, "low", -1);
         QCOMPARE(_log.calls("detailError"),
-                 (QStringList{"detailError Server error, please try again later.",
-                              "detailError kept", "detailError low"}));
+                 (QStringList{"detailError Server error, please try later.", "detailError kept",
+                              "detailError low"}));
         QCOMPARE(box->order(), (QList<quint32>{1, 2}));
     }
 
@@ -295,7 +295,7 @@ private slots:
         emit manager()->createVoteResult(false, kGroupName, "req-1", ~0ULL, "late");
         emit manager()->createVoteResult(false, "u100_9", "req-2", ~0ULL, QString());
         QCOMPARE(_log.calls(), (QStringList{"submitEnabled 1", "submitEnabled 1",
-                                            "formError Server error, please try again later."}));
+                                            "formError Server error, please try later."}));
         _log.clear();
         // The late success of an abandoned request, and one for another group.
         emit manager()->createVoteResult(true, kGroupName, "req-1", 40, QString());
@@ -484,7 +484,7 @@ private slots:
         QCOMPARE(box.record(8)->statusLine(), QString("Running"));
         emit manager()->deleteGroupReviewResult(true, kGroupName, 7, QString());
         emit manager()->deleteGroupReviewResult(true, kGroupName, 8, QString());
-        QCOMPARE(box.emptyLabel()->text(), QString("No Past Reviews"));
+        QCOMPARE(box.emptyLabel()->text(), QString("No History Review"));
         QVERIFY(!box.emptyLabel()->isHidden());
     }
 };

@@ -136,9 +136,9 @@ private slots:
         QTest::addColumn<QString>("viewer");
         QTest::addColumn<bool>("sees");
         QTest::addColumn<QString>("note");
-        const QString self = "Only you can view the results",
-                      admins = "The admins and owner can view the results",
-                      all = "Everyone can view the results";
+        const QString self = "Only You can scan result",
+                      admins = "The admins and owner can scan result",
+                      all = "Everyone can scan result";
         QTest::newRow("0 originator") << 0 << "u100" << true << self;
         QTest::newRow("0 owner") << 0 << "u102" << false << self;
         QTest::newRow("1 owner") << 1 << "u102" << true << admins;
@@ -189,8 +189,8 @@ private slots:
         detail()->mouseEventItemIndex(list, 0, ListViewDelegate::MouseHover);
         const ListViewRow *row = list->rowByIndex(0);
         QVERIFY(row);
-        const QString count = lng_group_vote_poll_count(lt_number, votes);
-        QCOMPARE(count, votes == 1 ? QString("1 vote") : QString("1234567 votes"));
+        const QString count = lng_group_vote_poll_count(lt_number, QString::number(votes));
+        QCOMPARE(count, votes == 1 ? QString("1 polls") : QString("1234567 polls"));
         const int countLeft = row->width() - row->marginRight() -
                               st::contactsNameFont->width(count) - int(st::historyScroll.width);
         const QWidget *link = detail()->control("details");
@@ -293,7 +293,7 @@ private slots:
         cSetSecurityMode(true);
         detail()->reset(poll.get());
         detail()->onVote();
-        QCOMPARE(detail()->errorLine()->text(), QString("Please select an option"));
+        QCOMPARE(detail()->errorLine()->text(), QString("Please select option"));
         click(2);
         click(0);
         QVERIFY(sent("mucvote#vote").isEmpty());
@@ -361,7 +361,7 @@ private slots:
         detail()->reset(poll.get());
         detail()->onExportFeedback();
         QCOMPARE(detail()->errorLine()->text(),
-                 QString("Feedback is empty, there is nothing to export"));
+                 QString("Feedback is empty and you can not export"));
         QVERIFY(!_box->findChild<VoteInformBox *>());
         auto *quiet = new GroupVoteInfo::UserMucVoteResult;
         quiet->voter = "u102";

@@ -119,7 +119,7 @@ private slots:
 
         emit box->addLink()->clicked();
         QCOMPARE(_layer->current, static_cast<LayeredWidget *>(box));
-        QCOMPARE(box->errorShown(), QString("The number of labels should not exceed five"));
+        QCOMPARE(box->errorShown(), QString("The num of labels should not be over five"));
         // The line goes when its single 3 s timer fires.
         auto *timer = box->findChild<QTimer *>();
         QVERIFY(timer && timer->isActive() && timer->isSingleShot());
@@ -136,7 +136,7 @@ private slots:
         QTest::newRow("20 units") << -1 << QString(20, 'x')
                                   << QString("[\"a\",\"b\",\"%1\"]").arg(QString(20, 'x')) << "";
         QTest::newRow("21 units") << -1 << QString(21, 'x') << ""
-                                  << "Label should be at most 20 characters";
+                                  << "Label should be in 20 words";
         QTest::newRow("edited") << 1 << "B"
                                 << "[\"a\",\"B\"]"
                                 << "";
@@ -220,12 +220,12 @@ private slots:
         _fx->clientState = 0;
         pressRow(box->inner(), 0);
         emit box->deleteButton()->clicked();
-        QCOMPARE(box->errorShown(), QString("Change failed! Please try again later"));
+        QCOMPARE(box->errorShown(), QString("Change Failed!Please try again later"));
         QCOMPARE(_labels, QStringList({"a", "b"}));
         QCOMPARE(box->inner()->sels(), QList<int>({0}));
         QString error;
         QVERIFY(!box->submitLabel(-1, QStringLiteral("c"), &error));
-        QCOMPARE(error, QString("Service not responding, check your network and try again later."));
+        QCOMPARE(error, QString("Service not respond, check your network and try again later."));
         QCOMPARE(_changes, 0);
         QVERIFY(sent().isEmpty());
     }

@@ -184,7 +184,7 @@ private slots:
         QVERIFY(world.box->searchList()->rows().isEmpty());
         QVERIFY(!world.box->searchList()->noResultLabel()->isHidden());
         QCOMPARE(world.box->searchList()->noResultLabel()->text(),
-                 QStringLiteral("No related contacts"));
+                 QStringLiteral("Have no related contacts"));
         // A failed search shows no label and leaves the list empty.
         world.type(QStringLiteral("zzz"));
         world.fire();

@@ -213,14 +213,14 @@ private slots:
     }
 
     // Groups: the switch asks (1, 300, ""), a full page gives "Load more" and the next page
-    // starts at 300; the titles; no groups at all reads "No articles!".
+    // starts at 300; the titles; no groups at all reads "No article!".
     void groups() {
         {
             Directory empty;
             empty.load();
             empty.click(OrganizationShowList::switchKey());
             empty.answerGroups(empty.sentOf("publicmuc").last(), 0, 0);
-            QCOMPARE(empty.list->statusText(), QStringLiteral("No articles!"));
+            QCOMPARE(empty.list->statusText(), QStringLiteral("No article!"));
             // The empty page was the last: switching back and forth asks nothing more.
             QSignalSpy switched(empty.list, &OrganizationPeerInner::switchType);
             empty.click(0); // the switch, first of the group rows
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(switched.size(), 1);
         QCOMPARE(titles.size(), 1);
         QCOMPARE(d.sentOf("publicmuc").size(), 1);
-        QCOMPARE(titles.last()[0].toString(), QStringLiteral("Interesting Groups"));
+        QCOMPARE(titles.last()[0].toString(), QStringLiteral("Interesting Group"));
         QCOMPARE(groupAsked(d.sentOf("publicmuc").last()).index(), quint64(1));
         QCOMPARE(groupAsked(d.sentOf("publicmuc").last()).len(), quint64(300));
         QCOMPARE(d.list->statusText(), QStringLiteral("Searching..."));
@@ -401,7 +401,7 @@ private slots:
                                           ListViewDelegate::MouseClick);
         QVERIFY(box->foot()->isHidden());
         QCOMPARE(box->filter()->elidedPlaceholder().isEmpty(), false);
-        QCOMPARE(box->title(), QStringLiteral("Interesting Groups"));
+        QCOMPARE(box->title(), QStringLiteral("Interesting Group"));
         box->inner()->mouseEventItemIndex(box->inner()->listView(), 0,
                                           ListViewDelegate::MouseClick);
         QVERIFY(!box->foot()->isHidden());

@@ -319,9 +319,8 @@ private slots:
         auto *inform = qobject_cast<InformBox *>(_world.layer->current);
         QVERIFY(inform);
         // The text keeps its leading blank; the box's text layout drops it.
-        QCOMPARE(QString(lang(lng_create_group_fail_dialog)),
-                 QStringLiteral(" Group creation failed"));
-        QCOMPARE(inform->message().text().original(), QStringLiteral("Group creation failed"));
+        QCOMPARE(QString(lang(lng_create_group_fail_dialog)), QStringLiteral(" Create Group Fail"));
+        QCOMPARE(inform->message().text().original(), QStringLiteral("Create Group Fail"));
         QCOMPARE(settingsClosed, 0);
         QVERIFY(uploadedPhotos.isEmpty());
         CreateGroupPeerSelectBox::setSettingsCloser(previousCloser);

@@ -329,7 +329,7 @@ private slots:
         QVERIFY(box->contactTree()->isHidden());
         QVERIFY(!box->publicUsers()->isHidden());
         QVERIFY(!box->contactsMode());
-        QCOMPARE(box->titleText(), QStringLiteral("Discover Interesting People"));
+        QCOMPARE(box->titleText(), QStringLiteral("Discover Interesting Person"));
         QCOMPARE(box->footer()->cancelButton->fullText(), QStringLiteral("BACK"));
         QCOMPARE(box->publicUsers()->holdPeers(), QStringList(Xmpp::selfName()));
         QCOMPARE(page.requests(), before + 1);

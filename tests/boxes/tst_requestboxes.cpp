@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(box->secondLine().plainText(), QStringLiteral("@design"));
         box->field()->setText(k16);
         pressEnter(box->field());
-        QCOMPARE(box->errorText(), QStringLiteral("Comments are limited to 15 characters"));
+        QCOMPARE(box->errorText(), QStringLiteral("Comments limited in 15 chars"));
         QVERIFY(box->field()->decoration().error());
         QVERIFY(_fx->iqs().isEmpty());
 
@@ -271,7 +271,7 @@ private slots:
         box->field()->setText(QStringLiteral("x"));
         sendClick(box->okButton());
         QCOMPARE(box->errorText(),
-                 QStringLiteral("Service not responding, check your network and try again later."));
+                 QStringLiteral("Service not respond, check your network and try again later."));
         QVERIFY(calls.isEmpty());
         box->field()->setText(QStringLiteral("y"));
         QVERIFY(box->errorText().isEmpty());
@@ -298,13 +298,13 @@ private slots:
         QTest::addColumn<QString>("sent");   // the alias sent, "-" for nothing
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("closed");
-        const QString failed = QStringLiteral("Setting the alias failed, please try again later");
+        const QString failed = QStringLiteral("Set alias failed, please try again later");
         QTest::newRow("empty alias sent") << "  " << true << "ok"
                                           << "" << QString() << true;
         QTest::newRow("15 trimmed") << " " + k15 + " " << true << "ok" << k15 << QString() << true;
         QTest::newRow("16") << k16 << true << ""
                             << "-"
-                            << "Alias should be at most 15 characters" << false;
+                            << "Alias should be in 15 words" << false;
         QTest::newRow("answer about another contact") << "Bo" << true << "other"
                                                       << "Bo" << QString() << false;
         QTest::newRow("failure") << "Bo" << true << "fail"
@@ -352,10 +352,10 @@ private slots:
         QCOMPARE(box->field()->getLastText(), QStringLiteral("Me"));
         box->field()->setText(QStringLiteral("   "));
         pressEnter(box->field());
-        QCOMPARE(box->errorText(), QStringLiteral("Nickname cannot be empty"));
+        QCOMPARE(box->errorText(), QStringLiteral("Nickname can not be empty"));
         box->field()->setText(k16);
         pressEnter(box->field());
-        QCOMPARE(box->errorText(), QStringLiteral("Nickname should be at most 15 characters"));
+        QCOMPARE(box->errorText(), QStringLiteral("Nickname should be in 15 words"));
         QVERIFY(_fx->iqs().isEmpty());
         emit _fx->manager->serverForbiddenEditUserBasicinfoChange(false);
         QVERIFY(!closing(box));
@@ -388,9 +388,9 @@ private slots:
         QCOMPARE(inner->contactsList(), (QStringList{"u3", "u4", "u9", "u100_2"}));
         QCOMPARE(inner->rowData("u3").status.plainText(), QStringLiteral("reason: x"));
         QCOMPARE(inner->rowData("u9").status.plainText(),
-                 QStringLiteral("wants to become friends with you"));
+                 QStringLiteral("want to become friend with you"));
         QCOMPARE(inner->rowData("u100_2").status.plainText(),
-                 QStringLiteral("2 users sent join applications"));
+                 QStringLiteral("2 users sent the join applications"));
         QCOMPARE(inner->rowData("u4").name.plainText(), QStringLiteral("u4"));
         QCOMPARE(inner->height(), 4 * inner->rowHeight());
 
@@ -451,7 +451,7 @@ private slots:
         auto *tips = qobject_cast<TipsMessageBox *>(_layer->current);
         QVERIFY(tips);
         QCOMPARE(answered.value(0).value(0).toString(),
-                 QStringLiteral("Added: \n\tA\n\tB\nAccepted 3 members into [G]\n"));
+                 QStringLiteral("Added: \n\tA\n\tB\nAccept 3 member joined [G]\n"));
     }
 
     // Ignore: users are refused without a request back; the applicants leave the kept records
@@ -473,7 +473,7 @@ private slots:
         auto *tips = qobject_cast<TipsMessageBox *>(_layer->current);
         QVERIFY(tips);
         QCOMPARE(answered.value(0).value(0).toString(),
-                 QStringLiteral("Ignored 1 application to join [G]\nNot sent: \n\tA\n"));
+                 QStringLiteral("Ignored 1 member joined [G]\nNot sent: \n\tA\n"));
     }
 };
 

@@ -151,7 +151,7 @@ private slots:
         QTest::newRow("131474") << 131474 << ""
                                 << "User is locked. Please try again later.";
         QTest::newRow("131473") << 131473 << ""
-                                << "User does not exist.";
+                                << "User does not exists.";
         QTest::newRow("131475") << 131475 << ""
                                 << "Maximum login sessions exceeded.";
         QTest::newRow("host not found") << 400001 << ""
@@ -308,7 +308,7 @@ private slots:
         auto *box = _world.show(new loginPasswordBox(), true);
         box->field()->setText(QStringLiteral("   "));
         box->loginButton()->clicked();
-        QCOMPARE(box->errorText(), QStringLiteral("The password is empty. Please input it."));
+        QCOMPARE(box->errorText(), QStringLiteral("Empty password. Please input."));
         QVERIFY(_session->calls.isEmpty());
     }
 
@@ -607,21 +607,21 @@ private slots:
             << old << QString::fromUtf8("N\xc3\xa9w12345") << QString::fromUtf8("N\xc3\xa9w12345")
             << 2 << "Invalid password format"
             << "new";
-        const QString caseText = "Password MUST contain capital letters and numbers";
+        const QString caseText = "Password MUST contains Capital Letters And Numbers at least";
         QTest::newRow("4 no digit, 7 long wins over length") << old << "abcdefg"
                                                              << "abcdefg" << 2 << caseText << "new";
         QTest::newRow("4 empty new") << old << ""
                                      << "" << 2 << caseText << "new";
-        const QString length = "New password should be 8 - 30 characters";
+        const QString length = "New password should be in 8 - 30 words";
         QTest::newRow("5 seven") << old << "abc1234"
                                  << "abc1234" << 2 << length << "new";
         QTest::newRow("5 thirty-one")
             << old << "a" + QString(30, '1') << "a" + QString(30, '1') << 2 << length << "new";
         QTest::newRow("6 confirmation differs") << old << "New12345"
-                                                << "New123456" << 2 << "New passwords do not match"
+                                                << "New123456" << 2 << "Confirm new password failed"
                                                 << "new";
         QTest::newRow("7 same as old")
-            << old << old << old << 2 << "New password cannot be the same as the old password"
+            << old << old << old << 2 << "New password can not be the same as Old password"
             << "new";
         QTest::newRow("8 wrong old") << "Other123"
                                      << "New12345"
@@ -630,7 +630,7 @@ private slots:
         QTest::newRow("9 disconnected")
             << old << "New12345"
             << "New12345" << 5
-            << "Changing the password failed, please check your network and try again later."
+            << "Change password failed, please check your network and try again later."
             << "unchanged";
         QTest::newRow("lower case, eight") << old << "abcdefg1"
                                            << "abcdefg1" << 2 << ""

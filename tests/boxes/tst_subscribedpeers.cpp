@@ -138,7 +138,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("empty");
         QTest::newRow("no bot") << int(Kind::Bots) << QStringList() << QStringList() << "Bot"
-                                << "No subscribed bots";
+                                << "No subscribed bot";
         QTest::newRow("three bots") << int(Kind::Bots) << QStringList{"b3", "b1", "b2"}
                                     << QStringList{"b3", "b1", "b2"} << "Bot (3)"
                                     << "";
@@ -149,7 +149,7 @@ private slots:
             << "";
         QTest::newRow("no channel")
             << int(Kind::Channels) << QStringList() << QStringList() << "Channel"
-            << "No subscribed channels";
+            << "No subscribed channel";
         QTest::newRow("two channels") << int(Kind::Channels) << QStringList{"c2", "c1"}
                                       << QStringList{"c2", "c1"} << "Channel (2)"
                                       << "";
@@ -261,11 +261,11 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("bot, error") << int(Kind::Bots) << -2 << "No bots!";
-        QTest::newRow("bot, server code") << int(Kind::Bots) << 500 << "No bots!";
-        QTest::newRow("bot, nothing found") << int(Kind::Bots) << 0 << "No bots!";
-        QTest::newRow("channel, error") << int(Kind::Channels) << -1 << "No channels!";
-        QTest::newRow("channel, nothing found") << int(Kind::Channels) << 0 << "No channels!";
+        QTest::newRow("bot, error") << int(Kind::Bots) << -2 << "No bot!";
+        QTest::newRow("bot, server code") << int(Kind::Bots) << 500 << "No bot!";
+        QTest::newRow("bot, nothing found") << int(Kind::Bots) << 0 << "No bot!";
+        QTest::newRow("channel, error") << int(Kind::Channels) << -1 << "No channel!";
+        QTest::newRow("channel, nothing found") << int(Kind::Channels) << 0 << "No channel!";
     }
     void errorIsEmptyResult() {
         QFETCH(int, kind);
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(list.state(), State::Searching);
         world.fixture.tick(200);
         QCOMPARE(list.state(), State::Result);
-        QCOMPARE(list.emptyText(), QStringLiteral("No channels!"));
+        QCOMPARE(list.emptyText(), QStringLiteral("No channel!"));
     }
 
     // Not connected: nothing is sent and the view stays waiting without text.

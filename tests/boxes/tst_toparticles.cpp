@@ -150,8 +150,8 @@ private slots:
         list.onScrolled();
         QCOMPARE(world.pages(), QStringList{"1/60"});
         QVERIFY(list.pagingStopped());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
-        QCOMPARE(ownTexts(list), QStringList{"No articles!"});
+        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
+        QCOMPARE(ownTexts(list), QStringList{"No article!"});
     }
 
     // Rows that reach far below: the next page waits until scrolling brings the bottom
@@ -235,7 +235,7 @@ private slots:
         ChannelTopArticleListView list(nullptr);
         list.init();
         QCOMPARE(world.pages(), QStringList());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
+        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
     }
 
     // A page of another id is dropped; a repeated id gives one row at its later place

@@ -389,9 +389,9 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("sent");
         const QString none;
-        const QString cs = QStringLiteral("Documents cannot be sent to Orvo Pondra");
-        const QString channel = QStringLiteral("Documents cannot be sent to a channel");
-        const QString bigBox = QStringLiteral("File size is greater than 1500 MB, not supported!");
+        const QString cs = QStringLiteral("Does not support to send documents to Orvo Pondra");
+        const QString channel = QStringLiteral("Does not support to send documents to Channel");
+        const QString bigBox = QStringLiteral("File size is greater than 1500 MB, not support!");
         const QString big =
             QStringLiteral("W|Upload file: %1, bigger than: 1500 MB, cannot upload !");
         const QString occupied = QStringLiteral(
@@ -422,7 +422,7 @@ private slots:
             << "file" << qint64(1573912576) << bigBox << true << big << false;
         QTest::newRow("missing document")
             << "u2" << true << "document"
-            << "missing" << qint64(0) << "Cannot upload, file does not exist: %1" << true
+            << "missing" << qint64(0) << "Cannot upload, file not existed: %1" << true
             << "W|Upload not existed file: %1" << false;
         QTest::newRow("empty document")
             << "u2" << true << "document"
@@ -433,11 +433,11 @@ private slots:
         // Nothing opened at either: a FIFO would wait for a writer. (Documents find them empty.)
         QTest::newRow("socket") << "u2" << true << "video"
                                 << "socket" << qint64(0)
-                                << "Cannot upload, file in use by another program: %1" << true
+                                << "Cannot upload, file occupied by other program: %1" << true
                                 << occupied << false;
         QTest::newRow("fifo") << "u2" << true << "video"
                               << "fifo" << qint64(0)
-                              << "Cannot upload, file in use by another program: %1" << true
+                              << "Cannot upload, file occupied by other program: %1" << true
                               << occupied << false;
         QTest::newRow("photo above 256 MiB")
             << "u2" << false << "photo"
@@ -510,17 +510,16 @@ private slots:
         // The log lines expected: "<kind> <file>".
         QTest::newRow("big, missing and good")
             << QStringList{"big", "missing", "good"} << 1
-            << "Some files are larger than 1500 MB, not supported!"
+            << "Some file size is greater than 1500 MB, not support!"
             << QStringList{"big big", "missing missing"};
         QTest::newRow("missing and occupied")
-            << QStringList{"socket", "missing"} << 0 << "Some files do not exist, cannot upload!"
+            << QStringList{"socket", "missing"} << 0 << "Some file not existed, cannot upload!"
             << QStringList{"occupied socket", "missing missing"};
-        QTest::newRow("occupied and good")
-            << QStringList{"good", "socket"} << 1
-            << "Some files are in use by another program, cannot upload!"
-            << QStringList{"occupied socket"};
+        QTest::newRow("occupied and good") << QStringList{"good", "socket"} << 1
+                                           << "Some file occupied by other program, cannot upload!"
+                                           << QStringList{"occupied socket"};
         QTest::newRow("one directory")
-            << QStringList{"dir"} << 0 << "Some files are in use by another program, cannot upload!"
+            << QStringList{"dir"} << 0 << "Some file occupied by other program, cannot upload!"
             << QStringList{"occupied dir"};
         QTest::newRow("1500 MiB and one byte, and good")
             << QStringList{"fraction", "good"} << 2 << QString() << QStringList();
@@ -1091,7 +1090,7 @@ private slots:
         FileDialogBackend *before = setFileDialogBackend(&dialog);
         s.open(QStringLiteral("ch1"));
         s.w->onDocumentBtnClick();
-        QCOMPARE(s.boxText(), QStringLiteral("Documents cannot be sent to a channel"));
+        QCOMPARE(s.boxText(), QStringLiteral("Does not support to send documents to Channel"));
         s.w->onDocumentSelect();
         QVERIFY(dialog.shown.isEmpty());
         s.w->onPhotoBtnClick();
@@ -1136,7 +1135,7 @@ private slots:
         cSetSendPaths({QStringLiteral("one.txt"), QStringLiteral("missing.txt")});
         s.w->onSendPaths(QStringLiteral("u2"));
         QCOMPARE(s.shown().size(), 2);
-        QCOMPARE(s.boxText(), QStringLiteral("Some files do not exist, cannot upload!"));
+        QCOMPARE(s.boxText(), QStringLiteral("Some file not existed, cannot upload!"));
         cSetSendPaths({});
     }
 
@@ -1718,7 +1717,7 @@ private slots:
         s.open(QStringLiteral("u2"));
         const QString path = sparseFile(QStringLiteral("notes.txt"), 100);
         QCOMPARE(s.w->uploadDocumentPath(path, false, QString(), QStringLiteral("ch1")), QString());
-        QCOMPARE(s.boxText(), QStringLiteral("Documents cannot be sent to a channel"));
+        QCOMPARE(s.boxText(), QStringLiteral("Does not support to send documents to Channel"));
         const QString uid = s.w->uploadDocumentPath(path, false, QString(), QStringLiteral("u1"));
         QVERIFY(!uid.isEmpty());
         QCOMPARE(s.message(uid)->with(), QStringLiteral("u1"));

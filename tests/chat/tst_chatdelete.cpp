@@ -340,8 +340,8 @@ private slots:
         QTest::newRow("plain") << "plain" << QStringList{"forwardLayer 1"};
         QTest::newRow("nothing selected") << "none" << QStringList{"forwardLayer 1"};
         QTest::newRow("burn") << "burn"
-                              << QStringList{"replaceLayer Sorry, you cannot forward a "
-                                             "self-destructing message."};
+                              << QStringList{"replaceLayer Sorry, you cannot forward the "
+                                             "self-destroy message."};
         QTest::newRow("no chat") << "closed" << QStringList{};
     }
     void forwardSelection() {

@@ -1083,7 +1083,7 @@ private slots:
             QCOMPARE(span.first, -1);
             return;
         }
-        const QString text = share ? QStringLiteral("Please select a chat to share the message")
+        const QString text = share ? QStringLiteral("Please select a chat to share message")
                                    : QStringLiteral("Please select a chat to start messaging");
         const int w = font->width(text) + st::msgPadding.left() + st::msgPadding.right();
         QCOMPARE(span.second - span.first + 1, w);

@@ -678,7 +678,7 @@ private slots:
         QVERIFY(!capture.contains("private title"));
         auto *box = qobject_cast<InformBox *>(layer.current);
         QVERIFY(box);
-        QCOMPARE(box->message().text().original(), QString("Share ID is invalid"));
+        QCOMPARE(box->message().text().original(), QString("Share ID is illegal"));
         s.w->onParseShareFailed("gone");
         QVERIFY(capture.contains("but it is not exit, id is gone"));
     }

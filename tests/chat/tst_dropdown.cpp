@@ -470,9 +470,10 @@ private slots:
         QTest::newRow("images either way")
             << int(DragState::PhotoFiles)
             << "shown|Drop images here|to send them without compression"
-            << "shown|Drop photos here|to send them quickly";
-        QTest::newRow("images as photos only") << int(DragState::Image) << "fast"
-                                               << "shown|Drop images here|to send them quickly";
+            << "shown|Drop photos here|to send them in a quick way";
+        QTest::newRow("images as photos only")
+            << int(DragState::Image) << "fast"
+            << "shown|Drop images here|to send them in a quick way";
     }
     void chatScreenDragKinds() {
         QFETCH(int, kind);

@@ -287,7 +287,7 @@ private slots:
         stored->setBurnType(Xmpp::Message::BurnShould);
         HistoryMessage *item = world.item(stored, world.group);
         const QStringList texts = paintedTexts(item);
-        QVERIFY2(texts.contains("Self-destructing message"), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains("Self-destroy message"), qPrintable(texts.join('|')));
         QVERIFY(texts.contains(item->timeText()));
         QVERIFY(texts.contains("Annie"));
         for (const QString &text : texts) QVERIFY2(!text.contains("secret"), qPrintable(text));
@@ -518,10 +518,10 @@ private slots:
             << "single" << false << int(M::ChannelArticle) << false << "[Channel]One" << false;
         QTest::newRow("group, a shared page")
             << "group" << false << int(M::Share) << false << "Annie: [Share]Page" << false;
-        QTest::newRow("group, burnt") << "group" << false << text << true
-                                      << "Annie sent you a self-destructing message" << false;
+        QTest::newRow("group, burnt")
+            << "group" << false << text << true << "Annie sent you a self-destroy message" << false;
         QTest::newRow("one to one, burnt")
-            << "single" << false << text << true << "sent you a self-destructing message" << false;
+            << "single" << false << text << true << "sent you a self-destroy message" << false;
     }
     void chatListLine() {
         QFETCH(QString, chat);

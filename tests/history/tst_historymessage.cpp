@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(item.maxWidth(), 171);
         item.initDimensions();
         Text label(0x7FFFFF);
-        label.setText(st::mediaFont, QStringLiteral("Self-destructing message"));
+        label.setText(st::mediaFont, QStringLiteral("Self-destroy message"));
         QVERIFY(item.maxWidth() > label.maxWidth() + st::msgPadding.left());
         QVERIFY(item.minHeight() >= st::msgPadding.top() + 2 * st::msgPadding.bottom());
     }
@@ -354,8 +354,8 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("dialog");
-        const QString sent = QStringLiteral("You sent a self-destructing message");
-        const QString recv = QStringLiteral("sent you a self-destructing message");
+        const QString sent = QStringLiteral("You sent a self-destroy message");
+        const QString recv = QStringLiteral("sent you a self-destroy message");
         QTest::newRow("burn, sent") << "u1" << true << true << "x" << sent << sent;
         QTest::newRow("burn, received") << "u1" << false << true << "x" << recv << recv;
         QTest::newRow("burn, group") << "u1_2" << false << true << "x" << recv << "Bob " + recv;

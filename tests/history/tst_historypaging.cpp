@@ -507,7 +507,7 @@ private slots:
         QTest::newRow("own picture") << image << true << true << false << ""
                                      << "You sent a picture";
         QTest::newRow("burn wins") << int(Xmpp::Message::Card) << false << false << true << ""
-                                   << "sent you a self-destructing message";
+                                   << "sent you a self-destroy message";
         QTest::newRow("text without breaks")
             << int(Xmpp::Message::Text) << false << false << false << "one\r\ntwo\nthree [b]x[/b]"
             << "onetwothree [b]x[/b]";
@@ -515,7 +515,7 @@ private slots:
                               << "You sent a card";
         QTest::newRow("vote in a group")
             << int(Xmpp::Message::GroupVote) << false << true << false << ""
-            << "NAME started a vote";
+            << "NAME start a vote";
         QTest::newRow("articles") << int(Xmpp::Message::ChannelArticle) << false << false << false
                                   << R"([{"title":"Hello"},{"title":"x"}])"
                                   << "[Channel]Hello";

@@ -74,7 +74,7 @@ private slots:
         }
         QCOMPARE(plain, 1409);
         QCOMPARE(tagged, 239);
-        QCOMPARE(sub, 123);
+        QCOMPARE(sub, 99);
         for (int t = 0; t < lngtags_cnt; ++t)
             QVERIFY2(tagUses[t] > 0, qPrintable(tags[t].toString()));
     }
@@ -82,12 +82,12 @@ private slots:
     void namedIndices() {
         QCOMPARE(int(lng_app_link_name), 0);
         QCOMPARE(int(lng_app_name), 2);
-        QCOMPARE(int(lng_month12), 81);
-        QCOMPARE(int(lng_weekday1), 82);
-        QCOMPARE(int(lng_weekday7_full), 95);
-        QCOMPARE(int(lng_box_ok), 100);
-        QCOMPARE(int(lng_file_save_as_suffix_info), 1726);
-        QCOMPARE(int(lngkeys_cnt), 1771);
+        QCOMPARE(int(lng_month12), 75);
+        QCOMPARE(int(lng_weekday1), 76);
+        QCOMPARE(int(lng_weekday7_full), 89);
+        QCOMPARE(int(lng_box_ok), 94);
+        QCOMPARE(int(lng_file_save_as_suffix_info), 1702);
+        QCOMPARE(int(lngkeys_cnt), 1747);
         QCOMPARE(int(lt_current), 0);
         QCOMPARE(int(lt_max), 1);
         QCOMPARE(int(lt_count), 8);
@@ -194,36 +194,36 @@ private slots:
         row("the empty one", lng_empty_history, QString());
         row("single space", lng_group_review_score_unit, QStringLiteral(" "));
         row("lone comma", lng_tips_join_group_by_invitation_sep, QStringLiteral(","));
-        row("trailing line feed", lng_set_orvoid_failed,
-            QStringLiteral("Setting the Orvo ID failed!\n"));
+        row("trailing line feed", lng_set_orvoid_failed, QStringLiteral("Set Orvo ID failed!\n"));
         row("trailing line feed, group", lng_set_grouporvoid_failed,
-            QStringLiteral("Setting the Orvo ID failed!\n"));
+            QStringLiteral("Set Orvo ID failed!\n"));
         row("two leading spaces", lng_scerren_shot_with_app_hotkey, QStringLiteral("  Alt + F1"));
         row("two leading spaces 2", lng_screen_shot_without_app_hotkey,
             QStringLiteral("  Alt + F2"));
         row("one leading space", lng_create_group_fail_dialog,
-            QStringLiteral(" Group creation failed"));
+            QStringLiteral(" Create Group Fail"));
         row("invalid nickname", lng_intro_sign_up_error_invalidnickname,
-            QStringLiteral("Nickname cannot contain /\\:*?\"<>|@#\\% "));
+            QStringLiteral("Nickname can not contains  /\\:*?\"<>|@#\\% "));
         row("invalid type name", lng_overview_type_add_new_name_invalid,
-            QStringLiteral("Type name cannot contain /\\:*?\"<>| "));
+            QStringLiteral("Type Name can not contains  /\\:*?\"<>| "));
         row("full-width question mark", lng_sure_delete_my_orvo_cloud,
-            QStringLiteral("Are you sure you want to remotely destroy all your messages in Orvo "
+            QStringLiteral("Are you sure, you want to remotely destroy all your messages in Orvo "
                            "Cloud\uFF1F\n\nThis action cannot be undone."));
         row("guillemets", lng_sure_delete_contact__tagged,
-            QStringLiteral("Are you sure you want to delete \u00AB") + marker(lt_contact) +
+            QStringLiteral("Are you sure, you want to delete \u00AB") + marker(lt_contact) +
                 QStringLiteral("\u00BB from your contact list?"));
         row("corner brackets", lng_in_dlg_draft, QStringLiteral("\u300Cdraft\u300D"));
         row("Chinese name", lng_settings_change_lang, QStringLiteral("\u4E2D\u6587"));
-        row("question mark", lng_group_vote_delete_vote_inform, QStringLiteral("Delete vote?"));
+        row("question mark", lng_group_vote_delete_vote_inform, QStringLiteral("Delete vote ?"));
         row("tag at the end", lng_tips_join_group_by_application__tagged,
-            QStringLiteral("You were approved to join this group; members: ") + marker(lt_others));
+            QStringLiteral("You are approved to join in this group, there is: ") +
+                marker(lt_others));
         row("tag at the start", lng_pinner_attention_reply__tagged,
-            marker(lt_sender) + QStringLiteral(" sent a reply"));
+            marker(lt_sender) + QStringLiteral(" send an reply"));
         row("date format", lng_date_format, QStringLiteral("d.MM.yy"));
         row("weekday 7", lng_weekday7, QStringLiteral("Sun"));
         row("reconnecting", lng_reconnecting__tagged,
-            QStringLiteral("Reconnecting ") + marker(lt_count) + QStringLiteral("..."));
+            QStringLiteral("Reconnect ") + marker(lt_count) + QStringLiteral(".."));
         row("reconnecting form 0", lng_reconnecting__count0, QStringLiteral("now"));
         row("reconnecting form 1", lng_reconnecting__count1,
             QStringLiteral("in ") + marker(lt_count) + QStringLiteral(" s"));

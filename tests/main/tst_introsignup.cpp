@@ -50,7 +50,7 @@ namespace {
 const QByteArray kRegister = "/app/register_user";
 const QByteArray kVerify = "/app/register_verify_smscode";
 constexpr int kWaitMs = 20000;
-const QString kGeneric = QStringLiteral("Unknown error, please try again.");
+const QString kGeneric = QStringLiteral("Unknown Error, please try again.");
 
 struct SignupWorld {
     CallLog log;
@@ -254,14 +254,14 @@ private slots:
         QCOMPARE(world.dataStep()->nicknameInput()->hasFocus(), malformed);
     }
 
-    // The code request: its query, "Resend (59)" at once and "Send" after 60 ticks; the phone
+    // The code request: its query, "Resend(59)" at once and "Send" after 60 ticks; the phone
     // keeps its inner spaces, the user name the digits only.
     void codeRequestAndCountdown() {
         SignupWorld world;
         world.typePhone(QStringLiteral("  138 0013 8000 "));
         const int before = getsOf();
         world.phoneStep()->onNext();
-        QTRY_COMPARE_WITH_TIMEOUT(world.phoneStep()->resendText(), QStringLiteral("Resend (59)"),
+        QTRY_COMPARE_WITH_TIMEOUT(world.phoneStep()->resendText(), QStringLiteral("Resend(59)"),
                                   kWaitMs);
         QCOMPARE(getsOf(), before + 1);
         const auto request = _app.requestsTo(kRegister).last();
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(world.phoneStep()->codeInput()->hasFocus());
         QVERIFY(!world.phoneStep()->resendButton()->isEnabled());
         for (int i = 0; i < 58; ++i) world.phoneStep()->refreshResend();
-        QCOMPARE(world.phoneStep()->resendText(), QStringLiteral("Resend (1)"));
+        QCOMPARE(world.phoneStep()->resendText(), QStringLiteral("Resend(1)"));
         world.phoneStep()->refreshResend();
         QCOMPARE(world.phoneStep()->resendText(), QStringLiteral("Send"));
         QVERIFY(world.phoneStep()->resendButton()->isEnabled());
@@ -281,10 +281,10 @@ private slots:
     void phoneChecks_data() {
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("error");
-        const QString wrong = QStringLiteral("The phone number format is wrong");
+        const QString wrong = QStringLiteral("The form of phone number is wrong");
         QTest::newRow("10") << "1380013800" << wrong;
         QTest::newRow("12") << "138001380001" << wrong;
-        QTest::newRow("spaces only") << "    " << QStringLiteral("Phone number cannot be empty");
+        QTest::newRow("spaces only") << "    " << QStringLiteral("Phone number can not be empty");
     }
     void phoneChecks() {
         QFETCH(QString, phone);
@@ -332,11 +332,11 @@ private slots:
         Xmpp::server().functionInfo.registerUser = false;
         const int before = getsOf();
         SignupWorld world;
-        QCOMPARE(world.log.count(QStringLiteral("box.inform Registration forbidden")), 1);
+        QCOMPARE(world.log.count(QStringLiteral("box.inform Forbid Register")), 1);
         world.typePhone(QStringLiteral("13800138000"));
         world.phoneStep()->onResendPhoneCode();
         world.phoneStep()->onSubmitPhoneCode();
-        QCOMPARE(world.log.count(QStringLiteral("box.inform Registration forbidden")), 3);
+        QCOMPARE(world.log.count(QStringLiteral("box.inform Forbid Register")), 3);
         QTest::qWait(50);
         QCOMPARE(getsOf(), before);
     }

@@ -381,18 +381,19 @@ private slots:
     void browserArticle_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("box");
-        QTest::newRow("customer service") << "u9"
-                                          << "inform Articles cannot be sent to Orvo Pondra";
+        QTest::newRow("customer service")
+            << "u9"
+            << "inform Does not support to send article to Orvo Pondra";
         QTest::newRow("channel") << "c1"
-                                 << "inform Articles cannot be sent to a channel";
+                                 << "inform Does not support to send article to channel";
         QTest::newRow("bot") << "bot_1"
-                             << "inform Articles cannot be sent to a bot";
+                             << "inform Does not support to send article to bot";
         QTest::newRow("own account") << "u1"
                                      << "confirm Share article to my Orvo Cloud?";
         QTest::newRow("user") << "u2"
-                              << "confirm Share article with friend Nick u2?";
+                              << "confirm Share article to friend Nick u2?";
         QTest::newRow("group") << "u1_1"
-                               << "confirm Share article with group Room?";
+                               << "confirm Share article to group Room?";
     }
     void browserArticle() {
         QFETCH(QString, target);

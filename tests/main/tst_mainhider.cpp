@@ -117,38 +117,39 @@ private slots:
         const QString cs = Xmpp::customerServer();
         const QStringList none;
         QTest::newRow("card, customer service") << "contact" << none << cs << ""
-                                                << "Cards cannot be sent to Orvo Pondra";
+                                                << "Does not support to send card to Orvo Pondra";
         QTest::newRow("card, own account") << "contact" << none << "u100"
                                            << "Share contact to my Orvo Cloud?"
                                            << "";
         QTest::newRow("card, user") << "contact" << none << "u21"
-                                    << "Share contact with friend Ann?"
+                                    << "Share contact to friend Ann?"
                                     << "";
         QTest::newRow("card, bot") << "contact" << none << "bot_1"
                                    << ""
-                                   << "Cards cannot be sent to a bot";
+                                   << "Does not support to send card to Bot";
         QTest::newRow("card, channel") << "contact" << none << "c1"
                                        << ""
-                                       << "Cards cannot be sent to a channel";
+                                       << "Does not support to send card to Channel";
         QTest::newRow("card, group") << "contact" << none << "u21_3"
-                                     << "Share contact with group «Team»?"
+                                     << "Share contact to group «Team»?"
                                      << "";
-        QTest::newRow("article, customer service") << "article" << none << cs << ""
-                                                   << "Articles cannot be sent to Orvo Pondra";
+        QTest::newRow("article, customer service")
+            << "article" << none << cs << ""
+            << "Does not support to send article to Orvo Pondra";
         QTest::newRow("article, bot") << "article" << none << "bot_1"
                                       << ""
-                                      << "Articles cannot be sent to a bot";
+                                      << "Does not support to send article to bot";
         QTest::newRow("article, channel") << "article" << none << "c1"
                                           << ""
-                                          << "Articles cannot be sent to a channel";
+                                          << "Does not support to send article to channel";
         QTest::newRow("article, own account") << "article" << none << "u100"
                                               << "Share article to my Orvo Cloud?"
                                               << "";
         QTest::newRow("article, user") << "article" << none << "u21"
-                                       << "Share article with friend Ann?"
+                                       << "Share article to friend Ann?"
                                        << "";
         QTest::newRow("article, group: no guillemets") << "article" << none << "u21_3"
-                                                       << "Share article with group Team?"
+                                                       << "Share article to group Team?"
                                                        << "";
         QTest::newRow("one path of 10 characters, group")
             << "paths" << QStringList{"/tmp/d/report.pdf"} << "u21_3"
@@ -351,7 +352,7 @@ private slots:
         m->offerPeer("u21");
         ConfirmBox *box = m->forwardConfirm();
         QVERIFY(box);
-        QCOMPARE(frame.layerBox(), QString("confirm Share contact with friend Ann?"));
+        QCOMPARE(frame.layerBox(), QString("confirm Share contact to friend Ann?"));
         QCOMPARE(box->confirmButton()->fullText(), lang(lng_forward_send).toUpper());
         QCOMPARE(box->cancelButton()->fullText(), lang(lng_cancel).toUpper());
         QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
@@ -455,14 +456,13 @@ private slots:
             << "overview.deleteContextSure";
         QTest::newRow("destroy this")
             << "destroy" << -1 << false
-            << "Do you want to remotely destroy this message?|REMOTE DESTROY"
+            << "Do you want to remote destroy this message?|REMOTE DESTROY"
             << "history.remoteDestroyContextSure";
-        QTest::newRow("destroy one") << "destroy" << 1 << false
-                                     << "Do you want to remotely destroy 1 message?|REMOTE DESTROY"
-                                     << "history.remoteDestroySelectedSure";
+        QTest::newRow("destroy one")
+            << "destroy" << 1 << false << "Do you want to remote destroy 1 message?|REMOTE DESTROY"
+            << "history.remoteDestroySelectedSure";
         QTest::newRow("destroy three")
-            << "destroy" << 3 << true
-            << "Do you want to remotely destroy 3 messages?|REMOTE DESTROY"
+            << "destroy" << 3 << true << "Do you want to remote destroy 3 message?|REMOTE DESTROY"
             << "history.remoteDestroySelectedSure";
     }
     void confirmationLayers() {
@@ -493,15 +493,15 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::addColumn<QString>("text");
         QTest::newRow("group not found") << "groupNotFound"
-                                         << "Group information not found";
+                                         << "Related groups of information not found";
         QTest::newRow("comments") << "commentsTooMuch"
-                                  << "Comments are limited to 15 characters";
+                                  << "Comments limited in 15 chars";
         QTest::newRow("own card") << "selfCard"
-                                  << "This card is about yourself, there is no need to view it";
+                                  << "This card is about yourself, do not need to watch it";
         QTest::newRow("dismissed") << "groupDismissed"
-                                   << "The group was disbanded, you can't join it";
+                                   << "Group dismissed, you can't join it";
         QTest::newRow("time-out") << "timeout"
-                                  << "Network connection error, please try again later";
+                                  << "Connect to network error, try again later";
     }
     void tips() {
         QFETCH(QString, tip);

@@ -448,7 +448,7 @@ private slots:
     }
 
     // A file row's sender line: the sender of a received file ("me" for the own account's
-    // other devices); an own file is "Sent by me" in a chat's or a group's files, and the
+    // other devices); an own file is "Send from myself" in a chat's or a group's files, and the
     // single-chat files name the chat it went to.
     void senderLines_data() {
         QTest::addColumn<QString>("chat");
@@ -458,17 +458,17 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString self = QLatin1String(kChatListSelf);
         QTest::newRow("received") << "u2"
-                                  << "u2" << false << -2 << "Sent by Two";
+                                  << "u2" << false << -2 << "Send from Two";
         QTest::newRow("received, single-chat files") << "u2"
-                                                     << "u2" << false << -3 << "Sent by Two";
+                                                     << "u2" << false << -3 << "Send from Two";
         QTest::newRow("received, unknown sender") << "u77"
                                                   << "u77" << false << -2 << "";
         QTest::newRow("received in a group") << "u2_7"
-                                             << "u3" << false << -2 << "Sent by Three";
-        QTest::newRow("own, another device") << "u2" << self << false << -2 << "Sent by me";
-        QTest::newRow("sent") << "u2" << self << true << -2 << "Sent by me";
-        QTest::newRow("sent, single-chat files") << "u2" << self << true << -3 << "Sent to Two";
-        QTest::newRow("sent in a group") << "u2_7" << self << true << -2 << "Sent by me";
+                                             << "u3" << false << -2 << "Send from Three";
+        QTest::newRow("own, another device") << "u2" << self << false << -2 << "Send from myself";
+        QTest::newRow("sent") << "u2" << self << true << -2 << "Send from myself";
+        QTest::newRow("sent, single-chat files") << "u2" << self << true << -3 << "Send to Two";
+        QTest::newRow("sent in a group") << "u2_7" << self << true << -2 << "Send from myself";
         QTest::newRow("sent in a channel") << "c1" << self << true << -2 << "";
     }
     void senderLines() {
@@ -1033,7 +1033,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("cloud");
         QTest::newRow("chat") << "u2" << qint64(-2) << "Files overview" << false;
-        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Browse by Type" << true;
+        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Scan Type" << true;
         QTest::newRow("single-chat files")
             << kChatListSelf << qint64(-3) << "Files overview" << false;
         QTest::newRow("channel") << "c1" << qint64(-4) << "History" << false;
@@ -1047,7 +1047,7 @@ private slots:
         QCOMPARE(screen.title(), title);
         QCOMPARE(screen.cloudLayout(), cloud);
         screen.setCountInTopBar(5);
-        QCOMPARE(screen.title(), title + QStringLiteral(" (5)"));
+        QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
     }
 
     // Another kind of the same chat: its own title, the list back at its top with no
@@ -1069,7 +1069,7 @@ private slots:
         QTest::newRow("links") << "u2" << qint64(-2) << int(OverviewLinks)
                                << "Shared links overview";
         QTest::newRow("own cloud")
-            << kChatListSelf << qint64(1) << int(OverviewPhotos) << "Browse by Type";
+            << kChatListSelf << qint64(1) << int(OverviewPhotos) << "Scan Type";
         QTest::newRow("single-chat files")
             << kChatListSelf << qint64(-3) << int(OverviewPhotos) << "Photos overview";
     }
@@ -1090,11 +1090,11 @@ private slots:
         screen.setCountInTopBar(1);
         screen.switchType(MediaOverviewType(kind));
         QCOMPARE(screen.type(), MediaOverviewType(kind));
-        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral(" (1)") : title);
+        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral("(1)") : title);
         QCOMPARE(scroll->scrollTop(), 0);
         QVERIFY(!screen.selectingScrollTimer().isActive());
         screen.switchType(OverviewFiles);
-        QVERIFY(screen.title().endsWith(QStringLiteral(" (1)")));
+        QVERIFY(screen.title().endsWith(QStringLiteral("(1)")));
     }
 
     void columnWidth_data() {

@@ -248,7 +248,7 @@ private slots:
         QTest::newRow("accepted") << 0 << "enter share intro history search clear qr"
                                   << "none";
         QTest::newRow("refused") << 7 << "subscribe share intro history qr"
-                                 << "Subscribing to channel 「News」 failed:\nclosed to you";
+                                 << "Subscribe channel 「News」 failed:\nclosed to you";
     }
     void channelSubscribe() {
         QFETCH(int, code);
@@ -376,7 +376,7 @@ private slots:
         QTest::newRow("accepted") << 0 << "enter share search clear qr"
                                   << "none";
         QTest::newRow("refused") << 4 << "subscribe share qr"
-                                 << "Subscribing to bot 「Helper」 failed:\nbot is full";
+                                 << "Subscribe bot「Helper」failed:\nbot is full";
     }
     void botSubscribe() {
         QFETCH(int, code);

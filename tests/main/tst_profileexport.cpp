@@ -270,7 +270,7 @@ private slots:
                                              ",\"Bob \"\"B\"\"\nsecond line\",\r\n"
                                              ",Me,female\r\n"));
         // (the box's text engine shows the carriage return as a space)
-        QVERIFY(world.box().startsWith("Export Succeeded\nSaved to"));
+        QVERIFY(world.box().startsWith("Export Success\nSaved At"));
         QVERIFY(world.box().endsWith("\n" + world.dialog.answer));
 
         const QJsonArray rows = csvRows(world.dialog.answer);
@@ -327,15 +327,15 @@ private slots:
         QCOMPARE(QString::fromUtf8(world.written()),
                  QString::fromUtf8(
                      "Team \xF0\x9F\x98\x80's messages\r\n"
-                     "Organization,Sender,Time,Message Content\r\n"
+                     "Organization,Sender,Time,MSG Content\r\n"
                      ",\"Ann, the manager\",2026-01-02 03:04:05:006,\"hi [emoji], all\"\r\n"
                      ",Me,2026-01-02 03:04:06:006,You sent a picture\r\n"
                      ",\"Bob \"\"B\"\"\nsecond line\",2026-01-02 03:04:07:006,"
-                     "sent you a self-destructing message\r\n"
+                     "sent you a self-destroy message\r\n"
                      ",'=1+1,2026-01-02 03:04:10:006,'=cmd|' /C calc'!A0\r\n"
                      "Sales,Boss [emoji],2026-01-02 03:04:11:006,article\r\n"
-                     ",Me,2026-01-02 03:04:12:006,You started a vote\r\n"));
-        QVERIFY(world.box().startsWith("Export Succeeded\nSaved to"));
+                     ",Me,2026-01-02 03:04:12:006,You start a vote\r\n"));
+        QVERIFY(world.box().startsWith("Export Success\nSaved At"));
         QVERIFY(world.box().endsWith("\n" + world.dialog.answer));
 
         const QJsonArray rows = csvRows(world.dialog.answer);
@@ -351,7 +351,7 @@ private slots:
         page->onExportHistory();
         QTRY_VERIFY_WITH_TIMEOUT(!page->exportingHistory(), 60000);
         QCOMPARE(world.written(),
-                 QByteArray("Team's messages\r\nOrganization,Sender,Time,Message Content\r\n"));
+                 QByteArray("Team's messages\r\nOrganization,Sender,Time,MSG Content\r\n"));
 
         // Outside security mode nothing is asked or written.
         QVERIFY(QFile::remove(world.dialog.answer));
@@ -469,12 +469,12 @@ private slots:
         QTest::newRow("file in") << int(Xmpp::Message::File) << false << false << "sent you a file";
         QTest::newRow("card out") << int(Xmpp::Message::Card) << true << false << "You sent a card";
         QTest::newRow("review in")
-            << int(Xmpp::Message::GroupReview) << false << false << "started a review";
+            << int(Xmpp::Message::GroupReview) << false << false << "start a review";
         QTest::newRow("share out")
             << int(Xmpp::Message::Share) << true << false << "You sent a share";
         QTest::newRow("tips") << int(Xmpp::Message::Tips) << false << false << "unkown";
         QTest::newRow("burnt text out")
-            << int(Xmpp::Message::Text) << true << true << "You sent a self-destructing message";
+            << int(Xmpp::Message::Text) << true << true << "You sent a self-destroy message";
     }
     void contentTexts() {
         QFETCH(int, type);

@@ -417,7 +417,7 @@ private slots:
         const bool removeSeen = click(removeSpot(page)).startsWith("Remove");
         const QString managerBox = click(managerSpot(page));
         const bool managerSeen =
-            managerBox.startsWith("Make") || managerBox.startsWith("Remove\u300c");
+            managerBox.startsWith("Make") || managerBox.startsWith("Delete\u300c");
         QFETCH(bool, remove);
         QFETCH(bool, manager);
         QCOMPARE(removeSeen, remove);
@@ -469,7 +469,7 @@ private slots:
         moveTo(page, set);
         QTest::mousePress(page, Qt::LeftButton, {}, set);
         QTest::mouseRelease(page, Qt::LeftButton, {}, set);
-        QCOMPARE(world.box(), QString::fromUtf8("Make\u300cNu2\u300da manager\uff1f"));
+        QCOMPARE(world.box(), QString::fromUtf8("Make\u300cNu2\u300das manager\uff1f"));
         // A manager added elsewhere meanwhile stays in the list sent.
         world.group()->managers().insert("u5", "u5");
         page->onSetManagerConfirm();
@@ -490,7 +490,7 @@ private slots:
         moveTo(page, del);
         QTest::mousePress(page, Qt::LeftButton, {}, del);
         QTest::mouseRelease(page, Qt::LeftButton, {}, del);
-        QCOMPARE(world.box(), QString::fromUtf8("Remove\u300cNu1\u300das manager\uff1f"));
+        QCOMPARE(world.box(), QString::fromUtf8("Delete\u300cNu1\u300dmanager\uff1f"));
     }
 
     // With members hidden a plain member sees no member rows, the owner does.
@@ -553,7 +553,7 @@ private slots:
         BackgroundWidget *host = world.frame.window()->layerHost();
         auto *box = qobject_cast<InformBox *>(host ? host->currentBox() : nullptr);
         QVERIFY(box);
-        QCOMPARE(box->message().text().original(), QString("Setting the Orvo ID failed!\ntaken"));
+        QCOMPARE(box->message().text().original(), QString("Set Orvo ID failed!\ntaken"));
     }
 
     // The picture chosen in the file dialog: an unreadable file or one more elongated than

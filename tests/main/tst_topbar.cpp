@@ -647,8 +647,8 @@ private slots:
             << kGroup << -2LL << false << "Room files" << 5 << "Files overview"
             << "Shared links overview";
         QTest::newRow("own cloud, videos")
-            << kSelf << -2LL << true << "Browse by Type" << 1 << "Browse by Type"
-            << "Browse by Type";
+            << kSelf << -2LL << true << "Scan Type" << 1 << "Scan Type"
+            << "Scan Type";
     }
     void mediaTypeChooser() {
         QFETCH(QString, peer);

@@ -205,7 +205,7 @@ private slots:
     }
 
     // The target chooser as a person sees it: the area right of the list dimmed with the
-    // capsule "Choose recipient..." in the middle; a real click on a group's row asks the card
+    // capsule "Choose recipient.." in the middle; a real click on a group's row asks the card
     // question in a box with its buttons; Escape goes back to the prompt.
     void targetChooserOnScreen() {
         MainWidget *m = content();
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(run("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()),
                                 "click", "1"}));
         QTRY_VERIFY(hider->wasOffered());
-        QCOMPARE(hider->offeredText(), QString("Share contact with group «Team»?"));
+        QCOMPARE(hider->offeredText(), QString("Share contact to group «Team»?"));
         hider->repaint();
         const QImage asked = screenshot("chooser-asked");
         const QRect box = hider->boxRect().translated(hider->mapTo(m, QPoint()));

@@ -362,8 +362,8 @@ private slots:
     void orvoIdProblem_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("problem");
-        const QString length = "Orvo ID should be 4 - 20 characters!";
-        const QString content = "Orvo ID should hold only letters and digits!";
+        const QString length = "Orvo ID should be in 4 - 20 words!";
+        const QString content = "Orvo ID should be number or words only!";
         QTest::newRow("3 characters") << "ab1" << length;
         QTest::newRow("4 characters") << "ab12" << QString();
         QTest::newRow("20 characters") << QString(20, 'x') << QString();
@@ -400,7 +400,7 @@ private slots:
         QString error;
         const auto showError = [&error](const QString &text) { error = text; };
         QVERIFY(!submit("ab1", showError));
-        QCOMPARE(error, QStringLiteral("Orvo ID should be 4 - 20 characters!"));
+        QCOMPARE(error, QStringLiteral("Orvo ID should be in 4 - 20 words!"));
         const int sentBefore = world.session.iqs().size();
         QVERIFY(submit("ann4", showError));
         QCOMPARE(world.session.iqs().size(), sentBefore + 1);
@@ -412,7 +412,7 @@ private slots:
         auto *inform = qobject_cast<ConfirmBox *>(layer.boxes.last());
         QVERIFY(inform);
         QCOMPARE(inform->message().text().original(),
-                 QStringLiteral("Setting the Orvo ID failed!\nThe id is taken."));
+                 QStringLiteral("Set Orvo ID failed!\nThe id is taken."));
 
         // With an id set the link is hidden, and its slot opens nothing.
         world.self()->setOrvoId(QStringLiteral("ann4"));

@@ -64,21 +64,21 @@ QStringList configPush(const QString &rect) {
         "config titleLeft 10",
         "config titleRight 6",
         "config refreshText Refresh",
-        "config collectText Favorite",
+        "config collectText Favor",
         "config shareText Share",
         "config channelText Channel",
         "config openoutsideText Open Outside",
-        "config webFileText Downloads",
-        "config webFileEmptyText No downloads",
-        "config webFileSuccessText Succeeded",
+        "config webFileText Download Record",
+        "config webFileEmptyText Download Empty",
+        "config webFileSuccessText Succeed",
         "config webFileFailedText Failed!",
         "config webFileOpenInFolderText Show in Folder",
         "config webFileBackText Back",
         "config webFileRedownloadText Download again",
         "config webFileMissedText File has been moved or deleted",
-        "config webFileRemoveAllText Clear All",
+        "config webFileRemoveAllText Clean",
         "config webFileRemoveTipsText Delete this download record?",
-        "config webFileRemoveAllTipsText Clear all download records?",
+        "config webFileRemoveAllTipsText Clean all download record?",
         "config windowsRect " + rect,
         "config miniWidth 540",
         "config infoBoxOk OK",
@@ -521,7 +521,7 @@ private slots:
         QTest::addColumn<QStringList>("forwardedIds");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("box");
-        const QString succeeded = QStringLiteral("Stored to Orvo Cloud");
+        const QString succeeded = QStringLiteral("Store to Orvo Cloud success");
         const QString failed = QStringLiteral("Storing to Orvo Cloud failed");
         const QString articles = QStringLiteral(R"([{"id":"a1"}])");
         QTest::newRow("address") << true << "" << true << "m1" << QStringList()
@@ -689,8 +689,9 @@ private slots:
         QCOMPARE(peer.send(frame("webfile", "startDownload",
                                  json({{"key", "k1"}, {"url", url}, {"name", "re:port.pdf"}}))),
                  QByteArray("sent"));
-        QCOMPARE(peer.frames(1),
-                 QStringList{R"(webfile startDownloadRes {"info":"Download started","key":"k1"})"});
+        QCOMPARE(
+            peer.frames(1),
+            QStringList{R"(webfile startDownloadRes {"info":"Start download file","key":"k1"})"});
         QCOMPARE(_log.calls(), QStringList{"save doc re_port.pdf"});
         const QString target = _downloads + QStringLiteral("re_port.pdf");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() == content.size(), Wait);

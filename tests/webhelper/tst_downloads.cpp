@@ -493,7 +493,7 @@ private slots:
         const auto labels = p.pane.findChildren<QLabel *>();
         // The main program's text is shown as it stands, never as markup.
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
-            return label->isVisible() && label->text() == QLatin1String("No downloads") &&
+            return label->isVisible() && label->text() == QLatin1String("Download Empty") &&
                    label->textFormat() == Qt::PlainText;
         }));
     }
@@ -505,7 +505,7 @@ private slots:
         const int framesBefore = p.sender.frames.size();
         p.pane.foot()->button()->click();
         QCOMPARE(p.confirm.questions.size(), 1);
-        QCOMPARE(p.confirm.questions[0].text, QStringLiteral("Clear all download records?"));
+        QCOMPARE(p.confirm.questions[0].text, QStringLiteral("Clean all download record?"));
         QCOMPARE(p.sender.frames.size(), framesBefore);
         p.confirm.acceptLast();
         QCOMPARE(p.sender.frames.last().name, QStringLiteral("removeAllHistory"));

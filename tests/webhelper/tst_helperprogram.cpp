@@ -382,7 +382,7 @@ private slots:
         QVERIFY(logoSeen);
         for (int y = 0; y < 39; ++y)
             QVERIFY(near(shot.pixelColor(content + QPoint(9, y)), 0x77, 0x77, 0x77));
-        // White texts in the title bar: "Refresh", "Favorite", "Share", "Downloads".
+        // White texts in the title bar: "Refresh", "Favor", "Share", "Download Record".
         QFontDatabase::addApplicationFont(
             QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf"));
         QFont font(QStringLiteral("Open Sans"));
@@ -390,8 +390,8 @@ private slots:
         const QFontMetrics metrics(font);
         int x = 10 + 20 + 5;
         QList<QRect> buttons;
-        for (const QString &text : {QStringLiteral("Refresh"), QStringLiteral("Favorite"),
-                                    QStringLiteral("Share"), QStringLiteral("Downloads")}) {
+        for (const QString &text : {QStringLiteral("Refresh"), QStringLiteral("Favor"),
+                                    QStringLiteral("Share"), QStringLiteral("Download Record")}) {
             const int w = metrics.horizontalAdvance(text) + 10;
             buttons << QRect(content.x() + x, content.y() + 5, w, 29);
             QVERIFY2(hasWhite(shot, buttons.last().adjusted(5, 5, -5, -5)), qPrintable(text));

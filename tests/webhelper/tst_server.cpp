@@ -214,7 +214,7 @@ private slots:
         const QStringList expected{
             R"(webfile:getFileListRes:{"data":[{"fileKey":"f"}],"key":"k1"})",
             R"(webfile:getDownloadOffsetRes:{"data":[],"key":"k2"})",
-            R"(webfile:startDownloadRes:{"info":"Download started","key":""})",
+            R"(webfile:startDownloadRes:{"info":"Start download file","key":""})",
             R"(webfile:restartDownloadRes:{"fileKey":"f4","key":"k4"})",
             R"(webfile:removeHistoryRes:{"fileKey":"f5","key":"k5"})",
             R"(webfile:removeAllHistoryRes:{"key":"k6"})",

@@ -169,21 +169,21 @@ void LC::initFor(double dpi, double ratio, const QString &fontResource) {
     _TitleChannelText = QStringLiteral("Channel");
     _TitleOpenOutsideText = QStringLiteral("Open Outside");
     _TitleWebFileText = QStringLiteral("Download History");
-    _WebFileEmptyText = QStringLiteral("No downloads");
-    _WebFileSuccessText = QStringLiteral("Download succeeded");
+    _WebFileEmptyText = QStringLiteral("Download Empty");
+    _WebFileSuccessText = QStringLiteral("Download succeed");
     _WebFileFailedText = QStringLiteral("Download failed");
     _WebFileOpenInFolderText = QStringLiteral("Open in folder");
     _WebFileBackText = QStringLiteral("Back");
     _WebFileRedownloadText = QStringLiteral("Download again");
     _WebFileMissedText = QStringLiteral("File has been moved or deleted");
-    _WebFileRemoveAllText = QStringLiteral("Clear All");
+    _WebFileRemoveAllText = QStringLiteral("Clean");
     _WebFileRemoveTipsText = QStringLiteral("Delete this download record?");
-    _WebFileRemoveAllTipsText = QStringLiteral("Clear all download records?");
+    _WebFileRemoveAllTipsText = QStringLiteral("Clean all download record?");
     const int corner = LC::byScale({10, 12, 15, 20});
     _Geometry = QRect(corner, corner, LC::byScale({520, 650, 780, 1040}),
                       LC::byScale({850, 1062, 1275, 1700}));
     _Maxsized = false;
-    _InfoOK = QStringLiteral("OK");
+    _InfoOK = QStringLiteral("Ok");
     _InfoCancel = QStringLiteral("Cancel");
     _InfoBoxSize = QSize(LC::byScale({300, 375, 450, 600}), LC::byScale({100, 125, 150, 200}));
     _InfoBoxMargins = QMargins(LC::byScale({20, 25, 30, 40}), LC::byScale({20, 25, 30, 40}),

@@ -194,7 +194,7 @@ private slots:
         QTest::newRow("error reply with text")
             << "errortext" << false << none << QStringLiteral("Not a member");
         QTest::newRow("error reply without text")
-            << "error" << false << none << QStringLiteral("Server error, please try again later.");
+            << "error" << false << none << QStringLiteral("Server error, please try later.");
         QTest::newRow("time-out") << "timeout" << false << none << orvoErrorCodeToString(-2);
         QTest::newRow("no result") << "empty" << false << none << orvoErrorCodeToString(-1);
         QTest::newRow("return code") << "code" << false << none << QStringLiteral("Poll limit");

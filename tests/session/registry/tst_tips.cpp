@@ -97,7 +97,7 @@ private slots:
         QTest::newRow("screenshot, unknown peer") << "u2" << 10 << "u404"
                                                   << ""
                                                   << "" << false << ""
-                                                  << " has taken a screenshot";
+                                                  << " has made a screenshot";
         QTest::newRow("screenshot by me") << "u2" << 10 << "u1"
                                           << ""
                                           << "" << false << ""
@@ -105,7 +105,7 @@ private slots:
         QTest::newRow("screenshot in a group") << "u1_1" << 10 << "u2"
                                                << ""
                                                << "" << false << ""
-                                               << "Nick u2 has taken a screenshot";
+                                               << "Nick u2 has made a screenshot";
         QTest::newRow("file name of 30") << "u2" << 54 << ""
                                          << ""
                                          << "" << false << thirty << "file " + thirty + " received";
@@ -116,7 +116,7 @@ private slots:
         QTest::newRow("created with others") << "u1_1" << 36 << "u1"
                                              << ""
                                              << "" << false << ""
-                                             << "You created this new group; members: "
+                                             << "You created this new group, there is: "
                                                 "Nick u2,Nick u3";
         QTest::newRow("unknown kind") << "u2" << 99 << "u2"
                                       << ""
@@ -153,28 +153,29 @@ private slots:
             QTest::newRow(name) << type << QString(source) << QString(target) << QString(nick) << sw
                                 << QString(text);
         };
-        row("invited, by me", 32, "u1", "u3", "", false, "You invited Nick u3 to join this group");
+        row("invited, by me", 32, "u1", "u3", "", false,
+            "You invite Nick u3 to join in this group");
         row("invited, me", 32, "u2", "u1", "", false, "Nick u2 invited you to join this group");
         row("invited, others", 32, "u2", "u3", "", false,
-            "Nick u2 invited Nick u3 to join this group");
+            "Nick u2 invite Nick u3 to join in this group");
         row("approved, by me", 33, "u1", "u3", "", false,
-            "You approved Nick u3 to join this group");
+            "You approved Nick u3 to join in this group");
         row("approved, me", 33, "u2", "u1", "", false, "Nick u2 approved you to join this group");
         row("approved, others", 33, "u2", "u3", "", false,
-            "Nick u2 approved Nick u3 to join this group");
+            "Nick u2 approved Nick u3 to join in this group");
         row("left, me", 34, "u1", "", "Nick u1", false, "You left this group");
-        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 has left this group");
+        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 has left from this group");
         row("removed, by me", 35, "u1", "u3", "Nick u3", false,
             "You removed Nick u3 from this group");
         row("removed, me", 35, "u2", "u1", "Nick u1", false, "You were removed from this group");
         row("removed, others", 35, "u2", "u3", "Nick u3", false,
-            "Nick u3 was removed from this group");
+            "Nick u3 has kicked out of this group");
         row("owner, by me", 40, "u1", "u2", "", false,
             "You transferred the group ownership to Nick u2");
         row("owner, to me", 40, "u2", "u1", "", false,
             "Nick u2 transferred the group ownership to you");
         row("owner, others", 40, "u2", "u3", "", false,
-            "Nick u2 has transferred the group ownership to Nick u3");
+            "Nick u2 has migrated this group owner to Nick u3");
         row("name, by me", 41, "u1", "", "", false, "You changed the group name");
         row("name, other", 41, "u2", "", "", false, "Nick u2 has changed the group name");
         row("news, by me", 42, "u1", "", "", false, "You changed the group news");
@@ -188,7 +189,7 @@ private slots:
         row("punishment off, by me", 45, "u1", "", "", false,
             "You closed the group screenshot punishment");
         row("punishment on, other", 45, "u2", "", "", true,
-            "Nick u2 has opened the group screenshot punishment");
+            "Nick u2 has opened the group screenshot punish");
         row("forbidden on, by me", 46, "u1", "", "", true, "You opened the group forbidden mode");
         row("forbidden off, by me", 46, "u1", "", "", false, "You closed the group forbidden mode");
         row("forbidden off, other", 46, "u2", "", "", false,
@@ -206,19 +207,19 @@ private slots:
         row("search off, by me", 49, "u1", "", "", false,
             "You closed the group's Orvo ID or nickname search switch");
         row("search off, other", 49, "u2", "", "", false,
-            "Nick u2 has closed the group's Orvo ID or nickname search switch");
+            "Nick u2 has closed the group Orvo ID or nickname searchable switch");
         row("attention on, by me", 50, "u1", "", "", true,
             "You allowed group members to send attention messages");
         row("attention off, by me", 50, "u1", "", "", false,
             "You stopped group members sending attention messages");
         row("attention on, other", 50, "u2", "", "", true,
-            "Nick u2 has allowed group members to send attention messages");
+            "Nick u2 has opened group member sends attention message");
         row("auto approval on, by me", 56, "u1", "", "", true,
             "You opened the group's automatic request approval");
         row("auto approval off, by me", 56, "u1", "", "", false,
             "You closed the group's automatic request approval");
         row("auto approval off, other", 56, "u2", "", "", false,
-            "Nick u2 has closed the group's automatic request approval");
+            "Nick u2 has closed the group auto request agree");
         row("remote destroy on, by me", 58, "u1", "", "", true,
             "You opened the group remote destroy");
         row("remote destroy off, by me", 58, "u1", "", "", false,
@@ -231,9 +232,9 @@ private slots:
         row("manager made, me", 55, "u2", "u1", "Nick u1", true, "Nick u2 made you a manager");
         row("manager removed, me", 55, "u2", "u1", "Nick u1", false,
             "Nick u2 removed you from the managers");
-        row("manager made, others", 55, "u2", "u3", "Nick u3", true, "Nick u3 made a manager");
+        row("manager made, others", 55, "u2", "u3", "Nick u3", true, "Nick u3 hired as manager");
         row("manager removed, others", 55, "u2", "u3", "Nick u3", false,
-            "Nick u3 removed from the managers");
+            "Nick u3 removed from manager");
     }
     void groupTips() {
         QFETCH(int, type);
