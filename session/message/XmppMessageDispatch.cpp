@@ -4,6 +4,7 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
+#include "core/types.h"
 #include "protocol/JidNames.h"
 #include "protocol/SessionServices.h"
 #include "protocol/StanzaSenders.h"
@@ -14,6 +15,7 @@
 #include "session/message/Message.h"
 #include "session/message/VoipMessages.h"
 #include "session/peer/Group.h"
+#include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 
@@ -28,6 +30,11 @@ namespace MValue = Constants::Message::Value;
 
 namespace {
 
+QString serviceDomain() {
+    const SessionServices *services = sessionServices();
+    return services ? services->xmppDomain() : QString();
+}
+
 QString domainOf(const QString &jid) {
     const QString bare = jid.section(QLatin1Char('/'), 0, 0);
     return bare.mid(bare.indexOf(QLatin1Char('@')) + 1);
@@ -38,32 +45,73 @@ QString domainOf(const QString &jid) {
 // own account.
 bool mayDestroyForPeer(const QString &from) {
     if (Senders::isOwnAccount(from)) return true;
-    const SessionServices *services = sessionServices();
-    const QString domain = services ? services->xmppDomain() : QString();
+    const QString domain = serviceDomain();
     const QString host = domainOf(from);
     return !domain.isEmpty() && from.contains(QLatin1Char('@')) &&
            (host.compare(domain, Qt::CaseInsensitive) == 0 ||
             host.compare(QStringLiteral("remotedestroy.") + domain, Qt::CaseInsensitive) == 0);
 }
 
+// The user a one-to-one destroy or destroy receipt speaks for: the account it came from,
+// directly or through the remote-destroy service, which stamps the sender's name; the own
+// name for another device of the own account. Empty for any other address.
+QString destroySender(const QString &from) {
+    if (!mayDestroyForPeer(from)) return QString();
+    return Senders::isOwnAccount(from) ? selfName() : Utils::jidToName(from);
+}
+
+// The one-to-one chat such a message may act on: the sender's own chat with this account;
+// for another device of the own account, which acts on its own chats, the chat its "with"
+// names. Empty when that is no user's chat.
+QString destroyChat(const ChatMessage &message) {
+    const QString sender = destroySender(message.from());
+    QString chat = sender;
+    if (!sender.isEmpty() && sender == selfName() && !message.with().isEmpty())
+        chat = Utils::jidToName(message.with());
+    return Peer::checkNameIsUser(chat) ? chat : QString();
+}
+
+// The sender is inside the room of `group`: the room's own address with the member's name
+// as its resource, which the group service stamps on what a member sends there.
+bool fromRoom(const QString &from, const QString &group) {
+    const QString domain = serviceDomain();
+    if (domain.isEmpty() || !Peer::checkNameIsGroup(group)) return false;
+    const QString bare = Utils::jidToBareJid(from);
+    return Utils::jidToName(bare) == group &&
+           domainOf(bare).compare(QStringLiteral("conference.") + domain, Qt::CaseInsensitive) ==
+               0 &&
+           from.contains(QLatin1Char('/')) && !Utils::groupUserJidToUserName(from).isEmpty();
+}
+
 // The ids of messages stored in the chat with `peer` (and, when `sender` is given, sent
-// by that member): a request can never destroy another chat's messages.
-QStringList idsInChat(const QStringList &ids, const QString &peer,
-                      const QString &sender = QString()) {
+// by that member): a request or receipt can never destroy another chat's messages. Counts
+// in `refused` the ids of stored messages it leaves out (ids of nothing stored, as of a
+// message this device removed already, are no refusal).
+QStringList idsInChat(const QStringList &ids, const QString &peer, const QString &sender,
+                      int *refused) {
     QStringList out;
     Messages *messages = messageData();
-    if (!messages) return out;
+    if (!messages || peer.isEmpty()) return out;
     for (const QString &id : ids) {
         const Message *m = messages->message(id);
-        if (m && m->with() == peer && (sender.isEmpty() || m->src() == sender)) out << id;
+        if (!m) continue;
+        if (m->with() == peer && (sender.isEmpty() || m->src() == sender)) out << id;
+        else ++*refused;
     }
     return out;
 }
 
+// The time up to which a whole-chat destroy or its receipt removes messages. It cannot speak
+// for anything sent after it arrived, so a time beyond its arrival on this device's clock
+// counts as the arrival: a far future, or all bits set (which the chat screen takes for no
+// limit at all), would otherwise take messages that were never asked for. A clock behind the
+// server's keeps the last moments' messages rather than losing any.
 quint64 destroyTime(const QString &text) {
     bool ok = false;
     const quint64 value = text.toULongLong(&ok, 10);
-    return ok ? value : 0;
+    if (!ok) return 0;
+    const qint64 arrival = unixtimeMs();
+    return arrival > 0 ? qMin(value, quint64(arrival)) : value;
 }
 
 // The user name inside a call address: before "@", after the last ":".
@@ -91,9 +139,20 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
     const QString from = message->from();
     const QString stanzaId = message->id();
     ControlMessageSink *sink = m_sink;
-    const auto refuse = [&kind, &stanzaId](const char *why) {
-        LOG_W(QStringLiteral("ctrl message %1 %2 refused: %3")
-                  .arg(kind, stanzaId, QString::fromLatin1(why)));
+    // Logged by kind, stanza and sender, never by what the message holds.
+    const auto refuse = [&kind, &stanzaId, &from](const char *why) {
+        LOG_W(QStringLiteral("ctrl message %1 %2 refused: %3, from %4")
+                  .arg(kind, stanzaId, QString::fromLatin1(why), from));
+    };
+    const auto inChat = [&kind, &stanzaId, &from](const QStringList &ids, const QString &chat,
+                                                  const QString &member = QString()) {
+        int refused = 0;
+        const QStringList kept = idsInChat(ids, chat, member, &refused);
+        if (refused > 0)
+            LOG_W(QStringLiteral("ctrl message %1 %2: %3 messages of other chats or senders "
+                                 "left alone, from %4")
+                      .arg(kind, stanzaId, QString::number(refused), from));
+        return kept;
     };
     if (!sink && kind != MValue::MsgTypeCipherTextDestroy) return;
 
@@ -130,50 +189,59 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         }
     } else if (kind == MValue::MsgTypeRemoteDestroy) {
         const RemoteDestroyMessage m(message);
-        if (!mayDestroyForPeer(from)) return refuse("sender");
-        const QStringList ids = idsInChat(m.messageIds(), m.peerName());
-        sink->messageDestroyed(m.peerName(), ids, stanzaId);
-        sink->remoteDestroyReceived(m.peerName(), ids);
+        const QString chat = destroyChat(*message);
+        if (chat.isEmpty() || chat != m.peerName()) return refuse("sender");
+        const QStringList ids = inChat(m.messageIds(), chat);
+        sink->messageDestroyed(chat, ids, stanzaId);
+        sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeDestroyReceipt) {
-        sink->remoteDestroyReceived(Utils::jidToName(from), QStringList{message->body()});
+        // The receipt of an own destroy: the peer confirms it for its own chat only.
+        const QString chat = destroyChat(*message);
+        if (chat.isEmpty()) return refuse("sender");
+        sink->remoteDestroyReceived(chat, inChat(QStringList{message->body()}, chat));
     } else if (kind == MValue::MsgTypeBulkRemoteDestroy) {
         if (isGroupBody(message->body())) {
             // The group form of the same word: its ids are under "messageidlist".
             const GroupRemoteDestroyMessage m(message);
+            if (!fromRoom(from, m.peerName())) return refuse("sender");
             const QString member = Utils::groupUserJidToUserName(from);
-            const bool fromRoom = Utils::jidToName(from) == m.peerName() &&
-                                  from.contains(QLatin1Char('/')) && !member.isEmpty();
-            if (m.peerName().isEmpty() || !fromRoom) return refuse("sender");
-            const QStringList ids = idsInChat(m.messageIds(), m.peerName(), member);
+            const QStringList ids = inChat(m.messageIds(), m.peerName(), member);
             sink->messageDestroyed(m.peerName(), ids, stanzaId);
             sink->remoteDestroyReceived(m.peerName(), ids);
             return;
         }
         const BulkRemoteDestroyMessage m(message);
-        if (!mayDestroyForPeer(from) || Senders::isOwnAccount(from)) return refuse("sender");
-        const QStringList ids = idsInChat(m.messageIds(), m.peerName());
-        sink->messageDestroyed(m.peerName(), ids, stanzaId);
-        sink->remoteDestroyReceived(m.peerName(), ids);
+        const QString chat = Senders::isOwnAccount(from) ? QString() : destroyChat(*message);
+        if (chat.isEmpty() || chat != m.peerName()) return refuse("sender");
+        const QStringList ids = inChat(m.messageIds(), chat);
+        sink->messageDestroyed(chat, ids, stanzaId);
+        sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeBulkDestroyReceipt) {
         const BulkDestroyReceiptsMessage m(message);
-        sink->remoteDestroyReceived(m.peerName(), m.messageIds());
+        const QString chat = destroyChat(*message);
+        if (chat.isEmpty()) return refuse("sender");
+        sink->remoteDestroyReceived(chat, inChat(m.messageIds(), chat));
     } else if (kind == MValue::MsgTypeJidRemoteDestroy) {
         const JidRemoteDestroyMessage m(message);
         // The requester named in the body must be the sender.
-        if (!mayDestroyForPeer(from) || Utils::jidToName(from) != m.peerName() ||
-            m.peerName().isEmpty())
+        const QString sender = destroySender(from);
+        if (sender.isEmpty() || sender != m.peerName() || !Peer::checkNameIsUser(sender))
             return refuse("sender");
         sink->peerDestroyed(m.peerName(), QString(), stanzaId);
         sink->peerRemoteDestroyReceived(m.peerName(), m.peerName(), destroyTime(m.timestamp()));
     } else if (kind == MValue::MsgTypeJidDestroyReceipt) {
+        // Only the chat's peer confirms that its chat was emptied of the own messages; the
+        // own account's other devices speak for any of its chats.
         const JidDestroyReceiptsMessage m(message);
+        const QString sender = destroySender(from);
+        if (sender.isEmpty() || !Peer::checkNameIsUser(m.peerName()) ||
+            (sender != m.peerName() && sender != selfName()))
+            return refuse("sender");
         sink->peerRemoteDestroyReceived(m.peerName(), selfName(), destroyTime(m.timestamp()));
     } else if (kind == MValue::MsgTypeRoomRemoteDestroy) {
         const RoomRemoteDestroyMessage m(message);
         // Only a member, from inside the room it names, destroys its own messages there.
-        if (m.peerName().isEmpty() || Utils::jidToName(from) != m.peerName() ||
-            !from.contains(QLatin1Char('/')) || m.userName().isEmpty())
-            return refuse("sender");
+        if (!fromRoom(from, m.peerName()) || m.userName().isEmpty()) return refuse("sender");
         sink->peerDestroyed(m.peerName(), m.userName(), stanzaId);
         sink->peerRemoteDestroyReceived(m.peerName(), m.userName(),
                                         std::numeric_limits<quint64>::max());

@@ -468,6 +468,14 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid) 
     Peer *peer = peerData()->peer(peerName);
     Message *m = peer ? message(uid) : nullptr;
     if (!m) return false;
+    // A uid names a message whatever its chat: one of another chat stays whole, since its
+    // chains, its chat's last message and its sequence key all belong to that other chat.
+    if (m->with() != peerName) {
+        LOG_W(QStringLiteral("remove of message %1 from chat %2 refused: it belongs to another "
+                             "chat")
+                  .arg(uid, peerName));
+        return false;
+    }
     removePeerHistoryMsg(peer, m);
     removePeerUnreadMsg(peer, m);
     if (peer->isGroup()) removeGroupAttentionMsg(peer->asGroup(), m);

@@ -66,7 +66,8 @@ public:
     void removeGroupAttentionMsg(Group *group, Message *message);
 
     // Unlinks the message from every chain, deletes its stored properties and sequence
-    // index, records it as destroyed and unpins it.
+    // index, records it as destroyed and unpins it. A message of another chat than `peer`
+    // is left as it is (logged).
     void removeMessage(const QString &peer, const QString &uid);
     void removeMessageByUid(const QString &peer, const QString &uid) { removeMessage(peer, uid); }
     // The listed uids, or with an empty list the whole history.

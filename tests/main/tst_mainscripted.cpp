@@ -9,7 +9,11 @@
 // in a group the user owns: the top bar offers Remote destroy, the question comes on the
 // window's layer, and once it is confirmed the server receives exactly one control message to
 // the group destroy service naming the three messages, while the items and the stored
-// messages are gone here.
+// messages are gone here. Remote destroys and their receipts as the server delivers them:
+// the chat peer's (one message, several, the whole chat, and the receipts of each; a
+// member's from inside the group's room) take what they name from the open chat at once and
+// from the store; a third account's, one naming another chat or its messages, a group's from
+// outside the room and the part of a whole-chat receipt's time after its arrival take nothing.
 
 #include "../history/BubbleWorld.h"
 
@@ -19,6 +23,7 @@
 #include "app/window.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
+#include "core/types.h"
 #include "crypto/messageenvelope.h"
 #include "history/History.h"
 #include "history/HistoryInner.h"
@@ -41,6 +46,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/ScriptedSession.h"
+#include "support/ChatMessageFields.h"
 #include "support/IqResultRow.h"
 #include "support/ShownWindow.h"
 #include "support/WidgetTestEnv.h"
@@ -115,17 +121,24 @@ struct World {
     // An own message of the chat, shown in its history.
     HistoryItem *ownMessage(const QString &uid, int n) { return ownMessage(kGroup, uid, n); }
     HistoryItem *ownMessage(const QString &with, const QString &uid, int n) {
+        return message(with, uid, QStringLiteral("u1"), 1700000000000LL + n, n);
+    }
+    // A message of `src` in the chat at `time`, numbered `n`, shown in its history.
+    HistoryItem *message(const QString &with, const QString &uid, const QString &src, qint64 time,
+                         int n) {
+        const bool own = src == QLatin1String("u1");
         auto *m = new Xmpp::Message(uid);
         m->setType(Xmpp::Message::Text);
         m->setContent(QStringLiteral("words ") + uid);
         m->setWith(with);
-        m->setSrc(QStringLiteral("u1"));
+        m->setSrc(src);
         m->setChatType(Xmpp::Peer::checkNameIsGroup(with) ? Xmpp::Message::GroupChat
                                                           : Xmpp::Message::SingleChat);
-        m->setDir(Xmpp::Message::Send);
+        m->setDir(own ? Xmpp::Message::Send : Xmpp::Message::Recv);
         m->setState(Xmpp::Message::Success);
-        if (!Xmpp::Peer::checkNameIsGroup(with)) m->setReadState(Xmpp::Message::Sent);
-        m->setTimestamp(QString::number(1700000000000LL + n));
+        if (!Xmpp::Peer::checkNameIsGroup(with))
+            m->setReadState(own ? Xmpp::Message::Sent : Xmpp::Message::Read);
+        m->setTimestamp(QString::number(time));
         m->setSeqNo(n);
         Xmpp::messageData()->cacheMessage(with, m);
         return histories.histories->addNewMessage(m, NewMessageLast);
@@ -369,6 +382,140 @@ private slots:
         QCOMPARE(world.stored(QStringLiteral("own-read")), read);
         QVERIFY(App::histItemById(kContact, QStringLiteral("own-read")));
     }
+
+    // Remote destroys and their receipts as the server delivers them, each row in a session
+    // of its own with the chat with u2 open. The chat with u2 holds two own messages, one own
+    // message stamped a day after now and two of u2's; the chat with u3 one own message and
+    // one of u3's; the group one own message, two of u2's and one of u3's. A request or a
+    // receipt acts on its sender's own chat only (in a group from inside its room, on the
+    // member's own messages), on messages stored there and sent before it arrived: what it
+    // removes goes from the open chat at once and from the store; the rest, and everything
+    // of a refused one, stays in both.
+    void remoteDestroys_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("stamp"); // empty: the time it comes
+        QTest::addColumn<QStringList>("gone");
+        const QString u2 = "u2@remotedestroy.localhost", u3 = "u3@remotedestroy.localhost";
+        const QString room = "u1_1@conference.localhost/";
+        const QString ids = R"({"destroy_msgs_id_list_key":[%1]})";
+        const QString group = R"({"messageidlist":[%1],"mucroom":"u1_1"})";
+
+        // What the chat's peer asks for and confirms, on either side.
+        QTest::newRow("one message") << "remote_destroy" << u2 << "p1"
+                                     << "" << QString() << QStringList{"p1"};
+        QTest::newRow("several") << "bulk_remote_destroy" << u2 << ids.arg(R"("p1","p2")") << ""
+                                 << QString() << QStringList{"p1", "p2"};
+        QTest::newRow("the whole chat") << "jid_remote_destroy" << u2 << "u2@localhost"
+                                        << "" << QString() << QStringList{"p1", "p2"};
+        QTest::newRow("receipt of one") << "remote_destroy_receipts" << u2 << "o1"
+                                        << "" << QString() << QStringList{"o1"};
+        QTest::newRow("receipt of several")
+            << "bulk_remote_destroy_receipts" << u2 << ids.arg(R"("o1","o2")") << "" << QString()
+            << QStringList{"o1", "o2"};
+        QTest::newRow("receipt of the whole chat")
+            << "jid_destroy_all_receipts" << u2 << "u2@localhost"
+            << "" << QString() << QStringList{"o1", "o2"};
+        QTest::newRow("receipt of one from another own device")
+            << "remote_destroy_receipts"
+            << "u1@localhost/phone"
+            << "o1"
+            << "u2@localhost" << QString() << QStringList{"o1"};
+        QTest::newRow("whole chat receipt from another own device")
+            << "jid_destroy_all_receipts"
+            << "u1@localhost/phone"
+            << "u2@localhost"
+            << "" << QString() << QStringList{"o1", "o2"};
+        QTest::newRow("a group message")
+            << "bulk_remote_destroy" << room + "u2" << group.arg(R"("g2")") << "" << QString()
+            << QStringList{"g2"};
+        QTest::newRow("a member's group messages") << "room_remote_destroy" << room + "u2"
+                                                   << R"({"mucroom":"u1_1"})"
+                                                   << "" << QString() << QStringList{"g2", "g2b"};
+
+        // What nobody may ask for.
+        QTest::newRow("a third account's whole chat receipt for the chat of two others")
+            << "jid_destroy_all_receipts" << u3 << "u2@localhost"
+            << "" << QString() << QStringList();
+        QTest::newRow("the peer's whole chat receipt naming another chat")
+            << "jid_destroy_all_receipts" << u2 << "u3@localhost"
+            << "" << QString() << QStringList();
+        QTest::newRow("a third account's receipts for the chat of two others")
+            << "bulk_remote_destroy_receipts" << u3 << ids.arg(R"("o1","o2")") << "" << QString()
+            << QStringList();
+        QTest::newRow("the peer's receipt of another chat's message")
+            << "remote_destroy_receipts" << u2 << "c1"
+            << "" << QString() << QStringList();
+        QTest::newRow("the peer's receipts of group messages")
+            << "bulk_remote_destroy_receipts" << u2 << ids.arg(R"("g1","g2")") << "" << QString()
+            << QStringList();
+        QTest::newRow("the peer's destroy of another chat's messages")
+            << "bulk_remote_destroy" << u2 << ids.arg(R"("c1","q1","g2")") << "" << QString()
+            << QStringList();
+        QTest::newRow("a group receipt through the room")
+            << "remote_destroy_receipts" << room + "u3"
+            << "g2"
+            << "" << QString() << QStringList();
+        QTest::newRow("a group destroy from outside the room")
+            << "bulk_remote_destroy"
+            << "u1_1@localhost/u2" << group.arg(R"("g2")") << "" << QString() << QStringList();
+        QTest::newRow("a member's destroy of another's group message")
+            << "bulk_remote_destroy" << room + "u3" << group.arg(R"("g2")") << "" << QString()
+            << QStringList();
+        QTest::newRow("an absurd time in the peer's whole chat receipt")
+            << "jid_destroy_all_receipts" << u2 << "u2@localhost"
+            << ""
+            << "99999999999999" << QStringList{"o1", "o2"};
+    }
+    void remoteDestroys() {
+        QFETCH(QString, kind);
+        QFETCH(QString, from);
+        QFETCH(QString, body);
+        QFETCH(QString, with);
+        QFETCH(QString, stamp);
+        QFETCH(QStringList, gone);
+        ChatWorld world;
+        QVERIFY(world.start(_certs));
+        Xmpp::peerData()->setContacts({kContact, QStringLiteral("u3")}, false);
+        // The test's clock (the widget environment's) is the client's: the times are its.
+        const qint64 now = unixtimeMs();
+        const qint64 hour = 3600 * 1000;
+        const QMap<QString, QPair<QString, QString>> stored{
+            {"o1", {kContact, "u1"}},     {"o2", {kContact, "u1"}},   {"p1", {kContact, kContact}},
+            {"p2", {kContact, kContact}}, {"late", {kContact, "u1"}}, {"c1", {"u3", "u1"}},
+            {"q1", {"u3", "u3"}},         {"g1", {kGroup, "u1"}},     {"g2", {kGroup, kContact}},
+            {"g2b", {kGroup, kContact}},  {"g3", {kGroup, "u3"}}};
+        int n = 0;
+        for (const QString &uid : {"o1", "p1", "o2", "p2", "c1", "q1", "g1", "g2", "g3", "g2b"}) {
+            ++n;
+            world.message(stored[uid].first, uid, stored[uid].second, now - 2 * hour + n, n);
+        }
+        world.message(kContact, "late", "u1", now + 24 * hour, ++n);
+        QVERIFY(world.openContact());
+
+        const QString id = QStringLiteral("forged-or-not");
+        QString props = QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=%1;id=%2;"
+                                       "timestamp=%3")
+                            .arg(kind, id, stamp.isEmpty() ? QString::number(now) : stamp);
+        if (!with.isEmpty()) props += QStringLiteral(";with=") + with;
+        world.session.server.send(
+            TestSupport::stanza(
+                props, body.toHtmlEscaped(),
+                QStringLiteral("type='chat' id='%1' from='%2' to='%3'").arg(id, from, kOwnJid))
+                .toUtf8());
+        // The client confirms a control stanza once it has carried it out or refused it (a
+        // destroy receipt naming it may come first, written in the same turn).
+        QVERIFY(world.session.server.waitForReceived(id.toUtf8(), kWaitMs));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            const QString &uid = it.key();
+            const bool expectGone = gone.contains(uid);
+            QVERIFY2(!App::histItemById(it.value().first, uid) == expectGone, qPrintable(uid));
+            QVERIFY2(!world.stored(uid) == expectGone, qPrintable(uid));
+        }
+    }
+
     void cleanupTestCase() { _env.reset(); }
 
     void ownerDestroysThreeMessages() {

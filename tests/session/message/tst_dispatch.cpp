@@ -5,6 +5,8 @@
 #include "MessageManagerFixture.h"
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
+#include "support/LogCapture.h"
+#include "support/fakes/FakeClock.h"
 
 #include <QDomDocument>
 #include <QtTest/QtTest>
@@ -14,11 +16,12 @@ using namespace Xmpp;
 namespace {
 
 QSharedPointer<ChatMessage> ctrl(const QString &kind, const QString &from, const QString &body,
-                                 const QString &with = QString()) {
+                                 const QString &with = QString(),
+                                 const QString &stamp = QStringLiteral("1700000000123")) {
     auto m = QSharedPointer<ChatMessage>::create();
     QDomDocument doc;
     QString props = QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=") + kind +
-                    QStringLiteral(";id=u-") + kind + QStringLiteral(";timestamp=1700000000123");
+                    QStringLiteral(";id=u-") + kind + QStringLiteral(";timestamp=") + stamp;
     if (!with.isEmpty()) props += QStringLiteral(";with=") + with;
     const QString xml = TestSupport::stanza(
         props, body.toHtmlEscaped(),
@@ -44,6 +47,7 @@ private slots:
         QTest::addColumn<QStringList>("calls"); // before the confirmation
 
         const QString u2 = "u2@example.org/pc";
+        const QString third = "u3@remotedestroy.example.org";
         const QString room = "u1_1@conference.example.org/u2";
         QTest::newRow("1 recv") << "recv_receipts" << u2 << "m1"
                                 << "" << QStringList{"recv:u2,m1"};
@@ -92,8 +96,24 @@ private slots:
                                                      << "u2@evil.org"
                                                      << "m2"
                                                      << "" << QStringList();
-        QTest::newRow("11 destroy receipt") << "remote_destroy_receipts" << u2 << "m9"
-                                            << "" << QStringList{"destroyed:u2,m9"};
+        QTest::newRow("11 destroy receipt") << "remote_destroy_receipts" << u2 << "o1"
+                                            << "" << QStringList{"destroyed:u2,o1"};
+        QTest::newRow("11 destroy receipt, own device")
+            << "remote_destroy_receipts"
+            << "u1@example.org/phone"
+            << "o1"
+            << "u2@example.org" << QStringList{"destroyed:u2,o1"};
+        // Receipts act on their sender's own chat only, and only from a user's address.
+        QTest::newRow("11 a third account's receipt for the chat of two others")
+            << "remote_destroy_receipts" << third << "o1"
+            << "" << QStringList{"destroyed:u3,"};
+        QTest::newRow("11 receipt naming another chat's message")
+            << "remote_destroy_receipts" << u2 << "g1"
+            << "" << QStringList{"destroyed:u2,"};
+        QTest::newRow("11 receipt through a room") << "remote_destroy_receipts"
+                                                   << "u1_1@conference.example.org/u3"
+                                                   << "g1"
+                                                   << "" << QStringList();
         QTest::newRow("12 bulk destroy")
             << "bulk_remote_destroy" << u2 << R"({"destroy_msgs_id_list_key":["m2","g1"]})"
             << ""
@@ -107,9 +127,27 @@ private slots:
             << "u1_9@conference.example.org/u2"
             << R"({"messageidlist":["g1"],"mucroom":"u1_1"})"
             << "" << QStringList();
+        QTest::newRow("12 group form from outside the room")
+            << "bulk_remote_destroy"
+            << "u1_1@example.org/u2"
+            << R"({"messageidlist":["g1"],"mucroom":"u1_1"})"
+            << "" << QStringList();
         QTest::newRow("13 bulk receipts")
             << "bulk_remote_destroy_receipts" << u2 << R"({"destroy_msgs_id_list_key":[]})"
             << "" << QStringList{"destroyed:u2,"};
+        QTest::newRow("13 bulk receipts of own messages")
+            << "bulk_remote_destroy_receipts" << u2
+            << R"({"destroy_msgs_id_list_key":["o1","m2","g1"]})"
+            << "" << QStringList{"destroyed:u2,o1|m2"};
+        QTest::newRow("13 a third account's bulk receipts")
+            << "bulk_remote_destroy_receipts" << third
+            << R"({"destroy_msgs_id_list_key":["o1","m2"]})"
+            << "" << QStringList{"destroyed:u3,"};
+        QTest::newRow("13 bulk receipts from a stranger's domain")
+            << "bulk_remote_destroy_receipts"
+            << "u2@evil.org"
+            << R"({"destroy_msgs_id_list_key":["o1"]})"
+            << "" << QStringList();
         QTest::newRow("14 whole chat")
             << "jid_remote_destroy" << u2 << "u2@example.org"
             << ""
@@ -122,6 +160,31 @@ private slots:
         QTest::newRow("15 whole chat receipt")
             << "jid_destroy_all_receipts" << u2 << "u2@example.org"
             << "" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
+        QTest::newRow("15 whole chat receipt through the service")
+            << "jid_destroy_all_receipts"
+            << "u2@remotedestroy.example.org"
+            << "u2@example.org"
+            << "" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
+        QTest::newRow("15 whole chat receipt, own device")
+            << "jid_destroy_all_receipts"
+            << "u1@example.org/phone"
+            << "u2@example.org"
+            << "" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
+        QTest::newRow("15 a third account naming the chat of two others")
+            << "jid_destroy_all_receipts" << third << "u2@example.org"
+            << "" << QStringList();
+        QTest::newRow("15 the peer naming another chat") << "jid_destroy_all_receipts"
+                                                         << "u2@remotedestroy.example.org"
+                                                         << "u3@example.org"
+                                                         << "" << QStringList();
+        QTest::newRow("15 naming a group") << "jid_destroy_all_receipts"
+                                           << "u1_1@conference.example.org/u2"
+                                           << "u1_1@conference.example.org"
+                                           << "" << QStringList();
+        QTest::newRow("15 from a stranger's domain") << "jid_destroy_all_receipts"
+                                                     << "u2@evil.org"
+                                                     << "u2@example.org"
+                                                     << "" << QStringList();
         QTest::newRow("16 member's messages")
             << "room_remote_destroy" << room << R"({"mucroom":"u1_1"})"
             << ""
@@ -130,6 +193,10 @@ private slots:
         QTest::newRow("16 naming another room")
             << "room_remote_destroy" << room << R"({"mucroom":"u1_9"})"
             << "" << QStringList();
+        QTest::newRow("16 from outside the room") << "room_remote_destroy"
+                                                  << "u1_1@example.org/u2"
+                                                  << R"({"mucroom":"u1_1"})"
+                                                  << "" << QStringList();
         // Call messages name the sender's chat, whatever their "with" says.
         QTest::newRow("17 call") << "voip_call" << u2
                                  << R"({"callId":"c","caller":"u2","video":true,"callees":[1]})"
@@ -180,6 +247,11 @@ private slots:
         RegistryTest::Spec m2;
         m2.uid = QStringLiteral("m2");
         RegistryTest::store(m2);
+        RegistryTest::Spec o1; // an own message of the chat with u2
+        o1.uid = QStringLiteral("o1");
+        o1.src = QStringLiteral("u1");
+        o1.received = false;
+        RegistryTest::store(o1);
         for (const char *uid : {"g1", "g2"}) {
             RegistryTest::Spec g;
             g.uid = QString::fromLatin1(uid);
@@ -191,6 +263,77 @@ private slots:
         MessageTest::Harness h;
         h.manager.handleCtrlMessage(ctrl(kind, from, body, with));
         QCOMPARE(h.sink.calls, calls + QStringList{QStringLiteral("ack:u-%1,s-%1").arg(kind)});
+    }
+
+    // A whole-chat destroy or its receipt reaches no further than its arrival: a later time
+    // (all bits set among them, which the chat screen takes for no limit) counts as the
+    // arrival; an earlier one stays, and a text that is no number is 0.
+    void wholeChatTime_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<QString>("call");
+        const QString receipt = "jid_destroy_all_receipts";
+        QTest::newRow("receipt, earlier") << receipt << "1700000000123"
+                                          << "peerDestroyed:u2,u1,1700000000123";
+        QTest::newRow("receipt, at its arrival") << receipt << "1700000005000"
+                                                 << "peerDestroyed:u2,u1,1700000005000";
+        QTest::newRow("receipt, far future") << receipt << "99999999999999"
+                                             << "peerDestroyed:u2,u1,1700000005000";
+        QTest::newRow("receipt, all bits set") << receipt << "18446744073709551615"
+                                               << "peerDestroyed:u2,u1,1700000005000";
+        QTest::newRow("receipt, no number") << receipt << "soon"
+                                            << "peerDestroyed:u2,u1,0";
+        QTest::newRow("request, far future") << "jid_remote_destroy"
+                                             << "99999999999999"
+                                             << "peerDestroyed:u2,u2,1700000005000";
+    }
+    void wholeChatTime() {
+        QFETCH(QString, kind);
+        QFETCH(QString, stamp);
+        QFETCH(QString, call);
+        RegistryTest::Account account;
+        TestSupport::FakeClock clock;
+        clock.setUnixMs(1700000005000);
+        TestSupport::ScopedClock useClock(&clock);
+        MessageTest::Harness h;
+        h.manager.handleCtrlMessage(
+            ctrl(kind, "u2@remotedestroy.example.org", "u2@example.org", QString(), stamp));
+        QCOMPARE(h.sink.calls.filter("peerDestroyed:"), QStringList{call});
+    }
+
+    // What is refused is logged by its kind and sender, never by what it names.
+    void refusalsLogged_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("named"); // what the log never holds
+        QTest::newRow("whole chat receipt") << "jid_destroy_all_receipts"
+                                            << "u3@remotedestroy.example.org"
+                                            << "u2@example.org"
+                                            << "u2@example.org";
+        QTest::newRow("another chat's message") << "remote_destroy_receipts"
+                                                << "u2@remotedestroy.example.org"
+                                                << "g1"
+                                                << "g1";
+    }
+    void refusalsLogged() {
+        QFETCH(QString, kind);
+        QFETCH(QString, from);
+        QFETCH(QString, body);
+        QFETCH(QString, named);
+        RegistryTest::Account account;
+        RegistryTest::Spec g;
+        g.uid = QStringLiteral("g1");
+        g.with = QStringLiteral("u1_1");
+        RegistryTest::store(g);
+        TestSupport::LogCapture log;
+        MessageTest::Harness h;
+        h.manager.handleCtrlMessage(ctrl(kind, from, body));
+        const QStringList lines = log.lines().filter(from);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(kind), qPrintable(lines.first()));
+        QVERIFY(!log.contains(named));
+        QVERIFY(Xmpp::messageData()->message(QStringLiteral("g1")));
     }
 
     // A group that hides its members shows screenshot tips to its owner and managers only.

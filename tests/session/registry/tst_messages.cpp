@@ -312,6 +312,31 @@ private slots:
         QCOMPARE(m->uniqueId(), QStringLiteral("m")); // still alive for its holders
     }
 
+    // A removal names the chat: a message of another chat, asked for by its uid under the
+    // wrong name, stays whole, stored, in its own chains and under its own sequence key,
+    // and the named chat's chain is not touched either.
+    void removeLeavesAnotherChatsMessage() {
+        for (const char *s : {"a:100:1", "b:200:2"}) RegistryTest::store(parse(s));
+        Spec g = parse("g:150:5");
+        g.with = "u1_1";
+        g.src = "u3";
+        g.attention = true;
+        RegistryTest::store(g);
+        for (const QString &chat : {QStringLiteral("u2"), QStringLiteral("u1")}) {
+            messageData()->removeMessage(chat, "g");
+            messageData()->removePeerMessages(chat, QVector<QString>{"g"});
+        }
+        messageData()->removeMessage("u1_1", "b");
+        QVERIFY(Local::DB::messageValueForKey("message:g:content").isValid());
+        QVERIFY(Local::DB::messageValueForKey("message:peer:u1_1:5").isValid());
+        QCOMPARE(messageData()->messageBySeqno("u1_1", 5), messageData()->message("g"));
+        QVERIFY(!messageData()->destoryed("g") && !messageData()->destoryed("b"));
+        QCOMPARE(RegistryTest::history("u1_1"), QStringList{"g"});
+        QCOMPARE(RegistryTest::attentionChain("u1_1"), QStringList{"g"});
+        QCOMPARE(RegistryTest::history("u2"), (QStringList{"b", "a"}));
+        QCOMPARE(RegistryTest::unreadChain("u2"), (QStringList{"a", "b"}));
+    }
+
     void removePeerMessages() {
         for (const char *s : {"a:100:1", "b:200:2", "c:300:3"}) RegistryTest::store(parse(s));
         messageData()->removePeerMessages("u2", QVector<QString>{QString(), "b"});
