@@ -21,6 +21,9 @@ namespace TestSupport {
 class XServerSession {
 public:
     static constexpr int kWaitMs = 10000;
+    // A sanitized program's start (its libraries mapped, its window shown) under a full
+    // parallel test run took longer than the other waits allow; the wait ends at "ready".
+    static constexpr int kStartMs = 30000;
 
     ~XServerSession() { stop(); }
 
@@ -59,7 +62,7 @@ public:
 
     // Starts the program on the server (ending one started before) and waits for its line
     // "ready" (at most waitMs).
-    bool startProgram(const QString &path, const QStringList &args, int waitMs = kWaitMs) {
+    bool startProgram(const QString &path, const QStringList &args, int waitMs = kStartMs) {
         stopProcess(_program);
         _lines.clear();
         _seen = 0;
