@@ -6,6 +6,8 @@
 #include "core/version.h"
 #include "lang/lang.h"
 #include "lang/langresources.h"
+#include "ui/boxes/BoxLayer.h"
+#include "ui/boxes/ConfirmBox.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/filedialog.h"
 #include "ui/widgets/flatbutton.h"
@@ -166,7 +168,12 @@ void AboutBox::onHelpLink() {
     BoxUpdates *updates = boxUpdates();
     if (!updates->internetAvailable()) return;
     const QString configured = updates->guideAddress();
-    updates->openAddress(configured.isEmpty() ? kBuiltInGuide : configured);
+    const QString address = configured.isEmpty() ? kBuiltInGuide : configured;
+    // Where no browser takes the page nothing would show at all: say so, with the address to
+    // open by hand. The About box waits below the message.
+    updates->openAddress(address, [address](bool opened) {
+        if (!opened) Ui::replaceLayer(new InformBox(lng_about_help_not_opened(lt_link, address)));
+    });
 }
 
 void AboutBox::onInternetStateChange(bool) {

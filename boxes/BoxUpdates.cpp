@@ -78,7 +78,9 @@ public:
                                                          : server.productInfo.providerName;
     }
     QString guideAddress() const override { return Xmpp::server().productInfo.desktopHowToUseUrl; }
-    void openAddress(const QString &url) override { openExternalUrl(QUrl(url)); }
+    void openAddress(const QString &url, std::function<void(bool opened)> done) override {
+        openExternalUrlReported(QUrl(url), std::move(done));
+    }
 
 private:
     QPointer<Application> _followed;

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class BoxUpdates : public QObject {
     Q_OBJECT
 
@@ -34,8 +36,9 @@ public:
     // own name) and the desktop guide address; empty when unknown.
     virtual QString providerName() const = 0;
     virtual QString guideAddress() const = 0;
-    // Hands an address to the system's browser (http, https, ftp, mailto only).
-    virtual void openAddress(const QString &url) = 0;
+    // Hands an address to the system's browser (http, https, ftp, mailto only); `done` learns
+    // later, on this thread, whether a browser took it.
+    virtual void openAddress(const QString &url, std::function<void(bool opened)> done) = 0;
 
     // The title bar's restart (restartForUpdate) with this state and this quit.
     void restart();

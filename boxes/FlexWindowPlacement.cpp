@@ -1,10 +1,14 @@
 #include "boxes/FlexWindowPlacement.h"
 
 #include "app/PlatformWindow.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <utility>
 
 namespace FlexWindowPlacement {
 
@@ -45,7 +49,21 @@ QRect clampToAreas(const QRect &rect, const QList<QRect> &areas) {
     return QRect(x, y, w, h);
 }
 
+namespace {
+
+ScreenAreas &areasSource() {
+    static ScreenAreas source;
+    return source;
+}
+
+} // namespace
+
+ScreenAreas setScreenAreas(ScreenAreas source) {
+    return std::exchange(areasSource(), std::move(source));
+}
+
 QList<QRect> screenAreas() {
+    if (const ScreenAreas &source = areasSource()) return source();
     QList<QRect> areas;
     for (QScreen *screen : QGuiApplication::screens()) {
         if (screen && !screen->availableGeometry().isEmpty())
@@ -54,14 +72,48 @@ QList<QRect> screenAreas() {
     return areas;
 }
 
+QMargins frameMargins(const QWidget *window) {
+    if (!window) return QMargins();
+    const QRect inner = window->geometry(), outer = window->frameGeometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    // A frame is never inside out; a window not framed yet reports none.
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
+        return QMargins();
+    return margins;
+}
+
+QRect fitWindow(QSize size, const QMargins &frame, const QRect &owner, std::optional<QPoint> at,
+                const QList<QRect> &areas) {
+    const QSize outer = size.grownBy(frame);
+    const QPoint topLeft = at ? *at
+                              : QPoint(owner.x() + (owner.width() - outer.width()) / 2,
+                                       owner.y() + (owner.height() - outer.height()) / 2);
+    const QRect fitted = clampToAreas(QRect(topLeft, outer), areas);
+    return QRect(fitted.topLeft(), fitted.size().shrunkBy(frame).expandedTo(QSize(1, 1)));
+}
+
+void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at) {
+    const QRect ownerRect = owner ? owner->frameGeometry() : psDesktopRect();
+    // A window the manager has not framed yet has no margins of its own to tell.
+    QMargins frame = frameMargins(window);
+    if (frame.isNull()) frame = frameMargins(owner);
+    const QRect rect = fitWindow(window->size(), frame, ownerRect, at, screenAreas());
+    window->resize(rect.size());
+    window->move(rect.topLeft());
+}
+
 QRect placedRect(const QWidget *window) {
     return QRect(window->frameGeometry().topLeft(), window->size());
 }
 
 bool restore(QWidget *window, const TFlexWindowPos &saved, int defaultWidth, int defaultHeight) {
-    const QRect rect =
-        saved.init ? clampToAreas(QRect(saved.x, saved.y, saved.w, saved.h), screenAreas())
+    const QRect wanted =
+        saved.init ? QRect(saved.x, saved.y, saved.w, saved.h)
                    : defaultRect(psDesktopRect(), defaultWidth, defaultHeight, convertScale(40));
+    // The frame counts: the main window's, as the same window manager draws this one's.
+    const QRect rect = fitWindow(wanted.size(), frameMargins(App::wnd()), QRect(), wanted.topLeft(),
+                                 screenAreas());
     window->resize(rect.size());
     window->move(rect.topLeft());
     return saved.max;

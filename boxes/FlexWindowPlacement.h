@@ -1,17 +1,25 @@
 #pragma once
 
-// The placement of the separate windows of the main content (the top articles, the
-// workspace), kept in a TFlexWindowPos setting: a default size centred in the available
+// The placement of the separate windows of the main content. The top articles and the
+// workspace keep theirs in a TFlexWindowPos setting: a default size centred in the available
 // screen area, at most that area less a margin, and a saved frame rectangle brought back
 // only as far as it lies on a present screen. A window writes its placement when it goes and
-// only after it was moved; a maximised window opens maximised again.
+// only after it was moved; a maximised window opens maximised again. The poll and review
+// windows open over the main window (or where they were left) through place(). Every one of
+// them, frame included, lies within the available area of a present screen.
 //
 // User-interface thread only.
 
 #include "core/settings.h"
 
 #include <QList>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -26,8 +34,27 @@ QRect defaultRect(const QRect &area, int w, int h, int margin);
 // none); unchanged when there is no area.
 QRect clampToAreas(const QRect &rect, const QList<QRect> &areas);
 
-// The available areas of the present screens.
+// The available areas of the present screens; tests set a source of their own (an empty
+// one restores the screens'), the setter returns the one it replaces.
 QList<QRect> screenAreas();
+using ScreenAreas = std::function<QList<QRect>()>;
+ScreenAreas setScreenAreas(ScreenAreas source);
+
+// The margins the window manager draws around `window` (none while it has no frame yet).
+QMargins frameMargins(const QWidget *window);
+
+// Where a window of its own `size` opens when the window manager draws `frame` around it:
+// with the frame's top-left at `at`, or, without one, the frame centred on `owner` (the owning
+// window's frame rectangle); then the frame moved, and cut when it must, into the area it
+// overlaps most. Returns the frame's top-left with the window's own size (what move() and
+// resize() take).
+QRect fitWindow(QSize size, const QMargins &frame, const QRect &owner, std::optional<QPoint> at,
+                const QList<QRect> &areas);
+
+// Moves and sizes `window` as fitWindow says, with its own frame, or before it has one the
+// frame `owner` has (the same window manager draws both); without an owner, centred in
+// psDesktopRect().
+void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at);
 
 // The rectangle a placement keeps of a window: its frame's position (where the system puts
 // a window that is moved there) and its own size (what a resize sets), so that a window put

@@ -4,6 +4,7 @@
 #include "app/WindowScreens.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "boxes/FlexWindowPlacement.h"
 #include "boxes/GroupTaskPanes.h"
 #include "boxes/GroupVoteInfo.h"
 #include "boxes/VoteInformBox.h"
@@ -25,9 +26,11 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPaintEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolTip>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -516,6 +519,21 @@ void GroupTaskBox::paintEvent(QPaintEvent *) {
 }
 
 void GroupTaskBox::resizeEvent(QResizeEvent *) { layout(); }
+
+// Before the system shows it: the window, frame included, lies on the main window's screen,
+// centred over the main window unless it was left somewhere before; a screen too small for
+// it gets it smaller (the layout follows every resize). Left to the window manager, it opened
+// wherever the manager put it, down to below the screen's edge.
+void GroupTaskBox::showEvent(QShowEvent *e) {
+    if (!_placed) {
+        _placed = true;
+        const TVoteWindowPos placed = _kind.placement();
+        FlexWindowPlacement::place(this, App::wnd(),
+                                   placed.init ? std::optional<QPoint>(QPoint(placed.x, placed.y))
+                                               : std::nullopt);
+    }
+    QWidget::showEvent(e);
+}
 
 void GroupTaskBox::closeEvent(QCloseEvent *e) {
     QWidget::closeEvent(e);

@@ -161,6 +161,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
     const Kind _kind;
@@ -180,6 +181,8 @@ private:
     QLabel *_titleLabel;
     bool _dragging = false;
     QPoint _dragOffset;
+    // Placed on the screen at the first show, where the main window's frame is known.
+    bool _placed = false;
     PlainShadow *_vline;
     PlainShadow *_hline;
     FlatButton *_newButton;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Where the platform's log lines go. The platform calls nothing of ours: the program installs
@@ -92,6 +93,17 @@ uint psCurrentUid();
 // Starts `program` with `arguments` as a detached process: each argument is passed as it
 // stands, no shell is involved, and a program that cannot be executed gives false.
 bool psLaunchDetached(const QString &program, const QStringList &arguments);
+
+// Starts `program` with `arguments` (as psLaunchDetached does) and, on the calling thread's
+// event loop, tells `done` whether it ran and ended with exit code 0: false when it could not
+// start, crashed or exited with an error. The program is never stopped from here, not even
+// when this process ends first; `done` is then not called.
+void psLaunchReported(const QString &program, const QStringList &arguments,
+                      std::function<void(bool)> done);
+
+// The desktop's own opener of addresses (xdg-open on the search path), empty when there is
+// none.
+QString psDesktopOpener();
 
 // Moves `from` to `to`. When something exists at `to`, it is replaced atomically by the
 // source's contents with the source's permissions, then the source is removed; a folder at

@@ -9,7 +9,11 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -269,6 +273,45 @@ bool psLaunchDetached(const QString &program, const QStringList &arguments) {
     if (!info.isFile() || !info.isExecutable()) return false;
     return QProcess::startDetached(program, arguments, QString());
 }
+
+void psLaunchReported(const QString &program, const QStringList &arguments,
+                      std::function<void(bool)> done) {
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) {
+        QTimer::singleShot(0, [done = std::move(done)] {
+            if (done) done(false);
+        });
+        return;
+    }
+    // No parent: the object lives until the program ends, and nothing here kills it.
+    auto *process = new QProcess();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto report = std::make_shared<std::function<void(bool)>>(std::move(done));
+    const auto finish = [process, report](bool ok) {
+        // A crash reports an error and then its end: only the first counts. A start that fails
+        // at once reports from within start(): the answer waits for the event loop all the same.
+        std::function<void(bool)> once = std::exchange(*report, nullptr);
+        if (!once) return;
+        QTimer::singleShot(0, process, [process, once, ok] {
+            process->deleteLater();
+            once(ok);
+        });
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [finish](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) finish(false);
+                     });
+    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+                     [finish](int code, QProcess::ExitStatus status) {
+                         finish(status == QProcess::NormalExit && code == 0);
+                     });
+    process->start(QIODevice::NotOpen);
+}
+
+QString psDesktopOpener() { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }
 
 bool objc_moveFile(const QString &from, const QString &to) {
     const QFileInfo target(to);

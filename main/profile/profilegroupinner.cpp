@@ -46,6 +46,8 @@
 #include <QPaintEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 
 int groupHeaderSkip() { return int(st::profileHeaderSkip); }
@@ -92,7 +94,10 @@ ProfileGroupInner::ProfileGroupInner(ProfileWidget *profile, ScrollArea *scroll,
       _exportHistoryLink(new LinkButton(this, lang(lng_group_export_history_msg), st::btnDefLink)),
       _rowHeight(int(st::profileListPhotoSize) + 2 * st::profileListPadding.height()),
       _removeLinkWidth(st::linkFont->width(lang(lng_profile_kick))),
-      _managerLinkWidth(st::linkFont->width(lang(lng_group_manager_set))) {
+      // Both manager captions share one spot: it is as wide as the wider of them, or the
+      // longer one runs into "Remove" beside it.
+      _managerLinkWidth(std::max(st::linkFont->width(lang(lng_group_manager_set)),
+                                 st::linkFont->width(lang(lng_group_manager_del)))) {
     for (int i = 0; i < SwitchCount; ++i) {
         _switches[i] = new FlatCheckbox(this, switchText(i), false, st::cbDefFlat);
     }
@@ -607,10 +612,13 @@ void ProfileGroupInner::paintMemberRow(Painter &p, Xmpp::Group *shown, int index
     if (hovered && _isOwner && !row->ownerFlag) {
         paintLink(p, left + width - _removeLinkWidth, band, lang(lng_profile_kick), removeOver,
                   _removePress == name);
+        // Right-aligned in its spot, so either caption keeps the same skip before "Remove".
+        const QString manager =
+            lang(row->managerFlag ? lng_group_manager_del : lng_group_manager_set);
         paintLink(p,
-                  left + width - _removeLinkWidth - int(st::profileButtonSkip) - _managerLinkWidth,
-                  band, lang(row->managerFlag ? lng_group_manager_del : lng_group_manager_set),
-                  managerOver, _managerPress == name);
+                  left + width - _removeLinkWidth - int(st::profileButtonSkip) -
+                      st::linkFont->width(manager),
+                  band, manager, managerOver, _managerPress == name);
     } else if (hovered && _isManager && !_isOwner && !row->ownerFlag && !row->managerFlag) {
         paintLink(p, left + width - _removeLinkWidth, band, lang(lng_profile_kick), removeOver,
                   _removePress == name);

@@ -601,6 +601,9 @@ void MediaView::onDropdown() {
         _dropdown = nullptr;
         onDropdownHiding();
     });
+    // The keys come back here as it goes, and the click on the control that follows the
+    // pointer's arrival keeps it open.
+    _dropdown->setOpener(this, QRect(mapToGlobal(_moreNav.topLeft()), _moreNav.size()));
     // From the control's top edge: with no room below, the menu turns upwards from there.
     _dropdown->popup(
         mapToGlobal(QPoint(rtl() ? _moreNav.left() : _moreNav.right() + 1, _moreNav.top())));
@@ -634,6 +637,7 @@ void MediaView::contextMenuEvent(QContextMenuEvent *e) {
         _menu = nullptr;
     }
     _menu = new PopupMenu(st::mvPopupMenu);
+    _menu->setOpener(this);
     updateDropdown();
     fillMenu(_menu);
     connect(_menu, &QObject::destroyed, this, &MediaView::onMenuDestroy);

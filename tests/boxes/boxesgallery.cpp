@@ -152,7 +152,10 @@ public:
     bool connected() const override { return true; }
     QString providerName() const override { return QStringLiteral("Acme Hosting"); }
     QString guideAddress() const override { return QString(); }
-    void openAddress(const QString &url) override { report(QStringLiteral("open ") + url); }
+    void openAddress(const QString &url, std::function<void(bool)> done) override {
+        report(QStringLiteral("open ") + url);
+        if (done) done(true);
+    }
 
 private:
     int _state = 0;

@@ -45,7 +45,10 @@ public:
     bool connected() const override { return online; }
     QString providerName() const override { return provider; }
     QString guideAddress() const override { return guide; }
-    void openAddress(const QString &url) override { calls << "open " + url; }
+    void openAddress(const QString &url, std::function<void(bool)> done) override {
+        calls << "open " + url;
+        opened = std::move(done);
+    }
 
     int state = 0;
     bool internet = true;
@@ -53,6 +56,7 @@ public:
     QString provider = QStringLiteral("Acme Hosting");
     QString guide;
     QStringList calls;
+    std::function<void(bool)> opened; // the answer of the last opening, given by the test
 };
 
 // Answers the open dialog with a fixed path (empty: cancelled) and records where it started.
@@ -347,26 +351,42 @@ private slots:
         QCOMPARE(_updates->calls, QStringList{"check 0 0"});
     }
 
+    // Help opens the guide; where no browser took it, a message names the address and About
+    // waits below it.
     void help_data() {
         QTest::addColumn<bool>("internet");
         QTest::addColumn<QString>("guide");
+        QTest::addColumn<bool>("browser");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("configured") << true << "https://help.example/desk"
-                                    << "open https://help.example/desk";
-        QTest::newRow("built in") << true << QString()
-                                  << "open https://tessaly.example/desktop/guide";
-        QTest::newRow("offline") << false << "https://help.example/desk" << QString();
+        QTest::addColumn<QString>("message");
+        const QString none;
+        QTest::newRow("configured") << true << "https://help.example/desk" << true
+                                    << "open https://help.example/desk" << none;
+        QTest::newRow("built in") << true << QString() << true
+                                  << "open https://tessaly.example/desktop/guide" << none;
+        QTest::newRow("no browser")
+            << true << "https://help.example/desk" << false << "open https://help.example/desk"
+            << "No browser opened the help page. You can open it yourself at:\n"
+               "https://help.example/desk";
+        QTest::newRow("offline") << false << "https://help.example/desk" << true << QString()
+                                 << none;
     }
     void help() {
         QFETCH(bool, internet);
         QFETCH(QString, guide);
+        QFETCH(bool, browser);
         QFETCH(QString, opened);
+        QFETCH(QString, message);
         _updates->internet = internet;
         _updates->guide = guide;
         AboutBox *box = shown(new AboutBox());
         QCOMPARE(visible(box->helpButton()), internet);
         box->onHelpLink();
         QCOMPARE(_updates->calls, opened.isEmpty() ? QStringList() : QStringList{opened});
+        if (_updates->opened) _updates->opened(browser);
+        auto *inform = qobject_cast<InformBox *>(_layer->current);
+        QCOMPARE(inform ? inform->message().text().original() : QString(), message);
+        QCOMPARE(_layer->waiting.size(), message.isEmpty() ? 0 : 1);
     }
 
     void helpFollowsTheProbe() {

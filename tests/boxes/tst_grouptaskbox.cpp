@@ -2,7 +2,9 @@
 // manager emits them), with recording doubles of the detail and the create form.
 
 #include "app/MediaRegistries.h"
+#include "app/PlatformWindow.h"
 #include "app/structs.h"
+#include "boxes/FlexWindowPlacement.h"
 #include "boxes/GroupRecordsFromWire.h"
 #include "boxes/GroupReviewBox.h"
 #include "boxes/GroupTaskPanes.h"
@@ -470,6 +472,49 @@ private slots:
         flushDeletes();
         QVERIFY(!vote && !reviewBox);
         QVERIFY(log.text().contains("GroupReviewBox::~GroupReviewBox"));
+    }
+
+    // Shown, the window lies on the screen: centred over the main window when it was never
+    // moved, moved up from where it was left when that runs off the bottom, and cut to a
+    // screen lower than itself.
+    void opensOnTheScreen_data() {
+        QTest::addColumn<QPoint>("left"); // (-1, -1): never moved
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("expected");
+        const QRect screen(0, 0, 1280, 1024);
+        // The offscreen platform frames a window with 2 pixels all round: 1004 x 804 of the
+        // screen, and the frame's top-left is where the window is put.
+        QTest::newRow("over the main window")
+            << QPoint(-1, -1) << screen << QRect(138, 175 + (620 - 804) / 2, 1000, 800);
+        QTest::newRow("left low") << QPoint(120, 400) << screen << QRect(120, 220, 1000, 800);
+        QTest::newRow("a low screen")
+            << QPoint(-1, -1) << QRect(0, 0, 1280, 720) << QRect(138, 0, 1000, 716);
+    }
+    void opensOnTheScreen() {
+        QFETCH(QPoint, left);
+        QFETCH(QRect, area);
+        QFETCH(QRect, expected);
+        TVoteWindowPos saved;
+        if (left != QPoint(-1, -1)) {
+            saved.init = true;
+            saved.x = left.x();
+            saved.y = left.y();
+        }
+        cSetVoteWindowPos(saved);
+        // Without a main window the desktop rectangle stands for it.
+        psSetScreenAreaReader([](QWidget *) { return QRect(140, 175, 1000, 620); });
+        const FlexWindowPlacement::ScreenAreas before =
+            FlexWindowPlacement::setScreenAreas([area] { return QList<QRect>{area}; });
+        {
+            GroupVoteBox box(kGroupName, GroupTaskBox::kNoRecord);
+            box.show();
+            QCOMPARE(QRect(box.frameGeometry().topLeft(), box.size()), expected);
+            QVERIFY(area.contains(box.frameGeometry()));
+            box.hide();
+        }
+        FlexWindowPlacement::setScreenAreas(before);
+        psSetScreenAreaReader(nullptr);
+        cSetVoteWindowPos(TVoteWindowPos());
     }
 
     // The review window over its own records and signals.

@@ -432,6 +432,39 @@ private slots:
         QCOMPARE(FlexWindowPlacement::clampToAreas(saved, areas), expected);
     }
 
+    // A separate window lies on the screen with its frame: centred over its owner, or where
+    // it was left, moved (and on a screen too small, cut) until the frame is inside the
+    // area. The result is the frame's top-left and the window's own size.
+    void windowFitsWithItsFrame_data() {
+        QTest::addColumn<QPoint>("at"); // (-1, -1): none, centred over the owner
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("expected");
+        const QPoint none(-1, -1);
+        const QRect screen(0, 0, 1280, 1024);
+        // 1000 x 800 in a frame of 2 + 2 wide and 24 + 4 high: 1004 x 828 on the screen.
+        QTest::newRow("over the owner") << none << screen << QRect(138, 71, 1000, 800);
+        QTest::newRow("left low: moved up by the frame's height")
+            << QPoint(0, 219) << screen << QRect(0, 1024 - 828, 1000, 800);
+        QTest::newRow("left off the right")
+            << QPoint(900, 10) << screen << QRect(1280 - 1004, 10, 1000, 800);
+        QTest::newRow("a screen lower than the window: cut to it")
+            << none << QRect(0, 0, 1366, 768) << QRect(138, 0, 1000, 768 - 28);
+        QTest::newRow("a second screen below")
+            << QPoint(100, 1900) << QRect(0, 1024, 1280, 1024) << QRect(100, 2048 - 828, 1000, 800);
+    }
+    void windowFitsWithItsFrame() {
+        QFETCH(QPoint, at);
+        QFETCH(QRect, area);
+        QFETCH(QRect, expected);
+        const QRect owner(140, 175, 1000, 620); // the main window's frame
+        const QMargins frame(2, 24, 2, 4);
+        const QRect fitted = FlexWindowPlacement::fitWindow(
+            QSize(1000, 800), frame, owner,
+            at == QPoint(-1, -1) ? std::nullopt : std::optional<QPoint>(at), {area});
+        QCOMPARE(fitted, expected);
+        QVERIFY(area.contains(QRect(fitted.topLeft(), fitted.size().grownBy(frame))));
+    }
+
     // The flags: a state change records maximised, a close after a move the rectangle.
     void savedFlags() {
         TFlexWindowPos saved;

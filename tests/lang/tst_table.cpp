@@ -73,7 +73,7 @@ private slots:
             }
         }
         QCOMPARE(plain, 1409);
-        QCOMPARE(tagged, 239);
+        QCOMPARE(tagged, 240);
         QCOMPARE(sub, 99);
         for (int t = 0; t < lngtags_cnt; ++t)
             QVERIFY2(tagUses[t] > 0, qPrintable(tags[t].toString()));
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(int(lng_weekday7_full), 89);
         QCOMPARE(int(lng_box_ok), 94);
         QCOMPARE(int(lng_file_save_as_suffix_info), 1702);
-        QCOMPARE(int(lngkeys_cnt), 1747);
+        QCOMPARE(int(lngkeys_cnt), 1748);
         QCOMPARE(int(lt_current), 0);
         QCOMPARE(int(lt_max), 1);
         QCOMPARE(int(lt_count), 8);

@@ -424,6 +424,41 @@ private slots:
         QCOMPARE(managerSeen, manager);
     }
 
+    // The owner's links on a hovered row stand apart: nothing is drawn in the skip before
+    // "Remove", nor just left of the manager link's spot, whichever manager caption it shows.
+    void linksApart_data() {
+        QTest::addColumn<QString>("row");
+        QTest::newRow("manager: Remove Manager") << "u1";
+        QTest::newRow("plain member: Set Manager") << "u2";
+    }
+    void linksApart() {
+        QFETCH(QString, row);
+        GroupWorld world("owner");
+        ProfileGroupInner *page = world.open();
+        QVERIFY(page);
+        const int index = page->memberRows().indexOf(row);
+        QVERIFY(index >= 0);
+        moveTo(page, memberSpot(page, index, page->contentWidth() / 2));
+        QCOMPARE(page->hoveredMemberRow(), index);
+        const QImage shot = page->grab().toImage();
+        const int band = page->membersTop() + index * page->rowHeight() +
+                         (page->rowHeight() - st::profileSubFont->height) / 2;
+        const int removeLeft = page->columnLeft() + page->contentWidth() - page->removeLinkWidth();
+        const int managerLeft = removeLeft - int(st::profileButtonSkip) - page->managerLinkWidth();
+        const QRgb blank = st::profileHoverBG->color.rgb();
+        auto clear = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                for (int y = band; y < band + st::linkFont->height; ++y) {
+                    if (shot.pixel(x, y) != blank) return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY2(clear(removeLeft - int(st::profileButtonSkip) + 1, removeLeft),
+                 "the manager link runs into Remove");
+        QVERIFY2(clear(managerLeft - 6, managerLeft), "the manager link leaves its spot");
+    }
+
     // A scroll with the pointer still (the wheel) moves the hover to the row that came under
     // the pointer.
     void hoverFollowsScroll() {

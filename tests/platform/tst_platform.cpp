@@ -317,6 +317,38 @@ private slots:
         psSetMainBundlePath(QString());
     }
 
+    // A launch that is waited for tells whether the program ran and ended well: exit code 0
+    // only; an error code, a crash or a program that cannot run is a failure. Arguments are
+    // passed as they stand.
+    void launchReported_data() {
+        QTest::addColumn<QByteArray>("script"); // empty: no program at the path
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("exit 0") << QByteArray("exit 0") << true;
+        QTest::newRow("exit 3, as xdg-open without a browser") << QByteArray("exit 3") << false;
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+    void launchReported() {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const QString program = dir.path() + QStringLiteral("/opener");
+        const QString record = dir.path() + QStringLiteral("/argv");
+        if (!script.isEmpty()) {
+            QVERIFY(writeFileAt(
+                program,
+                "#!/bin/sh\necho \"$#:$*\" > '" + QFile::encodeName(record) + "'\n" + script + "\n",
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        std::optional<bool> answer;
+        psLaunchReported(program, {QStringLiteral("a b"), QStringLiteral("$(id);x")},
+                         [&answer](bool result) { answer = result; });
+        QVERIFY(!answer); // never from within the call
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, ok);
+        if (!script.isEmpty()) QCOMPARE(readFileBytes(record), QByteArray("2:a b $(id);x\n"));
+    }
+
     void moveFile_data() {
         QTest::addColumn<QString>("target"); // "absent", "file", "folder"
         QTest::newRow("absent target: renamed") << "absent";

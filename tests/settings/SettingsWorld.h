@@ -44,7 +44,7 @@ public:
     bool connected() const override { return true; }
     QString providerName() const override { return QString(); }
     QString guideAddress() const override { return QString(); }
-    void openAddress(const QString &) override {}
+    void openAddress(const QString &, std::function<void(bool)>) override {}
 
     // Changes the probe's answer and tells it, as the probe does after a look-up.
     void setInternet(bool available) {

@@ -63,7 +63,7 @@ public:
     bool connected() const override { return true; }
     QString providerName() const override { return QString(); }
     QString guideAddress() const override { return QString(); }
-    void openAddress(const QString &) override {}
+    void openAddress(const QString &, std::function<void(bool)>) override {}
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/text/textlinks.h"
 
 #include "core/logs.h"
+#include "platform/platform.h"
 #include "ui/text/textentities.h"
 
 #include <QDesktopServices>
@@ -15,6 +16,17 @@ TextLinkPtr _overLnk, _downLnk;
 QString &publicLinkHost() {
     static QString result = QStringLiteral("tessaly.me");
     return result;
+}
+
+// Only these reach the system's handler, so a link never starts a program.
+bool allowedScheme(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto")) {
+        return true;
+    }
+    LOG_W(QStringLiteral("Link: refused to open a URL of scheme '%1'").arg(scheme.left(32)));
+    return false;
 }
 
 bool actsOn(Qt::MouseButton button) {
@@ -64,13 +76,28 @@ const TextClickTargets *textClickTargets() { return _targets; }
 void setTextClickTargets(TextClickTargets *targets) { _targets = targets; }
 
 bool openExternalUrl(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-        scheme != QLatin1String("ftp") && scheme != QLatin1String("mailto")) {
-        LOG_W(QStringLiteral("Link: refused to open a URL of scheme '%1'").arg(scheme.left(32)));
-        return false;
-    }
+    if (!allowedScheme(url)) return false;
     return QDesktopServices::openUrl(url);
+}
+
+void openExternalUrlReported(const QUrl &url, std::function<void(bool opened)> done) {
+    bool opened = false;
+    if (allowedScheme(url)) {
+        const QString opener = psDesktopOpener();
+        if (!opener.isEmpty()) {
+            psLaunchReported(opener, {QString::fromLatin1(url.toEncoded())},
+                             [done = std::move(done)](bool ok) {
+                                 if (!ok)
+                                     LOG_W(QStringLiteral("Link: the desktop's opener failed"));
+                                 if (done) done(ok);
+                             });
+            return;
+        }
+        opened = QDesktopServices::openUrl(url);
+    }
+    QTimer::singleShot(0, [done = std::move(done), opened] {
+        if (done) done(opened);
+    });
 }
 
 const QString &textPublicLinkHost() { return publicLinkHost(); }

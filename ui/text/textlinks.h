@@ -8,6 +8,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 // What a link click needs of the main window, the peer and message registries, the browser
 // helper and the platform. Without registered targets, internal links, mentions, hashtags
 // and bot commands do nothing.
@@ -41,6 +43,11 @@ void setTextClickTargets(TextClickTargets *targets);
 // Hands a URL to the system's handler when its scheme is http, https, ftp or mailto; any
 // other scheme is refused (false, logged) so a link in a message never starts a program.
 bool openExternalUrl(const QUrl &url);
+// The same, for an opening the person waits to see: `done` is told, on this thread's event
+// loop, whether it opened. Where the desktop's opener (xdg-open) takes it, its exit counts: on
+// a desktop with no browser set up it fails after the system already said yes. A refused
+// scheme, or no way to hand it over, reports false.
+void openExternalUrlReported(const QUrl &url, std::function<void(bool opened)> done);
 
 // The public link host whose short links open inside the program, and the base addresses of
 // the microblogging and photo-sharing sites that mentions and hashtags may link to.

@@ -240,6 +240,8 @@ void PopupMenu::mousePressEvent(QMouseEvent *e) {
     mouseMoveEvent(e);
     if (_inner.contains(mapFromGlobal(e->globalPos()))) {
         itemPressed(PressSourceMouse);
+    } else if (_openerArea.contains(e->globalPos())) {
+        // The opener's own click: the menu it asks for is already open.
     } else if (_parent) {
         _parent->mousePressEvent(e);
     } else {
@@ -411,7 +413,19 @@ void PopupMenu::childHiding(PopupMenu *child) {
     if (_childMenuIndex >= 0 && _submenus[_childMenuIndex] == child) _childMenuIndex = -1;
 }
 
-void PopupMenu::hideFinish() { hide(); }
+void PopupMenu::setOpener(QWidget *window, const QRect &globalArea) {
+    _opener = window;
+    _openerArea = globalArea;
+}
+
+void PopupMenu::hideFinish() {
+    // Only keys the menu still holds: an action may have given them to a window of its own.
+    if (_opener && _opener->isVisible() && windowHandle() &&
+        QGuiApplication::focusWindow() == windowHandle()) {
+        _opener->activateWindow();
+    }
+    hide();
+}
 
 bool PopupMenu::animStep_hide(double ms) {
     const double dt = anim::progress(ms, _st.duration);

@@ -12,6 +12,7 @@
 #include "ui/widgets/twidget.h"
 
 #include <QMenu>
+#include <QPointer>
 
 class PopupMenu : public TWidget {
     Q_OBJECT
@@ -36,6 +37,14 @@ public:
 
     void popup(const QPoint &globalPos);
     void hideMenu(bool fast = false);
+    // The window the menu belongs to and, in global coordinates, the control that opens it.
+    // While the menu still has the keyboard as it goes, it hands it back to that window before
+    // its own window is gone: left to the system, the keys of a window that no window manager
+    // looks after (the photo viewer) go to the manager's choice, the main window below, where
+    // Escape closes a chat. A press on the control leaves the menu open, since a click there
+    // asks for this very menu (one opened as the pointer came onto the control would close
+    // under that click and show nothing).
+    void setOpener(QWidget *window, const QRect &globalArea = QRect());
 
     int selected() const { return _selected; }
     PopupMenu *childMenu(int index) const { return _submenus.value(index); }
@@ -88,6 +97,8 @@ private:
     QRect _inner;
     QMargins _padding;
     QPoint _mouse;
+    QPointer<QWidget> _opener;
+    QRect _openerArea;
     bool _mouseSelection = false;
     BoxShadow _shadow;
     // No compositing window manager: no see-through shadow margin, a one-pixel edge instead.

@@ -470,6 +470,40 @@ private slots:
         QVERIFY(!view->dropdown());
     }
 
+    // The pointer on more opens its menu, so the click that follows on the control finds it
+    // open: that click, which the menu's window takes as the system routes presses to an open
+    // menu, leaves it open instead of closing it.
+    void moreClickKeepsItsMenu() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        moveTo(view.get(), view->moreNav().center());
+        settle();
+        QVERIFY(view->dropdownShown());
+        PopupMenu *menu = view->dropdown();
+        const QPoint global = view->mapToGlobal(view->moreNav().center());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, menu->mapFromGlobal(global), global, Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(menu, &click);
+        }
+        env->step(int(st::mvPopupMenu.duration) + 1);
+        settle();
+        QCOMPARE(view->dropdown(), menu);
+        QVERIFY(view->dropdownShown());
+
+        // A press anywhere else still closes it.
+        const QPoint away = view->mapToGlobal(QPoint(20, 20));
+        QMouseEvent press(QEvent::MouseButtonPress, menu->mapFromGlobal(away), away, Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(menu, &press);
+        env->step(int(st::mvPopupMenu.duration) + 1);
+        settle();
+        QVERIFY(!view->dropdown());
+    }
+
     // The notice's link reveals the saved file and hides the viewer.
     void noticeLink() {
         TestSupport::TempWorkingDir dir;

@@ -2,7 +2,8 @@
 // 1440 x 900: the screen as the server holds it shows the backdrop around the photo fitted to
 // (45, 0, 1350, 900) with the controls; three seconds without input leave no control pixel;
 // the Right key shows the next photo; the pointer on the more control opens the actions' menu
-// above it, and a click on the control then runs none of them; Ctrl+= shows the middle of the photo
+// above it, and a click on the control then keeps it open and runs none of them, Escape closes
+// it and leaves the viewer; Ctrl+= shows the middle of the photo
 // at its natural size, a drag moves it, Left steps back and Escape closes. Shots land in the test
 // output folder. Skipped when the X tools are missing.
 
@@ -163,7 +164,7 @@ private slots:
 
     // The more control opens the actions' menu when the pointer reaches it, on the screen and
     // above the control: a menu over the control would take the click meant for it (its last
-    // action, Save As). The click on the control then closes the menu and runs no action (no
+    // action, Save As). The click on the control then keeps the menu and runs no action (no
     // save box comes up).
     void moreMenuAboveItsControl() {
         const QRect more(1395, 820, 45, 80);
@@ -191,7 +192,12 @@ private slots:
                 if (open.pixelColor(x, y).lightness() >= 250) ++white;
         QVERIFY2(white < 100, qPrintable(QString::number(white)));
         QCOMPARE(open.pixelColor(1420, 800), QColor(Qt::white));
+        // The click meant for the control finds its menu open and leaves it so.
         QVERIFY(_x.xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QTest::qWait(500);
+        QCOMPARE(shownWindows(), shown);
+        // Escape closes the menu and only the menu (the zoom below needs the viewer).
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         for (waited.restart(); !shownWindows().isEmpty() && waited.elapsed() < 3000;)
             QTest::qWait(100);
         QTest::qWait(500);

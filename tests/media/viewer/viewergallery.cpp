@@ -4,7 +4,9 @@
 // with "--notice <file>", the saved notice over the picture while the full size loads. With
 // "--x" (for tst_xviewer on an X server) it shows the viewer over the screen and reports on
 // standard output: "ready", "geometry picture x y w h", and "header <text>" and
-// "geometry picture ..." again whenever they change; "quit" on standard input ends it.
+// "geometry picture ..." again whenever they change; "quit" on standard input ends it. With
+// "--behind" as well, a window of its own stands for the main window under the viewer and
+// reports "behind key <key>" for every key it gets.
 
 #include "ViewerWorld.h"
 #include "app/AppResources.h"
@@ -15,11 +17,14 @@
 #include "ui/style/style_core.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +33,14 @@ void report(const QString &line) {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
 }
+
+// The main window under the viewer, as far as keys go.
+class Behind : public QWidget {
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        report(QStringLiteral("behind key ") + QKeySequence(e->key()).toString());
+    }
+};
 
 QString rectText(const QRect &r) {
     return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -47,6 +60,15 @@ int main(int argc, char *argv[]) {
     {
         TestSupport::ViewerWorld world(5, 12, false, uint64(QDateTime::currentMSecsSinceEpoch()),
                                        QSize(3000, 2000));
+        std::unique_ptr<Behind> behind;
+        if (app.arguments().contains(QStringLiteral("--behind"))) {
+            behind = std::make_unique<Behind>();
+            behind->setWindowTitle(QStringLiteral("behind"));
+            behind->setGeometry(100, 100, 500, 300);
+            behind->show();
+            behind->activateWindow();
+            QTest::qWaitForWindowActive(behind.get());
+        }
         MediaViewer::MediaView view;
         view.showPhoto(world.photo(0), world.item(0));
         const QStringList args = app.arguments();

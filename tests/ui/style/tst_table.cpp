@@ -36,6 +36,19 @@ double scaled(double v, int index) {
     return std::fabs(x - t) == 0.5 ? t : std::round(x);
 }
 
+// The ratio of relative luminances, as legibility guides measure it.
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
 QStringList namesOf(const QSet<QString> &set) {
     QStringList list = set.values();
     list.sort();
@@ -445,17 +458,6 @@ private slots:
         QFETCH(QColor, text);
         QFETCH(QColor, placeholder);
         QFETCH(QColor, placeholderActive);
-        const auto luminance = [](const QColor &c) {
-            const auto channel = [](double v) {
-                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-                   0.0722 * channel(c.blueF());
-        };
-        const auto contrast = [&](const QColor &a, const QColor &b) {
-            const double la = luminance(a), lb = luminance(b);
-            return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-        };
         QVERIFY2(
             contrast(text, placeholder) >= 3.,
             qPrintable(
@@ -463,6 +465,34 @@ private slots:
         QVERIFY2(contrast(text, placeholderActive) >= 3.,
                  qPrintable(QStringLiteral("text %1, focused placeholder %2")
                                 .arg(text.name(), placeholderActive.name())));
+    }
+
+    // A flat button's caption under the pointer stays readable on the background it is drawn
+    // on: it never fades towards that background. The house's accent blue on white (about 2.9)
+    // is the lightest hover caption it uses; a near-white one on white is about 1.1. Buttons
+    // whose background is see-through stand on their parent's colour (the title strip) and are
+    // left out.
+    void hoveredCaptionsStayReadable() {
+        int count = 0;
+        const style::TableValueInfo *values = style::tableValues(&count);
+        QMap<QString, QMap<QString, QColor>> colours;
+        for (int i = 0; i < count; ++i) {
+            const style::TableValueInfo &v = values[i];
+            const style::TableEntryInfo *entry = _entries.value(QString::fromLatin1(v.entry));
+            if (!entry || qstrcmp(entry->recordType, "flatButton") != 0) continue;
+            if (qstrcmp(v.kind, "color") != 0) continue;
+            colours[QString::fromLatin1(v.entry)][QString::fromLatin1(v.field)] =
+                QColor(int(v.base[0]), int(v.base[1]), int(v.base[2]), int(v.base[3]));
+        }
+        QVERIFY(colours.contains("btnShareContact"));
+        QStringList faded;
+        for (auto i = colours.cbegin(); i != colours.cend(); ++i) {
+            const QColor bg = i->value("bgColor"), overBg = i->value("overBgColor");
+            if (bg.alpha() < 255 || overBg.alpha() < 255) continue;
+            const QColor text = i->value("overTextColor");
+            if (contrast(text, overBg) < 2.5) faded << i.key() + QLatin1Char(' ') + text.name();
+        }
+        QVERIFY2(faded.isEmpty(), qPrintable(faded.join(QStringLiteral(", "))));
     }
 
     // A copy of a record refers to the same colour and font data; a record assigned from one
