@@ -3,6 +3,7 @@
 // registration after an update from an older version, the manual and the automatic road,
 // and what the existing start-up already did with the data folder and the arguments.
 
+#include "support/BuiltProgram.h"
 #include "support/ProgramBundle.h"
 
 #include <QCryptographicHash>
@@ -48,9 +49,7 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        if (!QFile::exists(ProgramBundle::builtProgram())) QSKIP("the program is not built");
-    }
+    void initTestCase() { TESSALY_REQUIRE_BUILT(ProgramBundle::builtProgram(), "the program"); }
 
     // "-cleanup" and "-fixprevious" anywhere among the arguments: exit 0 at once, no data
     // folder, no log.
