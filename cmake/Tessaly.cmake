@@ -298,11 +298,22 @@ function(tessaly_header_checks)
     endforeach()
 endfunction()
 
+# tessaly_link_by_rename(<target>...): the program's link writes a new file and renames it
+# over the old one (cmake/link-by-rename), so that a build never writes into the file of a
+# program a window still runs.
+function(tessaly_link_by_rename)
+    foreach(_target IN LISTS ARGN)
+        set_property(TARGET ${_target} PROPERTY RULE_LAUNCH_LINK
+            ${CMAKE_SOURCE_DIR}/cmake/link-by-rename)
+    endforeach()
+endfunction()
+
 # tessaly_program(<name> SOURCES <files>... [LIBS <libs>...])
 # An executable of a layer folder, with the same include walls as the folder's library.
 function(tessaly_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    tessaly_link_by_rename(${name})
     file(RELATIVE_PATH _layer ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     _tessaly_layer_view(_view ${_layer})
     target_include_directories(${name} PRIVATE ${_view} ${CMAKE_CURRENT_SOURCE_DIR})
