@@ -222,6 +222,7 @@ void historyClearItems() {
     }
     cSetRecentStickers(RecentStickerPack());
     cSetStickersHash(QByteArray());
+    cSetStickerSets(StickerSets());
     cSetStickerSetsOrder(QList<uint64>());
     cSetLastStickersUpdate(0);
     clearSharedContactPhones();

@@ -39,6 +39,8 @@ void start(int argc, char **argv) {
     logsInit();
     logsClear();
     psSetLogWriter([](const QString &line) { LOG_I(line); });
+    // What the command line ignored was said on standard error before the log was open.
+    for (const QString &warning : settingsArgWarnings()) LOG_W(warning);
     // Before anything reads the data folder: a crash loop wipes it, then crashes are captured.
     TessalyCrash::checkCrashCount();
     TessalyCrash::init();

@@ -179,6 +179,25 @@ function(tessaly_generated_files name)
     add_dependencies(tessaly_generated ${name}_generated)
 endfunction()
 
+# tessaly_generated_resources(<out var> <qrc>): the compiled resources of a list that a command
+# of the build writes, in <out var>. Qt's own qt5_add_resources reads the list at configure time
+# for the files it names: in a fresh build folder there is no list yet, so the next configure
+# found it, made its files and a copy of it new inputs, and the resources, their library and
+# every program linking it were built once more with nothing changed. The list alone is the
+# input here: its generator writes it anew whenever a file it names changes (the sprite list
+# carries a digest of its sheets, the artwork list is written with every picture).
+function(tessaly_generated_resources out_var qrc)
+    get_filename_component(_name ${qrc} NAME_WE)
+    set(_out ${CMAKE_CURRENT_BINARY_DIR}/qrc_${_name}.cpp)
+    add_custom_command(OUTPUT ${_out}
+        COMMAND ${Qt5Core_RCC_EXECUTABLE} --name ${_name} --output ${_out} ${qrc}
+        DEPENDS ${qrc}
+        COMMENT "Compiling the resources of ${_name}.qrc"
+        VERBATIM)
+    set_source_files_properties(${_out} PROPERTIES SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+    set(${out_var} ${_out} PARENT_SCOPE)
+endfunction()
+
 # Layer walls. TESSALY_LAYERS (top-level CMakeLists.txt) lists the library folders bottom
 # first. Each library sees, as include root, a folder of the build tree that links only
 # its own layer and the layers below it, so "#include "<upper layer>/..."" does not compile.
@@ -279,11 +298,22 @@ function(tessaly_header_checks)
     endforeach()
 endfunction()
 
+# tessaly_link_by_rename(<target>...): the program's link writes a new file and renames it
+# over the old one (cmake/link-by-rename), so that a build never writes into the file of a
+# program a window still runs.
+function(tessaly_link_by_rename)
+    foreach(_target IN LISTS ARGN)
+        set_property(TARGET ${_target} PROPERTY RULE_LAUNCH_LINK
+            ${CMAKE_SOURCE_DIR}/cmake/link-by-rename)
+    endforeach()
+endfunction()
+
 # tessaly_program(<name> SOURCES <files>... [LIBS <libs>...])
 # An executable of a layer folder, with the same include walls as the folder's library.
 function(tessaly_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    tessaly_link_by_rename(${name})
     file(RELATIVE_PATH _layer ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     _tessaly_layer_view(_view ${_layer})
     target_include_directories(${name} PRIVATE ${_view} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -104,30 +104,23 @@ QString cutForLog(const QString &arg) {
     return arg.left(kArgumentLogLength) + QStringLiteral("... (%1 characters)").arg(arg.size());
 }
 
-// An argument the program does not start with: said on standard error, where the person who
-// gave it reads it (no log is open yet, and none will be). Always false.
-bool refuse(const QString &text) {
-    fprintf(stderr, "Tessaly: %s; nothing was started.\n", text.toLocal8Bit().constData());
-    return false;
+// A "-workdir" that chose no folder: what was wrong with it, kept for the log.
+QStringList &ignoredWorkFolders() {
+    static QStringList ignored;
+    return ignored;
 }
 
-// Why `dir` cannot be the working directory, or empty when it is one now: an existing folder,
-// or one made here with its missing parents. A run that fell back to the shared default
-// folder would meet the default instance there (its single-instance socket and its data), so
-// a folder that cannot be had ends the start instead.
-QString workFolderRefusal(const QString &dir) {
-    if (dir.isEmpty()) return QStringLiteral("-workdir needs a folder, not an empty text");
-    const QString shown = cutForLog(dir);
-    const QFileInfo info(QDir::cleanPath(dir)); // "file/" names the file too
-    if (info.isDir()) return QString();
-    if (info.exists() || info.isSymLink())
-        return QStringLiteral("-workdir %1 is not a folder").arg(shown);
-    // "-workdir -debug": the folder was left out; a folder of that name is given as "./-debug".
-    if (dir.startsWith(QLatin1Char('-')))
-        return QStringLiteral("-workdir needs a folder after it, not the option %1").arg(shown);
-    if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir())
-        return QStringLiteral("-workdir %1 cannot be made").arg(shown);
-    return QString();
+QString ignoredWorkFolderLine(const QString &why, const QString &used) {
+    return QStringLiteral("%1; the data folder %2 is used instead").arg(why, used);
+}
+
+// Said on standard error at once, where the person who gave it reads it (no log is open yet),
+// with the folder the log's start will choose: the one an earlier "-workdir" chose, else the
+// default data folder.
+void ignoreWorkFolder(const QString &why) {
+    ignoredWorkFolders().push_back(why);
+    const QString used = cWorkingDir().isEmpty() ? psAppDataPath() : cWorkingDir();
+    fprintf(stderr, "Tessaly: %s\n", ignoredWorkFolderLine(why, used).toLocal8Bit().constData());
 }
 
 } // namespace
@@ -157,8 +150,15 @@ QString launchArgumentsForLog(int argc, char **argv) {
     return args.join(QLatin1Char(' '));
 }
 
-bool settingsParseArgs(int argc, char **argv) {
-    bool accepted = true;
+QStringList settingsArgWarnings() {
+    QStringList lines;
+    for (const QString &why : ignoredWorkFolders())
+        lines.push_back(ignoredWorkFolderLine(why, cWorkingDir()));
+    return lines;
+}
+
+void settingsParseArgs(int argc, char **argv) {
+    ignoredWorkFolders().clear();
     uint64 instance = 0;
     memset_rand(&instance, sizeof(instance));
     cSetInstance(instance);
@@ -188,15 +188,15 @@ bool settingsParseArgs(int argc, char **argv) {
             for (++i; i < argc; ++i) {
                 cRefSendPaths().push_back(QString::fromLocal8Bit(argv[i]));
             }
-        } else if (!strcmp(arg, "-workdir")) {
-            if (i + 1 >= argc) {
-                accepted = refuse(QStringLiteral("-workdir needs a folder after it"));
-                continue;
-            }
+        } else if (!strcmp(arg, "-workdir") && i + 1 < argc) {
+            // The next argument is the folder whatever it looks like ("-debug" included).
             const QString dir = QString::fromLocal8Bit(argv[++i]);
-            const QString refusal = workFolderRefusal(dir);
-            if (refusal.isEmpty()) cSetWorkingDir(dir);
-            else accepted = refuse(refusal);
+            if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
+                cSetWorkingDir(dir);
+            } else {
+                ignoreWorkFolder(
+                    QStringLiteral("-workdir %1: the folder was not found").arg(cutForLog(dir)));
+            }
         } else if (startsWith(arg, kPartnerPrefix)) {
             parsePartnerLink(QString::fromLocal8Bit(arg + strlen(kPartnerPrefix)));
         } else if (startsWith(arg, kSharePrefix)) {
@@ -205,5 +205,4 @@ bool settingsParseArgs(int argc, char **argv) {
             cSetStartUrl(QString::fromLocal8Bit(argv[++i]));
         }
     }
-    return accepted;
 }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
 
@@ -60,7 +61,17 @@ QImage decodeWith(QIODevice *device, const QByteArray &hint, QByteArray *format,
     const QByteArray detected = reader.format();
     if (animated) *animated = reader.supportsAnimation() && reader.imageCount() > 1;
     QImage result = readBoundedImage(reader);
-    if (!result.isNull() && format) *format = detected;
+    if (result.isNull()) return result;
+    if (format) *format = detected;
+    // The size as stored, before the EXIF orientation turned it: a picture turned by a
+    // quarter has its sides the other way round.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    LOG_I(QStringLiteral("image read real format %1, data %2, image fmt %3, w %4, h %5")
+              .arg(QString::fromLatin1(detected.toLower()))
+              .arg(device->size())
+              .arg(int(result.format()))
+              .arg(turned ? result.height() : result.width())
+              .arg(turned ? result.width() : result.height()));
     return result;
 }
 

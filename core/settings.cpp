@@ -104,6 +104,7 @@ RecentEmojisPreload gRecentEmojisPreload;
 EmojiColorVariants gEmojiVariants;
 RecentStickerPack gRecentStickers;
 RecentStickerPreload gRecentStickersPreload;
+StickerSets gStickerSets;
 QList<uint64> gStickerSetsOrder;
 RecentHashtagPack gRecentWriteHashtags;
 RecentHashtagPack gRecentSearchHashtags;

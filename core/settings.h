@@ -4,6 +4,7 @@
 // read with c<Name>(), written with cSet<Name>(), edited in place with cRef<Name>() where
 // callers need it. The store validates nothing, signals nothing and persists nothing.
 
+#include "core/StickerSet.h"
 #include "core/types.h"
 
 #include <QByteArray>
@@ -78,6 +79,7 @@ typedef QVector<QPair<uint64, ushort>> RecentEmojisPreload;
 typedef QMap<uint32, uint64> EmojiColorVariants;
 typedef QVector<QPair<DocumentData *, ushort>> RecentStickerPack;
 typedef QVector<QPair<QString, ushort>> RecentStickerPreload;
+typedef QMap<uint64, StickerSet> StickerSets;
 typedef QList<QPair<QString, ushort>> RecentHashtagPack;
 
 #define DeclareReadSetting(Type, Name)                                                             \
@@ -157,9 +159,10 @@ DeclareSetting(QString, WorkingDir) DeclareSetting(QString, ExeDir) DeclareSetti
             DeclareRefSetting(EmojiColorVariants, EmojiVariants)
                 DeclareRefSetting(RecentStickerPack, RecentStickers)
                     DeclareSetting(RecentStickerPreload, RecentStickersPreload)
-                        DeclareRefSetting(QList<uint64>, StickerSetsOrder)
-                            DeclareSetting(RecentHashtagPack, RecentWriteHashtags)
-                                DeclareSetting(RecentHashtagPack, RecentSearchHashtags)
+                        DeclareRefSetting(StickerSets, StickerSets)
+                            DeclareRefSetting(QList<uint64>, StickerSetsOrder)
+                                DeclareSetting(RecentHashtagPack, RecentWriteHashtags)
+                                    DeclareSetting(RecentHashtagPack, RecentSearchHashtags)
 
     // Session progress
     DeclareSetting(bool, DialogsReceived) DeclareSetting(bool, ContactsReceived)

@@ -30,8 +30,7 @@ int main(int argc, char *argv[]) {
     if (const std::optional<int> result = ProcessEntry::maintenance(argc, argv)) return *result;
 
     InitOpenSSL openSSL;
-    // A refused argument (said on standard error) ends the start before anything else.
-    if (!settingsParseArgs(argc, argv)) return 2;
+    settingsParseArgs(argc, argv);
 
     PsQuitSignals quitSignals;
     ProcessEntry::start(argc, argv);

@@ -63,12 +63,14 @@ void ServerFunctionInfo::init(const QJsonObject &o) {
     ldap = flag(o, "ldap");
     registerUser = flag(o, "register_user", true);
     tokenLogin = text(o, "token-login");
-    // Fixed in this client whatever the deployment says.
+    // Fixed in this client whatever the deployment says: no calls, and no top articles in
+    // the title bar (their window stays, with no opener).
     smsMessage = true;
     pushMessage = true;
     videoMcu = false;
     openMcu = false;
     threeMcu = false;
+    topArticle = false;
 }
 
 void ServerFunctionInfo::clear() {

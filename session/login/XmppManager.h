@@ -412,7 +412,8 @@ public:
     // answer, which is reported once whatever its outcome.
     QString queryDepartmentPublicUser(quint64 departmentId, quint64 index, quint64 len,
                                       const QString &filter);
-    // Up to 1000 users or groups whose names match; always the id.
+    // Up to 1000 users or groups whose names match; empty when the first write failed, so that
+    // no list waits for an answer to a request that was never sent.
     QString searchPublicUsers(const QString &keyword);
     QString searchPublicGroups(const QString &keyword);
 

@@ -169,7 +169,7 @@ QString XmppManager::searchPublicUsers(const QString &keyword) {
     auto *iq = publicQuery(kPublicUser, keyword,
                            protobuf::publicPeer::queryPublicuser(0, kSearchLength, keyword, false));
     return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onPublicUsersSearchResult), 30, 3)
-        .id;
+        .idIfWritten();
 }
 
 void XmppManager::onPublicUsersSearchResult(XmppResult result, JxStanza *stanza) {
@@ -193,7 +193,7 @@ QString XmppManager::searchPublicGroups(const QString &keyword) {
     auto *iq = publicQuery(kPublicGroup, keyword,
                            protobuf::publicPeer::queryGroup(1, kSearchLength, keyword));
     return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onPublicGroupsSearchResult), 30, 3)
-        .id;
+        .idIfWritten();
 }
 
 void XmppManager::onPublicGroupsSearchResult(XmppResult result, JxStanza *stanza) {

@@ -7,6 +7,7 @@
 // tst_singleinstance.)
 
 #include "app/singleinstance.h"
+#include "support/BuiltProgram.h"
 #include "support/ProgramBundle.h"
 #include "support/ProgramWindows.h"
 #include "support/PythonScript.h"
@@ -98,7 +99,7 @@ class InstanceTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(ProgramBundle::builtProgram())) QSKIP("the program is not built");
+        TESSALY_REQUIRE_BUILT(ProgramBundle::builtProgram(), "the program");
         if (systemPython().isEmpty()) QSKIP("no /usr/bin/python3");
     }
 

@@ -246,6 +246,7 @@ private slots:
         App::regSharedContactPhone(7, QStringLiteral("123"));
         cSetStickersHash("hash");
         cSetLastStickersUpdate(5);
+        cRefStickerSets().insert(1, StickerSet{1});
         cSetStickerSetsOrder({1, 2});
         globalNotifyAllPtr = &globalNotifyAll;
         registry.log.clear();
@@ -260,6 +261,7 @@ private slots:
         QVERIFY(App::phoneFromSharedContact(7).isEmpty());
         QVERIFY(cStickersHash().isEmpty());
         QCOMPARE(cLastStickersUpdate(), uint64(0));
+        QVERIFY(cStickerSets().isEmpty());
         QVERIFY(cStickerSetsOrder().isEmpty());
         QVERIFY(!globalNotifyAllPtr);
         QCOMPARE(registry.histories.find(kPeer), nullptr);

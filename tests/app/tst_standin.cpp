@@ -37,6 +37,7 @@
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
 #include "session/registry/AccountManager.h"
+#include "support/BuiltProgram.h"
 #include "support/ProgramBundle.h"
 #include "support/ProgramWindows.h"
 #include "support/SessionBus.h"
@@ -925,10 +926,11 @@ class StandInTest : public QObject {
                          __LINE__);
             return false;
         }
-        if (!run.bundle.create()) {
-            QTest::qSkip("the program is not built", __FILE__, __LINE__);
+        if (!TestSupport::requireBuilt(ProgramBundle::builtProgram(), QStringLiteral("the program"),
+                                       __FILE__, __LINE__))
             return false;
-        }
+        if (!run.bundle.create())
+            return QTest::qVerify(false, "run.bundle.create()", "", __FILE__, __LINE__);
         const QString failed = run.start();
         return QTest::qVerify(failed.isEmpty(), "run.start()", qPrintable(failed), __FILE__,
                               __LINE__);
@@ -937,7 +939,7 @@ class StandInTest : public QObject {
 private slots:
     void initTestCase() {
         if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
-        if (!QFile::exists(serviceProgram())) QSKIP("tessaly-service is not built");
+        TESSALY_REQUIRE_BUILT(serviceProgram(), "tessaly-service");
     }
 
     // The deployment file of the bundle: one the script did not write stays as it is; a

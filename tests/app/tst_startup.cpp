@@ -3,6 +3,7 @@
 // registration after an update from an older version, the manual and the automatic road,
 // and what the existing start-up already did with the data folder and the arguments.
 
+#include "support/BuiltProgram.h"
 #include "support/ProgramBundle.h"
 
 #include <QCryptographicHash>
@@ -48,9 +49,7 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        if (!QFile::exists(ProgramBundle::builtProgram())) QSKIP("the program is not built");
-    }
+    void initTestCase() { TESSALY_REQUIRE_BUILT(ProgramBundle::builtProgram(), "the program"); }
 
     // "-cleanup" and "-fixprevious" anywhere among the arguments: exit 0 at once, no data
     // folder, no log.
@@ -163,39 +162,37 @@ private slots:
         QVERIFY(QDir(logs).entryList({QStringLiteral("xmpp_old_*")}, QDir::Files).isEmpty());
     }
 
-    // A "-workdir" folder that does not exist is made and used; one that cannot be (a file
-    // in its place) ends the start at once with a word on standard error: neither falls back
-    // to the default data folder, whose running instance every such start would meet.
-    void workFolderMadeOrRefused_data() {
+    // A "-workdir" folder that is not found (missing, or a file in its place) is ignored: the
+    // program starts on the default data folder, says so on standard error and in its log,
+    // and makes nothing at the path given.
+    void workFolderNotFound_data() {
         QTest::addColumn<bool>("isFile");
         QTest::newRow("missing") << false;
         QTest::newRow("a file") << true;
     }
-    void workFolderMadeOrRefused() {
+    void workFolderNotFound() {
         QFETCH(bool, isFile);
         ProgramBundle bundle;
         QVERIFY(bundle.create());
         QTemporaryDir root;
-        const QString given = root.path() + QStringLiteral("/given/data/");
+        const QString given = root.path() + QStringLiteral("/given/data");
         if (isFile) {
             QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/given")));
-            QFile file(root.path() + QStringLiteral("/given/data"));
+            QFile file(given);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        const QString folder = bundle.xdgData() + QStringLiteral("/Tessaly/");
         QVERIFY(bundle.start({QStringLiteral("-workdir"), given}, false));
-        if (isFile) {
-            QCOMPARE(bundle.finish(), 2);
-            const QString said = bundle.standardError();
-            QVERIFY2(said.contains(QStringLiteral("-workdir %1 is not a folder; nothing was "
-                                                  "started")
-                                       .arg(given)),
-                     qPrintable(said));
-        } else {
-            QVERIFY2(bundle.waitForLog(QStringLiteral("Application Info: showing."), given),
-                     qPrintable(bundle.standardError()));
-            QCOMPARE(bundle.stop(), 0);
-        }
-        QVERIFY(!QDir(bundle.xdgData() + QStringLiteral("/Tessaly")).exists());
+        QVERIFY2(bundle.waitForLog(QStringLiteral("Application Info: showing."), folder),
+                 qPrintable(bundle.log(folder)));
+        QCOMPARE(bundle.stop(), 0);
+        const QString line = QStringLiteral("-workdir %1: the folder was not found; the data "
+                                            "folder %2 is used instead")
+                                 .arg(given, folder);
+        QVERIFY2(bundle.standardError().contains(line), qPrintable(bundle.standardError()));
+        QVERIFY2(bundle.log(folder).contains(line), qPrintable(bundle.log(folder)));
+        QCOMPARE(QFileInfo(given).isFile(), isFile);
+        QCOMPARE(QFileInfo::exists(given), isFile);
     }
 
     // Each argument reaches the log cut to a sane length, with its full length noted.

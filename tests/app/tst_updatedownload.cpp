@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "servers/HttpTestServer.h"
 #include "servers/TestCertificates.h"
+#include "support/BuiltProgram.h"
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
@@ -224,7 +225,8 @@ private slots:
         const QString updaterBinary =
             TestSupport::binaryDir() + QStringLiteral("/Tessaly.app/Contents/Frameworks/Updater");
         const QString probe = TestSupport::binaryDir() + QStringLiteral("/tests/app/update_probe");
-        if (!QFile::exists(updaterBinary) || !QFile::exists(probe)) QSKIP("not built");
+        TESSALY_REQUIRE_BUILT(updaterBinary, "the Updater");
+        TESSALY_REQUIRE_BUILT(probe, "update_probe");
         TempWorkingDir work;
         const QString root = work.path() + QStringLiteral("root/");
         const QString bundle = root + QStringLiteral("inst/Tessaly.app");

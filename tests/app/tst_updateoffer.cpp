@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "servers/ProsodyServer.h"
+#include "support/BuiltProgram.h"
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
@@ -118,8 +119,8 @@ class UpdateOfferTest : public QObject {
 private slots:
     void initTestCase() {
         const QString program = binaryDir() + QStringLiteral("/tests/servers/tessaly-service");
-        if (!ProsodyServer::isAvailable() || !QFile::exists(program))
-            QSKIP("Prosody or the service is missing");
+        if (!ProsodyServer::isAvailable()) QSKIP("Prosody is not installed");
+        TESSALY_REQUIRE_BUILT(program, "tessaly-service");
         QVERIFY(_root.isValid());
         cSetTestMode(false);
         // A bundle of the shape the build lays out: a program that writes down how it was

@@ -6,6 +6,7 @@
 // window appears there, and nothing of it is left once the program has ended.
 // Skipped when the X tools are not installed.
 
+#include "support/BuiltProgram.h"
 #include "support/PixelChecks.h"
 #include "support/ProgramBundle.h"
 #include "support/ProgramWindows.h"
@@ -51,7 +52,7 @@ private slots:
         TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("openbox"),
                                    QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
                                    QStringLiteral("xprop"), QStringLiteral("import"));
-        if (!QFile::exists(ProgramBundle::builtProgram())) QSKIP("the program is not built");
+        TESSALY_REQUIRE_BUILT(ProgramBundle::builtProgram(), "the program");
     }
 
     void placementAcrossRestarts() {

@@ -290,6 +290,24 @@ private slots:
         QCOMPARE(d.list->resultRows(), QStringList(QStringLiteral("u7000_0")));
     }
 
+    // A search the stream did not take leaves nothing to wait for: no request is kept, no
+    // watchdog waits for it, and the next search goes out and lands as usual.
+    void unsentSearch() {
+        Directory d;
+        d.load();
+        d.session.writable = false;
+        d.list->updateFilter(QStringLiteral("ab"));
+        d.list->onAutoSearchPeer();
+        QVERIFY(d.list->searchRequest().isEmpty());
+        QVERIFY(!d.list->watchdog().isActive());
+        d.session.writable = true;
+        d.list->onAutoSearchPeer();
+        const QString search = d.list->searchRequest();
+        QVERIFY(!search.isEmpty());
+        QCOMPARE(d.sentOf("publicuser").last().id, search);
+        QVERIFY(d.list->watchdog().isActive());
+    }
+
     // Clicks by the auto-add-friend switch, the profile link's place and its property,
     // select all twice.
     void clicks_data() {

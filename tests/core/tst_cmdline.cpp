@@ -53,15 +53,15 @@ QVariantMap startSettings() {
     };
 }
 
-// Runs the parser on the program's own path followed by args; whether it accepted them.
-bool parse(const QStringList &args) {
+// Runs the parser on the program's own path followed by args.
+void parse(const QStringList &args) {
     std::vector<QByteArray> storage;
     storage.push_back(QFile::encodeName(QCoreApplication::applicationFilePath()));
     for (const QString &arg : args) storage.push_back(arg.toUtf8());
     std::vector<char *> argv;
     for (QByteArray &arg : storage) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    return settingsParseArgs(int(storage.size()), argv.data());
+    settingsParseArgs(int(storage.size()), argv.data());
 }
 
 // The payload of a link: the JSON text's UTF-8 bytes in Base64, written as hexadecimal.
@@ -212,7 +212,7 @@ private slots:
             expected.insert(i.key(), i.value() == kTempMarker ? QVariant(folder) : i.value());
         }
 
-        QVERIFY(parse(args));
+        parse(args);
         const QVariantMap got = startSettings();
         for (auto i = expected.cbegin(); i != expected.cend(); ++i) {
             QVERIFY2(
@@ -248,7 +248,7 @@ private slots:
             std::vector<QByteArray> storage{
                 QFile::encodeName(QCoreApplication::applicationFilePath()), arg};
             char *argv[] = {storage[0].data(), storage[1].data(), nullptr};
-            QVERIFY(settingsParseArgs(2, argv));
+            settingsParseArgs(2, argv);
             QVERIFY(cAccessToken().isEmpty());
             if (cShareFromOutside()) {
                 QVERIFY(QJsonDocument::fromJson(cToShareContent().toUtf8()).isObject());
@@ -278,34 +278,34 @@ private slots:
         QVERIFY(!capture.contains(QStringLiteral("s3cr3t")));
     }
 
-    // "-workdir" takes an existing folder, or makes a missing one with its parents; one that
-    // cannot be had refuses the start (the program would otherwise share the default data
-    // folder, and its running instance, with every such start). The argument after
-    // "-workdir" is its folder, whatever it looks like.
+    // "-workdir" takes an existing folder; one that is not found is ignored, made by no one,
+    // and named for the log with the data folder used instead. The argument after "-workdir"
+    // is its folder, whatever it looks like; a "-workdir" that stands last is ignored.
     void workFolder_data() {
         QTest::addColumn<QStringList>("args"); // "<root>" is a fresh folder of the test
         QTest::addColumn<QString>("kept");     // the working directory after; empty: none
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("ignored");  // the folder the log is told of, or none
         const QString root = QStringLiteral("<root>");
-        QTest::newRow("existing") << QStringList{"-workdir", root} << root << true;
+        QTest::newRow("existing") << QStringList{"-workdir", root} << root << QString();
         QTest::newRow("missing, with its parents")
-            << QStringList{"-workdir", root + "/new/data/", "-debug"} << root + "/new/data/"
-            << true;
-        QTest::newRow("a file") << QStringList{"-workdir", root + "/file"} << QString() << false;
+            << QStringList{"-workdir", root + "/new/data/", "-debug"} << QString()
+            << root + "/new/data/";
+        QTest::newRow("a file") << QStringList{"-workdir", root + "/file"} << QString()
+                                << root + "/file";
         QTest::newRow("below a file")
-            << QStringList{"-workdir", root + "/file/data"} << QString() << false;
-        QTest::newRow("empty") << QStringList{"-workdir", ""} << QString() << false;
+            << QStringList{"-workdir", root + "/file/data"} << QString() << root + "/file/data";
+        QTest::newRow("empty") << QStringList{"-workdir", ""} << QString() << QString("");
         QTest::newRow("last, without a folder")
-            << QStringList{"-debug", "-workdir"} << QString() << false;
+            << QStringList{"-debug", "-workdir"} << QString() << QString();
         QTest::newRow("an option in its place")
-            << QStringList{"-workdir", "-testmode"} << QString() << false;
-        QTest::newRow("a folder of that name given as a path")
-            << QStringList{"-workdir", root + "/-testmode"} << root + "/-testmode" << true;
+            << QStringList{"-workdir", "-testmode"} << QString() << QString("-testmode");
+        QTest::newRow("a later missing one keeps the earlier")
+            << QStringList{"-workdir", root, "-workdir", root + "/gone"} << root << root + "/gone";
     }
     void workFolder() {
         QFETCH(QStringList, args);
         QFETCH(QString, kept);
-        QFETCH(bool, accepted);
+        QFETCH(QString, ignored);
         QTemporaryDir root;
         QVERIFY(root.isValid());
         QFile file(root.path() + QStringLiteral("/file"));
@@ -313,25 +313,36 @@ private slots:
         file.close();
         for (QString &arg : args) arg.replace(QStringLiteral("<root>"), root.path());
         kept.replace(QStringLiteral("<root>"), root.path());
+        ignored.replace(QStringLiteral("<root>"), root.path());
         const QString previousCurrent = QDir::currentPath();
         QVERIFY(QDir::setCurrent(root.path()));
-        const bool got = parse(args);
+        parse(args);
         QDir::setCurrent(previousCurrent);
-        QCOMPARE(got, accepted);
         QCOMPARE(cWorkingDir(), kept);
-        if (!kept.isEmpty()) QVERIFY(QFileInfo(kept).isDir());
-        // Nothing made for a refused one: not the option's name, not below the file.
-        QVERIFY(!QFileInfo::exists(root.path() + QStringLiteral("/-testmode")) ||
-                kept.endsWith(QStringLiteral("/-testmode")));
+        // Nothing is made: not the missing folder, not the option's name, not below the file.
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("file")});
         QCOMPARE(cTestMode(), false);
         QCOMPARE(gDebug, args.contains(QStringLiteral("-debug")));
+        // The log's line names the folder not found and the data folder used instead, as the
+        // log's start settled it.
+        cSetWorkingDir(QStringLiteral("/settled/"));
+        const QStringList warnings = settingsArgWarnings();
+        if (ignored.isNull()) {
+            QCOMPARE(warnings, QStringList());
+        } else {
+            QCOMPARE(warnings,
+                     QStringList{QStringLiteral("-workdir %1: the folder was not found; the data "
+                                                "folder /settled/ is used instead")
+                                     .arg(ignored)});
+        }
     }
 
     // The folder chosen with "-workdir" survives the opening of the log.
     void workFolderSurvivesLogStart() {
         const QString previousCurrent = QDir::currentPath();
         QTemporaryDir folder;
-        QVERIFY(parse({QStringLiteral("-workdir"), folder.path()}));
+        parse({QStringLiteral("-workdir"), folder.path()});
         logsInit();
         LOG_I(QStringLiteral("in the chosen folder"));
         const QString expected = QDir(folder.path()).absolutePath() + QLatin1Char('/');

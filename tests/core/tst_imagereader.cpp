@@ -74,6 +74,49 @@ private slots:
         else QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     }
 
+    // Every decoded picture is named in the log once, an information line without a module
+    // tag: the format found (in lower case, whatever the hint), the bytes, the pixel format,
+    // the size. What does not decode writes nothing.
+    void readLine_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("hint");
+        QTest::addColumn<QString>("expected"); // "%1", "%2": the data length, the pixel format
+        QImage opaque(4, 3, QImage::Format_RGB32);
+        opaque.fill(Qt::green);
+        QImage clear(2, 5, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        QTest::newRow("png") << TestSupport::encodedImage(opaque, "PNG") << QByteArray()
+                             << "image read real format png, data %1, image fmt %2, w 4, h 3 (";
+        QTest::newRow("transparent, upper-case hint")
+            << TestSupport::encodedImage(clear, "PNG") << QByteArray("PNG")
+            << "image read real format png, data %1, image fmt %2, w 2, h 5 (";
+        QTest::newRow("bmp") << TestSupport::encodedImage(opaque, "BMP") << QByteArray()
+                             << "image read real format bmp, data %1, image fmt %2, w 4, h 3 (";
+        QTest::newRow("not a picture") << QByteArray("not a picture") << QByteArray() << "";
+    }
+    void readLine() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, hint);
+        QFETCH(QString, expected);
+        // The pixel format the decoder gives, before any flattening.
+        const QImage decoded = QImage::fromData(bytes);
+        TestSupport::LogCapture log;
+        QByteArray format = hint;
+        const QImage image = App::readImage(bytes, &format, true);
+        const QStringList lines = log.lines().filter(QStringLiteral("image read real format"));
+        if (expected.isEmpty()) {
+            QVERIFY(image.isNull());
+            QCOMPARE(lines, QStringList());
+            return;
+        }
+        QVERIFY(!image.isNull());
+        QCOMPARE(lines.size(), 1);
+        const QString line = lines.first();
+        QVERIFY2(line.contains(QStringLiteral("] I   ") +
+                               expected.arg(bytes.size()).arg(int(decoded.format()))),
+                 qPrintable(line));
+    }
+
     void fileContentOnlyOnSuccess() {
         QTemporaryDir dir;
         const QString good = dir.filePath("a.png"), bad = dir.filePath("b.png");
@@ -113,9 +156,16 @@ private slots:
                                    "sys.stdout.buffer.write(out.getvalue())\n");
         QVERIFY2(made.ok, qPrintable(made.error));
         QByteArray format;
+        TestSupport::LogCapture log;
         const QImage image = App::readImage(made.output, &format, true);
         QCOMPARE(format, QByteArray("jpeg"));
         QCOMPARE(image.size(), QSize(10, 20));
+        // The log names the picture as decoded, before it was turned.
+        QVERIFY2(log.contains(QStringLiteral("image read real format jpeg, data %1, image fmt "
+                                             "%2, w 20, h 10 (")
+                                  .arg(made.output.size())
+                                  .arg(int(QImage::fromData(made.output).format()))),
+                 qPrintable(log.text()));
     }
 
     void animatedFlag() {

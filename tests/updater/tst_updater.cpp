@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/BuiltProgram.h"
 #include "support/FileBytes.h"
 #include "support/TestSupport.h"
 
@@ -94,9 +95,7 @@ class UpdaterTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        if (!QFile::exists(builtUpdater())) QSKIP("the Updater is not built");
-    }
+    void initTestCase() { TESSALY_REQUIRE_BUILT(builtUpdater(), "the Updater"); }
 
     // Outside a bundle the Updater touches nothing and starts nothing.
     void outsideBundle() {

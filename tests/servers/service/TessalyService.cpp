@@ -142,7 +142,8 @@ bool TessalyService::start(QString *error) {
     cloudfs.insert(QStringLiteral("file_bucket_name"), QStringLiteral("tessaly"));
     QJsonObject cloud;
     cloud.insert(QStringLiteral("cloudfs"), cloudfs);
-    // The title bar offers the channels' top articles.
+    // As a deployment may: the top articles switched on, which the client leaves off (no
+    // title-bar entry whatever discovery says).
     cloud.insert(
         QStringLiteral("functioninfo"),
         QJsonObject{{QStringLiteral("ldap"), false}, {QStringLiteral("top_article"), true}});

@@ -150,7 +150,7 @@ private slots:
         QTest::newRow("fixed switches")
             << j("{'functioninfo':{'smsmessage':false,'pushmessage':false,"
                  "'videomcu':true,'videomcu_provider':'openmcu','top_article':true,'ldap':true}}")
-            << "switches" << QVariant("sms push top ldap");
+            << "switches" << QVariant("sms push ldap");
         QTest::newRow("partner platform")
             << j("{'functioninfo':{'token-login':'plomb'}}") << "platform" << QVariant("plomb P");
         QTest::newRow("platform is case-sensitive")

@@ -182,6 +182,34 @@ private slots:
         QCOMPARE(m_f->manager->iqManager()->taskCount(), 0);
     }
 
+    // A request the stream did not take gets no id, pages and searches alike: a list that
+    // kept one would wait for an answer to a request that never went out.
+    void unsentHasNoId_data() {
+        QTest::addColumn<int>("op");
+        QTest::newRow("user page") << 0;
+        QTest::newRow("group page") << 1;
+        QTest::newRow("user search") << 2;
+        QTest::newRow("group search") << 3;
+    }
+    void unsentHasNoId() {
+        QFETCH(int, op);
+        XmppManager *m = m_f->manager.get();
+        const auto send = [m, op]() -> QString {
+            switch (op) {
+            case 0: return m->queryPublicUser(0, 10, QString());
+            case 1: return m->queryPublicGroup(1, 10, QString());
+            case 2: return m->searchPublicUsers(QStringLiteral("Li"));
+            default: return m->searchPublicGroups(QStringLiteral("Li"));
+            }
+        };
+        m_f->writable = false;
+        QCOMPARE(send(), QString());
+        m_f->writable = true;
+        const QString id = send();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(m_f->sent.last().id, id);
+    }
+
     // A page of public groups: a known group takes the record and is announced as updated,
     // a new one enters the registry; the list holds the registry's objects with their
     // member counts; owners become known users without announcement.
