@@ -32,64 +32,33 @@ QString shortFileName(const QString &name) {
                                         : name;
 }
 
-// The texts of the switch kinds: switched on, switched off. The own account's forms are
-// sentences of their own ("You opened ..."), not the member's form with "You" in its slot.
-LangKey switchKey(Tips::Type type, bool on, bool byMe) {
-    struct Row {
+// The texts of the switch kinds: switched on, switched off.
+LangKey switchKey(Tips::Type type, bool on) {
+    struct Pair {
         Tips::Type type;
-        LangKey opened, closed, openedByMe, closedByMe;
+        LangKey opened, closed;
     };
-    static const Row rows[] = {
+    static const Pair pairs[] = {
         {Tips::ScreenshotPunishSwitched, lng_tips_group_screenshot_punish_opened__tagged,
-         lng_tips_group_screenshot_punish_closed__tagged,
-         lng_tips_group_screenshot_punish_opened_by_you,
-         lng_tips_group_screenshot_punish_closed_by_you},
+         lng_tips_group_screenshot_punish_closed__tagged},
         {Tips::ForbiddenModeSwitched, lng_tips_group_forbidden_mode_opened__tagged,
-         lng_tips_group_forbidden_mode_closed__tagged, lng_tips_group_forbidden_mode_opened_by_you,
-         lng_tips_group_forbidden_mode_closed_by_you},
+         lng_tips_group_forbidden_mode_closed__tagged},
         {Tips::AudioModeSwitched, lng_tips_group_audio_mode_opened__tagged,
-         lng_tips_group_audio_mode_closed__tagged, lng_tips_group_audio_mode_opened_by_you,
-         lng_tips_group_audio_mode_closed_by_you},
+         lng_tips_group_audio_mode_closed__tagged},
         {Tips::PublicSwitched, lng_tips_group_public_switch_opened__tagged,
-         lng_tips_group_public_switch_closed__tagged, lng_tips_group_public_switch_opened_by_you,
-         lng_tips_group_public_switch_closed_by_you},
+         lng_tips_group_public_switch_closed__tagged},
         {Tips::SearchableSwitched, lng_tips_group_orvoid_or_nickname_searchable_opened__tagged,
-         lng_tips_group_orvoid_or_nickname_searchable_closed__tagged,
-         lng_tips_group_orvoid_or_nickname_searchable_opened_by_you,
-         lng_tips_group_orvoid_or_nickname_searchable_closed_by_you},
+         lng_tips_group_orvoid_or_nickname_searchable_closed__tagged},
         {Tips::MemberAttentionSwitched, lng_tips_group_member_send_attention_opened__tagged,
-         lng_tips_group_member_send_attention_closed__tagged,
-         lng_tips_group_member_send_attention_opened_by_you,
-         lng_tips_group_member_send_attention_closed_by_you},
+         lng_tips_group_member_send_attention_closed__tagged},
         {Tips::AutoAgreeSwitched, lng_tips_group_auto_request_agree_opened__tagged,
-         lng_tips_group_auto_request_agree_closed__tagged,
-         lng_tips_group_auto_request_agree_opened_by_you,
-         lng_tips_group_auto_request_agree_closed_by_you},
+         lng_tips_group_auto_request_agree_closed__tagged},
         {Tips::RemoteDestroySwitched, lng_tips_group_remote_destory_switch_opened__tagged,
-         lng_tips_group_remote_destroy_switch_closed__tagged,
-         lng_tips_group_remote_destroy_switch_opened_by_you,
-         lng_tips_group_remote_destroy_switch_closed_by_you},
+         lng_tips_group_remote_destroy_switch_closed__tagged},
     };
-    for (const Row &r : rows)
-        if (r.type == type)
-            return byMe ? (on ? r.openedByMe : r.closedByMe) : (on ? r.opened : r.closed);
+    for (const Pair &p : pairs)
+        if (p.type == type) return on ? p.opened : p.closed;
     return lngkeys_cnt;
-}
-
-// A change of the group's name, news, photo or Orvo ID: the member's form, the own form.
-struct ChangeKeys {
-    LangKey byMember, byMe;
-};
-ChangeKeys changeKeys(Tips::Type type) {
-    switch (type) {
-    case Tips::NameChanged:
-        return {lng_tips_group_name_changed__tagged, lng_tips_group_name_changed_by_you};
-    case Tips::NewsChanged:
-        return {lng_tips_group_news_changed__tagged, lng_tips_group_news_changed_by_you};
-    case Tips::AvatarChanged:
-        return {lng_tips_group_avatar_changed__tagged, lng_tips_group_avatar_changed_by_you};
-    default: return {lng_tips_group_orvoid_changed__tagged, lng_tips_group_orvoid_changed_by_you};
-    }
 }
 
 } // namespace
@@ -160,8 +129,9 @@ QString Messages::tipsContent(const Message *message) {
     const QString self = selfName();
     const QString you = lang(lng_from_you);
     const auto member = [&](const QString &u) { return peers->groupMemberNick(chat, u); };
-    const auto isMe = [&](const QString &u) { return !self.isEmpty() && u == self; };
-    const auto ownOrMember = [&](const QString &u) { return isMe(u) ? you : member(u); };
+    const auto ownOrMember = [&](const QString &u) {
+        return !self.isEmpty() && u == self ? you : member(u);
+    };
     const auto displayName = [&](const QString &name) {
         Peer *p = peers->peer(name);
         return p ? p->displayName() : QString();
@@ -177,14 +147,15 @@ QString Messages::tipsContent(const Message *message) {
         }
         return names.join(lang(lng_tips_join_group_by_invitation_sep));
     };
-    const bool byMe = isMe(tip.source);
-    const bool toMe = isMe(tip.target);
+    const QString owner = ownOrMember(tip.source);
     switch (tip.type) {
-    case Tips::Screenshot:
-        if (byMe) return lang(lng_tips_screenshot_by_you);
-        return lng_tips_screenshot(lt_someone, message->chatType() == Message::GroupChat
-                                                   ? member(tip.source)
-                                                   : displayName(tip.source));
+    case Tips::Screenshot: {
+        QString someone;
+        if (!self.isEmpty() && tip.source == self) someone = you;
+        else if (message->chatType() == Message::GroupChat) someone = member(tip.source);
+        else someone = displayName(tip.source);
+        return lng_tips_screenshot(lt_someone, someone);
+    }
     case Tips::BecomeFriend: return lng_tips_become_friend(lt_someone, displayName(tip.source));
     case Tips::JoinByInvitation: {
         const QString list = others();
@@ -203,40 +174,24 @@ QString Messages::tipsContent(const Message *message) {
                               : QString(lng_tips_join_group_by_create(lt_others, list));
     }
     case Tips::SomeoneJoinByInvitation:
-        if (toMe && !byMe)
-            return lng_tips_someone_join_group_by_invitation_you(lt_owner, member(tip.source));
-        return lng_tips_someone_join_group_by_invitation(lt_owner, ownOrMember(tip.source),
-                                                         lt_someone, member(tip.target));
+        return lng_tips_someone_join_group_by_invitation(lt_owner, owner, lt_someone,
+                                                         member(tip.target));
     case Tips::SomeoneJoinByApplication:
-        if (toMe && !byMe)
-            return lng_tips_someone_join_group_by_application_you(lt_owner, member(tip.source));
-        if (byMe)
+        if (!self.isEmpty() && tip.source == self)
             return lng_tips_someone_join_group_by_application_from_you(lt_owner, you, lt_someone,
                                                                        member(tip.target));
         return lng_tips_someone_join_group_by_application(lt_owner, member(tip.source), lt_someone,
                                                           member(tip.target));
-    case Tips::SomeoneQuit:
-        if (byMe) return lang(lng_tips_you_quit_group);
-        return lng_tips_someone_quit_group(lt_someone, tip.sourceNick);
+    case Tips::SomeoneQuit: return lng_tips_someone_quit_group(lt_someone, tip.sourceNick);
     case Tips::SomeoneKicked:
-        if (toMe) return lang(lng_tips_you_be_kicked_from_group);
-        if (byMe) return lng_tips_someone_be_kicked_from_group_by_you(lt_someone, tip.targetNick);
         return lng_tips_someone_be_kicked_from_group(lt_someone, tip.targetNick);
     case Tips::OwnerChanged:
-        if (byMe && !toMe)
-            return lng_tips_group_owner_changed_by_you(lt_newowner, member(tip.target));
-        if (toMe && !byMe)
-            return lng_tips_group_owner_changed_to_you(lt_oldowner, member(tip.source));
-        return lng_tips_group_owner_changed(lt_oldowner, member(tip.source), lt_newowner,
-                                            member(tip.target));
-    case Tips::NameChanged:
-    case Tips::NewsChanged:
-    case Tips::AvatarChanged:
-    case Tips::OrvoIdChanged: {
-        const ChangeKeys keys = changeKeys(tip.type);
-        if (byMe) return lang(keys.byMe);
-        return lang(keys.byMember).tag(lt_owner, member(tip.source));
-    }
+        return lng_tips_group_owner_changed(lt_oldowner, owner, lt_newowner,
+                                            ownOrMember(tip.target));
+    case Tips::NameChanged: return lng_tips_group_name_changed(lt_owner, owner);
+    case Tips::NewsChanged: return lng_tips_group_news_changed(lt_owner, owner);
+    case Tips::AvatarChanged: return lng_tips_group_avatar_changed(lt_owner, owner);
+    case Tips::OrvoIdChanged: return lng_tips_group_orvoid_changed(lt_owner, owner);
     case Tips::ScreenshotPunishSwitched:
     case Tips::ForbiddenModeSwitched:
     case Tips::AudioModeSwitched:
@@ -244,9 +199,7 @@ QString Messages::tipsContent(const Message *message) {
     case Tips::SearchableSwitched:
     case Tips::MemberAttentionSwitched:
     case Tips::AutoAgreeSwitched:
-    case Tips::RemoteDestroySwitched:
-        if (byMe) return lang(switchKey(tip.type, tip.sw, true));
-        return lang(switchKey(tip.type, tip.sw, false)).tag(lt_owner, member(tip.source));
+    case Tips::RemoteDestroySwitched: return lang(switchKey(tip.type, tip.sw)).tag(lt_owner, owner);
     case Tips::Info: return tip.info;
     case Tips::FileSendFailed:
         return lng_tips_message_file_send_failed(lt_filename, shortFileName(tip.info));
@@ -254,17 +207,18 @@ QString Messages::tipsContent(const Message *message) {
         return lng_tips_message_file_send_succeed(lt_filename, shortFileName(tip.info));
     case Tips::FileReceived:
         return lng_tips_single_file_received(lt_filename, shortFileName(tip.info));
-    case Tips::ManagerChanged:
-        // The owner and the member concerned read who made the change; the others read
-        // only that someone became or stopped being a manager.
-        if (byMe && !toMe)
-            return tip.sw ? lng_tips_group_set_someone_manager_by_you(lt_someone, tip.targetNick)
-                          : lng_tips_group_unset_someone_manager_by_you(lt_someone, tip.targetNick);
-        if (toMe)
-            return tip.sw ? lng_tips_group_set_you_manager(lt_owner, member(tip.source))
-                          : lng_tips_group_unset_you_manager(lt_owner, member(tip.source));
-        return tip.sw ? lng_tips_group_set_someone_manager_unrelated(lt_someone, tip.targetNick)
-                      : lng_tips_group_unset_someone_manager_unrelated(lt_someone, tip.targetNick);
+    case Tips::ManagerChanged: {
+        const bool selfSource = !self.isEmpty() && tip.source == self;
+        const bool selfTarget = !self.isEmpty() && tip.target == self;
+        const QString boss = selfSource ? you : member(tip.source);
+        const QString someone = selfTarget ? you : tip.targetNick;
+        if (selfSource || selfTarget)
+            return tip.sw
+                       ? lng_tips_group_set_someone_manager(lt_owner, boss, lt_someone, someone)
+                       : lng_tips_group_unset_someone_manager(lt_owner, boss, lt_someone, someone);
+        return tip.sw ? lng_tips_group_set_someone_manager_unrelated(lt_someone, someone)
+                      : lng_tips_group_unset_someone_manager_unrelated(lt_someone, someone);
+    }
     case Tips::ChannelSubscribed: return lng_channel_subscribe_succeed(lt_name, tip.sourceNick);
     case Tips::BotSubscribed: return lng_bot_subscribe_succeed(lt_name, tip.sourceNick);
     default: return QString();

@@ -72,8 +72,8 @@ private slots:
                 QCOMPARE(loader.keyIndex(name.toLatin1()), lngkeys_cnt);
             }
         }
-        QCOMPARE(plain, 1409);
-        QCOMPARE(tagged, 240);
+        QCOMPARE(plain, 1386);
+        QCOMPARE(tagged, 231);
         QCOMPARE(sub, 99);
         for (int t = 0; t < lngtags_cnt; ++t)
             QVERIFY2(tagUses[t] > 0, qPrintable(tags[t].toString()));
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(int(lng_weekday7_full), 89);
         QCOMPARE(int(lng_box_ok), 94);
         QCOMPARE(int(lng_file_save_as_suffix_info), 1702);
-        QCOMPARE(int(lngkeys_cnt), 1748);
+        QCOMPARE(int(lngkeys_cnt), 1716);
         QCOMPARE(int(lt_current), 0);
         QCOMPARE(int(lt_max), 1);
         QCOMPARE(int(lt_count), 8);
