@@ -1,5 +1,6 @@
 #include "session/peer/Peer.h"
 
+#include "core/threadhandoff.h"
 #include "session/login/sessionstate.h"
 #include "session/registry/Pinyin.h"
 #include "storage/localdb.h"
@@ -26,9 +27,11 @@ void onUi(Peer *peer, F f) {
         return;
     }
     QPointer<Peer> guard(peer);
+    ThreadHandOff::handOver(peer);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [guard, f] {
+        [guard, peer, f] {
+            ThreadHandOff::takeOver(peer);
             if (guard) f();
         },
         Qt::QueuedConnection);
