@@ -51,6 +51,15 @@ if(TESSALY_SANITIZE)
     endif()
 endif()
 
+if(TESSALY_TSAN)
+    if(TESSALY_SANITIZE OR TESSALY_TESTS)
+        message(FATAL_ERROR "TESSALY_TSAN builds the program alone: TESSALY_SANITIZE=OFF and "
+            "TESSALY_TESTS=OFF")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Fuzz targets (libFuzzer) need clang; with clang and the sanitizers they are part of this
 # build: the libraries they exercise are compiled once with libFuzzer's coverage hooks
 # (-fsanitize=fuzzer-no-link, see tessaly_fuzz_coverage), and each target links them with

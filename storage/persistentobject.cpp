@@ -78,6 +78,12 @@ bool PersistentObject::writeProperty(const char *propertyName, const QVariant &v
 }
 
 bool PersistentObject::load() {
+    if (!readStored()) return false;
+    afterLoad();
+    return true;
+}
+
+bool PersistentObject::readStored() {
     if (_keyPattern.isEmpty()) return false;
     AutoSaveOff off(this, _loading);
     const QString id = identifier();

@@ -68,6 +68,10 @@ public:
     static StopProbe *setLoadStopProbe(StopProbe *probe);
 
 protected:
+    // Called by a load() that succeeded, on the loading thread, once every stored property is
+    // read and auto-save and loading() are as before: what a subclass leaves until the whole
+    // object is there.
+    virtual void afterLoad() {}
     virtual QVariant read(const QString &key) = 0;
     virtual bool write(const QString &key, const QVariant &value) = 0;
     virtual bool remove(const QString &key) = 0;
@@ -83,6 +87,8 @@ protected:
     bool writeProperty(const char *propertyName, const QVariant &value);
 
 private:
+    bool readStored();
+
     bool _autoSave = true;
     bool _loading = false;
     QString _keyPattern;

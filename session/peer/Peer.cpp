@@ -1,5 +1,6 @@
 #include "session/peer/Peer.h"
 
+#include "core/threadhandoff.h"
 #include "session/login/sessionstate.h"
 #include "session/registry/Pinyin.h"
 #include "storage/localdb.h"
@@ -7,6 +8,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+
+#include <utility>
 
 namespace Xmpp {
 namespace {
@@ -24,9 +27,11 @@ void onUi(Peer *peer, F f) {
         return;
     }
     QPointer<Peer> guard(peer);
+    ThreadHandOff::handOver(peer);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [guard, f] {
+        [guard, peer, f] {
+            ThreadHandOff::takeOver(peer);
             if (guard) f();
         },
         Qt::QueuedConnection);
@@ -142,7 +147,10 @@ void Peer::changeDisplayNameChars(QString &member, const QString &text) {
 }
 
 void Peer::announceNameChanged(const QString &oldName, const QString &oldChars) {
-    if (!peerEnvironment()) return;
+    // A peer reading its stored self is listed nowhere yet, and the read runs on the chat
+    // list's workers for ten thousand contacts at a cold start: the window would read the
+    // peer while the worker still fills it, or a second copy the registry then deletes.
+    if (loading() || !peerEnvironment()) return;
     onUi(this, [this, oldName, oldChars] {
         if (PeerEnvironment *env = peerEnvironment()) env->peerNameChanged(this, oldName, oldChars);
     });
@@ -157,7 +165,19 @@ void Peer::announcePhotoChanged() {
 
 void Peer::refreshPhoto(const QString &previousAvatar) {
     if (!peerEnvironment()) return;
+    // Read on a worker, a peer asked the window for its picture in the middle of its read,
+    // and the window read it while the worker still set the rest: one picture, once it is
+    // read whole, from the key it had before.
+    if (loading()) {
+        if (!std::exchange(_photoAfterLoad, true)) _avatarBeforeLoad = previousAvatar;
+        return;
+    }
+    _photoAfterLoad = false; // a read that stopped half-way has nothing left to ask
     onUi(this, [this, previousAvatar] { updatePhoto(previousAvatar); });
+}
+
+void Peer::afterLoad() {
+    if (std::exchange(_photoAfterLoad, false)) refreshPhoto(std::exchange(_avatarBeforeLoad, {}));
 }
 
 } // namespace Xmpp

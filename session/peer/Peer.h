@@ -146,8 +146,10 @@ protected:
     void announceNameChanged(const QString &oldName, const QString &oldChars);
     void announcePhotoChanged();
     // updatePhoto(previous) now, or on the user-interface thread when called elsewhere
-    // (pictures are made there only).
+    // (pictures are made there only); asked for while the peer reads its stored self, once
+    // the read is done (afterLoad).
     void refreshPhoto(const QString &previousAvatar);
+    void afterLoad() override;
     bool photoIsBlank() const { return !_photo || _photo->isNull(); }
     // The photo rule of the kinds whose picture follows one key: a changed key takes the
     // chosen picture and tells the main window; a blank photo takes it silently.
@@ -168,6 +170,9 @@ private:
     QMutex _mutex;
     QString _name;
     PeerImagePtr _photo;
+    // A picture asked for while the peer read its stored self, with the key before the read.
+    bool _photoAfterLoad = false;
+    QString _avatarBeforeLoad;
     QSharedPointer<PeerNameText> _nameText;
     TextLinkPtr _link;
     quint32 _unreadNumber = 0;

@@ -422,10 +422,14 @@ void Peers::loadFromStore(bool allUsers) {
     QElapsedTimer timer;
     timer.start();
     int contacts = 0, groups = 0, channels = 0, bots = 0;
+    // The objects registered before (since the sign-in: the databases were opened for this
+    // account, and clear() emptied the registry at the last sign-out) stay as they are. This
+    // runs on the chat list's worker while the window already uses peers it looked up, the
+    // own account first (for the tray's tip, right after the chat list asked for its load):
+    // deleting them here freed an object the window was reading. The lookups below find them,
+    // and the stored ones not registered yet join beside them.
     {
         QMutexLocker locker(&_usersLock);
-        qDeleteAll(_users);
-        _users.clear();
         _userOrder = {};
         ++_usersEpoch;
         _contacts = readList(Local::DB::Key::ContactsKey);
@@ -440,8 +444,6 @@ void Peers::loadFromStore(bool allUsers) {
     }
     {
         QMutexLocker locker(&_groupsLock);
-        qDeleteAll(_groups);
-        _groups.clear();
         _groupOrder = {};
         _joinedGroups = readList(Local::DB::Key::GroupsKey);
         for (const QString &name : qAsConst(_joinedGroups)) {
@@ -453,8 +455,6 @@ void Peers::loadFromStore(bool allUsers) {
     }
     {
         QMutexLocker locker(&_channelsLock);
-        qDeleteAll(_channelMap);
-        _channelMap.clear();
         _channelsToSubscribe.clear();
         _channels = readList(Local::DB::Key::ChannelsKey);
         for (const QString &name : qAsConst(_channels)) lookupLocked(_channelMap, name);
@@ -462,8 +462,6 @@ void Peers::loadFromStore(bool allUsers) {
     }
     {
         QMutexLocker locker(&_botsLock);
-        qDeleteAll(_botMap);
-        _botMap.clear();
         _botsToSubscribe.clear();
         _bots = readList(Local::DB::Key::BotsKey);
         for (const QString &name : qAsConst(_bots)) lookupLocked(_botMap, name);

@@ -98,7 +98,9 @@ public:
     QString toString() const;
 
     // ---- Changes; signal false changes and stores without announcing.
-    // Reloads everything from the database (the first fill after login).
+    // Reads everything from the database (the first fill after login, on the chat list's
+    // worker): the lists anew, and the stored objects not registered yet. An object
+    // registered before stays the registry's, as it is: other threads may hold it.
     void load();
     // The same, but the stored contacts' own objects are left to be read later: by
     // loadStoredUsers, or by the first lookup of each name. The lists are all there.

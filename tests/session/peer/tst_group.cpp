@@ -10,7 +10,9 @@
 #include "support/fakes/FakePeerEnvironment.h"
 
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 
 // The offscreen platform plug-in keeps its screen objects past the application's end.
 extern "C" const char *__lsan_default_suppressions() {
@@ -35,6 +37,24 @@ QStringList memberNames(int n) {
 }
 
 QJsonObject room(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+
+// A stored group whose read waits before its last property, the member hiding, until the
+// test lets it go on.
+class PausedGroup : public Recorded<Group> {
+public:
+    using Recorded<Group>::Recorded;
+    QSemaphore reached;
+    QSemaphore resume;
+
+protected:
+    QVariant read(const QString &key) override {
+        if (key.endsWith(QLatin1String(":memberHide"))) {
+            reached.release();
+            resume.acquire();
+        }
+        return Recorded<Group>::read(key);
+    }
+};
 
 } // namespace
 
@@ -404,6 +424,38 @@ private slots:
         g.photo();
         QVERIFY(g.photoComplete());
         QCOMPARE(env.photoEvents().size(), 3);
+    }
+
+    // A group read on a worker (the registry's first fill) asks the window for its picture
+    // once it is read whole: the window, free meanwhile, never pictures half of it (here the
+    // members without the member hiding that comes last).
+    void loadOnAnotherThreadPicturesTheWholeGroup() {
+        members(3);
+        QHash<QString, QVariant> db;
+        {
+            Recorded<Group> stored("u1_2", &db);
+            stored.setNickname("Hidden");
+            stored.setOwner("u9");
+            stored.setMembers(memberNames(3));
+            stored.setMemberHide(true);
+        }
+        env.events.clear();
+        PausedGroup g("u1_2", &db);
+        bool read = false;
+        QThread *worker = QThread::create([&] { read = g.load(); });
+        worker->start();
+        // Bounded only against a read that never gets there (then the test fails).
+        const bool paused = g.reached.tryAcquire(1, 60000);
+        QCoreApplication::processEvents();
+        const QStringList midway = env.photoEvents();
+        g.resume.release();
+        worker->wait();
+        delete worker;
+        QCoreApplication::processEvents();
+        QVERIFY(paused && read);
+        QVERIFY2(midway.isEmpty(), qPrintable(midway.join(' ')));
+        QCOMPARE(FakePeerEnvironment::photoId(&g), QString("default:group"));
+        QCOMPARE(env.photoEvents().size(), 1);
     }
 
     void ownPicture() {

@@ -307,6 +307,33 @@ private slots:
         QCOMPARE(env.events, QStringList{"name:u1::"});
     }
 
+    // A stored user read on a worker (the chat list reads ten thousand so) tells the main
+    // window nothing while it is filled: it is listed nowhere yet, and the window's reading
+    // would meet the worker's writing. Its keys are there once read.
+    void loadOnAnotherThreadAnnouncesNoName() {
+        QHash<QString, QVariant> db;
+        {
+            Recorded<User> stored("u7", &db);
+            stored.setNickname(QString::fromUtf8("张三"));
+            stored.setAlias("Boss");
+        }
+        env.events.clear();
+        Recorded<User> loaded("u7", &db);
+        bool read = false;
+        QThread *worker = QThread::create([&] { read = loaded.load(); });
+        worker->start();
+        worker->wait();
+        delete worker;
+        QCoreApplication::processEvents();
+        QVERIFY(read);
+        QVERIFY(env.events.isEmpty());
+        QCOMPARE(loaded.displayNameChars(), QString("boss"));
+        QCOMPARE(loaded.nickNameChars(), QString("zhangsan"));
+        // Once read, a change is told as before.
+        loaded.setAlias("Chief");
+        QCOMPARE(env.events, QStringList{"name:u7::boss"});
+    }
+
     void strangerRecord() {
         Recorded<User> u("u7");
         u.setGender(User::Male);

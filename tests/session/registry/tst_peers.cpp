@@ -513,6 +513,62 @@ private slots:
         QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
     }
 
+    void loadKeepsRegistered_data() {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole load") << true;
+        QTest::newRow("lists, contacts later") << false;
+    }
+
+    // The first fill runs on the chat list's worker while the window already holds the peers
+    // it looked up since the sign-in (the own account for the tray's tip): each stays the
+    // registry's object through the fill, with what it holds in memory, and the stored ones
+    // not looked up yet join beside it.
+    void loadKeepsRegistered() {
+        QFETCH(bool, whole);
+        storeUser("u1", "Me");
+        storeUser("u2", "Two");
+        storeUser("u3", "Three");
+        storeGroup("u1_1", "u1", {"u1", "u3"});
+        {
+            Channel c("news");
+            c.setNickname("News");
+            Bot b("bot_a");
+            b.setNickname("A");
+        }
+        _peers->setContacts({"u2", "u3"}, false);
+        _peers->setJoinedGroups({"u1_1"}, false);
+        _peers->setSubscribedChannels({"news"}, false);
+        _peers->setSubscribedBots({"bot_a"}, false);
+
+        Peers fresh;
+        User *own = fresh.user("u1");
+        User *two = fresh.user("u2");
+        Group *group = fresh.group("u1_1");
+        Channel *channel = fresh.channel("news");
+        Bot *bot = fresh.bot("bot_a");
+        QVERIFY(own && two && group && channel && bot);
+        two->setAutoSave(false);
+        two->setAlias("Shown"); // in memory only: a reload from storage would lose it
+        if (whole) fresh.load();
+        else fresh.loadLists();
+
+        QCOMPARE(own->nickname(), QStringLiteral("Me"));
+        QCOMPARE(fresh.user("u1"), own);
+        QCOMPARE(fresh.user("u2"), two);
+        QCOMPARE(two->alias(), QStringLiteral("Shown"));
+        QCOMPARE(fresh.group("u1_1"), group);
+        QCOMPARE(group->members(), (QStringList{"u1", "u3"}));
+        QCOMPARE(fresh.channel("news"), channel);
+        QCOMPARE(fresh.bot("bot_a"), bot);
+        QCOMPARE(fresh.contacts(), (QStringList{"u2", "u3"}));
+        if (!whole) QVERIFY(!fresh.loadStoredUsers({}, 10));
+        Local::DB::closeDB();
+        QCOMPARE(fresh.user("u2"), two);
+        QVERIFY(fresh.user("u3")); // read by the fill, not by this lookup
+        QCOMPARE(fresh.user("u3")->nickname(), QStringLiteral("Three"));
+        QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
+    }
+
     // Without a receiver of their own the changes reach the session manager's signals.
     void managerSignals() {
         setPeerEvents(nullptr);

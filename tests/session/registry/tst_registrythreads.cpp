@@ -69,6 +69,44 @@ private slots:
         QCOMPARE(RegistryTest::history("u2").size(), kEach - kEach / 25);
         QCOMPARE(RegistryTest::history("u2").first(), QStringLiteral("u%1").arg(kEach - 1));
     }
+
+    // A cold start: the chat list's worker fills the registry (the lists, then the stored
+    // contacts in parts) while the window reads the peers it looks up meanwhile, the own
+    // account (for the tray's tip) and a group with its members. Under the sanitizers
+    // a peer freed under the window's reading is a report.
+    void windowBesideFirstFill() {
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        peerData()->setContacts({"u2", "u3", "u4"}, false);
+        constexpr int kFills = 200;
+        std::atomic<bool> done{false};
+        QThread *worker = QThread::create([&] {
+            for (int i = 0; i < kFills; ++i) {
+                peerData()->loadLists();
+                while (peerData()->loadStoredUsers({}, 2)) {}
+            }
+            done = true;
+        });
+        worker->start();
+        // What the window read wrong, if anything; the worker is joined before any check.
+        QString wrong;
+        int reads = 0;
+        while ((!done.load() || reads == 0) && wrong.isEmpty()) {
+            const User *own = peerData()->user("u1");
+            if (!own || own->nickname() != QLatin1String("Nick u1")) wrong = "own account";
+            const Group *group = peerData()->group("u1_1");
+            if (!group) wrong = "group";
+            for (const QString &member : group ? group->members() : QStringList()) {
+                const User *user = peerData()->user(member);
+                if (!user || user->nickname() != QLatin1String("Nick ") + member) wrong = member;
+            }
+            ++reads;
+        }
+        QVERIFY(worker->wait(120000));
+        delete worker;
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(peerData()->user("u1")->nickname(), QStringLiteral("Nick u1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(RegistryThreadsTest)
