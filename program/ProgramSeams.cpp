@@ -290,6 +290,7 @@ const std::vector<OwnDefault> &ownDefaults() {
         {"setMessageLookup", "the message registry"},
         {"setPeerEvents", "the manager's own signals"},
         {"setPeerLookup", "within the session layer (the peer registry installs it)"},
+        {"setScreenAreas", "the present screens' available areas"},
         {"setScreenGrabber", "the screen's own grab"},
         {"setSender", "the helper's socket client"},
         {"setSessionTraffic", "within the session layer (its start installs it)"},
