@@ -42,6 +42,17 @@ Xmpp::Message *peerMessage(const QString &peer, const QString &uid) {
     return message && message->with() == peer ? message : nullptr;
 }
 
+// The messages of the uids that burn after reading: a burn receipt takes only those, an
+// ordinary message stays whatever a receipt names.
+QStringList burnable(const QString &peer, const QStringList &uids) {
+    QStringList out;
+    for (const QString &uid : uids) {
+        const Xmpp::Message *message = peerMessage(peer, uid);
+        if (message && message->burnType() == Xmpp::Message::BurnShould) out << uid;
+    }
+    return out;
+}
+
 } // namespace
 
 void MainWidget::connectSending() {
@@ -62,7 +73,7 @@ void MainWidget::msgReadReceiptReceived(QString peer, QString uid) {
 }
 
 void MainWidget::msgBurntReceiptReceived(QString peer, QStringList uids) {
-    deletePeerMsgByUids(peer, uids);
+    deletePeerMsgByUids(peer, burnable(peer, uids));
 }
 
 void MainWidget::msgGroupSomeReadReceiptReceived(QString group, QString uid) {
@@ -78,7 +89,7 @@ void MainWidget::msgGroupSomeBurntReceiptReceived(QString group, QString uid) {
 }
 
 void MainWidget::msgGroupAllBurntReceiptReceived(QString group, QString uid) {
-    deletePeerMsgByUids(group, QStringList{uid});
+    deletePeerMsgByUids(group, burnable(group, QStringList{uid}));
 }
 
 void MainWidget::onDeleteLocalMsgReceived(QString peer, QStringList uids) {

@@ -69,6 +69,11 @@ MessageParties messageParties(const ChatMessage &message) {
     return parties;
 }
 
+QString storedChatOf(const ChatMessage &message) {
+    const MessageParties parties = messageParties(message);
+    return isCustomerServerNumber(parties.sender) ? customerServer() : parties.peer;
+}
+
 KeyPairNames keyPairNames(const ChatMessage &message) {
     const Kind kind = kindOf(message);
     const QString self = selfName();

@@ -26,6 +26,11 @@ struct MessageParties {
 // never by a part of the address: a resource can carry any text.
 MessageParties messageParties(const ChatMessage &message);
 
+// The chat a received message is kept in once stored: the peer of its parties, or the
+// assistant for a message from the assistant's number. A uid is chosen by its sender, so a
+// stored message of the same uid in another chat is another message, never this one.
+QString storedChatOf(const ChatMessage &message);
+
 // The two account names that select the head key and the chains of an encrypted body:
 // (own name, other side), or (group, group) in a group.
 struct KeyPairNames {

@@ -11,8 +11,10 @@
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ControlMessageSink.h"
+#include "session/message/ControlSenders.h"
 #include "session/message/DestroyMessages.h"
 #include "session/message/Message.h"
+#include "session/message/ReceiptMessages.h"
 #include "session/message/VoipMessages.h"
 #include "session/peer/Group.h"
 #include "session/peer/Peer.h"
@@ -23,6 +25,7 @@
 #include <QJsonObject>
 
 #include <limits>
+#include <memory>
 
 namespace Xmpp {
 
@@ -30,72 +33,38 @@ namespace MValue = Constants::Message::Value;
 
 namespace {
 
-QString serviceDomain() {
-    const SessionServices *services = sessionServices();
-    return services ? services->xmppDomain() : QString();
-}
-
-QString domainOf(const QString &jid) {
-    const QString bare = jid.section(QLatin1Char('/'), 0, 0);
-    return bare.mid(bare.indexOf(QLatin1Char('@')) + 1);
-}
-
-// A one-to-one destroy comes from the peer's own account or from the remote-destroy
-// service acting for it ("<peer>@remotedestroy.<domain>"), or from another device of the
-// own account.
-bool mayDestroyForPeer(const QString &from) {
-    if (Senders::isOwnAccount(from)) return true;
-    const QString domain = serviceDomain();
-    const QString host = domainOf(from);
-    return !domain.isEmpty() && from.contains(QLatin1Char('@')) &&
-           (host.compare(domain, Qt::CaseInsensitive) == 0 ||
-            host.compare(QStringLiteral("remotedestroy.") + domain, Qt::CaseInsensitive) == 0);
-}
-
-// The user a one-to-one destroy or destroy receipt speaks for: the account it came from,
-// directly or through the remote-destroy service, which stamps the sender's name; the own
-// name for another device of the own account. Empty for any other address.
-QString destroySender(const QString &from) {
-    if (!mayDestroyForPeer(from)) return QString();
-    return Senders::isOwnAccount(from) ? selfName() : Utils::jidToName(from);
-}
-
-// The one-to-one chat such a message may act on: the sender's own chat with this account;
-// for another device of the own account, which acts on its own chats, the chat its "with"
-// names. Empty when that is no user's chat.
-QString destroyChat(const ChatMessage &message) {
-    const QString sender = destroySender(message.from());
-    QString chat = sender;
-    if (!sender.isEmpty() && sender == selfName() && !message.with().isEmpty())
-        chat = Utils::jidToName(message.with());
+// The one-to-one chat a control message from `origin` may act on: the sender's own chat
+// with this account; for an own device, which acts on its own chats, the chat `named` gives
+// (its "with" or its body). Empty when that is no user's chat.
+QString oneToOneChat(const ControlOrigin &origin, const QString &named) {
+    const QString chat = origin.sender == FromOwnDevice ? named : origin.name;
     return Peer::checkNameIsUser(chat) ? chat : QString();
 }
 
-// The sender is inside the room of `group`: the room's own address with the member's name
-// as its resource, which the group service stamps on what a member sends there.
-bool fromRoom(const QString &from, const QString &group) {
-    const QString domain = serviceDomain();
-    if (domain.isEmpty() || !Peer::checkNameIsGroup(group)) return false;
-    const QString bare = Utils::jidToBareJid(from);
-    return Utils::jidToName(bare) == group &&
-           domainOf(bare).compare(QStringLiteral("conference.") + domain, Qt::CaseInsensitive) ==
-               0 &&
-           from.contains(QLatin1Char('/')) && !Utils::groupUserJidToUserName(from).isEmpty();
+// The group a group control message from `origin` may act on: the room it came from, which
+// must be the group its body names (when it names one); for the status service or an own
+// device, the group the body names. Empty when that is no group.
+QString groupChat(const ControlOrigin &origin, const QString &named) {
+    if (origin.sender == FromRoomMember) {
+        if (!named.isEmpty() && named != origin.name) return QString();
+        return origin.name;
+    }
+    return Peer::checkNameIsGroup(named) ? named : QString();
 }
 
-// The ids of messages stored in the chat with `peer` (and, when `sender` is given, sent
-// by that member): a request or receipt can never destroy another chat's messages. Counts
-// in `refused` the ids of stored messages it leaves out (ids of nothing stored, as of a
-// message this device removed already, are no refusal).
-QStringList idsInChat(const QStringList &ids, const QString &peer, const QString &sender,
-                      int *refused) {
+// The ids of messages stored in `chat` that the rule's message from `origin` may touch: a
+// request or a receipt can never reach another chat's messages, nor, in its chat, messages
+// outside its reach. Counts in `refused` the ids of stored messages it leaves out (ids of
+// nothing stored, as of a message this device removed already, are no refusal).
+QStringList idsInReach(const QStringList &ids, const QString &chat, const ControlSenderRule &rule,
+                       const ControlOrigin &origin, int *refused) {
     QStringList out;
     Messages *messages = messageData();
-    if (!messages || peer.isEmpty()) return out;
+    if (!messages || chat.isEmpty()) return out;
     for (const QString &id : ids) {
         const Message *m = messages->message(id);
         if (!m) continue;
-        if (m->with() == peer && (sender.isEmpty() || m->src() == sender)) out << id;
+        if (withinControlReach(*m, chat, rule, origin)) out << id;
         else ++*refused;
     }
     return out;
@@ -124,6 +93,19 @@ bool isGroupBody(const QString &body) {
     return object.contains(QStringLiteral("mucroom"));
 }
 
+// The form a kind word comes in: the group form of a bulk destroy names its room in the
+// body, a group screenshot says so.
+ControlForm formOf(const QString &kind, const QString &body) {
+    if (kind == MValue::MsgTypeBulkRemoteDestroy)
+        return isGroupBody(body) ? ControlForm::Group : ControlForm::OneToOne;
+    if (kind == MValue::MsgTypeScreenshot)
+        return body == QLatin1String("group_chat") ? ControlForm::Group : ControlForm::OneToOne;
+    for (const ControlSenderRule &rule : controlSenderRules()) {
+        if (rule.kind == kind) return rule.form;
+    }
+    return ControlForm::OneToOne;
+}
+
 } // namespace
 
 void XmppMessageManager::setControlSink(ControlMessageSink *sink) { m_sink = sink; }
@@ -139,93 +121,107 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
     const QString from = message->from();
     const QString stanzaId = message->id();
     ControlMessageSink *sink = m_sink;
-    // Logged by kind, stanza and sender, never by what the message holds.
+    if (!sink && kind != MValue::MsgTypeCipherTextDestroy) return;
+    const ControlSenderRule *rule = controlSenderRule(kind, formOf(kind, message->body()));
+    if (!rule) {
+        LOG_W(QStringLiteral("cannot handle ctrl message"));
+        return;
+    }
+    const ControlOrigin origin = controlOrigin(from);
     const auto refuse = [&kind, &stanzaId, &from](const char *why) {
-        LOG_W(QStringLiteral("ctrl message %1 %2 refused: %3, from %4")
-                  .arg(kind, stanzaId, QString::fromLatin1(why), from));
+        logControlRefusal(kind, stanzaId, why, from);
     };
-    const auto inChat = [&kind, &stanzaId, &from](const QStringList &ids, const QString &chat,
-                                                  const QString &member = QString()) {
+    if (!controlSenderAllowed(*rule, origin)) return refuse("sender");
+    const auto inReach = [&](const QStringList &ids, const QString &chat) {
         int refused = 0;
-        const QStringList kept = idsInChat(ids, chat, member, &refused);
+        const QStringList kept = idsInReach(ids, chat, *rule, origin, &refused);
         if (refused > 0)
             LOG_W(QStringLiteral("ctrl message %1 %2: %3 messages of other chats or senders "
                                  "left alone, from %4")
                       .arg(kind, stanzaId, QString::number(refused), from));
         return kept;
     };
-    if (!sink && kind != MValue::MsgTypeCipherTextDestroy) return;
 
     if (kind == MValue::MsgTypeRecvReceipt || kind == MValue::MsgTypeReadReceipt ||
-        kind == MValue::MsgTypeGroupReadReceipt) {
-        const bool recv = kind == MValue::MsgTypeRecvReceipt;
+        kind == MValue::MsgTypeBurnReceipt) {
+        std::unique_ptr<CtrlMessage> m;
+        if (kind == MValue::MsgTypeRecvReceipt) m.reset(new RecvReceiptMessage(message));
+        else if (kind == MValue::MsgTypeReadReceipt) m.reset(new ReadReceiptMessage(message));
+        else m.reset(new BurnReceiptMessage(message));
+        // The peer of an own device's receipt is the chat its "with" names.
+        const QString chat = oneToOneChat(origin, m->peerName());
+        if (chat.isEmpty()) return refuse("chat");
+        const QStringList ids = inReach(m->messageIds(), chat);
+        if (kind == MValue::MsgTypeBurnReceipt) return sink->burnReceiptReceived(chat, ids);
+        for (const QString &id : ids) {
+            if (kind == MValue::MsgTypeRecvReceipt) sink->recvReceiptReceived(chat, id);
+            else sink->readReceiptReceived(chat, id);
+        }
+    } else if (kind == MValue::MsgTypeGroupReadReceipt || kind == MValue::MsgTypeGroupBurnReceipt) {
         std::unique_ptr<CtrlMessage> m;
         if (kind == MValue::MsgTypeGroupReadReceipt) m.reset(new GroupReadReceiptMessage(message));
-        else if (recv) m.reset(new RecvReceiptMessage(message));
-        else m.reset(new ReadReceiptMessage(message));
-        for (const QString &id : m->messageIds()) {
-            if (recv) sink->recvReceiptReceived(m->peerName(), id);
-            else sink->readReceiptReceived(m->peerName(), id);
-        }
-    } else if (kind == MValue::MsgTypeBurnReceipt) {
-        const BurnReceiptMessage m(message);
-        sink->burnReceiptReceived(m.peerName(), m.messageIds());
-    } else if (kind == MValue::MsgTypeGroupBurnReceipt) {
-        const GroupBurnReceiptMessage m(message);
-        sink->burnReceiptReceived(m.peerName(), m.messageIds());
+        else m.reset(new GroupBurnReceiptMessage(message));
+        const QString group = groupChat(origin, m->peerName());
+        if (group.isEmpty()) return refuse("chat");
+        const QStringList ids = inReach(m->messageIds(), group);
+        if (kind == MValue::MsgTypeGroupBurnReceipt) return sink->burnReceiptReceived(group, ids);
+        for (const QString &id : ids) sink->readReceiptReceived(group, id);
     } else if (kind == MValue::MsgTypeGroupSomeoneReadReceipt ||
                kind == MValue::MsgTypeGroupAllReadReceipt ||
                kind == MValue::MsgTypeGroupSomeoneBurnReceipt ||
                kind == MValue::MsgTypeGroupAllBurnReceipt) {
         const GroupOneReceiptMessage m(message);
-        for (const QString &id : m.messageIds()) {
+        const QString group = groupChat(origin, m.peerName());
+        if (group.isEmpty()) return refuse("chat");
+        for (const QString &id : inReach(m.messageIds(), group)) {
             if (kind == MValue::MsgTypeGroupSomeoneReadReceipt)
-                sink->groupSomeoneReadReceiptReceived(m.peerName(), id);
+                sink->groupSomeoneReadReceiptReceived(group, id);
             else if (kind == MValue::MsgTypeGroupAllReadReceipt)
-                sink->groupAllReadReceiptReceived(m.peerName(), id);
+                sink->groupAllReadReceiptReceived(group, id);
             else if (kind == MValue::MsgTypeGroupSomeoneBurnReceipt)
-                sink->groupSomeoneBurntReceiptReceived(m.peerName(), id);
-            else sink->groupAllBurntReceiptReceived(m.peerName(), id);
+                sink->groupSomeoneBurntReceiptReceived(group, id);
+            else sink->groupAllBurntReceiptReceived(group, id);
         }
     } else if (kind == MValue::MsgTypeRemoteDestroy) {
         const RemoteDestroyMessage m(message);
-        const QString chat = destroyChat(*message);
+        const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
         if (chat.isEmpty() || chat != m.peerName()) return refuse("sender");
-        const QStringList ids = inChat(m.messageIds(), chat);
+        const QStringList ids = inReach(m.messageIds(), chat);
         sink->messageDestroyed(chat, ids, stanzaId);
         sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeDestroyReceipt) {
         // The receipt of an own destroy: the peer confirms it for its own chat only.
-        const QString chat = destroyChat(*message);
+        const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
         if (chat.isEmpty()) return refuse("sender");
-        sink->remoteDestroyReceived(chat, inChat(QStringList{message->body()}, chat));
+        sink->remoteDestroyReceived(chat, inReach(QStringList{message->body()}, chat));
     } else if (kind == MValue::MsgTypeBulkRemoteDestroy) {
-        if (isGroupBody(message->body())) {
-            // The group form of the same word: its ids are under "messageidlist".
+        if (rule->form == ControlForm::Group) {
+            // The group form of the same word: its ids are under "messageidlist", and a
+            // member destroys only its own messages.
             const GroupRemoteDestroyMessage m(message);
-            if (!fromRoom(from, m.peerName())) return refuse("sender");
-            const QString member = Utils::groupUserJidToUserName(from);
-            const QStringList ids = inChat(m.messageIds(), m.peerName(), member);
-            sink->messageDestroyed(m.peerName(), ids, stanzaId);
-            sink->remoteDestroyReceived(m.peerName(), ids);
+            const QString group = groupChat(origin, m.peerName());
+            if (group.isEmpty() || group != m.peerName()) return refuse("sender");
+            const QStringList ids = inReach(m.messageIds(), group);
+            sink->messageDestroyed(group, ids, stanzaId);
+            sink->remoteDestroyReceived(group, ids);
             return;
         }
         const BulkRemoteDestroyMessage m(message);
-        const QString chat = Senders::isOwnAccount(from) ? QString() : destroyChat(*message);
+        const QString chat = oneToOneChat(origin, QString());
         if (chat.isEmpty() || chat != m.peerName()) return refuse("sender");
-        const QStringList ids = inChat(m.messageIds(), chat);
+        const QStringList ids = inReach(m.messageIds(), chat);
         sink->messageDestroyed(chat, ids, stanzaId);
         sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeBulkDestroyReceipt) {
         const BulkDestroyReceiptsMessage m(message);
-        const QString chat = destroyChat(*message);
+        const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
         if (chat.isEmpty()) return refuse("sender");
-        sink->remoteDestroyReceived(chat, inChat(m.messageIds(), chat));
+        sink->remoteDestroyReceived(chat, inReach(m.messageIds(), chat));
     } else if (kind == MValue::MsgTypeJidRemoteDestroy) {
         const JidRemoteDestroyMessage m(message);
         // The requester named in the body must be the sender.
-        const QString sender = destroySender(from);
-        if (sender.isEmpty() || sender != m.peerName() || !Peer::checkNameIsUser(sender))
+        if (origin.name.isEmpty() || origin.name != m.peerName() ||
+            !Peer::checkNameIsUser(origin.name))
             return refuse("sender");
         sink->peerDestroyed(m.peerName(), QString(), stanzaId);
         sink->peerRemoteDestroyReceived(m.peerName(), m.peerName(), destroyTime(m.timestamp()));
@@ -233,18 +229,18 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         // Only the chat's peer confirms that its chat was emptied of the own messages; the
         // own account's other devices speak for any of its chats.
         const JidDestroyReceiptsMessage m(message);
-        const QString sender = destroySender(from);
-        if (sender.isEmpty() || !Peer::checkNameIsUser(m.peerName()) ||
-            (sender != m.peerName() && sender != selfName()))
+        if (!Peer::checkNameIsUser(m.peerName()) ||
+            (origin.name != m.peerName() && origin.sender != FromOwnDevice))
             return refuse("sender");
         sink->peerRemoteDestroyReceived(m.peerName(), selfName(), destroyTime(m.timestamp()));
     } else if (kind == MValue::MsgTypeRoomRemoteDestroy) {
         const RoomRemoteDestroyMessage m(message);
         // Only a member, from inside the room it names, destroys its own messages there.
-        if (!fromRoom(from, m.peerName()) || m.userName().isEmpty()) return refuse("sender");
-        sink->peerDestroyed(m.peerName(), m.userName(), stanzaId);
-        sink->peerRemoteDestroyReceived(m.peerName(), m.userName(),
-                                        std::numeric_limits<quint64>::max());
+        const QString group = groupChat(origin, m.peerName());
+        if (group.isEmpty() || group != m.peerName() || m.userName().isEmpty())
+            return refuse("sender");
+        sink->peerDestroyed(group, m.userName(), stanzaId);
+        sink->peerRemoteDestroyReceived(group, m.userName(), std::numeric_limits<quint64>::max());
     } else if (kind == MValue::MsgTypeVoipCall || kind == MValue::MsgTypeVoipKick ||
                kind == MValue::MsgTypeVoipAudioCtrl || kind == MValue::MsgTypeVoipVideoCtrl) {
         std::unique_ptr<VoipMessage> m;
@@ -253,7 +249,7 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         else if (kind == MValue::MsgTypeVoipAudioCtrl) m.reset(new VoipAudioCtrlMessage(message));
         else m.reset(new VoipVideoCtrlMessage(message));
         // Nobody calls or controls a call in another member's name.
-        const QString sender = Utils::jidToName(from);
+        const QString sender = origin.name;
         if (callerName(m->caller()) != sender) return refuse("caller");
         // The chat is the sender's: the message's own "with" names the addressee (this
         // account), or nothing at all.
@@ -274,37 +270,50 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
     } else if (kind == MValue::MsgTypeCipherTextDestroy) {
         sendMessage(new CipherTextDestroyMessage(message), {}, 10, 6);
     } else if (kind == MValue::MsgTypeTranslateAttention) {
-        const QString group = Utils::jidToName(from);
-        const QString member = Utils::groupUserJidToUserName(from);
+        // A member marks a message of its own group, from inside the group's room.
+        const QString group = origin.name;
         Peers *peers = peerData();
         const Group *g = peers ? peers->group(group) : nullptr;
-        if (!g || !from.contains(QLatin1Char('/')) || !g->members().contains(member))
-            return refuse("sender");
-        if (Messages *messages = messageData()) messages->addToAttention(message->uniqueId());
+        if (!g || !g->members().contains(origin.member)) return refuse("sender");
+        Messages *messages = messageData();
+        for (const QString &uid : {message->uniqueId(), message->body()}) {
+            const Message *m = messages ? messages->message(uid) : nullptr;
+            if (m && !withinControlReach(*m, group, *rule, origin)) return refuse("chat");
+        }
+        if (messages) messages->addToAttention(message->uniqueId());
         sink->translateAttention(group, message->body());
-    } else {
-        LOG_W(QStringLiteral("cannot handle ctrl message"));
     }
 }
 
 Message *XmppMessageManager::makeScreenshotTip(const ChatMessage &message) {
     const QString body = message.body();
+    const ControlForm form =
+        body == QLatin1String("group_chat") ? ControlForm::Group : ControlForm::OneToOne;
+    if (form == ControlForm::OneToOne && body != QLatin1String("single_chat")) return nullptr;
+    const ControlSenderRule *rule = controlSenderRule(MValue::MsgTypeScreenshot, form);
+    const ControlOrigin origin = controlOrigin(message.from());
+    const auto refuse = [&message](const char *why) {
+        logControlRefusal(MValue::MsgTypeScreenshot, message.id(), why, message.from());
+        return nullptr;
+    };
+    if (!rule || !controlSenderAllowed(*rule, origin)) return refuse("sender");
     QString taker;
     QString peer;
-    if (body == QLatin1String("single_chat")) {
-        taker = Utils::jidToName(message.from());
-        peer = taker == selfName() ? Utils::jidToName(message.with()) : taker;
-    } else if (body == QLatin1String("group_chat")) {
-        taker = Utils::groupUserJidToUserName(message.from());
+    if (form == ControlForm::OneToOne) {
+        taker = origin.name;
+        peer = oneToOneChat(origin, Utils::jidToName(message.with()));
+        if (peer.isEmpty()) return refuse("chat");
+    } else {
+        // Taken inside the group whose room it came from.
+        taker = origin.member;
         peer = Utils::jidToName(message.with());
+        if (peer != origin.name) return refuse("chat");
         Peers *peers = peerData();
         Group *group = peers ? peers->group(peer) : nullptr;
         if (!group) return nullptr;
         const QString self = selfName();
         if (group->memberHide() && group->owner() != self && !group->managers().contains(self))
             return nullptr;
-    } else {
-        return nullptr;
     }
     Messages *messages = messageData();
     if (!messages) return nullptr;

@@ -8,6 +8,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
+#include "session/message/MessageParties.h"
 #include "session/message/MessageWorker.h"
 #include "session/message/PulledHistorySink.h"
 #include "session/message/XmppMessageManager.h"
@@ -142,6 +143,12 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         return nullptr;
     }
     Message *message = messages->message(uid);
+    // Its sender chose the uid: a stored message of another chat is another message, and the
+    // state the server gives this one is not its.
+    if (message && message->with() != storedChatOf(parsed)) {
+        LOG_W(QStringLiteral("recv msg %1 refused: the uid is a message of another chat").arg(uid));
+        return nullptr;
+    }
     const bool madeHere = !message;
     if (madeHere) {
         message = new Message(uid);

@@ -130,6 +130,17 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     // every property of a uid it does not hold is a good part of a pull's cost.
     const bool inStore = messages->cached(uid);
     Message *known = inStore ? messages->message(uid) : nullptr;
+    // Its sender chose the uid: a message of another chat that carries a stored message's uid
+    // is not that message, and nothing it brings (its time, its sequence number, the state a
+    // pull noted for it) may change the stored one.
+    if (Message *same = known ? known : messages->registered(uid)) {
+        if (same->with() != storedChatOf(*message)) {
+            LOG_W(QStringLiteral("recv msg %1 refused: the uid is a message of another chat")
+                      .arg(uid));
+            (void)messages->takeMsgStatus(uid);
+            return;
+        }
+    }
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());

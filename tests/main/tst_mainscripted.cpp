@@ -14,6 +14,9 @@
 // member's from inside the group's room) take what they name from the open chat at once and
 // from the store; a third account's, one naming another chat or its messages, a group's from
 // outside the room and the part of a whole-chat receipt's time after its arrival take nothing.
+// Receipts, burns, attention marks and screenshot notices of every kind from their honest
+// senders act on the messages of the chat those speak for; from a third account, a member in
+// or outside the room, naming another chat or an ordinary message they change nothing.
 
 #include "../history/BubbleWorld.h"
 
@@ -514,6 +517,170 @@ private slots:
             QVERIFY2(!App::histItemById(it.value().first, uid) == expectGone, qPrintable(uid));
             QVERIFY2(!world.stored(uid) == expectGone, qPrintable(uid));
         }
+    }
+
+    // Receipts, burns, attention marks and screenshot notices as the server delivers them,
+    // each kind from its honest sender and from a forger: a third account, a member outside
+    // the room or in it, the right sender naming another chat or its messages, a one-to-one
+    // kind through a room, the burn receipt of an ordinary message. Own messages start failed
+    // and only sent, so that any receipt that reaches one shows. What a receipt burns goes
+    // from the open chat at once and from the store; what a forged one names stays as it was.
+    void controlReceipts_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<QStringList>("changed"); // state or read state moved
+        QTest::addColumn<QStringList>("marked");  // attention set
+        QTest::addColumn<bool>("tip");
+        const QString peer = "u2@localhost/pc", own = "u1@localhost/phone";
+        const QString third = "u3@localhost/desktop", status = "mucmessagestatus.localhost";
+        const QString member = "u1_1@conference.localhost/u2";
+        const QString list = R"({"messageidlist":[%1],"mucroom":"%2"})";
+        const QString one = R"({"messageid":"%1","mucroom":"%2"})";
+        const QStringList none;
+
+        QTest::newRow("recv: the peer's") << "recv_receipts" << peer << "o1"
+                                          << "" << none << QStringList{"o1"} << none << false;
+        QTest::newRow("recv: a third account's") << "recv_receipts" << third << "o1"
+                                                 << "" << none << none << none << false;
+        QTest::newRow("read: the peer's") << "read_receipts" << peer << "o1"
+                                          << "" << none << QStringList{"o1"} << none << false;
+        QTest::newRow("read: the peer's of another chat's message")
+            << "read_receipts" << peer << "c1"
+            << "" << none << none << none << false;
+        QTest::newRow("burn: the peer's of a burn-after-read message")
+            << "destroy_receipts" << peer << "b1"
+            << "" << QStringList{"b1"} << none << none << false;
+        QTest::newRow("burn: an own device's of the peer's burn-after-read message")
+            << "destroy_receipts" << own << "pb"
+            << "u2@localhost" << QStringList{"pb"} << none << none << false;
+        QTest::newRow("burn: the peer's of an ordinary message")
+            << "destroy_receipts" << peer << "o1"
+            << "" << none << none << none << false;
+        QTest::newRow("burn: the peer's of another chat's message")
+            << "destroy_receipts" << peer << "c1b"
+            << "" << none << none << none << false;
+        QTest::newRow("burn: through a room") << "destroy_receipts" << member << "gb"
+                                              << "" << none << none << none << false;
+        QTest::newRow("group read: an own device's")
+            << "muc_read_receipts" << own << list.arg(R"("g2","go")", "u1_1") << "" << none
+            << QStringList{"g2"} << none << false;
+        QTest::newRow("group read: a member's")
+            << "muc_read_receipts" << member << list.arg(R"("go")", "u1_1") << "" << none << none
+            << none << false;
+        QTest::newRow("group burn: the status service's")
+            << "muc_destroy_receipts" << status << list.arg(R"("gb","go")", "u1_1") << ""
+            << QStringList{"gb"} << none << none << false;
+        QTest::newRow("group burn: a third account's naming the one-to-one chat")
+            << "muc_destroy_receipts" << third << list.arg(R"("o1","b1")", "u2") << "" << none
+            << none << none << false;
+        QTest::newRow("someone read: the status service's")
+            << "muc_someone_read_receipts" << status << one.arg("go", "u1_1") << "" << none
+            << QStringList{"go"} << none << false;
+        QTest::newRow("someone read: a third account's")
+            << "muc_someone_read_receipts" << third << one.arg("go", "u1_1") << "" << none << none
+            << none << false;
+        QTest::newRow("all read: the status service's")
+            << "muc_all_read_receipts" << status << one.arg("go", "u1_1") << "" << none
+            << QStringList{"go"} << none << false;
+        QTest::newRow("all read: the status service's naming the one-to-one chat")
+            << "muc_all_read_receipts" << status << one.arg("o1", "u2") << "" << none << none
+            << none << false;
+        QTest::newRow("someone burnt: the status service's")
+            << "muc_someone_destroy_receipts" << status << one.arg("gb", "u1_1") << "" << none
+            << QStringList{"gb"} << none << false;
+        QTest::newRow("someone burnt: of an ordinary message")
+            << "muc_someone_destroy_receipts" << status << one.arg("go", "u1_1") << "" << none
+            << none << none << false;
+        QTest::newRow("all burnt: the status service's")
+            << "muc_all_destroy_receipts" << status << one.arg("gb", "u1_1") << ""
+            << QStringList{"gb"} << none << none << false;
+        QTest::newRow("all burnt: a third account's naming the one-to-one chat")
+            << "muc_all_destroy_receipts" << third << one.arg("b1", "u2") << "" << none << none
+            << none << false;
+        QTest::newRow("all burnt: a member's through the room")
+            << "muc_all_destroy_receipts" << member << one.arg("gb", "u1_1") << "" << none << none
+            << none << false;
+        QTest::newRow("attention: a member's of a group message")
+            << "translate_atten_msg" << member << "g2"
+            << "u1_1@conference.localhost" << none << none << QStringList{"g2"} << false;
+        QTest::newRow("attention: a member's of another chat's message")
+            << "translate_atten_msg" << member << "o1"
+            << "u1_1@conference.localhost" << none << none << none << false;
+        QTest::newRow("screenshot: a member's in the group")
+            << "screenshot" << member << "group_chat"
+            << "u1_1@conference.localhost" << none << none << none << true;
+        QTest::newRow("screenshot: a third account's in the group")
+            << "screenshot" << third << "group_chat"
+            << "u1_1@conference.localhost" << none << none << none << false;
+    }
+    void controlReceipts() {
+        QFETCH(QString, kind);
+        QFETCH(QString, from);
+        QFETCH(QString, body);
+        QFETCH(QString, with);
+        QFETCH(QStringList, gone);
+        QFETCH(QStringList, changed);
+        QFETCH(QStringList, marked);
+        QFETCH(bool, tip);
+        ChatWorld world;
+        QVERIFY(world.start(_certs));
+        Xmpp::peerData()->setContacts({kContact, QStringLiteral("u3")}, false);
+        const qint64 now = unixtimeMs();
+        struct Stored {
+            QString with, src;
+            bool burn;
+        };
+        const QMap<QString, Stored> stored{
+            {"o1", {kContact, "u1", false}},     {"b1", {kContact, "u1", true}},
+            {"p1", {kContact, kContact, false}}, {"pb", {kContact, kContact, true}},
+            {"c1", {"u3", "u1", false}},         {"c1b", {"u3", "u1", true}},
+            {"go", {kGroup, "u1", false}},       {"gb", {kGroup, "u1", true}},
+            {"g2", {kGroup, kContact, false}}};
+        // State, read state and whether its media count as seen.
+        const auto marks = [](const Xmpp::Message *m) {
+            return QVector<int>{int(m->state()), int(m->readState()), int(m->mediaIsRead())};
+        };
+        QMap<QString, QVector<int>> before;
+        int n = 0;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            world.message(it->with, it.key(), it->src, now - 3600 * 1000 + ++n, n);
+            Xmpp::Message *m = world.stored(it.key());
+            if (it->burn) m->setBurnType(Xmpp::Message::BurnShould);
+            if (it->src == QLatin1String("u1")) m->setState(Xmpp::Message::Error);
+            else m->setReadState(Xmpp::Message::Unread);
+            before.insert(it.key(), marks(m));
+        }
+        QVERIFY(world.openContact());
+
+        const QString id = QStringLiteral("forged-or-not");
+        const QString uid = kind == QLatin1String("translate_atten_msg") ? body : id;
+        QString props = QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=%1;id=%2;"
+                                       "timestamp=%3")
+                            .arg(kind, uid, QString::number(now));
+        if (!with.isEmpty()) props += QStringLiteral(";with=") + with;
+        world.session.server.send(
+            TestSupport::stanza(
+                props, body.toHtmlEscaped(),
+                QStringLiteral("type='chat' id='%1' from='%2' to='%3'").arg(id, from, kOwnJid))
+                .toUtf8());
+        QVERIFY(world.session.server.waitForReceived(id.toUtf8(), kWaitMs));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            const QString &key = it.key();
+            const bool expectGone = gone.contains(key);
+            // The open chat shows it at once; a chat that is not open reads its items anew.
+            if (it->with == kContact)
+                QVERIFY2(!App::histItemById(it->with, key) == expectGone, qPrintable(key));
+            QVERIFY2(!world.stored(key) == expectGone, qPrintable(key));
+            if (expectGone) continue;
+            const Xmpp::Message *m = world.stored(key);
+            const bool moved = before.value(key) != marks(m);
+            QVERIFY2(moved == changed.contains(key), qPrintable(key));
+            QVERIFY2(m->attention() == marked.contains(key), qPrintable(key));
+        }
+        QCOMPARE(Xmpp::messageData()->message(id) != nullptr, tip);
     }
 
     void cleanupTestCase() { _env.reset(); }

@@ -561,17 +561,20 @@ private slots:
         QVERIFY(RegistryTest::history("u2").isEmpty());
     }
 
-    // The session's receipt and order signals reach the reactions.
+    // The session's receipt and order signals reach the reactions; a burn receipt burns only
+    // what burns after reading.
     void sessionSignals() {
         World w;
-        Message *sent = w.stored("s1", "u2", false);
-        w.stored("r1", "u2");
+        Message *sent = w.stored("s1", "u2", false, Message::Text, Message::BurnShould, 1000);
+        w.stored("r1", "u2", true, Message::Text, Message::BurnShould, 2000);
+        w.stored("plain", "u2", true, Message::Text, Message::BurnNever, 3000);
         emit w.m().readReceiptReceived("u2", "s1");
         QCOMPARE(sent->readState(), Message::peerRead);
-        emit w.m().burnReceiptReceived("u2", {"r1"});
-        QCOMPARE(RegistryTest::history("u2"), QStringList{"s1"});
+        emit w.m().burnReceiptReceived("u2", {"r1", "plain"});
+        QCOMPARE(RegistryTest::history("u2"), (QStringList{"plain", "s1"}));
+        emit w.m().groupAllBurntReceiptReceived("u2", "plain");
         emit w.m().groupAllBurntReceiptReceived("u2", "s1");
-        QVERIFY(RegistryTest::history("u2").isEmpty());
+        QCOMPARE(RegistryTest::history("u2"), QStringList{"plain"});
     }
 
     // The upload result deletes only a plain file name inside the logs folder.
@@ -670,11 +673,15 @@ private slots:
         QCOMPARE(MainWidget::newMessageNotifyLine(chat, "Ann"), line);
     }
 
-    // The text sent, delivered, reflected, read by the peer, then burnt by the peer's order.
+    // The text sent to burn after reading, delivered, reflected, read by the peer, then burnt
+    // by the peer's receipt.
     void sentReadBurnt() {
         World w;
         LogCapture capture;
+        const bool burnMode = cBurnMode();
+        cSetBurnMode(true);
         const QString uid = w.main->sendTextMessage("u2", "secret words", QString(), {}, false);
+        cSetBurnMode(burnMode);
         const SentStanza stanza = w.fx.messages().last();
         w.fx.manager->messageManager()->taskDone(stanza.id, Xmpp::XmppResultSuccess, true);
         Message *m = Xmpp::messageData()->message(uid);

@@ -2139,44 +2139,68 @@ end);
 
 -- readers[group][message id] = { [member] = true }, in memory for the service's run; the
 -- writer of the message is told "muc_someone_read_receipts" at its first reader and
--- "muc_all_read_receipts" once every other member read it.
-local group_readers = {};
+-- "muc_all_read_receipts" once every other member read it. A burn receipt
+-- ("muc_destroy_receipts") counts as read too, and the writer of a message that burns after
+-- reading is told "muc_someone_destroy_receipts" at its first burner and
+-- "muc_all_destroy_receipts" once every other member burnt it.
+local group_readers, group_burners = {}, {};
+
+-- A message burns after reading unless it says it never burns (as the clients read it).
+local function is_burn(entry)
+	local word = type(entry.xml) == "string" and entry.xml:match(
+		"<name>message%.prop%.destroy</name>%s*<value[^>]*>([^<]*)</value>");
+	return word ~= "never_burn";
+end
 local status_host = "mucmessagestatus." .. host;
+
+local function status_report(writer, kind, id, name)
+	send_to_account(writer, st.message({ from = status_host, type = "chat",
+		id = "status-" .. now_ms() .. "-" .. id })
+		:text_tag("body", json.encode({ messageid = id, mucroom = name }))
+		:tag("properties", { xmlns = props_ns })
+		:tag("property"):text_tag("name", "message.prop.type")
+		:tag("value", { type = "string" }):text("message.prop.type.ctrl"):up():up()
+		:tag("property"):text_tag("name", "message.prop.ctrl.msgtype")
+		:tag("value", { type = "string" }):text(kind));
+end
+
+-- Marks the member in marks[group][id]; the writer hears `some` at the first mark and `all`
+-- once every other member is marked.
+local function mark_member(marks, group, name, id, member, writer, some, all_kind)
+	local room = marks[name] or {};
+	marks[name] = room;
+	local marked = room[id] or {};
+	room[id] = marked;
+	local first = next(marked) == nil;
+	marked[member] = true;
+	if not writer or writer == member or marked[writer] then return; end
+	local all = true;
+	for _, other in ipairs(group.members) do
+		if other ~= writer and not marked[other] then all = false; end
+	end
+	if first or all then status_report(writer, all and all_kind or some, id, name); end
+end
+
 module:hook("pre-message/host", function(event)
 	local origin, stanza = event.origin, event.stanza;
 	if stanza.attr.to ~= status_host then return; end
 	if origin.type ~= "c2s" or not origin.username then return true; end
+	local props = stanza:get_child("properties", props_ns);
+	local kind = props and property(props, "message.prop.ctrl.msgtype");
 	local request = json.decode(stanza:get_child_text("body") or "");
 	local name = type(request) == "table" and request.mucroom;
 	local group = type(name) == "string" and groups:get(name);
 	if group and is_member(group, origin.username) and type(request.messageidlist) == "table" then
-		local room = group_readers[name] or {};
-		group_readers[name] = room;
+		local member = origin.username;
 		for _, id in ipairs(request.messageidlist) do
 			if type(id) == "string" then
-				local readers = room[id] or {};
-				room[id] = readers;
-				local first = next(readers) == nil;
-				readers[origin.username] = true;
-				-- The writer hears of the first reader, and again once every member read.
-				local entry = known_entry(origin.username, origin.username .. "_" .. name, id);
+				local entry = known_entry(member, member .. "_" .. name, id);
 				local writer = entry and entry.src;
-				if writer and writer ~= origin.username and not readers[writer] then
-					local all = true;
-					for _, member in ipairs(group.members) do
-						if member ~= writer and not readers[member] then all = false; end
-					end
-					if first or all then
-						send_to_account(writer, st.message({ from = status_host, type = "chat",
-							id = "read-" .. now_ms() })
-							:text_tag("body", json.encode({ messageid = id, mucroom = name }))
-							:tag("properties", { xmlns = props_ns })
-							:tag("property"):text_tag("name", "message.prop.type")
-							:tag("value", { type = "string" }):text("message.prop.type.ctrl"):up():up()
-							:tag("property"):text_tag("name", "message.prop.ctrl.msgtype")
-							:tag("value", { type = "string" })
-							:text(all and "muc_all_read_receipts" or "muc_someone_read_receipts"));
-					end
+				mark_member(group_readers, group, name, id, member, writer,
+					"muc_someone_read_receipts", "muc_all_read_receipts");
+				if kind == "muc_destroy_receipts" and entry and is_burn(entry) then
+					mark_member(group_burners, group, name, id, member, writer,
+						"muc_someone_destroy_receipts", "muc_all_destroy_receipts");
 				end
 			end
 		end

@@ -73,6 +73,9 @@
 //   read <user> <uid>                        read-sent <0|1> (the read receipt of a message
 //                                              of a one-to-one chat)
 //   read-group <group> <uid>                 read-sent <0|1> (the group read receipt)
+//   burn-group <group> <uid,...>             burn-sent <0|1> (the group burn receipt)
+//   burn-mode <on|off>                       (what is sent from here on burns after reading
+//                                              or not; nothing printed)
 //   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
 //   search-groups <key>                      groups-found <result> <group,...> (not joined)
 //   change-password <new password>           password-changed <ok 0|1>
@@ -698,6 +701,15 @@ public:
                                  .isEmpty()
                              ? 0
                              : 1));
+        } else if (verb == "burn-group" && w.size() == 3) {
+            say(QStringLiteral("burn-sent %1")
+                    .arg(m->groupMessagesBurnt(w[1], w[2].split(QLatin1Char(',')),
+                                               XmppCallBack::noCallback())
+                                 .isEmpty()
+                             ? 0
+                             : 1));
+        } else if (verb == "burn-mode" && w.size() == 2) {
+            cSetBurnMode(w[1] == QLatin1String("on"));
         } else if (verb == "read-status" && w.size() == 3) {
             if (m->fetchGroupMessageStatus(w[1], w[2]).isEmpty())
                 say(QStringLiteral("read-status %1 - -").arg(w[1]));

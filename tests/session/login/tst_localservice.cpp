@@ -225,7 +225,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("14"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("15"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -2026,6 +2026,72 @@ private slots:
             page(cleo, QStringLiteral("u1003_") + group, 100);
         QCOMPARE(stranger.result().return_code(), 403u);
         QCOMPARE(stranger.msgs_size(), 0);
+    }
+
+    // Group burn receipts go to the message-status service, which tells the writer of a
+    // message that burns after reading of its first burner and, once every other member
+    // burnt it, that all did; an ordinary message is only read.
+    void groupBurns() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002,u1003 Burns").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        for (Client *member : {&bob, &cleo}) {
+            QString members;
+            QDeadlineTimer deadline(kWait);
+            do {
+                member->say(QStringLiteral("group-members ") + group);
+                members = member->waitFor("group-members");
+            } while (!members.endsWith(QStringLiteral(" u1001,u1002,u1003 1")) &&
+                     !deadline.hasExpired() && (QTest::qWait(100), true));
+        }
+        int from = alice.lines.size();
+        const int bobFrom = bob.lines.size(), cleoFrom = cleo.lines.size();
+        alice.say(QStringLiteral("burn-mode on"));
+        alice.say(QStringLiteral("send %1 gburn-1 once only").arg(group));
+        QVERIFY(alice.waitFor("sent gburn-1").startsWith(QStringLiteral("sent gburn-1 0 ")));
+        alice.say(QStringLiteral("burn-mode off"));
+        alice.say(QStringLiteral("send %1 gkeep-1 for ever").arg(group));
+        QVERIFY(alice.waitFor("sent gkeep-1").startsWith(QStringLiteral("sent gkeep-1 0 ")));
+        for (Client *member : {&bob, &cleo}) {
+            for (const char *uid : {"gburn-1", "gkeep-1"}) {
+                int at = member == &bob ? bobFrom : cleoFrom;
+                QVERIFY2(
+                    !member->waitFor(QStringLiteral("received %1 ").arg(QLatin1String(uid)), &at)
+                         .isNull(),
+                    uid);
+            }
+        }
+        // The status service's reports on one message, as "<kind>" lines in arrival order.
+        const QString status = QStringLiteral(" mucmessagestatus.");
+        auto reports = [&](const QString &uid, int count) {
+            QStringList out;
+            while (out.size() < count) {
+                const QString line = alice.waitFor(QStringLiteral("stanza status-"), &from);
+                if (line.isNull()) break;
+                const QStringList w = line.split(' ');
+                if (w.value(1).endsWith(QLatin1Char('-') + uid) &&
+                    w.value(2).contains(status.trimmed()))
+                    out << w.value(3);
+            }
+            return out;
+        };
+        const int start = from;
+        bob.say(QStringLiteral("burn-group %1 gburn-1,gkeep-1").arg(group));
+        QCOMPARE(bob.waitFor("burn-sent"), QStringLiteral("burn-sent 1"));
+        QCOMPARE(reports("gburn-1", 2),
+                 (QStringList{QStringLiteral("muc_someone_read_receipts"),
+                              QStringLiteral("muc_someone_destroy_receipts")}));
+        from = start;
+        QCOMPARE(reports("gkeep-1", 1), QStringList{QStringLiteral("muc_someone_read_receipts")});
+        cleo.say(QStringLiteral("burn-group %1 gburn-1").arg(group));
+        QCOMPARE(cleo.waitFor("burn-sent"), QStringLiteral("burn-sent 1"));
+        from = start;
+        QCOMPARE(reports("gburn-1", 4), (QStringList{QStringLiteral("muc_someone_read_receipts"),
+                                                     QStringLiteral("muc_someone_destroy_receipts"),
+                                                     QStringLiteral("muc_all_read_receipts"),
+                                                     QStringLiteral("muc_all_destroy_receipts")}));
     }
 
     // The delivery states of a range of the own session: an own message as far as the other

@@ -1,6 +1,7 @@
 // The dispatch of received control and system messages: what each kind tells the session
-// manager, that every control stanza is confirmed once, which senders may destroy, call or
-// collect logs, and the screenshot tips.
+// manager, that every control stanza is confirmed once, which senders may send each kind and
+// which messages it may then touch (receipts, burns, destroys, calls, screenshot tips,
+// attention marks, the cipher-text order, log collection).
 
 #include "MessageManagerFixture.h"
 #include "session/registry/RegistryFixture.h"
@@ -17,11 +18,13 @@ namespace {
 
 QSharedPointer<ChatMessage> ctrl(const QString &kind, const QString &from, const QString &body,
                                  const QString &with = QString(),
-                                 const QString &stamp = QStringLiteral("1700000000123")) {
+                                 const QString &stamp = QStringLiteral("1700000000123"),
+                                 const QString &uid = QString()) {
     auto m = QSharedPointer<ChatMessage>::create();
     QDomDocument doc;
     QString props = QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=") + kind +
-                    QStringLiteral(";id=u-") + kind + QStringLiteral(";timestamp=") + stamp;
+                    QStringLiteral(";id=") + (uid.isEmpty() ? QStringLiteral("u-") + kind : uid) +
+                    QStringLiteral(";timestamp=") + stamp;
     if (!with.isEmpty()) props += QStringLiteral(";with=") + with;
     const QString xml = TestSupport::stanza(
         props, body.toHtmlEscaped(),
@@ -49,39 +52,115 @@ private slots:
         const QString u2 = "u2@example.org/pc";
         const QString third = "u3@remotedestroy.example.org";
         const QString room = "u1_1@conference.example.org/u2";
-        QTest::newRow("1 recv") << "recv_receipts" << u2 << "m1"
-                                << "" << QStringList{"recv:u2,m1"};
-        QTest::newRow("2 read, own device") << "read_receipts"
-                                            << "u1@example.org/phone"
-                                            << "m1"
-                                            << "u2@example.org" << QStringList{"read:u2,m1"};
-        QTest::newRow("3 burn") << "destroy_receipts" << u2 << "m1"
-                                << "" << QStringList{"burn:u2,m1"};
-        QTest::newRow("4 group read")
-            << "muc_read_receipts"
-            << "mucmessagestatus.example.org"
-            << R"({"messageidlist":["a","b","c"],"mucroom":"u1_1"})"
-            << "" << QStringList{"read:u1_1,a", "read:u1_1,b", "read:u1_1,c"};
-        QTest::newRow("5 group burn") << "muc_destroy_receipts"
-                                      << "x"
-                                      << R"({"messageidlist":["a"],"mucroom":"u1_1"})"
-                                      << "" << QStringList{"burn:u1_1,a"};
-        QTest::newRow("6 someone read") << "muc_someone_read_receipts"
-                                        << "x"
-                                        << R"({"messageid":"a","mucroom":"g"})"
-                                        << "" << QStringList{"someoneRead:g,a"};
-        QTest::newRow("7 all read") << "muc_all_read_receipts"
-                                    << "x"
-                                    << R"({"messageid":"a","mucroom":"g"})"
-                                    << "" << QStringList{"allRead:g,a"};
-        QTest::newRow("8 someone burnt") << "muc_someone_destroy_receipts"
-                                         << "x"
-                                         << R"({"messageid":"a","mucroom":"g"})"
-                                         << "" << QStringList{"someoneBurnt:g,a"};
-        QTest::newRow("9 all burnt") << "muc_all_destroy_receipts"
-                                     << "x"
-                                     << R"({"messageid":"a","mucroom":"g"})"
-                                     << "" << QStringList{"allBurnt:g,a"};
+        // Receipts report on the own messages when the chat's other side sends them, on the
+        // other side's when an own device does; a burn receipt burns only what burns after
+        // reading; group reports come from the status service.
+        const QString own = "u1@example.org/phone";
+        const QString status = "mucmessagestatus.example.org";
+        const QString stranger = "u3@example.org/desktop";
+        const QString ownWith = "u2@example.org";
+        const QString group = R"({"messageidlist":[%1],"mucroom":"%2"})";
+        const QString one = R"({"messageid":"%1","mucroom":"%2"})";
+        QTest::newRow("1 recv of an own message") << "recv_receipts" << u2 << "o1"
+                                                  << "" << QStringList{"recv:u2,o1"};
+        QTest::newRow("1 recv from an own device")
+            << "recv_receipts" << own << "m2" << ownWith << QStringList{"recv:u2,m2"};
+        QTest::newRow("1 recv of the peer's own message") << "recv_receipts" << u2 << "m2"
+                                                          << "" << QStringList();
+        QTest::newRow("1 recv from a third account") << "recv_receipts" << stranger << "o1"
+                                                     << "" << QStringList();
+        QTest::newRow("1 recv through a room") << "recv_receipts" << room << "o1"
+                                               << "" << QStringList();
+        QTest::newRow("1 recv from a stranger's domain") << "recv_receipts"
+                                                         << "u2@evil.org/pc"
+                                                         << "o1"
+                                                         << "" << QStringList();
+        QTest::newRow("2 read of an own message") << "read_receipts" << u2 << "o1"
+                                                  << "" << QStringList{"read:u2,o1"};
+        QTest::newRow("2 read, own device")
+            << "read_receipts" << own << "m2" << ownWith << QStringList{"read:u2,m2"};
+        QTest::newRow("2 read, own device naming a group")
+            << "read_receipts" << own << "g1"
+            << "u1_1@conference.example.org" << QStringList();
+        QTest::newRow("2 read of another chat's message") << "read_receipts" << u2 << "c3"
+                                                          << "" << QStringList();
+        QTest::newRow("3 burn of an own burn-after-read message")
+            << "destroy_receipts" << u2 << "b1"
+            << "" << QStringList{"burn:u2,b1"};
+        QTest::newRow("3 burn of an ordinary message") << "destroy_receipts" << u2 << "o1"
+                                                       << "" << QStringList{"burn:u2,"};
+        QTest::newRow("3 burn of another chat's message") << "destroy_receipts" << u2 << "c3b"
+                                                          << "" << QStringList{"burn:u2,"};
+        QTest::newRow("3 burn, own device")
+            << "destroy_receipts" << own << "pb" << ownWith << QStringList{"burn:u2,pb"};
+        QTest::newRow("3 burn from a third account") << "destroy_receipts" << stranger << "b1"
+                                                     << "" << QStringList{"burn:u3,"};
+        QTest::newRow("3 burn through a room") << "destroy_receipts" << room << "gb"
+                                               << "" << QStringList();
+        QTest::newRow("4 group read, own device")
+            << "muc_read_receipts" << own << group.arg(R"("g1","go")", "u1_1") << ""
+            << QStringList{"read:u1_1,g1"};
+        QTest::newRow("4 group read from the status service")
+            << "muc_read_receipts" << status << group.arg(R"("g1","go")", "u1_1") << ""
+            << QStringList{"read:u1_1,go"};
+        QTest::newRow("4 group read from a member")
+            << "muc_read_receipts" << room << group.arg(R"("go")", "u1_1") << "" << QStringList();
+        QTest::newRow("4 group read from a third account")
+            << "muc_read_receipts" << stranger << group.arg(R"("go")", "u1_1") << ""
+            << QStringList();
+        QTest::newRow("4 group read naming a one-to-one chat")
+            << "muc_read_receipts" << status << group.arg(R"("o1")", "u2") << "" << QStringList();
+        QTest::newRow("5 group burn, own device")
+            << "muc_destroy_receipts" << own << group.arg(R"("gpb","g1")", "u1_1") << ""
+            << QStringList{"burn:u1_1,gpb"};
+        QTest::newRow("5 group burn from the status service")
+            << "muc_destroy_receipts" << status << group.arg(R"("gb","go")", "u1_1") << ""
+            << QStringList{"burn:u1_1,gb"};
+        QTest::newRow("5 group burn from a third account")
+            << "muc_destroy_receipts" << stranger << group.arg(R"("gb")", "u1_1") << ""
+            << QStringList();
+        QTest::newRow("5 group burn from a member")
+            << "muc_destroy_receipts" << room << group.arg(R"("gb")", "u1_1") << ""
+            << QStringList();
+        QTest::newRow("5 group burn naming a one-to-one chat")
+            << "muc_destroy_receipts" << status << group.arg(R"("b1")", "u2") << ""
+            << QStringList();
+        QTest::newRow("6 someone read")
+            << "muc_someone_read_receipts" << status << one.arg("go", "u1_1") << ""
+            << QStringList{"someoneRead:u1_1,go"};
+        QTest::newRow("6 someone read of another's message")
+            << "muc_someone_read_receipts" << status << one.arg("g1", "u1_1") << ""
+            << QStringList();
+        QTest::newRow("6 someone read of another chat's message")
+            << "muc_someone_read_receipts" << status << one.arg("c3", "u1_1") << ""
+            << QStringList();
+        QTest::newRow("6 someone read from a third account")
+            << "muc_someone_read_receipts" << stranger << one.arg("go", "u1_1") << ""
+            << QStringList();
+        QTest::newRow("7 all read") << "muc_all_read_receipts" << status << one.arg("go", "u1_1")
+                                    << "" << QStringList{"allRead:u1_1,go"};
+        QTest::newRow("7 all read from a member")
+            << "muc_all_read_receipts" << room << one.arg("go", "u1_1") << "" << QStringList();
+        QTest::newRow("7 all read naming a one-to-one chat")
+            << "muc_all_read_receipts" << status << one.arg("o1", "u2") << "" << QStringList();
+        QTest::newRow("8 someone burnt")
+            << "muc_someone_destroy_receipts" << status << one.arg("gb", "u1_1") << ""
+            << QStringList{"someoneBurnt:u1_1,gb"};
+        QTest::newRow("8 someone burnt of an ordinary message")
+            << "muc_someone_destroy_receipts" << status << one.arg("go", "u1_1") << ""
+            << QStringList();
+        QTest::newRow("8 someone burnt from a third account")
+            << "muc_someone_destroy_receipts" << stranger << one.arg("gb", "u1_1") << ""
+            << QStringList();
+        QTest::newRow("9 all burnt")
+            << "muc_all_destroy_receipts" << status << one.arg("gb", "u1_1") << ""
+            << QStringList{"allBurnt:u1_1,gb"};
+        QTest::newRow("9 all burnt of an ordinary message")
+            << "muc_all_destroy_receipts" << status << one.arg("go", "u1_1") << "" << QStringList();
+        QTest::newRow("9 all burnt from a third account naming a one-to-one chat")
+            << "muc_all_destroy_receipts" << stranger << one.arg("b1", "u2") << "" << QStringList();
+        QTest::newRow("9 all burnt through a room")
+            << "muc_all_destroy_receipts" << room << one.arg("gb", "u1_1") << "" << QStringList();
         QTest::newRow("10 remote destroy, receipt first")
             << "remote_destroy"
             << "u2@remotedestroy.example.org"
@@ -207,6 +286,9 @@ private slots:
         QTest::newRow("17 call in another's name")
             << "voip_call" << u2 << R"({"callId":"c","caller":"sip:u3@example.org"})"
             << "u1@example.org" << QStringList();
+        QTest::newRow("17 call from a room")
+            << "voip_call" << room << R"({"callId":"c","caller":"u1_1"})"
+            << "" << QStringList();
         QTest::newRow("18 kick") << "voip_kick" << u2 << R"({"callId":"c","caller":"tel:u2"})"
                                  << "u1@example.org" << QStringList{"kick:u2,c,tel:u2,0"};
         QTest::newRow("19 audio") << "voip_audio_control" << u2
@@ -224,6 +306,19 @@ private slots:
         QTest::newRow("21 screenshot in an unknown group")
             << "screenshot" << room << "group_chat"
             << "u1_9@conference.example.org" << QStringList();
+        QTest::newRow("21 screenshot in a group from a third account")
+            << "screenshot" << stranger << "group_chat"
+            << "u1_1@conference.example.org" << QStringList();
+        QTest::newRow("21 screenshot in a group from another room")
+            << "screenshot"
+            << "u1_9@conference.example.org/u2"
+            << "group_chat"
+            << "u1_1@conference.example.org" << QStringList();
+        QTest::newRow("21 one-to-one screenshot through a room")
+            << "screenshot" << room << "single_chat"
+            << "" << QStringList();
+        QTest::newRow("21 screenshot from the peer") << "screenshot" << u2 << "single_chat"
+                                                     << "" << QStringList{"tip:u2,u2"};
         QTest::newRow("21 screenshot elsewhere") << "screenshot" << u2 << "x"
                                                  << "" << QStringList();
         QTest::newRow("23 attention from a member") << "translate_atten_msg" << room << "g1"
@@ -244,20 +339,29 @@ private slots:
 
         RegistryTest::Account account;
         QVERIFY(account.ok());
+        peerData()->setContacts({"u2", "u3"}, false);
         RegistryTest::Spec m2;
         m2.uid = QStringLiteral("m2");
         RegistryTest::store(m2);
-        RegistryTest::Spec o1; // an own message of the chat with u2
-        o1.uid = QStringLiteral("o1");
-        o1.src = QStringLiteral("u1");
-        o1.received = false;
-        RegistryTest::store(o1);
-        for (const char *uid : {"g1", "g2"}) {
-            RegistryTest::Spec g;
-            g.uid = QString::fromLatin1(uid);
-            g.with = QStringLiteral("u1_1");
-            g.src = QLatin1String(uid) == QLatin1String("g1") ? "u2" : "u3";
-            RegistryTest::store(g);
+        // Messages of the chat with u2, of the group u1_1 and of the chat with u3: own ones
+        // ("o", "go", "c3"), the others' and those that burn after reading ("b").
+        const struct {
+            const char *uid, *with, *src;
+            bool burn;
+        } fixture[] = {
+            {"o1", "u2", "u1", false},   {"b1", "u2", "u1", true},    {"pb", "u2", "u2", true},
+            {"g1", "u1_1", "u2", false}, {"g2", "u1_1", "u3", false}, {"go", "u1_1", "u1", false},
+            {"gb", "u1_1", "u1", true},  {"gpb", "u1_1", "u2", true}, {"c3", "u3", "u1", false},
+            {"c3b", "u3", "u1", true},
+        };
+        for (const auto &f : fixture) {
+            RegistryTest::Spec spec;
+            spec.uid = QString::fromLatin1(f.uid);
+            spec.with = QString::fromLatin1(f.with);
+            spec.src = QString::fromLatin1(f.src);
+            spec.received = spec.src != QLatin1String("u1");
+            spec.burn = f.burn;
+            RegistryTest::store(spec);
         }
 
         MessageTest::Harness h;
@@ -315,6 +419,15 @@ private slots:
                                                 << "u2@remotedestroy.example.org"
                                                 << "g1"
                                                 << "g1";
+        QTest::newRow("a group burn from a third account")
+            << "muc_all_destroy_receipts"
+            << "u3@example.org/desktop"
+            << R"({"messageid":"g1","mucroom":"u1_1"})"
+            << "g1";
+        QTest::newRow("a burn receipt through a room") << "destroy_receipts"
+                                                       << "u1_1@conference.example.org/u3"
+                                                       << "g1"
+                                                       << "g1";
     }
     void refusalsLogged() {
         QFETCH(QString, kind);
@@ -352,19 +465,75 @@ private slots:
     }
 
     // The reply to a cipher-text destroy order is a task of its own; the order is
-    // confirmed at once.
+    // confirmed at once. Only the destruction component gives the order: a user whose
+    // resource spells its name gets no answer.
+    void cipherTextDestroy_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("the component")
+            << "ciphertextdestroy.example.org" << QStringList{"ciphertextdestroy.example.org"};
+        QTest::newRow("the component with a resource")
+            << "ciphertextdestroy.example.org/node"
+            << QStringList{"ciphertextdestroy.example.org/node"};
+        QTest::newRow("a user's resource") << "u3@example.org/ciphertextdestroy" << QStringList();
+        QTest::newRow("another domain's component")
+            << "ciphertextdestroy.evil.org" << QStringList();
+    }
     void cipherTextDestroy() {
+        QFETCH(QString, from);
+        QFETCH(QStringList, written);
         MessageTest::Harness h;
-        QStringList written;
+        QStringList sent;
         h.manager.setStanzaWriter([&](const JxStanza &s) {
-            written << s.to();
+            sent << s.to();
             return true;
         });
-        h.manager.handleCtrlMessage(
-            ctrl("ciphertext_destroy", "ciphertextdestroy.example.org", ""));
-        QCOMPARE(written, QStringList{"ciphertextdestroy.example.org"});
-        QCOMPARE(h.manager.taskCount(), 1);
+        h.manager.handleCtrlMessage(ctrl("ciphertext_destroy", from, ""));
+        QCOMPARE(sent, written);
+        QCOMPARE(h.manager.taskCount(), written.size());
         QCOMPARE(h.sink.calls, QStringList{"ack:u-ciphertext_destroy,s-ciphertext_destroy"});
+    }
+
+    // An attention mark from inside the group's room marks a message of that group only:
+    // the ids a forged mark names of another chat stay as they were.
+    void attentionMarks_data() {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("a message of the group")
+            << "g1"
+            << "g1" << QStringList{"attention:u1_1,g1"} << QStringList{"g1"};
+        QTest::newRow("another chat's message") << "c3"
+                                                << "c3" << QStringList() << QStringList();
+        QTest::newRow("another chat's message in the body")
+            << "g1"
+            << "c3" << QStringList() << QStringList();
+    }
+    void attentionMarks() {
+        QFETCH(QString, uid);
+        QFETCH(QString, body);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, marked);
+        RegistryTest::Account account;
+        peerData()->setContacts({"u2", "u3"}, false);
+        for (const char *id : {"g1", "c3"}) {
+            RegistryTest::Spec spec;
+            spec.uid = QString::fromLatin1(id);
+            spec.with = spec.uid == QLatin1String("g1") ? "u1_1" : "u3";
+            RegistryTest::store(spec);
+        }
+        MessageTest::Harness h;
+        h.manager.handleCtrlMessage(ctrl("translate_atten_msg", "u1_1@conference.example.org/u2",
+                                         body, "u1_1@conference.example.org", "1700000000123",
+                                         uid));
+        QCOMPARE(h.sink.calls.filter("attention:"), calls);
+        QStringList attended;
+        for (const char *id : {"g1", "c3"}) {
+            if (messageData()->message(QString::fromLatin1(id))->attention())
+                attended << QString::fromLatin1(id);
+        }
+        QCOMPARE(attended, marked);
     }
 
     void logCollection_data() {

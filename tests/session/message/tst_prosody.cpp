@@ -18,6 +18,7 @@
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
+#include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
 #include "support/PythonScript.h"
 #include "support/TestSupport.h"
@@ -265,6 +266,21 @@ void TestMessageProsody::peerMessageIsRead() {
 // and body unchanged; the peer answers with a read receipt of its own, which the manager
 // hands to the session as one from the peer.
 void TestMessageProsody::controlMessagesBothWays() {
+    // The peer's receipt reports on an own message of the chat with it.
+    RegistryTest::Account account;
+    Xmpp::setSelf(QStringLiteral("u1001"));
+    for (const char *name : {"u1001", "u1002"}) {
+        Xmpp::User user(QString::fromLatin1(name));
+        user.setNickname(QString::fromLatin1(name));
+    }
+    Xmpp::peerData()->setContacts({QStringLiteral("u1002")}, false);
+    Xmpp::peerData()->load();
+    RegistryTest::Spec own;
+    own.uid = QStringLiteral("m5");
+    own.with = QStringLiteral("u1002");
+    own.src = QStringLiteral("u1001");
+    own.received = false;
+    RegistryTest::store(own);
     TestSupport::FakeSessionServices services(QStringLiteral("u1001"), m_server->domain());
     TestSupport::ScopedSessionServices installServices(&services);
     TestSupport::FakeClientIdentity identity;

@@ -1,6 +1,7 @@
 // Answers of history pulls, encoded by protoc: missing messages go through the live stanza
 // handling in order; older history is stored here, without destroyed messages or messages
-// of chats the registry refuses, with delivery receipts and one announcement of the chat.
+// of chats the registry refuses nor messages that take a stored message's uid in another chat,
+// with delivery receipts and one announcement of the chat.
 
 #include "MessageManagerFixture.h"
 #include "session/message/Message.h"
@@ -167,6 +168,30 @@ private slots:
         // The page reached the message database (in one write, when the pull ended).
         for (const char *uid : {"h1", "h2", "h3"}) QVERIFY2(Message::cached(uid), uid);
         QVERIFY(!Message::cached(QStringLiteral("gone")));
+    }
+
+    // A pulled message whose uid (its sender chose it) is that of a stored message of another
+    // chat is another message: the stored one keeps its chat and hears no state of it.
+    void uidOfAnotherChat() {
+        RegistryTest::Account account;
+        RegistryTest::Spec own;
+        own.uid = QStringLiteral("x1");
+        own.with = QStringLiteral("u1_1");
+        own.src = QStringLiteral("u1");
+        own.received = false;
+        RegistryTest::store(own);
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        manager.handleProtoString(
+            answer({chat("x1", "u2@example.org/pc"), chat("h1", "u2@example.org/pc")}), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
+        QVERIFY2(!sink.calls.join(' ').contains("x1"), qPrintable(sink.calls.join(' ')));
+        const Message *x1 = messageData()->message(QStringLiteral("x1"));
+        QVERIFY(x1);
+        QCOMPARE(x1->with(), QStringLiteral("u1_1"));
+        QCOMPARE(x1->src(), QStringLiteral("u1"));
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), QStringList{"h1"});
     }
 
     void failedOrEmptyAnswers() {

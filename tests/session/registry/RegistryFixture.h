@@ -97,6 +97,7 @@ struct Spec {
     QString content;
     bool security = false;
     bool attention = false;
+    bool burn = false; // burns after reading
 };
 
 inline Xmpp::Message *make(const Spec &s) {
@@ -113,6 +114,7 @@ inline Xmpp::Message *make(const Spec &s) {
     m->setState(Xmpp::Message::Success);
     m->setSecurity(s.security);
     m->setAttention(s.attention);
+    if (s.burn) m->setBurnType(Xmpp::Message::BurnShould);
     if (s.seqNo) m->setSeqNo(s.seqNo);
     return m;
 }

@@ -571,13 +571,18 @@ private slots:
             m->parse(doc.documentElement());
             h.m().messageManager()->handleCtrlMessage(m);
         };
-        deliver("ctrl.msgtype=read_receipts;id=r1", "t1", "u2@im.test/pc");
+        RegistryTest::Spec own; // what the peer's read receipt reports on
+        own.uid = QStringLiteral("o1");
+        own.src = QStringLiteral("u1");
+        own.received = false;
+        RegistryTest::store(own);
+        deliver("ctrl.msgtype=read_receipts;id=r1", "o1", "u2@im.test/pc");
         deliver("ctrl.msgtype=remote_destroy;id=d1", "t2", "u2@im.test/pc");
         deliver("ctrl.msgtype=voip_call;id=v1",
                 j("{'callId':'c5','caller':'u2@im.test','callees':[{'name':'u1'}],"
                   "'subject':'s','video':true,'conference':false}"),
                 "u2@im.test/pc");
-        QCOMPARE(order, (QStringList{"read u2 t1", "destroyed u2 t2 after 2 messages",
+        QCOMPARE(order, (QStringList{"read u2 o1", "destroyed u2 t2 after 2 messages",
                                      "call u2 c5 true"}));
         QCOMPARE(h.ctrl(), QStringList{"remote_destroy_receipts u2@remotedestroy.im.test t2"});
         QVERIFY(

@@ -1,6 +1,7 @@
 // The receive road: every chat message the message manager hands over is confirmed first,
 // echoes and duplicates refresh without a second announcement, destroyed and refused
-// messages are dropped without touching the registry's objects, a chat without key bundle
+// messages are dropped without touching the registry's objects, a message taking the uid of
+// another chat's message changes nothing of it, a chat without key bundle
 // queues a pull, gaps pull what is missing; and the server states applied to a stored
 // message, also from the loader thread of older history.
 
@@ -252,6 +253,48 @@ private slots:
         QCOMPARE(h.unread("u2"), 1);
         QCOMPARE(h.heard.lines, (QStringList{"new:k1", "online:k1"}));
         QCOMPARE(RegistryTest::history(QStringLiteral("u2")), QStringList{"k1"});
+    }
+
+    // A message whose uid (its sender chose it) is that of a stored message of another chat is
+    // refused: the stored one keeps its time, number, states and chat, and a state a pull
+    // noted under the uid applies to neither.
+    void uidOfAnotherChat_data() {
+        QTest::addColumn<QString>("storedIn");
+        QTest::addColumn<QString>("sender"); // "" for a member of the group u1_1
+        QTest::newRow("the peer's message taking a group message's uid") << "u1_1"
+                                                                         << "u2@im.test/pc";
+        QTest::newRow("a member's message taking a one-to-one message's uid") << "u2"
+                                                                              << "";
+    }
+    void uidOfAnotherChat() {
+        QFETCH(QString, storedIn);
+        QFETCH(QString, sender);
+        Road h;
+        RegistryTest::Spec s = spec("x1", 3, false);
+        s.with = storedIn;
+        s.time = 1600000000000;
+        Message *own = RegistryTest::store(s);
+        own->setState(Message::Error);
+        own->setReadState(Message::Sent);
+        // Deleted: the state that would remove it.
+        messageData()->cacheMsgStatus(QStringLiteral("x1"), 8);
+        const QString props = QStringLiteral("seqNo=9;timestamp=1700000000999");
+        if (sender.isEmpty()) h.deliverGroup(QStringLiteral("x1"), QStringLiteral("u3"), props);
+        else h.deliver(QStringLiteral("x1"), sender, props);
+        QCOMPARE(h.confirmed(), QStringList{"x1"});
+        QVERIFY(h.heard.lines.isEmpty());
+        Message *kept = messageData()->message(QStringLiteral("x1"));
+        QVERIFY(kept);
+        QCOMPARE(kept->with(), storedIn);
+        QCOMPARE(kept->src(), QStringLiteral("u1"));
+        QCOMPARE(kept->timestamp(), QStringLiteral("1600000000000"));
+        QCOMPARE(kept->seqNo(), 3);
+        QCOMPARE(kept->state(), Message::Error);
+        QCOMPARE(kept->readState(), Message::Sent);
+        QCOMPARE(messageData()->takeMsgStatus(QStringLiteral("x1")), -1);
+        QCOMPARE(RegistryTest::history(storedIn), QStringList{"x1"});
+        const QString other = storedIn == QLatin1String("u2") ? "u1_1" : "u2";
+        QVERIFY(RegistryTest::history(other).isEmpty());
     }
 
     // Destroyed ids are refused for a minute by the registry's clock.

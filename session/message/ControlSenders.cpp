@@ -1,0 +1,157 @@
+#include "session/message/ControlSenders.h"
+
+#include "core/logs.h"
+#include "protocol/JidNames.h"
+#include "protocol/SessionServices.h"
+#include "protocol/StanzaSenders.h"
+#include "protocol/xmppHeader.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/peer/Peer.h"
+
+namespace Xmpp {
+
+namespace MValue = Constants::Message::Value;
+
+namespace {
+
+QString serviceDomain() {
+    const SessionServices *services = sessionServices();
+    return services ? services->xmppDomain() : QString();
+}
+
+bool sameHost(const QString &host, const QString &expected) {
+    return host.compare(expected, Qt::CaseInsensitive) == 0;
+}
+
+QVector<ControlSenderRule> makeRules() {
+    using F = ControlForm;
+    using R = ControlReach;
+    const unsigned peer = FromPeer | FromOwnDevice;
+    const unsigned destroyer = FromPeer | FromDestroyService | FromOwnDevice;
+    return {
+        // What the chat's peer tells of the own messages; an own device of the peer's.
+        {MValue::MsgTypeRecvReceipt, F::OneToOne, peer, R::Receipt},
+        {MValue::MsgTypeReadReceipt, F::OneToOne, peer, R::Receipt},
+        {MValue::MsgTypeBurnReceipt, F::OneToOne, peer, R::BurnReceipt},
+        // The client's own group receipts go to the status service: an own device's come
+        // back reflected, and the service may pass one on.
+        {MValue::MsgTypeGroupReadReceipt, F::Group, FromOwnDevice | FromStatusService, R::Receipt},
+        {MValue::MsgTypeGroupBurnReceipt, F::Group, FromOwnDevice | FromStatusService,
+         R::BurnReceipt},
+        // What the status service reports on the own group messages.
+        {MValue::MsgTypeGroupSomeoneReadReceipt, F::Group, FromStatusService, R::Receipt},
+        {MValue::MsgTypeGroupAllReadReceipt, F::Group, FromStatusService, R::Receipt},
+        {MValue::MsgTypeGroupSomeoneBurnReceipt, F::Group, FromStatusService, R::BurnReceipt},
+        {MValue::MsgTypeGroupAllBurnReceipt, F::Group, FromStatusService, R::BurnReceipt},
+        // Remote destroys: the peer, directly or through the destroy service, or an own
+        // device for its own chats; in a group a member from inside the room.
+        {MValue::MsgTypeRemoteDestroy, F::OneToOne, destroyer, R::ChatMessages},
+        {MValue::MsgTypeDestroyReceipt, F::OneToOne, destroyer, R::ChatMessages},
+        {MValue::MsgTypeBulkRemoteDestroy, F::OneToOne, FromPeer | FromDestroyService,
+         R::ChatMessages},
+        {MValue::MsgTypeBulkRemoteDestroy, F::Group, FromRoomMember, R::MemberMessages},
+        {MValue::MsgTypeBulkDestroyReceipt, F::OneToOne, destroyer, R::ChatMessages},
+        {MValue::MsgTypeJidRemoteDestroy, F::OneToOne, destroyer, R::ChatMessages},
+        {MValue::MsgTypeJidDestroyReceipt, F::OneToOne, destroyer, R::ChatMessages},
+        {MValue::MsgTypeRoomRemoteDestroy, F::Group, FromRoomMember, R::MemberMessages},
+        // Calls come from the caller's own account.
+        {MValue::MsgTypeVoipCall, F::OneToOne, peer, R::NoMessage},
+        {MValue::MsgTypeVoipKick, F::OneToOne, peer, R::NoMessage},
+        {MValue::MsgTypeVoipAudioCtrl, F::OneToOne, peer, R::NoMessage},
+        {MValue::MsgTypeVoipVideoCtrl, F::OneToOne, peer, R::NoMessage},
+        // A screenshot notice from the taker's account, in a group from inside its room.
+        {MValue::MsgTypeScreenshot, F::OneToOne, peer, R::NoMessage},
+        {MValue::MsgTypeScreenshot, F::Group, FromRoomMember, R::NoMessage},
+        {MValue::MsgTypeCipherTextDestroy, F::OneToOne, FromCipherTextService, R::NoMessage},
+        {MValue::MsgTypeTranslateAttention, F::Group, FromRoomMember, R::GroupMessage},
+    };
+}
+
+} // namespace
+
+ControlOrigin controlOrigin(const QString &from) {
+    ControlOrigin origin;
+    const QString domain = serviceDomain();
+    if (domain.isEmpty() || from.isEmpty()) return origin;
+    if (Senders::isOwnAccount(from)) {
+        origin.sender = FromOwnDevice;
+        origin.name = selfName();
+        return origin;
+    }
+    const int slash = from.indexOf(QLatin1Char('/'));
+    const QString bare = slash < 0 ? from : from.left(slash);
+    const int at = bare.indexOf(QLatin1Char('@'));
+    if (at < 0) {
+        if (sameHost(bare, QStringLiteral("mucmessagestatus.") + domain))
+            origin.sender = FromStatusService;
+        else if (sameHost(bare, QStringLiteral("ciphertextdestroy.") + domain))
+            origin.sender = FromCipherTextService;
+        return origin;
+    }
+    const QString node = bare.left(at);
+    const QString host = bare.mid(at + 1);
+    if (sameHost(host, QStringLiteral("ciphertextdestroy.") + domain)) {
+        origin.sender = FromCipherTextService;
+    } else if (Peer::checkNameIsUser(node) && sameHost(host, domain)) {
+        origin.sender = FromPeer;
+        origin.name = node;
+    } else if (Peer::checkNameIsUser(node) &&
+               sameHost(host, QStringLiteral("remotedestroy.") + domain)) {
+        origin.sender = FromDestroyService;
+        origin.name = node;
+    } else if (Peer::checkNameIsGroup(node) &&
+               sameHost(host, QStringLiteral("conference.") + domain) && slash >= 0) {
+        // The group service names the member by the resource it stamps.
+        const QString member = Utils::groupUserJidToUserName(from);
+        if (Peer::checkNameIsUser(member)) {
+            origin.sender = FromRoomMember;
+            origin.name = node;
+            origin.member = member;
+        }
+    }
+    return origin;
+}
+
+const QVector<ControlSenderRule> &controlSenderRules() {
+    static const QVector<ControlSenderRule> rules = makeRules();
+    return rules;
+}
+
+const ControlSenderRule *controlSenderRule(const QString &kind, ControlForm form) {
+    for (const ControlSenderRule &rule : controlSenderRules()) {
+        if (rule.kind == kind && rule.form == form) return &rule;
+    }
+    return nullptr;
+}
+
+bool controlSenderAllowed(const ControlSenderRule &rule, const ControlOrigin &origin) {
+    return origin.sender != NoControlSender && (rule.senders & origin.sender) != 0;
+}
+
+bool withinControlReach(const Message &message, const QString &chat, const ControlSenderRule &rule,
+                        const ControlOrigin &origin) {
+    if (chat.isEmpty() || message.with() != chat) return false;
+    const bool own = message.src() == selfName();
+    switch (rule.reach) {
+    case ControlReach::NoMessage: return false;
+    case ControlReach::Receipt:
+    case ControlReach::BurnReceipt:
+        // The chat's other side reports on what this account sent; an own device on what it
+        // received.
+        if (own != (origin.sender != FromOwnDevice)) return false;
+        return rule.reach == ControlReach::Receipt || message.burnType() == Message::BurnShould;
+    case ControlReach::ChatMessages: return true;
+    case ControlReach::MemberMessages: return message.src() == origin.member;
+    case ControlReach::GroupMessage: return true;
+    }
+    return false;
+}
+
+void logControlRefusal(const QString &kind, const QString &stanzaId, const char *why,
+                       const QString &from) {
+    LOG_W(QStringLiteral("ctrl message %1 %2 refused: %3, from %4")
+              .arg(kind, stanzaId, QString::fromLatin1(why), from));
+}
+
+} // namespace Xmpp

@@ -1,0 +1,98 @@
+#pragma once
+
+// Who may send each kind of control message this client takes, and which stored messages it
+// may then act on. A control message names its chat and its messages in its own body, and
+// anyone can write a body: what it may do follows from where it came from, which the service
+// stamps on every stanza. Every road a control message comes by (live chat stanzas, the
+// cipher-text destruction component, stray stanzas, pulled history) is held to this one table:
+// a kind that has no row is not handled, a sender outside its row changes nothing, and a
+// message outside its reach is left alone.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace Xmpp {
+
+class Message;
+
+// The addresses honest traffic comes from, one bit each.
+enum ControlSender : unsigned {
+    NoControlSender = 0,
+    // A user's own account at the service's domain, any resource ("u2@<domain>/pc"); never
+    // the own account, a room, a service or another domain.
+    FromPeer = 1u << 0,
+    // The remote-destroy service, which stamps the name of the user it acts for
+    // ("u2@remotedestroy.<domain>").
+    FromDestroyService = 1u << 1,
+    // The own account, any resource: another of its devices, or this one's own control
+    // message reflected.
+    FromOwnDevice = 1u << 2,
+    // A member from inside a group's room, which the group service stamps with the member's
+    // name ("<group>@conference.<domain>/<member>").
+    FromRoomMember = 1u << 3,
+    // The group message-status service ("mucmessagestatus.<domain>"), which reports on the
+    // own group messages.
+    FromStatusService = 1u << 4,
+    // The cipher-text destruction component ("ciphertextdestroy.<domain>").
+    FromCipherTextService = 1u << 5,
+};
+
+// Where a control message came from.
+struct ControlOrigin {
+    ControlSender sender = NoControlSender;
+    // The user the peer or the destroy service speaks for, the group of a room, the own
+    // name for an own device; empty for the services.
+    QString name;
+    // The member inside the room.
+    QString member;
+};
+ControlOrigin controlOrigin(const QString &from);
+
+// Which stored messages a control message may act on, always within the one chat its
+// sender speaks for.
+enum class ControlReach {
+    // It names none: calls, the cipher-text order, screenshot tips.
+    NoMessage,
+    // A receipt: from the chat's other side (the peer, the status service) the own messages
+    // it reports on; from an own device the other side's messages that device answered.
+    Receipt,
+    // A burn receipt: as a receipt, and only messages that burn after reading.
+    BurnReceipt,
+    // Any message of the one-to-one chat: its remote destroys and their receipts.
+    ChatMessages,
+    // The sending member's own messages of the group.
+    MemberMessages,
+    // Any message of the group the sender speaks from inside.
+    GroupMessage,
+};
+
+// A kind word that comes as a one-to-one and as a group form has a row for each (the
+// group form of "bulk_remote_destroy", the "group_chat" screenshot).
+enum class ControlForm { OneToOne, Group };
+
+struct ControlSenderRule {
+    QString kind;
+    ControlForm form;
+    unsigned senders; // ControlSender bits
+    ControlReach reach;
+};
+
+// Every row, in the dispatch's order.
+const QVector<ControlSenderRule> &controlSenderRules();
+// The row of a kind and form; null when the client takes no such control message.
+const ControlSenderRule *controlSenderRule(const QString &kind,
+                                           ControlForm form = ControlForm::OneToOne);
+// Whether the rule lets that sender send it.
+bool controlSenderAllowed(const ControlSenderRule &rule, const ControlOrigin &origin);
+
+// Whether a stored message is one the rule's control message from `origin` may act on in
+// `chat`.
+bool withinControlReach(const Message &message, const QString &chat, const ControlSenderRule &rule,
+                        const ControlOrigin &origin);
+
+// What is refused is logged by kind, stanza and sender, never by what the message names.
+void logControlRefusal(const QString &kind, const QString &stanzaId, const char *why,
+                       const QString &from);
+
+} // namespace Xmpp
