@@ -99,8 +99,15 @@ void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at) {
     QMargins frame = frameMargins(window);
     if (frame.isNull()) frame = frameMargins(owner);
     const QRect rect = fitWindow(window->size(), frame, ownerRect, at, screenAreas());
-    window->resize(rect.size());
-    window->move(rect.topLeft());
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        // A window the system has made already takes a move() as its own position, not its
+        // frame's, while the manager has not framed it: its title bar then lay above the
+        // screen's top. Its own rectangle inside the fitted frame is what it is given.
+        window->setGeometry(QRect(rect.topLeft() + QPoint(frame.left(), frame.top()), rect.size()));
+    } else {
+        window->resize(rect.size());
+        window->move(rect.topLeft());
+    }
 }
 
 QRect placedRect(const QWidget *window) {
