@@ -40,6 +40,16 @@ private:
 
 bool framed(const QWidget *window) { return !FlexWindowPlacement::frameMargins(window).isNull(); }
 
+// Where the frame belongs: centred over the owner's frame, or where it was left, moved into
+// the screen's area as far as it must.
+QRect expectedFrame(const QRect &area, const QRect &owner, const QRect &frame,
+                    std::optional<QPoint> left) {
+    const QPoint wanted = left ? *left
+                               : QPoint(owner.x() + (owner.width() - frame.width()) / 2,
+                                        owner.y() + (owner.height() - frame.height()) / 2);
+    return FlexWindowPlacement::clampToAreas(QRect(wanted, frame.size()), {area});
+}
+
 QString line(const char *name, const QRect &r) {
     return QStringLiteral("%1 %2 %3 %4 %5\n")
         .arg(QLatin1String(name))
@@ -67,8 +77,16 @@ int childMain(int argc, char **argv) {
     window.resize(1000, 800);
     window.show();
     if (!QTest::qWaitFor([&] { return framed(&window); }, kFrameWaitMs)) return 4;
-    // The manager's last word on where the frame goes.
-    QTest::qWait(300);
+    // The manager has its say in its own time: the frame is read once it is where it belongs,
+    // or when the bound is over.
+    const QRect area = FlexWindowPlacement::screenAreas().value(0);
+    (void)QTest::qWaitFor(
+        [&] {
+            const QRect frame = window.frameGeometry();
+            return frame.topLeft() ==
+                   expectedFrame(area, owner.frameGeometry(), frame, at).topLeft();
+        },
+        kFrameWaitMs);
     QTextStream out(stdout);
     out << line("area", FlexWindowPlacement::screenAreas().value(0));
     out << line("owner", owner.frameGeometry());
@@ -136,14 +154,10 @@ private slots:
         // Wholly on the screen: the title bar with its close button too.
         QVERIFY2(area.contains(frame), qPrintable(output));
         // Centred over the main window, or where it was left, as far as the screen allows.
-        const QPoint wanted = left != QPoint(-1, -1)
-                                  ? left
-                                  : QPoint(owner.x() + (owner.width() - frame.width()) / 2,
-                                           owner.y() + (owner.height() - frame.height()) / 2);
         const QRect expected =
-            FlexWindowPlacement::clampToAreas(QRect(wanted, frame.size()), {area});
-        QVERIFY2(qAbs(frame.x() - expected.x()) <= 1 && qAbs(frame.y() - expected.y()) <= 1,
-                 qPrintable(output));
+            expectedFrame(area, owner, frame,
+                          left != QPoint(-1, -1) ? std::optional<QPoint>(left) : std::nullopt);
+        QVERIFY2(frame.topLeft() == expected.topLeft(), qPrintable(output));
         // A screen lower than the window cuts it to the screen, frame included.
         if (area.height() < 800) QCOMPARE(frame.height(), area.height());
     }
