@@ -441,7 +441,7 @@ private slots:
         QVERIFY(redColumns > 0);
         QVERIFY2(qAbs(redColumns - redRows) <= 1,
                  qPrintable(QStringLiteral("%1 x %2").arg(redColumns).arg(redRows)));
-        QVERIFY(covered.pixelColor(0, covered.height() / 2).blue() < 200);
+        QVERIFY(covered.pixelColor(0, covered.height() / 2).red() > 200); // white, not the band
 
         // A PNG header declaring 30000 x 30000 pixels and nothing behind it.
         QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");

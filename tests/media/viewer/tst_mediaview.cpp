@@ -478,8 +478,9 @@ private slots:
         ViewerWorld world(3, 0);
         auto view = makeView();
         view->showPhoto(world.photo(1), world.item(1));
+        // Narrower than the screen: the control's right edge is not the screen's.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        view->setGeometry(screen);
+        view->setGeometry(screen.adjusted(0, 0, -200, 0));
         moveTo(view.get(), view->moreNav().center());
         settle();
         QVERIFY(view->dropdownShown());
