@@ -472,22 +472,24 @@ private slots:
         QVERIFY(!view->dropdown());
     }
 
-    // The menu ends where the control ends, above it, wholly on the screen: not pushed
-    // against the screen's right edge.
+    // The menu ends where the control's icon ends, above it, wholly on the screen: not
+    // pushed against the screen's right edge.
     void dropdownRightAligned() {
         ViewerWorld world(3, 0);
         auto view = makeView();
         view->showPhoto(world.photo(1), world.item(1));
-        // Narrower than the screen: the control's right edge is not the screen's.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        view->setGeometry(screen.adjusted(0, 0, -200, 0));
+        view->setGeometry(screen);
         moveTo(view.get(), view->moreNav().center());
         settle();
         QVERIFY(view->dropdownShown());
         PopupMenu *menu = view->dropdown();
         const QRect visible = menu->geometry().marginsRemoved(menu->shadowMargins());
         const QRect control(view->mapToGlobal(view->moreNav().topLeft()), view->moreNav().size());
-        QCOMPARE(visible.right(), control.right());
+        const QRect icon(view->mapToGlobal(view->moreNavIcon().topLeft()),
+                         view->moreNavIcon().size());
+        QCOMPARE(visible.right(), icon.right());
+        QVERIFY(visible.right() < screen.right());
         QVERIFY(visible.bottom() <= control.top());
         QVERIFY(screen.contains(visible));
     }
