@@ -23,12 +23,14 @@
 namespace DesktopApps {
 
 struct DesktopApp {
-    QString id;      // desktop-file id, "org.example.Editor.desktop"
-    QString name;    // Name
-    QString version; // X-AppImage-Version; empty when the entry has none
-    QString path;    // the entry's file
-    QString exec;    // Exec, with the string escapes resolved
-    QString icon;    // Icon: a theme name or an absolute path
+    QString id;            // desktop-file id, "org.example.Editor.desktop"
+    QString name;          // Name
+    QString version;       // X-AppImage-Version; empty when the entry has none
+    QString path;          // the entry's file
+    QString exec;          // Exec, with the string escapes resolved
+    QString icon;          // Icon: a theme name or an absolute path
+    QString tryExec;       // TryExec: the program that must be installed for the entry to count
+    bool terminal = false; // Terminal=true: the program runs in a terminal window
     QStringList mimeTypes;
 };
 
@@ -49,12 +51,18 @@ std::optional<DesktopApp> entryForId(const QString &id);
 QString mimeTypeOfFile(const QString &path);
 QStringList mimeTypesForFileName(const QString &path);
 
+// Whether the entry can open a file here: its program (and its TryExec) is installed and it
+// needs no terminal, which nothing here starts for it (a terminal program started without one
+// opens nothing a person sees).
+bool canOpenFiles(const DesktopApp &app);
+
 // The default application of a file's type (or of a type it inherits); none when no
-// mimeapps.list names an installed one.
+// mimeapps.list names an installed one that can open files.
 std::optional<DesktopApp> defaultApplicationForFile(const QString &path);
 // Every application registered to open the file, in the platform's order: associations
 // added in mimeapps.list, then entries listing the type in the folders' order, then those
-// listing a type it inherits; removed associations left out.
+// listing a type it inherits; removed associations and entries that cannot open files
+// (canOpenFiles) left out.
 QVector<DesktopApp> applicationsForFile(const QString &path);
 
 // The command line that starts `app` with `file`: program first. None when the Exec line is

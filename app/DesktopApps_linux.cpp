@@ -197,6 +197,8 @@ std::optional<DesktopApp> readEntry(const QString &entryPath) {
     app.exec = unescapeValue(entry.value(QStringLiteral("Exec")));
     app.icon = unescapeValue(entry.value(QStringLiteral("Icon")));
     app.version = unescapeValue(entry.value(QStringLiteral("X-AppImage-Version")));
+    app.tryExec = unescapeValue(entry.value(QStringLiteral("TryExec")));
+    app.terminal = entry.value(QStringLiteral("Terminal")) == QLatin1String("true");
     app.mimeTypes = listValue(entry.value(QStringLiteral("MimeType")));
     if (app.name.isEmpty() || app.exec.isEmpty()) return std::nullopt;
     return app;
@@ -236,7 +238,8 @@ QStringList mimeTypesForFileName(const QString &path) {
 std::optional<DesktopApp> defaultApplicationForFile(const QString &path) {
     for (const QString &type : typeChain(path)) {
         for (const QString &id : associations(QStringLiteral("Default Applications"), type)) {
-            if (std::optional<DesktopApp> app = entryForId(id)) return app;
+            std::optional<DesktopApp> app = entryForId(id);
+            if (app && canOpenFiles(*app)) return app;
         }
     }
     return std::nullopt;
@@ -251,7 +254,7 @@ QVector<DesktopApp> applicationsForFile(const QString &path) {
     }
     QVector<DesktopApp> result;
     const auto add = [&](const DesktopApp &app) {
-        if (removed.contains(app.id) || seen.contains(app.id)) return;
+        if (removed.contains(app.id) || seen.contains(app.id) || !canOpenFiles(app)) return;
         seen.insert(app.id);
         result.push_back(app);
     };
@@ -344,6 +347,26 @@ std::optional<QStringList> execArguments(const DesktopApp &app, const QString &f
     if (parts.isEmpty() || parts.first().isEmpty()) return std::nullopt;
     if (!fileGiven) parts << file;
     return parts;
+}
+
+namespace {
+
+QString installedProgram(const QString &program) {
+    if (program.isEmpty()) return QString();
+    if (QDir::isAbsolutePath(program)) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable() ? program : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
+
+} // namespace
+
+bool canOpenFiles(const DesktopApp &app) {
+    if (app.terminal) return false;
+    if (!app.tryExec.isEmpty() && installedProgram(app.tryExec).isEmpty()) return false;
+    const std::optional<QStringList> arguments = execArguments(app, QStringLiteral("/"));
+    return arguments && !arguments->isEmpty() && !installedProgram(arguments->first()).isEmpty();
 }
 
 bool launch(const DesktopApp &app, const QString &file) {

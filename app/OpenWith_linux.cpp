@@ -143,7 +143,10 @@ OpenFileWithInterface::buildList(const OpenWithCandidate &byDefault,
     for (auto key = found.cbegin(); key != found.cend(); ++key) {
         for (auto entry = key->cbegin(); entry != key->cend(); ++entry) {
             QString label = entry->name;
-            if (key->size() > 1 || !plainVersion.match(entry.key()).hasMatch()) {
+            // Most entries here carry no version: such a one is its name alone, never the
+            // name with empty brackets.
+            if (!entry.key().isEmpty() &&
+                (key->size() > 1 || !plainVersion.match(entry.key()).hasMatch())) {
                 label += QStringLiteral(" (") + entry.key() + QLatin1Char(')');
             }
             result.emplace_back(label, entry->url, entry->icon);

@@ -170,9 +170,11 @@ void AboutBox::onHelpLink() {
     const QString configured = updates->guideAddress();
     const QString address = configured.isEmpty() ? kBuiltInGuide : configured;
     // Where no browser takes the page nothing would show at all: say so, with the address to
-    // open by hand. The About box waits below the message.
+    // open by hand. The message takes the About box's place: waiting below it, the About box
+    // came back with its OK, and the person's next click, meant for the window, only closed
+    // it.
     updates->openAddress(address, [address](bool opened) {
-        if (!opened) Ui::replaceLayer(new InformBox(lng_about_help_not_opened(lt_link, address)));
+        if (!opened) Ui::showLayer(new InformBox(lng_about_help_not_opened(lt_link, address)));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "boxes/CommentRequestBox.h"
 
 #include "boxes/BoxTextLimits.h"
+#include "boxes/SecretBoxParts.h"
 #include "history/HistoryTexts.h"
 #include "lang/lang.h"
 #include "session/peer/Peer.h"
@@ -29,11 +30,11 @@ CommentRequestBox::CommentRequestBox(Xmpp::Peer *peer, const Texts &texts)
     _field->show();
     _title = texts.title;
 
-    const double height = double(st::boxTitleHeight) + st::passcodePadding.top() +
-                          _field->height() + st::passcodePadding.bottom() + st::passcodeSkip +
-                          _hintHeight + st::passcodeSkip + st::dlgHeight +
-                          st::boxButtonPadding.top() + _submit->height() +
-                          st::boxButtonPadding.bottom();
+    const double height =
+        double(st::boxTitleHeight) + st::passcodePadding.top() + _field->height() +
+        qMax(st::passcodePadding.bottom() + int(st::passcodeSkip), boxErrorLineHeight()) +
+        _hintHeight + st::passcodeSkip + st::dlgHeight + st::boxButtonPadding.top() +
+        _submit->height() + st::boxButtonPadding.bottom();
     setMaxHeight(int(height));
 
     connect(_submit, &Button::clicked, this, &CommentRequestBox::onSubmit);
@@ -72,17 +73,15 @@ void CommentRequestBox::paintEvent(QPaintEvent *) {
     const int left = st::boxPadding.left();
     const int width = contentWidth();
     textstyleSet(&st::usernameTextStyle);
+    // The error line under the field keeps its own height above the hint.
     const int hintTop =
-        _field->y() + _field->height() + st::passcodePadding.bottom() + st::passcodeSkip;
+        _field->y() + _field->height() +
+        qMax(st::passcodePadding.bottom() + int(st::passcodeSkip), boxErrorLineHeight());
     p.setPen(st::black);
     _hint.drawLeft(p, left, hintTop, width, this->width());
-    if (!_error.isEmpty()) {
-        p.setFont(st::boxTextFont);
-        p.setPen(st::setErrColor);
-        p.drawText(QRect(left, _field->y() + _field->height(), width, st::passcodeSkip), _error,
-                   QTextOption(Qt::AlignLeft | Qt::AlignVCenter));
-    }
     textstyleRestore();
+    paintBoxErrorLine(p, QRect(left, _field->y() + _field->height(), width, st::passcodeSkip),
+                      _error, Qt::AlignLeft | Qt::AlignVCenter);
 
     const int rowTop =
         int(hintTop + 2. * _hint.minHeight() + st::passcodeSkip / 2. + st::dlgPaddingVer);

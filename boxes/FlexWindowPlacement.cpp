@@ -4,6 +4,7 @@
 #include "app/appaccessors.h"
 #include "app/window.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -93,14 +94,63 @@ QRect fitWindow(QSize size, const QMargins &frame, const QRect &owner, std::opti
     return QRect(fitted.topLeft(), fitted.size().shrunkBy(frame).expandedTo(QSize(1, 1)));
 }
 
+namespace {
+
+// Fits a window once more when its frame first shows: whether the window manager took the
+// position given before it framed the window as the window's own or as its frame's depends on
+// the toolkit's guess, and a frame of other margins than the owner's needs other room.
+class FitWhenFramed : public QObject {
+public:
+    FitWhenFramed(QWidget *window, const QRect &owner, std::optional<QPoint> at)
+        : QObject(window), _window(window), _owner(owner), _at(at) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != _window) return false;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show &&
+            type != QEvent::Expose) {
+            return false;
+        }
+        const QMargins frame = frameMargins(_window);
+        if (frame.isNull()) return false;
+        _window->removeEventFilter(this);
+        deleteLater();
+        const QRect rect = fitWindow(_window->size(), frame, _owner, _at, screenAreas());
+        if (rect.size() != _window->size()) _window->resize(rect.size());
+        // Framed, the window takes move() as its frame's position.
+        if (rect.topLeft() != _window->frameGeometry().topLeft()) _window->move(rect.topLeft());
+        return false;
+    }
+
+private:
+    QWidget *_window;
+    QRect _owner;
+    std::optional<QPoint> _at;
+};
+
+} // namespace
+
 void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at) {
     const QRect ownerRect = owner ? owner->frameGeometry() : psDesktopRect();
     // A window the manager has not framed yet has no margins of its own to tell.
     QMargins frame = frameMargins(window);
-    if (frame.isNull()) frame = frameMargins(owner);
+    const bool framed = !frame.isNull();
+    if (!framed) frame = frameMargins(owner);
     const QRect rect = fitWindow(window->size(), frame, ownerRect, at, screenAreas());
-    window->resize(rect.size());
-    window->move(rect.topLeft());
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        // A window the system has made already takes a move() as its own position, not its
+        // frame's, while the manager has not framed it: its title bar then lay above the
+        // screen's top. Its own rectangle inside the fitted frame is what it is given, and
+        // once framed it is fitted again with the frame it got.
+        window->setGeometry(QRect(rect.topLeft() + QPoint(frame.left(), frame.top()), rect.size()));
+        if (!framed) new FitWhenFramed(window, ownerRect, at);
+    } else {
+        window->resize(rect.size());
+        window->move(rect.topLeft());
+    }
 }
 
 QRect placedRect(const QWidget *window) {

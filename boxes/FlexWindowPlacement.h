@@ -53,7 +53,9 @@ QRect fitWindow(QSize size, const QMargins &frame, const QRect &owner, std::opti
 
 // Moves and sizes `window` as fitWindow says, with its own frame, or before it has one the
 // frame `owner` has (the same window manager draws both); without an owner, centred in
-// psDesktopRect().
+// psDesktopRect(). A window the system has made already (as in its showEvent) gets its own
+// rectangle inside that frame, so the frame lands where it was fitted also before the
+// manager has drawn it.
 void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at);
 
 // The rectangle a placement keeps of a window: its frame's position (where the system puts

@@ -22,6 +22,7 @@
 #include "ui/widgets/scrollarea.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMutexLocker>
@@ -533,6 +534,14 @@ void GroupTaskBox::showEvent(QShowEvent *e) {
                                                : std::nullopt);
     }
     QWidget::showEvent(e);
+}
+
+void GroupTaskBox::keyPressEvent(QKeyEvent *e) {
+    if (e->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    if (_bg->isHidden()) close();
 }
 
 void GroupTaskBox::closeEvent(QCloseEvent *e) {

@@ -163,6 +163,9 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // Escape with nothing over the content closes the window (a message box answers its own
+    // Escape); a form or a question stays, so Escape throws away nothing typed.
+    void keyPressEvent(QKeyEvent *e) override;
 
     const Kind _kind;
 

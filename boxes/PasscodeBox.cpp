@@ -24,7 +24,7 @@ PasscodeBox::PasscodeBox()
     _field->show();
 
     setMaxHeight(st::boxTitleHeight + st::passcodePadding.top() + _field->height() +
-                 st::passcodeSkip + _textHeight + st::passcodePadding.bottom() +
+                 boxErrorLineHeight() + _textHeight + st::passcodePadding.bottom() +
                  st::boxButtonPadding.top() + _submit->height() + st::boxButtonPadding.bottom());
 
     connect(_submit, &Button::clicked, this, &PasscodeBox::onSave);
@@ -110,8 +110,9 @@ void PasscodeBox::paintEvent(QPaintEvent *) {
     textstyleSet(&st::usernameTextStyle);
     const int fieldBottom = _field->y() + _field->height();
     p.setPen(st::black);
-    _about.drawLeft(p, st::boxPadding.left(), fieldBottom + st::passcodeSkip, descriptionWidth(),
-                    width());
+    // Below the error line's room, which the line under the field may take.
+    _about.drawLeft(p, st::boxPadding.left(), fieldBottom + boxErrorLineHeight(),
+                    descriptionWidth(), width());
     textstyleRestore();
     paintBoxErrorLine(
         p, QRect(st::boxPadding.left(), fieldBottom, descriptionWidth(), st::passcodeSkip), _error,

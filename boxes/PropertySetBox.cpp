@@ -1,6 +1,7 @@
 #include "boxes/PropertySetBox.h"
 
 #include "app/AppResources.h"
+#include "boxes/SecretBoxParts.h"
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "ui/inputs/inputfield.h"
@@ -21,7 +22,7 @@ PropertySetBox::PropertySetBox(const QString &title, const QString &placeholder,
     setBlueTitle(true);
     connect(_close, &Button::clicked, this, &AbstractBox::onClose);
     setMaxHeight(st::boxTitleHeight + st::passcodePadding.top() + _field->height() +
-                 st::passcodeSkip + st::boxButtonPadding.top() + _ok->height() +
+                 boxErrorLineHeight() + st::boxButtonPadding.top() + _ok->height() +
                  st::boxButtonPadding.bottom());
     connect(_ok, &Button::clicked, this, &PropertySetBox::onSubmitClick);
     connect(_field, &InputField::submitted, this, [this](bool) { onSubmit(); });
@@ -61,14 +62,10 @@ void PropertySetBox::paintEvent(QPaintEvent *) {
     Painter p(this);
     if (paint(p)) return;
     paintTitle(p, _title);
-    if (_error.isEmpty()) return;
-    textstyleSet(&st::usernameTextStyle);
-    p.setFont(st::boxTextFont);
-    p.setPen(st::setErrColor);
-    p.drawText(QRect(st::boxPadding.left(), _field->y() + _field->height(), _field->width(),
-                     st::passcodeSkip),
-               _error, QTextOption(Qt::AlignLeft | Qt::AlignVCenter));
-    textstyleRestore();
+    paintBoxErrorLine(p,
+                      QRect(st::boxPadding.left(), _field->y() + _field->height(), _field->width(),
+                            st::passcodeSkip),
+                      _error, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void PropertySetBox::resizeEvent(QResizeEvent *e) {

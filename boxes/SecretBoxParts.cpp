@@ -9,10 +9,15 @@ void paintBoxErrorLine(Painter &p, const QRect &strip, const QString &error, Qt:
     textstyleSet(&st::usernameTextStyle);
     p.setFont(st::boxTextFont);
     p.setPen(st::setErrColor);
-    // The strip under a field is lower than the font: centred on it, never cut by it.
-    p.drawText(strip, int(align) | Qt::TextDontClip, error);
+    // Centred on a strip lower than the font, the line rose onto the field's underline and
+    // its foot was cut: it starts at the strip's top instead.
+    const QRect line(strip.left(), strip.top(), strip.width(),
+                     qMax(strip.height(), int(st::boxTextFont->height)));
+    p.drawText(line, int(align) | Qt::TextDontClip, error);
     textstyleRestore();
 }
+
+int boxErrorLineHeight() { return qMax(int(st::passcodeSkip), int(st::boxTextFont->height)); }
 
 void placeTitleCross(QWidget *cross, int boxWidth) {
     const int inset = (st::boxTitleHeight - st::boxBlueCloseIcon.pxHeight()) / 2;

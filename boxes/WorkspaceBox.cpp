@@ -43,7 +43,10 @@ WorkspaceBox::WorkspaceBox(const QString &title)
     _startText.setText(st::workspaceBoxEmptTextFont, lang(lng_workspace_start_app),
                        _textPlainOptions);
     _titleWidth = st::boxTitleFont->width(_title);
-    setWindowTitle(QString());
+    // Named and marked as the program's own window in the task bar, as the top articles are;
+    // untitled it read "Tessaly" there with a blank icon.
+    setWindowTitle(_title);
+    if (TWindow *window = App::wnd()) setWindowIcon(window->windowIcon());
     setAttribute(Qt::WA_TranslucentBackground);
     for (ImageButton *button : {_minimize, _maximize, _restore, _close}) button->hide();
 

@@ -67,6 +67,9 @@ void MainWidget::hiderLayer(HistoryHider *hider) {
         resizeEvent(nullptr);
         orderWidgets();
         _dialogs->activate();
+        // The keys go to the chooser, not to the chat under it: Escape there closed the chat
+        // (the chat list's activation leaves the focus where it was).
+        hider->setFocus();
         return;
     }
     _dialogs->dialogsToUp();

@@ -259,7 +259,7 @@ OverviewModelNode *OverviewModelNormalFileNodeFactory::create(int category) {
     node->thumb = document->thumb;
     if (!node->thumb->loaded()) node->thumb->load(false, true);
     const QString path = document->already(false);
-    const QPixmap local = Overview::localPictureIcon(path, false);
+    const QPixmap local = Overview::localPictureIcon(path);
     node->icon = local.isNull() ? Overview::iconByFileName(node->title) : local;
     node->ready = !path.isEmpty();
     node->statusText.setText(st::normalFont,
@@ -277,7 +277,8 @@ void OverviewModelNormalFileNode::paint(Painter &p, bool separator, bool hovered
     if (thumb->loaded() && !thumb->isNull() && !thumb->savedData().isEmpty() &&
         thumb->width() > 0 && thumb->height() > 0) {
         const int d = Overview::retinaDivisor();
-        picture = thumb->pix(icon.width() / d, icon.height() / d);
+        const QPixmap covered = Overview::coveredThumb(*thumb.get(), icon.size() / d);
+        if (!covered.isNull()) picture = covered;
     }
     paintLines(p, picture, separator, hovered, selected, hideSender, true);
 }
@@ -295,7 +296,7 @@ void OverviewModelNormalFileNode::update() {
         } else {
             progress = -1;
             if (ready) {
-                const QPixmap local = Overview::localPictureIcon(document->already(false), true);
+                const QPixmap local = Overview::localPictureIcon(document->already(false));
                 if (!local.isNull()) icon = local;
             }
             statusText.setText(st::normalFont, ready ? lang(lng_media_already_download) : QString(),
@@ -452,7 +453,8 @@ void OverviewModelImageNode::paint(Painter &p, bool separator, bool hovered, boo
     QPixmap picture = icon;
     if (thumb->loaded() && !thumb->isNull()) {
         const int d = Overview::retinaDivisor();
-        picture = thumb->pix(icon.width() / d, icon.height() / d);
+        const QPixmap covered = Overview::coveredThumb(*thumb.get(), icon.size() / d);
+        if (!covered.isNull()) picture = covered;
     }
     paintLines(p, picture, separator, hovered, selected, hideSender, false);
 }

@@ -5,6 +5,7 @@
 #include "core/imagereader.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "ui/images/images.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/twidget.h"
@@ -112,7 +113,7 @@ QPixmap iconByFileName(const QString &name) {
     return *App::overviewFileOtherIcon();
 }
 
-QPixmap localPictureIcon(const QString &path, bool keepAspect) {
+QPixmap localPictureIcon(const QString &path) {
     if (path.isEmpty()) return QPixmap();
     QImageReader reader(path);
     if (!reader.canRead() || reader.imageCount() < 1) return QPixmap();
@@ -125,17 +126,32 @@ QPixmap localPictureIcon(const QString &path, bool keepAspect) {
     const QSize logical =
         model->isNull() ? QSize(48, 48) : model->size() / model->devicePixelRatio();
     const QSize target = logical * factor;
-    if (!keepAspect) reader.setScaledSize(target);
+    // Stretched to the square, a 640 x 400 photo was squeezed: it covers the square instead,
+    // its middle shown.
+    const QSize covered = declared.scaled(target, Qt::KeepAspectRatioByExpanding);
+    if (covered.width() < declared.width()) reader.setScaledSize(covered);
     const QImage image = App::readBoundedImage(reader);
     if (image.isNull()) return QPixmap();
-    QPixmap result =
-        keepAspect
-            ? QPixmap::fromImage(image.scaledToHeight(target.height(), Qt::SmoothTransformation))
-            : QPixmap::fromImage(
-                  image.size() == target
-                      ? image
-                      : image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    const QImage scaled =
+        image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap result = QPixmap::fromImage(scaled.copy((scaled.width() - target.width()) / 2,
+                                                    (scaled.height() - target.height()) / 2,
+                                                    target.width(), target.height()));
     result.setDevicePixelRatio(factor);
+    return result;
+}
+
+QPixmap coveredThumb(const Image &picture, QSize box) {
+    if (picture.width() <= 0 || picture.height() <= 0 || box.isEmpty()) return QPixmap();
+    const QSize covered = QSize(picture.width(), picture.height())
+                              .scaled(box, Qt::KeepAspectRatioByExpanding)
+                              .expandedTo(box);
+    const QPixmap &pixmap = picture.pix(covered.width(), covered.height());
+    const qreal ratio = pixmap.devicePixelRatio();
+    QPixmap result = pixmap.copy(QRect(int((covered.width() - box.width()) / 2 * ratio),
+                                       int((covered.height() - box.height()) / 2 * ratio),
+                                       int(box.width() * ratio), int(box.height() * ratio)));
+    result.setDevicePixelRatio(ratio);
     return result;
 }
 

@@ -132,6 +132,8 @@ public:
     Xmpp::Message *message;
 };
 
+class Image;
+
 namespace Overview {
 
 // The row icons shared by every row kind: 1 music, 2 picture, 3 document, 4 the default user
@@ -140,9 +142,12 @@ QPixmap iconByType(int kind);
 // The icon of a file by the end of its name (case-sensitive, the first match wins).
 QPixmap iconByFileName(const QString &name);
 // The local picture at `path` as an icon of the file icon's size, or a null pixmap when the
-// file is no picture or declares a size too big to decode. keepAspect: scaled to the icon's
-// height, smoothly; else stretched to the icon's size, fast.
-QPixmap localPictureIcon(const QString &path, bool keepAspect);
+// file is no picture or declares a size too big to decode: scaled smoothly with its
+// proportions kept until it covers the icon, and cut to the icon's middle.
+QPixmap localPictureIcon(const QString &path);
+// The picture scaled smoothly, proportions kept, to cover `box` (drawn size) and cut to the
+// box's middle; null while it has no size.
+QPixmap coveredThumb(const Image &picture, QSize box);
 // The divisor of a pixmap's pixel size to its drawn size on this screen (2 on a retina one).
 int retinaDivisor();
 

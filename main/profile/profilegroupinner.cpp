@@ -94,10 +94,9 @@ ProfileGroupInner::ProfileGroupInner(ProfileWidget *profile, ScrollArea *scroll,
       _exportHistoryLink(new LinkButton(this, lang(lng_group_export_history_msg), st::btnDefLink)),
       _rowHeight(int(st::profileListPhotoSize) + 2 * st::profileListPadding.height()),
       _removeLinkWidth(st::linkFont->width(lang(lng_profile_kick))),
-      // Both manager captions share one spot: it is as wide as the wider of them, or the
-      // longer one runs into "Remove" beside it.
-      _managerLinkWidth(std::max(st::linkFont->width(lang(lng_group_manager_set)),
-                                 st::linkFont->width(lang(lng_group_manager_del)))) {
+      // Both manager captions share the spot of "Set Manager" (a caption wider than it ends
+      // at the skip before "Remove" instead, see the painting).
+      _managerLinkWidth(st::linkFont->width(lang(lng_group_manager_set))) {
     for (int i = 0; i < SwitchCount; ++i) {
         _switches[i] = new FlatCheckbox(this, switchText(i), false, st::cbDefFlat);
     }
@@ -612,13 +611,17 @@ void ProfileGroupInner::paintMemberRow(Painter &p, Xmpp::Group *shown, int index
     if (hovered && _isOwner && !row->ownerFlag) {
         paintLink(p, left + width - _removeLinkWidth, band, lang(lng_profile_kick), removeOver,
                   _removePress == name);
-        // Right-aligned in its spot, so either caption keeps the same skip before "Remove".
+        // From the spot's left edge; a caption so much wider than the spot that it would
+        // reach "Remove" ends at the skip before it instead, never over it.
         const QString manager =
             lang(row->managerFlag ? lng_group_manager_del : lng_group_manager_set);
-        paintLink(p,
-                  left + width - _removeLinkWidth - int(st::profileButtonSkip) -
-                      st::linkFont->width(manager),
-                  band, manager, managerOver, _managerPress == name);
+        const int removeLeft = left + width - _removeLinkWidth;
+        const int spotLeft = removeLeft - int(st::profileButtonSkip) - _managerLinkWidth;
+        const int captionWidth = st::linkFont->width(manager);
+        const int managerX = spotLeft + captionWidth < removeLeft
+                                 ? spotLeft
+                                 : removeLeft - int(st::profileButtonSkip) - captionWidth;
+        paintLink(p, managerX, band, manager, managerOver, _managerPress == name);
     } else if (hovered && _isManager && !_isOwner && !row->ownerFlag && !row->managerFlag) {
         paintLink(p, left + width - _removeLinkWidth, band, lang(lng_profile_kick), removeOver,
                   _removePress == name);

@@ -604,9 +604,12 @@ void MediaView::onDropdown() {
     // The keys come back here as it goes, and the click on the control that follows the
     // pointer's arrival keeps it open.
     _dropdown->setOpener(this, QRect(mapToGlobal(_moreNav.topLeft()), _moreNav.size()));
-    // From the control's top edge: with no room below, the menu turns upwards from there.
-    _dropdown->popup(
-        mapToGlobal(QPoint(rtl() ? _moreNav.left() : _moreNav.right() + 1, _moreNav.top())));
+    // From the control's top edge: with no room below, the menu turns upwards from there. Its
+    // right edge is the icon's: put at the control's right edge it ran off the screen and was
+    // pushed against the screen's edge, where the control's area ends too.
+    const int right =
+        _moreNavIcon.right() + 1 - _dropdown->width() + _dropdown->shadowMargins().right();
+    _dropdown->popup(mapToGlobal(QPoint(rtl() ? _moreNav.left() : right, _moreNav.top())));
 }
 
 bool MediaView::dropdownShown() const { return _dropdown && !_dropdown->isHidden(); }

@@ -96,6 +96,7 @@ public:
     QRect rightNav() const { return _rightNav; }
     QRect saveNav() const { return _saveNav; }
     QRect moreNav() const { return _moreNav; }
+    QRect moreNavIcon() const { return _moreNavIcon; }
     QRect headerNav() const { return _headerNav; }
     QRect nameNav() const { return _nameNav; }
     QRect dateNav() const { return _dateNav; }

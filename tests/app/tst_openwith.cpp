@@ -190,6 +190,17 @@ private slots:
         // The user's copy of the viewer hides the system's.
         writeEntry(userApps(), QStringLiteral("org.test.Viewer.desktop"), QStringLiteral("Viewer"),
                    QStringLiteral("text/plain;"), QStringLiteral("%f"));
+        // Entries that take text files but cannot open one here: a terminal program (no
+        // terminal is started for it), one whose TryExec and one whose program is missing.
+        writeEntry(systemApps(), QStringLiteral("org.test.Terminal.desktop"),
+                   QStringLiteral("Terminal Editor"), QStringLiteral("text/plain;"),
+                   QStringLiteral("%F"), QStringLiteral("Terminal=true\n"));
+        writeEntry(systemApps(), QStringLiteral("org.test.Gone.desktop"), QStringLiteral("Gone"),
+                   QStringLiteral("text/plain;"), QStringLiteral("%f"),
+                   QStringLiteral("TryExec=tessaly-test-no-such-program\n"));
+        writeFile(systemApps() + QStringLiteral("/org.test.Missing.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Missing\n"
+                  "Exec=/nonexistent/tessaly-editor %f\nMimeType=text/plain;\n");
         writeFile(systemApps() + QStringLiteral("/README"), "not an application\n");
         QDir().mkpath(systemApps() + QStringLiteral("/sub folder"));
     }
@@ -222,7 +233,10 @@ private slots:
         QTest::newRow("four numbers")
             << QVector<OpenWithCandidate>{candidate("a", "App", "1.2.3.4")} << QStringList{"App"};
         QTest::newRow("no version")
-            << QVector<OpenWithCandidate>{candidate("a", "App", "")} << QStringList{"App ()"};
+            << QVector<OpenWithCandidate>{candidate("a", "App", "")} << QStringList{"App"};
+        QTest::newRow("no version beside a version")
+            << QVector<OpenWithCandidate>{candidate("a", "App", ""), candidate("a", "App", "2.0.1")}
+            << QStringList{"App", "App (2.0.1)"};
         QTest::newRow("no identifier or name")
             << QVector<OpenWithCandidate>{candidate("", "App", "1.0.0"),
                                           candidate("b", "", "1.0.0")}
@@ -276,8 +290,21 @@ private slots:
         QStringList texts;
         for (QAction *action : menu->actions())
             texts << (action->isSeparator() ? "-" : action->text());
-        QCOMPARE(texts, (QStringList{"Viewer (default)", "-", "Many ()", "Opener ()",
-                                     "Text Editor ()", "-", "Other..."}));
+        QCOMPARE(texts, (QStringList{"Viewer (default)", "-", "Many", "Opener", "Text Editor", "-",
+                                     "Other..."}));
+    }
+
+    // A default that cannot open files here is no default: the file goes to the panel.
+    void unopenableDefault() {
+        writeDefaults("text/plain=org.test.Terminal.desktop\n");
+        const QString file = _files + QStringLiteral("/terminal.txt");
+        writeFile(file, "hello\n");
+        OpenFileWithInterface open(file);
+        QVERIFY(open.defName().isEmpty());
+        QVERIFY(open.defUrl().isEmpty());
+        QStringList names;
+        for (const OpenWithApp &app : open.apps()) names << app.fullname();
+        QCOMPARE(names, (QStringList{"Many", "Opener", "Text Editor", "Viewer"}));
     }
 
     // A file no application takes: no menu.

@@ -351,8 +351,8 @@ private slots:
         QCOMPARE(_updates->calls, QStringList{"check 0 0"});
     }
 
-    // Help opens the guide; where no browser took it, a message names the address and About
-    // waits below it.
+    // Help opens the guide; where no browser took it, a message names the address in the
+    // About box's place (none waits below it: its OK leaves the window free).
     void help_data() {
         QTest::addColumn<bool>("internet");
         QTest::addColumn<QString>("guide");
@@ -386,7 +386,7 @@ private slots:
         if (_updates->opened) _updates->opened(browser);
         auto *inform = qobject_cast<InformBox *>(_layer->current);
         QCOMPARE(inform ? inform->message().text().original() : QString(), message);
-        QCOMPARE(_layer->waiting.size(), message.isEmpty() ? 0 : 1);
+        QVERIFY(_layer->waiting.isEmpty());
     }
 
     void helpFollowsTheProbe() {

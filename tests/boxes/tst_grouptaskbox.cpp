@@ -474,6 +474,29 @@ private slots:
         QVERIFY(log.text().contains("GroupReviewBox::~GroupReviewBox"));
     }
 
+    // Escape closes the window, but never while the create form (or a question) floats
+    // over it: what was typed there stays.
+    void escapeCloses() {
+        _group->setForbiddenState(false);
+        _group->setVoiceState(false);
+        cSetSecurityMode(true);
+        for (bool review : {false, true}) {
+            QPointer<GroupTaskBox> box;
+            if (review) box = new GroupReviewBox(kGroupName, GroupTaskBox::kNoRecord);
+            else box = new GroupVoteBox(kGroupName, GroupTaskBox::kNoRecord);
+            box->show();
+            box->onCreate();
+            QVERIFY(!box->createForm()->isHidden());
+            QTest::keyClick(box.data(), Qt::Key_Escape);
+            QCOMPARE(box->groupName(), QString(kGroupName));
+            box->onCreateClosed();
+            QTest::keyClick(box.data(), Qt::Key_Escape);
+            QCOMPARE(box->groupName(), QString());
+            flushDeletes();
+            QVERIFY(!box);
+        }
+    }
+
     // Shown, the window lies on the screen: centred over the main window when it was never
     // moved, moved up from where it was left when that runs off the bottom, and cut to a
     // screen lower than itself.

@@ -13,16 +13,19 @@
 #include "lang/lang.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
+#include "support/PixelChecks.h"
 #include "support/SessionFixture.h"
 #include "support/WidgetEvents.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeBoxLayer.h"
 #include "ui/boxes/TipsMessageBox.h"
 #include "ui/inputs/inputfield.h"
+#include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 #include "xmpp/JxClient.h"
 
 #include <QDomDocument>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -288,6 +291,52 @@ private slots:
         pressEnter(box->field());
         QCOMPARE(calls.last(), QStringLiteral("ok"));
         QVERIFY(closing(box));
+    }
+
+    // The error line lies whole under the field, clear of its underline and above OK: as
+    // many rows of ink as the same text drawn alone.
+    void errorLineWhole() {
+        const QString error = lang(lng_set_groupname_too_long);
+        PropertySetBox *box =
+            shown(new PropertySetBox(QStringLiteral("Change Group Name"), QStringLiteral("name"),
+                                     QStringLiteral("x"), [&](QString, PropertySetBox *b) {
+                                         b->showError(error);
+                                         return false;
+                                     }));
+        pressEnter(box->field());
+        QCOMPARE(box->errorText(), error);
+        const QColor ink = st::setErrColor->color;
+        auto inkRows = [&ink](const QImage &image, const QRect &area) {
+            QList<int> rows;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (TestSupport::onBlend(image.pixelColor(x, y), Qt::white, ink, 0.6)) {
+                        rows << y;
+                        break;
+                    }
+                }
+            }
+            return rows;
+        };
+        const int textWidth = st::boxTextFont->width(error);
+        QImage alone(textWidth + 20, 3 * st::boxTextFont->height, QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter p(&alone);
+            p.setFont(st::boxTextFont->qfont);
+            p.setPen(ink);
+            p.drawText(10, st::boxTextFont->height + st::boxTextFont->ascent, error);
+        }
+        const QList<int> expected = inkRows(alone, alone.rect());
+        QVERIFY(!expected.isEmpty());
+
+        const QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int left = box->field()->x();
+        const QList<int> rows = inkRows(shot, QRect(left, 0, textWidth, shot.height()));
+        QCOMPARE(rows.size(), expected.size());
+        QVERIFY2(rows.first() >= box->field()->y() + box->field()->height(),
+                 qPrintable(QString::number(rows.first())));
+        QVERIFY(rows.last() < box->okButton()->y());
     }
 
     // The alias box: what is sent, and which answers close it.

@@ -102,7 +102,9 @@ private slots:
     // applications gone; the first category selected one loop turn later.
     void catalogue() {
         World world;
-        WorkspaceBox box(QStringLiteral("Workspace"));
+        WorkspaceBox box(QStringLiteral("Office Apps"));
+        // The task bar names the window after the workspace.
+        QCOMPARE(box.windowTitle(), QStringLiteral("Office Apps"));
         box.resize(800, 600);
         const QList<SentStanza> sent = world.requests();
         QCOMPARE(sent.size(), 1);

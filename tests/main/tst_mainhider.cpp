@@ -317,6 +317,21 @@ private slots:
         QTRY_VERIFY(!alive);
     }
 
+    // Escape where the keys are once the chooser opened over a chat with the focus in it
+    // hides the chooser and leaves the chat open.
+    void escapeHidesOnlyTheChooser() {
+        Targets frame(true);
+        frame.main()->showPeerHistory("u21", QString(), false);
+        frame.main()->historyWidget()->setFocus();
+        HistoryHider *hider = frame.open("forward");
+        QWidget *focused = frame.window()->focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(hider->hiding());
+        QVERIFY(frame.visible().contains("history"));
+        QVERIFY(frame.log.calls("dialogs.showDialogs").isEmpty());
+    }
+
     // 200 ms linear both ways; the faded-out chooser goes on the next turn and the content
     // forgets it.
     void fade() {

@@ -21,6 +21,7 @@
 #include "ui/widgets/twidget.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -409,13 +410,38 @@ private slots:
         picture.fill(QColor(200, 30, 40));
         const QString png = dir.filePath("a.png");
         QVERIFY(picture.save(png));
-        const QPixmap icon = Overview::localPictureIcon(png, false);
+        const QPixmap icon = Overview::localPictureIcon(png);
         QVERIFY(!icon.isNull());
         const QSize want = App::overviewFileOtherIcon()->size() /
                            App::overviewFileOtherIcon()->devicePixelRatio() * cIntRetinaFactor();
         QCOMPARE(icon.size(), want);
         QCOMPARE(icon.toImage().pixelColor(want.width() / 2, want.height() / 2),
                  QColor(200, 30, 40));
+
+        // A wide photo keeps its proportions: it covers the square and its middle shows, a
+        // square in it stays a square and the band at its left edge is cut off.
+        QImage wide(96, 64, QImage::Format_RGB32);
+        wide.fill(Qt::white);
+        {
+            QPainter p(&wide);
+            p.fillRect(0, 0, 8, 64, Qt::blue);
+            p.fillRect(32, 16, 32, 32, Qt::red);
+        }
+        const QString widePng = dir.filePath("wide.png");
+        QVERIFY(wide.save(widePng));
+        const QImage covered = Overview::localPictureIcon(widePng).toImage();
+        QCOMPARE(covered.size(), want);
+        int redColumns = 0, redRows = 0;
+        for (int x = 0; x < covered.width(); ++x)
+            redColumns += covered.pixelColor(x, covered.height() / 2).red() > 200 &&
+                          covered.pixelColor(x, covered.height() / 2).green() < 60;
+        for (int y = 0; y < covered.height(); ++y)
+            redRows += covered.pixelColor(covered.width() / 2, y).red() > 200 &&
+                       covered.pixelColor(covered.width() / 2, y).green() < 60;
+        QVERIFY(redColumns > 0);
+        QVERIFY2(qAbs(redColumns - redRows) <= 1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(redColumns).arg(redRows)));
+        QVERIFY(covered.pixelColor(0, covered.height() / 2).red() > 200); // white, not the band
 
         // A PNG header declaring 30000 x 30000 pixels and nothing behind it.
         QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
@@ -425,8 +451,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(huge);
         file.close();
-        QVERIFY(Overview::localPictureIcon(file.fileName(), false).isNull());
-        QVERIFY(Overview::localPictureIcon(dir.filePath("missing.png"), false).isNull());
+        QVERIFY(Overview::localPictureIcon(file.fileName()).isNull());
+        QVERIFY(Overview::localPictureIcon(dir.filePath("missing.png")).isNull());
     }
 
     void fileTransferStates() {

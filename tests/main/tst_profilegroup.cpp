@@ -425,10 +425,11 @@ private slots:
     }
 
     // The owner's links on a hovered row stand apart: nothing is drawn in the skip before
-    // "Remove", nor just left of the manager link's spot, whichever manager caption it shows.
+    // "Remove", nor just left of the manager link's spot, whichever manager caption it shows;
+    // the spot is as wide as "Set Manager" and either caption starts at its left edge.
     void linksApart_data() {
         QTest::addColumn<QString>("row");
-        QTest::newRow("manager: Remove Manager") << "u1";
+        QTest::newRow("manager: Del Manager") << "u1";
         QTest::newRow("plain member: Set Manager") << "u2";
     }
     void linksApart() {
@@ -454,9 +455,13 @@ private slots:
             }
             return true;
         };
-        QVERIFY2(clear(removeLeft - int(st::profileButtonSkip) + 1, removeLeft),
-                 "the manager link runs into Remove");
+        QCOMPARE(page->managerLinkWidth(), st::linkFont->width(lang(lng_group_manager_set)));
+        const QString caption = lang(row == "u1" ? lng_group_manager_del : lng_group_manager_set);
+        const int captionRight = managerLeft + st::linkFont->width(caption);
+        QVERIFY(captionRight < removeLeft);
+        QVERIFY2(clear(captionRight + 1, removeLeft), "the manager link runs into Remove");
         QVERIFY2(clear(managerLeft - 6, managerLeft), "the manager link leaves its spot");
+        QVERIFY2(!clear(managerLeft, managerLeft + 3), "the caption does not start the spot");
     }
 
     // A scroll with the pointer still (the wheel) moves the hover to the row that came under

@@ -27,8 +27,10 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTouchEvent>
@@ -468,6 +470,28 @@ private slots:
         QCOMPARE(view->over(), MediaView::More);
         settle();
         QVERIFY(!view->dropdown());
+    }
+
+    // The menu ends where the control's icon ends, above it, wholly on the screen: not
+    // pushed against the screen's right edge.
+    void dropdownRightAligned() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        view->setGeometry(screen);
+        moveTo(view.get(), view->moreNav().center());
+        settle();
+        QVERIFY(view->dropdownShown());
+        PopupMenu *menu = view->dropdown();
+        const QRect visible = menu->geometry().marginsRemoved(menu->shadowMargins());
+        const QRect control(view->mapToGlobal(view->moreNav().topLeft()), view->moreNav().size());
+        const QRect icon(view->mapToGlobal(view->moreNavIcon().topLeft()),
+                         view->moreNavIcon().size());
+        QCOMPARE(visible.right(), icon.right());
+        QVERIFY(visible.right() < screen.right());
+        QVERIFY(visible.bottom() <= control.top());
+        QVERIFY(screen.contains(visible));
     }
 
     // The pointer on more opens its menu, so the click that follows on the control finds it

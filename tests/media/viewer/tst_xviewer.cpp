@@ -191,7 +191,10 @@ private slots:
             for (int x = more.left(); x <= more.right(); ++x)
                 if (open.pixelColor(x, y).lightness() >= 250) ++white;
         QVERIFY2(white < 100, qPrintable(QString::number(white)));
-        QCOMPARE(open.pixelColor(1420, 800), QColor(Qt::white));
+        // It ends at the icon, clear of the screen's edge: the backdrop shows right of it.
+        QCOMPARE(open.pixelColor(1400, 800), QColor(Qt::white));
+        QVERIFY2(open.pixelColor(1438, 800).lightness() < 100,
+                 qPrintable(open.pixelColor(1438, 800).name()));
         // The click meant for the control finds its menu open and leaves it so.
         QVERIFY(_x.xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         QTest::qWait(500);

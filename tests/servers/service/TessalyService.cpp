@@ -367,16 +367,18 @@ namespace TestServers {
 
 void TessalyService::seedDemoPictures(const QString &objects) {
     if (!QDir().mkpath(objects)) return;
-    // Key, size and two colours: covers wider than high, icons square.
+    // Key, size and two colours: covers wider than high, icons square. A cover is as large
+    // as the widest card draws it (a chat card at twice the scale), so that no client shows
+    // it enlarged.
     struct Picture {
         const char *key;
         int w, h;
         QRgb from, to;
     };
     const Picture pictures[] = {
-        {"demo-cover-welcome.png", 160, 120, 0xff2a6ebb, 0xff8fc3ff},
-        {"demo-cover-release.png", 160, 90, 0xff3c9d5d, 0xffb5e8c4},
-        {"demo-cover-security.png", 120, 160, 0xffc0504d, 0xfff2c4b0},
+        {"demo-cover-welcome.png", 800, 600, 0xff2a6ebb, 0xff8fc3ff},
+        {"demo-cover-release.png", 800, 450, 0xff3c9d5d, 0xffb5e8c4},
+        {"demo-cover-security.png", 600, 800, 0xffc0504d, 0xfff2c4b0},
         {"demo-icon-201.png", 96, 96, 0xff2a6ebb, 0xff62c0f7},
         {"demo-icon-202.png", 96, 96, 0xff7b5ea7, 0xffc9b6ec},
         {"demo-icon-203.png", 96, 96, 0xffe08a1e, 0xfff7d08a},
@@ -399,6 +401,8 @@ void TessalyService::seedDemoPictures(const QString &objects) {
         gradient.setColorAt(0, QColor::fromRgba(picture.from));
         gradient.setColorAt(1, QColor::fromRgba(picture.to));
         p.fillRect(image.rect(), gradient);
+        // Without it the circle's edge was a staircase, which every enlargement showed.
+        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 150));
         const int d = qMin(picture.w, picture.h) / 2;
