@@ -85,7 +85,7 @@ const ApplicationInformInner::ContactData &ApplicationInformInner::rowData(const
         const QMap<QString, int> counts = manager->groupRequestedCount();
         const int count =
             counts.contains(key) ? counts.value(key) : manager->groupApprovalRecords(key).size();
-        status = lng_box_inform_group_application(lt_count, QString::number(count));
+        status = lng_box_inform_group_application(lt_count, count);
     }
     data.status.setText(st::contactsStatusFont, status, _textNameOptions);
     return data;
@@ -296,10 +296,9 @@ void ApplicationInformBox::answerSelected(bool accept) {
                                       : manager->rejectJoinGroupApplicationsNoCB(one);
             if (!id.isEmpty()) ++count;
         }
-        const QString number = QString::number(count);
         const QString line =
-            accept ? lng_public_accept_group_member_count(lt_count, number, lt_group, shown)
-                   : lng_public_ignored_group_member_count(lt_count, number, lt_group, shown);
+            accept ? lng_public_accept_group_member_count(lt_count, count, lt_group, shown)
+                   : lng_public_ignored_group_member_count(lt_count, count, lt_group, shown);
         groups += line + QLatin1Char('\n');
     }
 

@@ -126,10 +126,10 @@ void GroupReviewInfoWidget::reset(GroupTaskInfo *record) {
     _visibility->setVisible(!_mayReview && _resultsVisible);
     showHeader(*review, originator->displayName(),
                GroupReviewInfo::ReviewStatusToString(review->status));
-    _reviewers->setText(lng_group_review_reviewer_count(
-        lt_number, QString::number(review->result.reviewers.size())));
-    _unreviewers->setText(lng_group_review_unreviewer_count(
-        lt_number, QString::number(review->result.unreviewers.size())));
+    _reviewers->setText(
+        lng_group_review_reviewer_count(lt_number, review->result.reviewers.size()));
+    _unreviewers->setText(
+        lng_group_review_unreviewer_count(lt_number, review->result.unreviewers.size()));
     showAttachments(*review, review->reviewID, _subject->width());
     _score->resetSore(review);
     _feedbackTitle->setText(_mayReview ? lang(lng_group_review_feedback_title)

@@ -168,12 +168,10 @@ void GroupVoteInfoWidget::reset(GroupTaskInfo *record) {
                        : QString(lng_group_vote_type_multi(
                              lt_number, QString::number(poll->maxUserOptionCount))));
     _type->adjustSize();
-    _count->setText(lng_group_vote_poll_count(lt_number, QString::number(poll->result.totalCount)));
+    _count->setText(lng_group_vote_poll_count(lt_number, poll->result.totalCount));
     _count->adjustSize();
-    _pollers->setText(
-        lng_group_vote_poller_count(lt_number, QString::number(poll->result.pollers.size())));
-    _unpollers->setText(
-        lng_group_vote_unpoller_count(lt_number, QString::number(poll->result.unpollers.size())));
+    _pollers->setText(lng_group_vote_poller_count(lt_number, poll->result.pollers.size()));
+    _unpollers->setText(lng_group_vote_unpoller_count(lt_number, poll->result.unpollers.size()));
     _optionTexts = poll->optionList;
 
     showAttachments(*poll, poll->voteID, _options->width());
@@ -341,7 +339,7 @@ void GroupVoteInfoWidget::paintItem(Painter &p, ListView *list, int index, int p
     p.drawText(QRect(textLeft(), (h - textH) / 2, qMax(textW, 1), textH),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     if (_resultsVisible) {
-        const QString count = lng_group_vote_poll_count(lt_number, QString::number(countAt(index)));
+        const QString count = lng_group_vote_poll_count(lt_number, countAt(index));
         p.setFont(st::contactsNameFont);
         p.drawText(countLeft(row, count), 15 + st::contactsNameFont->ascent, count);
     }
@@ -374,7 +372,7 @@ void GroupVoteInfoWidget::mouseEventItemIndex(ListView *list, int index, MouseEv
         ListViewRow *row = list->rowByIndex(index);
         // Its place, unless the row's count reaches it: then a skip before the count, so that
         // the two never read as one ("Profile0 votes").
-        const QString count = lng_group_vote_poll_count(lt_number, QString::number(countAt(index)));
+        const QString count = lng_group_vote_poll_count(lt_number, countAt(index));
         const int x = qMin(int(row->width() - st::voteStyleVoteInfoDetailRight),
                            countLeft(row, count) - int(st::voteStyleSkip) - _details->width());
         _details->move(x, row->y() + (row->height() - _details->height()) / 2);

@@ -79,7 +79,7 @@ public:
     bool inSearch() const override { return _inSearch; }
     void updateTopBarSelection() override;
 
-    // The title of the top bar as it stands: the kind's header, "Browse by Type" in the own cloud,
+    // The title of the top bar as it stands: the kind's header, "Scan Type" in the own cloud,
     // "History" for a channel's articles, and, while the files are shown, the server's count
     // after it.
     QString title() const;

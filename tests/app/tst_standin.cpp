@@ -2369,7 +2369,7 @@ private slots:
                  qPrintable(road.why()));
         QVERIFY2(road.waitUntil(QStringLiteral("the poll's one vote"),
                                 [](const Shown &s) {
-                                    return s.text(QStringLiteral("1 pollers"),
+                                    return s.text(QStringLiteral("1 poller"),
                                                   s.first(QStringLiteral("GroupVoteInfoWidget")));
                                 }),
                  qPrintable(road.why()));
@@ -2456,7 +2456,7 @@ private slots:
                  qPrintable(road.why()));
         QVERIFY2(road.waitUntil(QStringLiteral("the review's one reviewer"),
                                 [](const Shown &s) {
-                                    return s.text(QStringLiteral("1 reviewers"),
+                                    return s.text(QStringLiteral("1 reviewer"),
                                                   s.first(QStringLiteral("GroupReviewInfoWidget")));
                                 }),
                  qPrintable(road.why()));

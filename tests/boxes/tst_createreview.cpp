@@ -380,7 +380,7 @@ private slots:
         first->subjectField()->setTextFast("Fine subject");
         second->subjectField()->setTextFast(" x ");
         form()->onCreate();
-        QCOMPARE(error(), QString("Subject should be from 2 to 1000 words"));
+        QCOMPARE(error(), QString("Subject should be from 2 to 1000 characters"));
         QCOMPARE(focused(), second->subjectField());
         second->subjectField()->setTextFast("Second subject");
         form()->onCreate();
@@ -397,7 +397,7 @@ private slots:
         FlatTextarea *last = subjects.last()->subjectField();
         QVERIFY(last->visibleRegion().isEmpty());
         form()->onCreate();
-        QCOMPARE(error(), QString("Subject should be from 2 to 1000 words"));
+        QCOMPARE(error(), QString("Subject should be from 2 to 1000 characters"));
         QCOMPARE(focused(), last);
         QVERIFY(!last->visibleRegion().isEmpty());
     }
@@ -557,7 +557,7 @@ private slots:
             QCOMPARE(item->lowField()->placeholderShown(), QString("Minimum"));
             QCOMPARE(item->highField()->placeholderShown(), QString("Maximum"));
             const QString name = item->nameField()->placeholderShown();
-            QVERIFY(name == "Please input index name(limited in 20 words)" ||
+            QVERIFY(name == "Please input index name(limited in 20 characters)" ||
                     name.endsWith(QChar(0x2026)));
             QCOMPARE(item->rangeX(), item->lowField()->x());
         }

@@ -168,7 +168,7 @@ private slots:
                                     << "You should open security mode first";
         QTest::newRow("subject of 1") << ""
                                       << " L " << ab << ""
-                                      << "Subject should be from 2 to 1000 words";
+                                      << "Subject should be from 2 to 1000 characters";
         // The fields keep 1000 and 100 characters: longer input is cut as typed.
         QTest::newRow("subject of 1001, cut") << "" << QString(1001, 's') << ab << "" << QString();
         QTest::newRow("subject of 2") << ""

@@ -189,8 +189,8 @@ private slots:
         detail()->mouseEventItemIndex(list, 0, ListViewDelegate::MouseHover);
         const ListViewRow *row = list->rowByIndex(0);
         QVERIFY(row);
-        const QString count = lng_group_vote_poll_count(lt_number, QString::number(votes));
-        QCOMPARE(count, votes == 1 ? QString("1 polls") : QString("1234567 polls"));
+        const QString count = lng_group_vote_poll_count(lt_number, votes);
+        QCOMPARE(count, votes == 1 ? QString("1 poll") : QString("1234567 polls"));
         const int countLeft = row->width() - row->marginRight() -
                               st::contactsNameFont->width(count) - int(st::historyScroll.width);
         const QWidget *link = detail()->control("details");

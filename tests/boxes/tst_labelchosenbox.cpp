@@ -136,7 +136,7 @@ private slots:
         QTest::newRow("20 units") << -1 << QString(20, 'x')
                                   << QString("[\"a\",\"b\",\"%1\"]").arg(QString(20, 'x')) << "";
         QTest::newRow("21 units") << -1 << QString(21, 'x') << ""
-                                  << "Label should be in 20 words";
+                                  << "Label should be in 20 characters";
         QTest::newRow("edited") << 1 << "B"
                                 << "[\"a\",\"B\"]"
                                 << "";
@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(box->inner()->sels(), QList<int>({0}));
         QString error;
         QVERIFY(!box->submitLabel(-1, QStringLiteral("c"), &error));
-        QCOMPARE(error, QString("Service not respond, check your network and try again later."));
+        QCOMPARE(error, QString("Service not responding, check your network and try again later."));
         QCOMPARE(_changes, 0);
         QVERIFY(sent().isEmpty());
     }

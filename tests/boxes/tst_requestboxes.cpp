@@ -274,7 +274,7 @@ private slots:
         box->field()->setText(QStringLiteral("x"));
         sendClick(box->okButton());
         QCOMPARE(box->errorText(),
-                 QStringLiteral("Service not respond, check your network and try again later."));
+                 QStringLiteral("Service not responding, check your network and try again later."));
         QVERIFY(calls.isEmpty());
         box->field()->setText(QStringLiteral("y"));
         QVERIFY(box->errorText().isEmpty());
@@ -353,7 +353,7 @@ private slots:
         QTest::newRow("15 trimmed") << " " + k15 + " " << true << "ok" << k15 << QString() << true;
         QTest::newRow("16") << k16 << true << ""
                             << "-"
-                            << "Alias should be in 15 words" << false;
+                            << "Alias should be in 15 characters" << false;
         QTest::newRow("answer about another contact") << "Bo" << true << "other"
                                                       << "Bo" << QString() << false;
         QTest::newRow("failure") << "Bo" << true << "fail"
@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(box->errorText(), QStringLiteral("Nickname can not be empty"));
         box->field()->setText(k16);
         pressEnter(box->field());
-        QCOMPARE(box->errorText(), QStringLiteral("Nickname should be in 15 words"));
+        QCOMPARE(box->errorText(), QStringLiteral("Nickname should be in 15 characters"));
         QVERIFY(_fx->iqs().isEmpty());
         emit _fx->manager->serverForbiddenEditUserBasicinfoChange(false);
         QVERIFY(!closing(box));
@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(inner->contactsList(), (QStringList{"u3", "u4", "u9", "u100_2"}));
         QCOMPARE(inner->rowData("u3").status.plainText(), QStringLiteral("reason: x"));
         QCOMPARE(inner->rowData("u9").status.plainText(),
-                 QStringLiteral("want to become friend with you"));
+                 QStringLiteral("wants to become friend with you"));
         QCOMPARE(inner->rowData("u100_2").status.plainText(),
                  QStringLiteral("2 users sent the join applications"));
         QCOMPARE(inner->rowData("u4").name.plainText(), QStringLiteral("u4"));
@@ -500,7 +500,7 @@ private slots:
         auto *tips = qobject_cast<TipsMessageBox *>(_layer->current);
         QVERIFY(tips);
         QCOMPARE(answered.value(0).value(0).toString(),
-                 QStringLiteral("Added: \n\tA\n\tB\nAccept 3 member joined [G]\n"));
+                 QStringLiteral("Added: \n\tA\n\tB\nAccepted 3 members joined [G]\n"));
     }
 
     // Ignore: users are refused without a request back; the applicants leave the kept records

@@ -151,7 +151,7 @@ private slots:
         QTest::newRow("131474") << 131474 << ""
                                 << "User is locked. Please try again later.";
         QTest::newRow("131473") << 131473 << ""
-                                << "User does not exists.";
+                                << "User does not exist.";
         QTest::newRow("131475") << 131475 << ""
                                 << "Maximum login sessions exceeded.";
         QTest::newRow("host not found") << 400001 << ""
@@ -607,12 +607,12 @@ private slots:
             << old << QString::fromUtf8("N\xc3\xa9w12345") << QString::fromUtf8("N\xc3\xa9w12345")
             << 2 << "Invalid password format"
             << "new";
-        const QString caseText = "Password MUST contains Capital Letters And Numbers at least";
+        const QString caseText = "Password MUST contain Capital Letters And Numbers at least";
         QTest::newRow("4 no digit, 7 long wins over length") << old << "abcdefg"
                                                              << "abcdefg" << 2 << caseText << "new";
         QTest::newRow("4 empty new") << old << ""
                                      << "" << 2 << caseText << "new";
-        const QString length = "New password should be in 8 - 30 words";
+        const QString length = "New password should be in 8 - 30 characters";
         QTest::newRow("5 seven") << old << "abc1234"
                                  << "abc1234" << 2 << length << "new";
         QTest::newRow("5 thirty-one")

@@ -391,7 +391,7 @@ private slots:
         const QString none;
         const QString cs = QStringLiteral("Does not support to send documents to Orvo Pondra");
         const QString channel = QStringLiteral("Does not support to send documents to Channel");
-        const QString bigBox = QStringLiteral("File size is greater than 1500 MB, not support!");
+        const QString bigBox = QStringLiteral("File size is greater than 1500 MB, not supported!");
         const QString big =
             QStringLiteral("W|Upload file: %1, bigger than: 1500 MB, cannot upload !");
         const QString occupied = QStringLiteral(
@@ -422,7 +422,7 @@ private slots:
             << "file" << qint64(1573912576) << bigBox << true << big << false;
         QTest::newRow("missing document")
             << "u2" << true << "document"
-            << "missing" << qint64(0) << "Cannot upload, file not existed: %1" << true
+            << "missing" << qint64(0) << "Cannot upload, file does not exist: %1" << true
             << "W|Upload not existed file: %1" << false;
         QTest::newRow("empty document")
             << "u2" << true << "document"
@@ -510,10 +510,10 @@ private slots:
         // The log lines expected: "<kind> <file>".
         QTest::newRow("big, missing and good")
             << QStringList{"big", "missing", "good"} << 1
-            << "Some file size is greater than 1500 MB, not support!"
+            << "Some file size is greater than 1500 MB, not supported!"
             << QStringList{"big big", "missing missing"};
         QTest::newRow("missing and occupied")
-            << QStringList{"socket", "missing"} << 0 << "Some file not existed, cannot upload!"
+            << QStringList{"socket", "missing"} << 0 << "Some file does not exist, cannot upload!"
             << QStringList{"occupied socket", "missing missing"};
         QTest::newRow("occupied and good") << QStringList{"good", "socket"} << 1
                                            << "Some file occupied by other program, cannot upload!"
@@ -1135,7 +1135,7 @@ private slots:
         cSetSendPaths({QStringLiteral("one.txt"), QStringLiteral("missing.txt")});
         s.w->onSendPaths(QStringLiteral("u2"));
         QCOMPARE(s.shown().size(), 2);
-        QCOMPARE(s.boxText(), QStringLiteral("Some file not existed, cannot upload!"));
+        QCOMPARE(s.boxText(), QStringLiteral("Some file does not exist, cannot upload!"));
         cSetSendPaths({});
     }
 

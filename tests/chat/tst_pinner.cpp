@@ -328,11 +328,11 @@ private slots:
         QTest::addColumn<bool>("reply");
         QTest::addColumn<QString>("title");
         QTest::newRow("plain") << false << false << false << "";
-        QTest::newRow("reply") << false << false << true << "Annie send an reply";
+        QTest::newRow("reply") << false << false << true << "Annie sent a reply";
         QTest::newRow("at") << false << true << false << "Annie @ you";
         QTest::newRow("at and reply") << false << true << true << "Annie @ you";
         QTest::newRow("attention and at")
-            << true << true << true << "Annie send an attention message";
+            << true << true << true << "Annie sent an attention message";
     }
     void title() {
         QFETCH(bool, attention);

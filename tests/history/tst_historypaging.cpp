@@ -515,7 +515,7 @@ private slots:
                               << "You sent a card";
         QTest::newRow("vote in a group")
             << int(Xmpp::Message::GroupVote) << false << true << false << ""
-            << "NAME start a vote";
+            << "NAME started a vote";
         QTest::newRow("articles") << int(Xmpp::Message::ChannelArticle) << false << false << false
                                   << R"([{"title":"Hello"},{"title":"x"}])"
                                   << "[Channel]Hello";

@@ -74,7 +74,7 @@ private slots:
         }
         QCOMPARE(plain, 1386);
         QCOMPARE(tagged, 231);
-        QCOMPARE(sub, 99);
+        QCOMPARE(sub, 123);
         for (int t = 0; t < lngtags_cnt; ++t)
             QVERIFY2(tagUses[t] > 0, qPrintable(tags[t].toString()));
     }
@@ -82,12 +82,12 @@ private slots:
     void namedIndices() {
         QCOMPARE(int(lng_app_link_name), 0);
         QCOMPARE(int(lng_app_name), 2);
-        QCOMPARE(int(lng_month12), 75);
-        QCOMPARE(int(lng_weekday1), 76);
-        QCOMPARE(int(lng_weekday7_full), 89);
-        QCOMPARE(int(lng_box_ok), 94);
-        QCOMPARE(int(lng_file_save_as_suffix_info), 1702);
-        QCOMPARE(int(lngkeys_cnt), 1716);
+        QCOMPARE(int(lng_month12), 81);
+        QCOMPARE(int(lng_weekday1), 82);
+        QCOMPARE(int(lng_weekday7_full), 95);
+        QCOMPARE(int(lng_box_ok), 100);
+        QCOMPARE(int(lng_file_save_as_suffix_info), 1726);
+        QCOMPARE(int(lngkeys_cnt), 1740);
         QCOMPARE(int(lt_current), 0);
         QCOMPARE(int(lt_max), 1);
         QCOMPARE(int(lt_count), 8);
@@ -193,7 +193,7 @@ private slots:
         row("OK", lng_box_ok, QStringLiteral("OK"));
         row("the empty one", lng_empty_history, QString());
         row("single space", lng_group_review_score_unit, QStringLiteral(" "));
-        row("lone comma", lng_tips_join_group_by_invitation_sep, QStringLiteral(","));
+        row("comma and space", lng_tips_join_group_by_invitation_sep, QStringLiteral(", "));
         row("trailing line feed", lng_set_orvoid_failed, QStringLiteral("Set Orvo ID failed!\n"));
         row("trailing line feed, group", lng_set_grouporvoid_failed,
             QStringLiteral("Set Orvo ID failed!\n"));
@@ -203,9 +203,9 @@ private slots:
         row("one leading space", lng_create_group_fail_dialog,
             QStringLiteral(" Create Group Fail"));
         row("invalid nickname", lng_intro_sign_up_error_invalidnickname,
-            QStringLiteral("Nickname can not contains  /\\:*?\"<>|@#\\% "));
+            QStringLiteral("Nickname can not contain  /\\:*?\"<>|@#\\% "));
         row("invalid type name", lng_overview_type_add_new_name_invalid,
-            QStringLiteral("Type Name can not contains  /\\:*?\"<>| "));
+            QStringLiteral("Type Name can not contain  /\\:*?\"<>| "));
         row("full-width question mark", lng_sure_delete_my_orvo_cloud,
             QStringLiteral("Are you sure, you want to remotely destroy all your messages in Orvo "
                            "Cloud\uFF1F\n\nThis action cannot be undone."));
@@ -219,7 +219,7 @@ private slots:
             QStringLiteral("You are approved to join in this group, there is: ") +
                 marker(lt_others));
         row("tag at the start", lng_pinner_attention_reply__tagged,
-            marker(lt_sender) + QStringLiteral(" send an reply"));
+            marker(lt_sender) + QStringLiteral(" sent a reply"));
         row("date format", lng_date_format, QStringLiteral("d.MM.yy"));
         row("weekday 7", lng_weekday7, QStringLiteral("Sun"));
         row("reconnecting", lng_reconnecting__tagged,

@@ -106,13 +106,21 @@ private slots:
             << QString(lng_intro_sign_up_phone_code_send(lt_second, 30)) << "Resend(30)";
         QTest::newRow("form 2 in a question")
             << QString(lng_selected_remote_destroy_sure(lt_count, 3))
-            << "Do you want to remote destroy 3 message?";
-        // Counts that the texts take as a plain tag: the number goes in as the text given.
-        QTest::newRow("votes as text")
-            << QString(lng_group_vote_poll_count(lt_number, "1")) << "1 polls";
-        QTest::newRow("count as text, then text")
-            << QString(lng_public_accept_group_member_count(lt_count, "2", lt_group, "G"))
-            << "Accept 2 member joined [G]";
+            << "Do you want to remote destroy 3 messages?";
+        // Counts of a poll and of the members taken in: one reads singular, none and many
+        // plural, and the number stands in every form.
+        QTest::newRow("no votes") << QString(lng_group_vote_poll_count(lt_number, 0)) << "0 polls";
+        QTest::newRow("one vote") << QString(lng_group_vote_poll_count(lt_number, 1)) << "1 poll";
+        QTest::newRow("one poller")
+            << QString(lng_group_vote_poller_count(lt_number, 1)) << "1 poller";
+        QTest::newRow("two unreviewers")
+            << QString(lng_group_review_unreviewer_count(lt_number, 2)) << "2 unreviewers";
+        QTest::newRow("one member, then text")
+            << QString(lng_public_accept_group_member_count(lt_count, 1, lt_group, "G"))
+            << "Accepted 1 member joined [G]";
+        QTest::newRow("count, then text")
+            << QString(lng_public_accept_group_member_count(lt_count, 2, lt_group, "G"))
+            << "Accepted 2 members joined [G]";
         QTest::newRow("user first, one other")
             << QString(lng_forwarding_from(lt_user, "U", lt_count, 1)) << "U and 1 other";
         QTest::newRow("user first, others")
@@ -131,7 +139,7 @@ private slots:
             << QString(lng_mediaview_n_of_count(lt_n, "2", lt_count, "7")) << "Photo 2 of 7";
         QTest::newRow("owners in order")
             << QString(lng_tips_group_owner_changed(lt_oldowner, "A", lt_newowner, "B"))
-            << "A has migrated this group owner to B";
+            << "A migrated this group owner to B";
         QTest::newRow("three tags")
             << QString(lng_save_downloaded(lt_ready, "1", lt_total, "2", lt_mb, "MB"))
             << "1 / 2 MB";

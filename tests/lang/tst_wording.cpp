@@ -1,8 +1,8 @@
 // The English texts read as written for people: none is its key's name cut into words ("Bg
 // from gallery" for lng_settings_bg_from_gallery) unless it is on the reviewed list of texts
 // that rightly say what their key says, and none holds a misspelling of the reviewed list
-// beside this test (refused_wording.txt: misspellings found before), so that a new text
-// cannot bring one back. The texts' wording, grammar and punctuation are left as written.
+// beside this test (refused_wording.txt: misspellings and grammar slips found before), so
+// that a new text cannot bring one back. The texts' wording and punctuation are left as written.
 
 #include "lang/lang.h"
 
@@ -253,8 +253,8 @@ private slots:
                                              stale.join(QStringLiteral(", "))));
     }
 
-    // The list itself: it refuses misspellings, tags included, and leaves their corrections
-    // and the texts' own wording, grammar and punctuation.
+    // The list itself: it refuses misspellings and the grammar slips found before, tags
+    // included, and leaves their corrections and the texts' own wording and punctuation.
     void refusedList_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("refused");
@@ -270,8 +270,16 @@ private slots:
         QTest::newRow("name") << "Set Orvo ID" << false;
         QTest::newRow("misspelt after a tag")
             << "Are you sure, you want to unsubsribe \u300C" + tag + "\u300D ?" << true;
-        QTest::newRow("words for characters") << "Group name should be in 15 words" << false;
-        QTest::newRow("present after a tag") << tag + " send an attention message" << false;
+        QTest::newRow("a limit in characters") << "Group name should be in 15 characters" << false;
+        QTest::newRow("present after a tag") << tag + " send an attention message" << true;
+        QTest::newRow("past after a tag") << tag + " sent an attention message" << false;
+        QTest::newRow("has after a tag") << tag + " has closed the group public switch" << true;
+        QTest::newRow("has later on") << "Sorry, " + tag + " has access to messages" << false;
+        QTest::newRow("verb form after a tag") << tag + " invite " + tag + " to join" << true;
+        QTest::newRow("past of succeed") << "file " + tag + " send succeed" << true;
+        QTest::newRow("succeeded") << "file " + tag + " send succeeded" << false;
+        QTest::newRow("can not contains") << "Nickname can not contains  /" << true;
+        QTest::newRow("does not exist") << "User does not exist." << false;
         QTest::newRow("th after a tag") << "Jan " + tag + "th" << false;
         QTest::newRow("number before a plural") << tag + " polls" << false;
         QTest::newRow("heading verb") << "Introduce" << false;

@@ -546,17 +546,19 @@ private slots:
         QTest::addColumn<bool>("chatRow");
         QTest::addColumn<QString>("text");
         const QDate wed(2026, 3, 4);
-        // The month-and-day words name the year by the clock: read at the rows' today, as the
-        // test reads the code's, not at the machine's (which had them add ", 2026" in 2027).
-        FakeClock clock;
-        ScopedClock useClock(&clock);
-        clock.setUnixtime(int32(QDateTime(wed, QTime(12, 0)).toSecsSinceEpoch()));
+        // Made under the clock the check runs under, whatever the year it runs in.
+        QString monthDay;
+        {
+            FakeClock clock;
+            ScopedClock useClock(&clock);
+            clock.setUnixtime(int32(QDateTime(wed, QTime(12, 0)).toSecsSinceEpoch()));
+            monthDay = langDayOfMonth(QDate(2026, 3, 1));
+        }
         QTest::newRow("today: the time") << wed << QDateTime(wed, QTime(7, 5)) << true << "07:05";
         QTest::newRow("same week: weekday")
             << wed << QDateTime(QDate(2026, 3, 2), QTime(23, 0)) << true << "Mon";
         QTest::newRow("other week, chat row: month and day")
-            << wed << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << true
-            << QString(langDayOfMonth(QDate(2026, 3, 1)));
+            << wed << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << true << monthDay;
         QTest::newRow("other week, found message: the date")
             << wed << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << false << "1.03.26";
         QTest::newRow("last year")

@@ -477,7 +477,7 @@ private slots:
             << "destroy" << 1 << false << "Do you want to remote destroy 1 message?|REMOTE DESTROY"
             << "history.remoteDestroySelectedSure";
         QTest::newRow("destroy three")
-            << "destroy" << 3 << true << "Do you want to remote destroy 3 message?|REMOTE DESTROY"
+            << "destroy" << 3 << true << "Do you want to remote destroy 3 messages?|REMOTE DESTROY"
             << "history.remoteDestroySelectedSure";
     }
     void confirmationLayers() {

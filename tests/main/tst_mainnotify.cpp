@@ -357,7 +357,7 @@ private slots:
         QTest::addColumn<bool>("mentioned");
         QTest::addColumn<QString>("title");
         QTest::newRow("live mention") << true << "Nick u2 @ you";
-        QTest::newRow("attention push") << false << "Nick u2 send an attention message";
+        QTest::newRow("attention push") << false << "Nick u2 sent an attention message";
     }
     void pinnedPushAndDismissal() {
         QFETCH(bool, mentioned);

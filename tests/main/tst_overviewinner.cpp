@@ -448,7 +448,7 @@ private slots:
     }
 
     // A file row's sender line: the sender of a received file ("me" for the own account's
-    // other devices); an own file is "Send from myself" in a chat's or a group's files, and the
+    // other devices); an own file is "Sent from myself" in a chat's or a group's files, and the
     // single-chat files name the chat it went to.
     void senderLines_data() {
         QTest::addColumn<QString>("chat");
@@ -458,17 +458,17 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString self = QLatin1String(kChatListSelf);
         QTest::newRow("received") << "u2"
-                                  << "u2" << false << -2 << "Send from Two";
+                                  << "u2" << false << -2 << "Sent from Two";
         QTest::newRow("received, single-chat files") << "u2"
-                                                     << "u2" << false << -3 << "Send from Two";
+                                                     << "u2" << false << -3 << "Sent from Two";
         QTest::newRow("received, unknown sender") << "u77"
                                                   << "u77" << false << -2 << "";
         QTest::newRow("received in a group") << "u2_7"
-                                             << "u3" << false << -2 << "Send from Three";
-        QTest::newRow("own, another device") << "u2" << self << false << -2 << "Send from myself";
-        QTest::newRow("sent") << "u2" << self << true << -2 << "Send from myself";
-        QTest::newRow("sent, single-chat files") << "u2" << self << true << -3 << "Send to Two";
-        QTest::newRow("sent in a group") << "u2_7" << self << true << -2 << "Send from myself";
+                                             << "u3" << false << -2 << "Sent from Three";
+        QTest::newRow("own, another device") << "u2" << self << false << -2 << "Sent from myself";
+        QTest::newRow("sent") << "u2" << self << true << -2 << "Sent from myself";
+        QTest::newRow("sent, single-chat files") << "u2" << self << true << -3 << "Sent to Two";
+        QTest::newRow("sent in a group") << "u2_7" << self << true << -2 << "Sent from myself";
         QTest::newRow("sent in a channel") << "c1" << self << true << -2 << "";
     }
     void senderLines() {

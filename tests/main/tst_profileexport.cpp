@@ -334,7 +334,7 @@ private slots:
                      "sent you a self-destroy message\r\n"
                      ",'=1+1,2026-01-02 03:04:10:006,'=cmd|' /C calc'!A0\r\n"
                      "Sales,Boss [emoji],2026-01-02 03:04:11:006,article\r\n"
-                     ",Me,2026-01-02 03:04:12:006,You start a vote\r\n"));
+                     ",Me,2026-01-02 03:04:12:006,You started a vote\r\n"));
         QVERIFY(world.box().startsWith("Export Success\nSaved At"));
         QVERIFY(world.box().endsWith("\n" + world.dialog.answer));
 
@@ -469,7 +469,7 @@ private slots:
         QTest::newRow("file in") << int(Xmpp::Message::File) << false << false << "sent you a file";
         QTest::newRow("card out") << int(Xmpp::Message::Card) << true << false << "You sent a card";
         QTest::newRow("review in")
-            << int(Xmpp::Message::GroupReview) << false << false << "start a review";
+            << int(Xmpp::Message::GroupReview) << false << false << "started a review";
         QTest::newRow("share out")
             << int(Xmpp::Message::Share) << true << false << "You sent a share";
         QTest::newRow("tips") << int(Xmpp::Message::Tips) << false << false << "unkown";

@@ -505,7 +505,7 @@ private slots:
         const int framesBefore = p.sender.frames.size();
         p.pane.foot()->button()->click();
         QCOMPARE(p.confirm.questions.size(), 1);
-        QCOMPARE(p.confirm.questions[0].text, QStringLiteral("Clean all download record?"));
+        QCOMPARE(p.confirm.questions[0].text, QStringLiteral("Clean all download records?"));
         QCOMPARE(p.sender.frames.size(), framesBefore);
         p.confirm.acceptLast();
         QCOMPARE(p.sender.frames.last().name, QStringLiteral("removeAllHistory"));

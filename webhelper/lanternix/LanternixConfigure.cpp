@@ -170,7 +170,7 @@ void LC::initFor(double dpi, double ratio, const QString &fontResource) {
     _TitleOpenOutsideText = QStringLiteral("Open Outside");
     _TitleWebFileText = QStringLiteral("Download History");
     _WebFileEmptyText = QStringLiteral("Download Empty");
-    _WebFileSuccessText = QStringLiteral("Download succeed");
+    _WebFileSuccessText = QStringLiteral("Download succeeded");
     _WebFileFailedText = QStringLiteral("Download failed");
     _WebFileOpenInFolderText = QStringLiteral("Open in folder");
     _WebFileBackText = QStringLiteral("Back");
@@ -178,7 +178,7 @@ void LC::initFor(double dpi, double ratio, const QString &fontResource) {
     _WebFileMissedText = QStringLiteral("File has been moved or deleted");
     _WebFileRemoveAllText = QStringLiteral("Clean");
     _WebFileRemoveTipsText = QStringLiteral("Delete this download record?");
-    _WebFileRemoveAllTipsText = QStringLiteral("Clean all download record?");
+    _WebFileRemoveAllTipsText = QStringLiteral("Clean all download records?");
     const int corner = LC::byScale({10, 12, 15, 20});
     _Geometry = QRect(corner, corner, LC::byScale({520, 650, 780, 1040}),
                       LC::byScale({850, 1062, 1275, 1700}));

@@ -900,7 +900,7 @@ private slots:
 
     void errorTexts() {
         QCOMPARE(orvoErrorCodeToString(-2),
-                 QStringLiteral("Service not respond, check your network and try again later."));
+                 QStringLiteral("Service not responding, check your network and try again later."));
         QCOMPARE(orvoErrorCodeToString(-1), QStringLiteral("Server error, please try later."));
         QCOMPARE(orvoErrorCodeToString(5), QStringLiteral("Unknown Error"));
     }

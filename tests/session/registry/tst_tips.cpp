@@ -97,15 +97,15 @@ private slots:
         QTest::newRow("screenshot, unknown peer") << "u2" << 10 << "u404"
                                                   << ""
                                                   << "" << false << ""
-                                                  << " has made a screenshot";
+                                                  << " made a screenshot";
         QTest::newRow("screenshot by me") << "u2" << 10 << "u1"
                                           << ""
                                           << "" << false << ""
-                                          << "You has made a screenshot";
+                                          << "You made a screenshot";
         QTest::newRow("screenshot in a group") << "u1_1" << 10 << "u2"
                                                << ""
                                                << "" << false << ""
-                                               << "Nick u2 has made a screenshot";
+                                               << "Nick u2 made a screenshot";
         QTest::newRow("file name of 30") << "u2" << 54 << ""
                                          << ""
                                          << "" << false << thirty << "file " + thirty + " received";
@@ -121,7 +121,7 @@ private slots:
                                              << ""
                                              << "" << false << ""
                                              << "You created this new group, there is: "
-                                                "Nick u2,Nick u3";
+                                                "Nick u2, Nick u3";
         QTest::newRow("unknown kind") << "u2" << 99 << "u2"
                                       << ""
                                       << "" << false << ""
@@ -143,7 +143,8 @@ private slots:
     }
 
     // Each group tip when the own account (u1) acted, when it is the one acted on, and when
-    // it is neither: the own account is "You" in the member's slot of the same sentence.
+    // it is neither: the own account is "You" in the member's slot of the same sentence, and
+    // the verb reads right with either ("You closed", "Nick u2 closed").
     void groupTips_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("source");
@@ -157,91 +158,83 @@ private slots:
                                 << QString(text);
         };
         row("invited, by me", 32, "u1", "u3", "", false,
-            "You invite Nick u3 to join in this group");
+            "You invited Nick u3 to join in this group");
         row("invited, me", 32, "u2", "u1", "", false,
-            "Nick u2 invite Nick u1 to join in this group");
+            "Nick u2 invited Nick u1 to join in this group");
         row("invited, others", 32, "u2", "u3", "", false,
-            "Nick u2 invite Nick u3 to join in this group");
+            "Nick u2 invited Nick u3 to join in this group");
         row("approved, by me", 33, "u1", "u3", "", false,
             "You approved Nick u3 to join in this group");
         row("approved, me", 33, "u2", "u1", "", false,
             "Nick u2 approved Nick u1 to join in this group");
         row("approved, others", 33, "u2", "u3", "", false,
             "Nick u2 approved Nick u3 to join in this group");
-        row("left, me", 34, "u1", "", "Nick u1", false, "Nick u1 has left from this group");
-        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 has left from this group");
+        row("left, me", 34, "u1", "", "Nick u1", false, "Nick u1 left from this group");
+        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 left from this group");
         row("removed, by me", 35, "u1", "u3", "Nick u3", false,
-            "Nick u3 has kicked out of this group");
+            "Nick u3 was kicked out of this group");
         row("removed, me", 35, "u2", "u1", "Nick u1", false,
-            "Nick u1 has kicked out of this group");
+            "Nick u1 was kicked out of this group");
         row("removed, others", 35, "u2", "u3", "Nick u3", false,
-            "Nick u3 has kicked out of this group");
-        row("owner, by me", 40, "u1", "u2", "", false,
-            "You has migrated this group owner to Nick u2");
-        row("owner, to me", 40, "u2", "u1", "", false,
-            "Nick u2 has migrated this group owner to You");
+            "Nick u3 was kicked out of this group");
+        row("owner, by me", 40, "u1", "u2", "", false, "You migrated this group owner to Nick u2");
+        row("owner, to me", 40, "u2", "u1", "", false, "Nick u2 migrated this group owner to You");
         row("owner, others", 40, "u2", "u3", "", false,
-            "Nick u2 has migrated this group owner to Nick u3");
-        row("name, by me", 41, "u1", "", "", false, "You has changed the group name");
-        row("name, other", 41, "u2", "", "", false, "Nick u2 has changed the group name");
-        row("news, by me", 42, "u1", "", "", false, "You has changed the group news");
-        row("news, other", 42, "u2", "", "", false, "Nick u2 has changed the group news");
-        row("photo, by me", 43, "u1", "", "", false, "You has changed the group avatar");
-        row("photo, other", 43, "u2", "", "", false, "Nick u2 has changed the group avatar");
-        row("orvo id, by me", 44, "u1", "", "", false, "You has changed the group Orvo ID");
-        row("orvo id, other", 44, "u2", "", "", false, "Nick u2 has changed the group Orvo ID");
+            "Nick u2 migrated this group owner to Nick u3");
+        row("name, by me", 41, "u1", "", "", false, "You changed the group name");
+        row("name, other", 41, "u2", "", "", false, "Nick u2 changed the group name");
+        row("news, by me", 42, "u1", "", "", false, "You changed the group news");
+        row("news, other", 42, "u2", "", "", false, "Nick u2 changed the group news");
+        row("photo, by me", 43, "u1", "", "", false, "You changed the group avatar");
+        row("photo, other", 43, "u2", "", "", false, "Nick u2 changed the group avatar");
+        row("orvo id, by me", 44, "u1", "", "", false, "You changed the group Orvo ID");
+        row("orvo id, other", 44, "u2", "", "", false, "Nick u2 changed the group Orvo ID");
         row("punishment on, by me", 45, "u1", "", "", true,
-            "You has opened the group screenshot punish");
+            "You opened the group screenshot punish");
         row("punishment off, by me", 45, "u1", "", "", false,
-            "You has closed the group screenshot punish");
+            "You closed the group screenshot punish");
         row("punishment on, other", 45, "u2", "", "", true,
-            "Nick u2 has opened the group screenshot punish");
-        row("forbidden on, by me", 46, "u1", "", "", true,
-            "You has opened the group forbidden mode");
-        row("forbidden off, by me", 46, "u1", "", "", false,
-            "You has closed the group forbidden mode");
+            "Nick u2 opened the group screenshot punish");
+        row("forbidden on, by me", 46, "u1", "", "", true, "You opened the group forbidden mode");
+        row("forbidden off, by me", 46, "u1", "", "", false, "You closed the group forbidden mode");
         row("forbidden off, other", 46, "u2", "", "", false,
-            "Nick u2 has closed the group forbidden mode");
-        row("audio on, by me", 47, "u1", "", "", true, "You has opened the group audio only mode");
-        row("audio off, by me", 47, "u1", "", "", false,
-            "You has closed the group audio only mode");
-        row("audio on, other", 47, "u2", "", "", true,
-            "Nick u2 has opened the group audio only mode");
-        row("public on, by me", 48, "u1", "", "", true, "You has opened the group public switch");
-        row("public off, by me", 48, "u1", "", "", false, "You has closed the group public switch");
-        row("public on, other", 48, "u2", "", "", true,
-            "Nick u2 has opened the group public switch");
+            "Nick u2 closed the group forbidden mode");
+        row("audio on, by me", 47, "u1", "", "", true, "You opened the group audio only mode");
+        row("audio off, by me", 47, "u1", "", "", false, "You closed the group audio only mode");
+        row("audio on, other", 47, "u2", "", "", true, "Nick u2 opened the group audio only mode");
+        row("public on, by me", 48, "u1", "", "", true, "You opened the group public switch");
+        row("public off, by me", 48, "u1", "", "", false, "You closed the group public switch");
+        row("public on, other", 48, "u2", "", "", true, "Nick u2 opened the group public switch");
         row("search on, by me", 49, "u1", "", "", true,
-            "You has opened the group Orvo ID or nickname searchable switch");
+            "You opened the group Orvo ID or nickname searchable switch");
         row("search off, by me", 49, "u1", "", "", false,
-            "You has closed the group Orvo ID or nickname searchable switch");
+            "You closed the group Orvo ID or nickname searchable switch");
         row("search off, other", 49, "u2", "", "", false,
-            "Nick u2 has closed the group Orvo ID or nickname searchable switch");
+            "Nick u2 closed the group Orvo ID or nickname searchable switch");
         row("attention on, by me", 50, "u1", "", "", true,
-            "You has opened group member sends attention message");
+            "You opened group member sends attention message");
         row("attention off, by me", 50, "u1", "", "", false,
-            "You has closed group member sends attention message");
+            "You closed group member sends attention message");
         row("attention on, other", 50, "u2", "", "", true,
-            "Nick u2 has opened group member sends attention message");
+            "Nick u2 opened group member sends attention message");
         row("auto approval on, by me", 56, "u1", "", "", true,
-            "You has opened the group auto request agree");
+            "You opened the group auto request agree");
         row("auto approval off, by me", 56, "u1", "", "", false,
-            "You has closed the group auto request agree");
+            "You closed the group auto request agree");
         row("auto approval off, other", 56, "u2", "", "", false,
-            "Nick u2 has closed the group auto request agree");
+            "Nick u2 closed the group auto request agree");
         row("remote destroy on, by me", 58, "u1", "", "", true,
-            "You has opened the group remote destroy");
+            "You opened the group remote destroy");
         row("remote destroy off, by me", 58, "u1", "", "", false,
-            "You has closed the group remote destroy");
+            "You closed the group remote destroy");
         row("remote destroy on, other", 58, "u2", "", "", true,
-            "Nick u2 has opened the group remote destroy");
-        row("manager made, by me", 55, "u1", "u3", "Nick u3", true,
-            "You has hire Nick u3 as manager");
+            "Nick u2 opened the group remote destroy");
+        row("manager made, by me", 55, "u1", "u3", "Nick u3", true, "You hired Nick u3 as manager");
         row("manager removed, by me", 55, "u1", "u3", "Nick u3", false,
-            "You has remove Nick u3 from manager");
-        row("manager made, me", 55, "u2", "u1", "Nick u1", true, "Nick u2 has hire You as manager");
+            "You removed Nick u3 from manager");
+        row("manager made, me", 55, "u2", "u1", "Nick u1", true, "Nick u2 hired You as manager");
         row("manager removed, me", 55, "u2", "u1", "Nick u1", false,
-            "Nick u2 has remove You from manager");
+            "Nick u2 removed You from manager");
         row("manager made, others", 55, "u2", "u3", "Nick u3", true, "Nick u3 hired as manager");
         row("manager removed, others", 55, "u2", "u3", "Nick u3", false,
             "Nick u3 removed from manager");
