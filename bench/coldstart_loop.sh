@@ -318,6 +318,21 @@ echo "account: $CONTACTS contacts, $CHATS chats, signed in by $SIGNIN_PROGRAM"
 # ---- The cold starts.
 CURRENT=$PROGRAM
 SUPP=$TREE/bench/coldstart_tsan.supp
+# ThreadSanitizer reads its stacks with the first llvm-symbolizer on PATH, else with addr2line,
+# which names no inlined frame: the frames of Qt's queued calls, which the suppressions name,
+# are all inlined. So the loop names an llvm-symbolizer itself (PATH's, else the newest of
+# /usr/lib/llvm-*), unless TSAN_OPTIONS names one.
+SYMBOLIZER=""
+if [ "$SANITIZER" = thread ] && [[ "${TSAN_OPTIONS:-}" != *external_symbolizer_path=* ]]; then
+    SYMBOLIZER=$(command -v llvm-symbolizer ||
+        find /usr/lib/llvm-*/bin -name llvm-symbolizer 2>/dev/null | sort -V | tail -1 || true)
+    if [ -n "$SYMBOLIZER" ]; then
+        echo "symbolizer: $(realpath "$SYMBOLIZER")"
+    else
+        echo "coldstart_loop: no llvm-symbolizer: addr2line reads the reports, and the" \
+            "suppressions of queued calls do not hold" >&2
+    fi
+fi
 clean=0
 kept=0
 loop_start=$(now)
@@ -344,7 +359,7 @@ for i in $(seq 1 "$STARTS"); do
         thread)
             # Not the lock libX11 still holds when the window's display is closed at the end:
             # the sanitizer of clang 14 hung in that report, and the program with it.
-            export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$DIR/tsan:suppressions=$SUPP:history_size=4:second_deadlock_stack=1:report_destroy_locked=0"
+            export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$DIR/tsan:suppressions=$SUPP:history_size=4:second_deadlock_stack=1:report_destroy_locked=0${SYMBOLIZER:+:external_symbolizer_path=$SYMBOLIZER}"
             ;;
         address)
             export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$DIR/asan:detect_leaks=0:strict_string_checks=0:abort_on_error=1"
