@@ -237,7 +237,7 @@ traffic_tick() {
         echo "send $GROUP traffic-$t traffic in the group $t" >&6
     fi
     case $((t % 6)) in
-    1) echo "group-set $GROUP name Traffic $t" >&6 ;;
+    1) echo "group-set $GROUP name Traffic $t" >&6 ;; # the service takes 15 characters at most
     3) echo "kick $GROUP u1003" >&6 ;;
     5) echo "invite $GROUP u1003" >&6 ;;
     esac
