@@ -12,7 +12,23 @@
 # for a program without a sanitizer the core file with every thread's stack (gdb), and the
 # stacks of a program that did not end. The last line counts the clean starts.
 #
-#   bench/coldstart_loop.sh [--program <bundle>] [--signin <bundle>] [--starts <n>]
+#   bench/coldstart_loop.sh [--program <bundle>] [--signin <bundle>] [--starts <n>] [--traffic]
+#
+# --traffic: another account writes to the one signed in while it starts. A client of the
+# session layer (tessaly-session-client of a test build, TRAFFIC_CLIENT names another) signs
+# in as u1002 and makes a group with u1001 and u1003 before the first sign-in. Before each
+# start it sends TRAFFIC_BURST ticks of traffic, which wait for u1001 on the service and come
+# in as the start signs in; while the start runs, one tick every TRAFFIC_PERIOD seconds
+# (default 0.3). A tick is a message, to u1001 or to the group in turn, and every second
+# tick a change of the group: its name, u1003 removed, u1003 invited again. Each start's
+# line counts the ticks; the client's answers are in traffic.out.
+#
+# Cores: the program makes its data folder its working directory, where a core file named by
+# a relative core_pattern lands (and under the same name each time): after every start the
+# loop moves a core it finds there, in the start's folder or under an absolute core_pattern's
+# folder into that start's folder before the next start runs, with every thread's stack.
+# CRASH_STARTS (start numbers, e.g. "2 3") sends SIGSEGV to the program of those starts once
+# it is online, to prove that road: each such start must keep a core of its own.
 #
 # The program under test is a Tessaly.app folder (default build/run/Tessaly.app): the
 # optimised build of scripts/run, build/test/Tessaly.app (AddressSanitizer and UBSan), or a
@@ -28,7 +44,8 @@
 # STOP_WAIT (seconds it may take to end after Ctrl+C, default 120),
 # CORES (taskset list the program runs on, default 0-3), OUT (output folder, default a new one
 # under /tmp). TSAN_OPTIONS, ASAN_OPTIONS and UBSAN_OPTIONS are added to, and a ThreadSanitizer
-# program reads the suppressions of bench/coldstart_tsan.supp (reports inside Qt's own code).
+# program reads the suppressions of bench/coldstart_tsan.supp (reports inside Qt's own code
+# and of the hand-offs its event queue orders unseen).
 set -euo pipefail
 # Read whole before it runs: the file may change under a loop of hours.
 {
@@ -36,13 +53,16 @@ TREE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUNDLE=$TREE/build/run/Tessaly.app
 SIGNIN=$TREE/build/run/Tessaly.app
 STARTS=${STARTS:-50}
+TRAFFIC=${TRAFFIC:-0}
 while [ $# -gt 0 ]; do
     case "$1" in
     --program) BUNDLE=$(realpath "$2"); shift 2 ;;
     --signin) SIGNIN=$(realpath "$2"); shift 2 ;;
     --starts) STARTS=$2; shift 2 ;;
+    --traffic) TRAFFIC=1; shift ;;
     *)
-        echo "usage: coldstart_loop.sh [--program <bundle>] [--signin <bundle>] [--starts <n>]" >&2
+        echo "usage: coldstart_loop.sh [--program <bundle>] [--signin <bundle>] [--starts <n>]" \
+            "[--traffic]" >&2
         exit 2
         ;;
     esac
@@ -55,13 +75,23 @@ SETTLE=${SETTLE:-3}
 WAIT=${WAIT:-600}
 STOP_WAIT=${STOP_WAIT:-120}
 CORES=${CORES:-0-3}
+TRAFFIC_BURST=${TRAFFIC_BURST:-20}
+TRAFFIC_PERIOD=${TRAFFIC_PERIOD:-0.3}
+CRASH_STARTS=${CRASH_STARTS:-}
+TRAFFIC_CLIENT=${TRAFFIC_CLIENT:-}
+if [ "$TRAFFIC" = 1 ] && [ -z "$TRAFFIC_CLIENT" ]; then
+    for build in test test-gcc; do
+        TRAFFIC_CLIENT=$TREE/build/$build/tests/session/login/tessaly-session-client
+        [ -x "$TRAFFIC_CLIENT" ] && break
+    done
+fi
 SERVICE=${TESSALY_SERVICE_PROGRAM:-$TREE/build/run/tests/servers/tessaly-service}
 PROGRAM=$BUNDLE/Contents/MacOS/Tessaly
 SIGNIN_PROGRAM=$SIGNIN/Contents/MacOS/Tessaly
 for tool in Xvfb openbox xdotool taskset bc gdb; do
     command -v $tool >/dev/null || { echo "coldstart_loop: $tool is missing" >&2; exit 2; }
 done
-for program in "$PROGRAM" "$SIGNIN_PROGRAM" "$SERVICE"; do
+for program in "$PROGRAM" "$SIGNIN_PROGRAM" "$SERVICE" ${TRAFFIC_CLIENT:+"$TRAFFIC_CLIENT"}; do
     [ -x "$program" ] || { echo "coldstart_loop: $program is not built" >&2; exit 2; }
 done
 OUT=${OUT:-$(mktemp -d /tmp/coldstart-loop.XXXXXX)}
@@ -70,6 +100,17 @@ OUT=$(cd "$OUT" && pwd)
 WORK=$OUT/account
 DATA=$WORK/data
 mkdir -p "$DATA"
+
+# Where the kernel writes a core: a relative pattern in the crashed program's working
+# directory, which the program makes its data folder; an absolute one in its own folder; a
+# pipe hands it to a program, and the loop cannot keep it.
+CORE_PATTERN=$(cat /proc/sys/kernel/core_pattern 2>/dev/null || echo core)
+CORE_DIRS=("$DATA")
+case "$CORE_PATTERN" in
+"|"*) echo "coldstart_loop: core_pattern hands cores to ${CORE_PATTERN#|}: none is kept here" >&2 ;;
+/*) CORE_DIRS+=("$(dirname "$CORE_PATTERN")") ;;
+esac
+CORE_PREFIX=$(basename "${CORE_PATTERN%%\%*}")
 
 # Which sanitizer the program carries: its runtime is linked into the program.
 SANITIZER=none
@@ -85,8 +126,10 @@ CURRENT=""
 program_pid() { [ -z "$CURRENT" ] || pgrep -n -f "^$CURRENT -workdir $DATA/" || true; }
 PIDS=()
 RUN=""
+TICKER=""
 cleanup() {
     local program
+    [ -z "$TICKER" ] || kill "$TICKER" 2>/dev/null || true
     program=$(program_pid)
     [ -z "$program" ] || kill "$program" 2>/dev/null || true
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -158,6 +201,67 @@ stop_program() {
     RUN=""
 }
 
+# The cores a start left (ELF core files named as core_pattern names them, newer than the
+# start's mark) move into its folder, one name each, so that a later one overwrites none.
+is_core() {
+    local head
+    head=$(od -An -tx1 -N18 "$1" 2>/dev/null | tr -d ' \n')
+    [ "${head:0:8}" = 7f454c46 ] && [ "${head:32:4}" = 0400 ] # ELF, of type "core"
+}
+keep_cores() { # start folder, mark file; prints how many
+    local dir=$1 mark=$2 kept=0 core name
+    for core in $(find "${CORE_DIRS[@]}" "$dir" -maxdepth 1 -type f -newer "$mark" \
+        \( -name 'core' -o -name 'core.*' -o -name "$CORE_PREFIX*" \) \
+        ! -name '*.stacks.txt' 2>/dev/null | sort -u); do
+        is_core "$core" || continue
+        name=$dir/$(basename "$core")
+        if [ "$core" != "$name" ]; then
+            [ ! -e "$name" ] || name=$name.$(date +%s%N)
+            mv "$core" "$name"
+        fi
+        gdb -batch -ex 'thread apply all bt' "$PROGRAM" "$name" >"$name.stacks.txt" 2>&1 || true
+        kept=$((kept + 1))
+    done
+    echo $kept
+}
+
+# ---- Traffic: a second account's client, driven line by line (--traffic).
+TICKS=0
+GROUP=""
+traffic_tick() {
+    local t=$TICKS
+    TICKS=$((TICKS + 1))
+    if [ $((t % 2)) = 0 ]; then
+        echo "send u1001 traffic-$t traffic $t" >&6
+    else
+        echo "send $GROUP traffic-$t traffic in the group $t" >&6
+    fi
+    case $((t % 6)) in
+    1) echo "group-set $GROUP name Traffic $t" >&6 ;; # the service takes 15 characters at most
+    3) echo "kick $GROUP u1003" >&6 ;;
+    5) echo "invite $GROUP u1003" >&6 ;;
+    esac
+}
+# One tick every TRAFFIC_PERIOD seconds until killed; the count of all ticks made so far is
+# left in $OUT/ticks for the loop, which goes on from there.
+traffic_ticker() {
+    trap 'echo $TICKS >"$OUT/ticks"; exit 0' TERM
+    while :; do
+        traffic_tick
+        echo $TICKS >"$OUT/ticks"
+        sleep "$TRAFFIC_PERIOD"
+    done
+}
+wait_traffic() { # text, seconds: waits for a line of the client's that starts with the text
+    local start
+    start=$(date +%s)
+    until grep -q "^$1" "$OUT/traffic.out" 2>/dev/null; do
+        [ $(($(date +%s) - start)) -lt "$2" ] || return 1
+        kill -0 "$TRAFFIC_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+}
+
 # ---- The account: seeded, then signed in once through the window.
 mkfifo "$OUT/service-input"
 exec 5<>"$OUT/service-input"
@@ -171,6 +275,24 @@ until grep -qx ready "$OUT/service.out" 2>/dev/null; do
     sleep 0.1
 done
 PASSWORD=$(awk '$1 == "account" && $2 == "u1001" {print $3; exit}' "$OUT/service.out")
+
+if [ "$TRAFFIC" = 1 ]; then
+    mkfifo "$OUT/traffic-input"
+    exec 6<>"$OUT/traffic-input"
+    "$TRAFFIC_CLIENT" "$WORK/deployment.ini" "$OUT/traffic-peer" <"$OUT/traffic-input" \
+        >"$OUT/traffic.out" 2>"$OUT/traffic.err" 5>&- 6>&- &
+    TRAFFIC_PID=$!
+    PIDS+=($TRAFFIC_PID)
+    wait_traffic ready 120 || { echo "coldstart_loop: the traffic client found no server" >&2; exit 1; }
+    echo "password u1002 $(awk '$1 == "account" && $2 == "u1002" {print $3; exit}' \
+        "$OUT/service.out")" >&6
+    wait_traffic online 300 || { echo "coldstart_loop: the traffic client is not online" >&2; exit 1; }
+    GROUP=u1002_$(date +%s%3N)
+    echo "group $GROUP u1001,u1003 Traffic" >&6
+    wait_traffic "group-created 0" 120 ||
+        { echo "coldstart_loop: the traffic client made no group" >&2; exit 1; }
+    echo "traffic: u1002 writes to u1001 and to the group $GROUP (u1001, u1002, u1003)"
+fi
 
 CURRENT=$SIGNIN_PROGRAM
 start_program "$OUT/signin.out"
@@ -196,6 +318,21 @@ echo "account: $CONTACTS contacts, $CHATS chats, signed in by $SIGNIN_PROGRAM"
 # ---- The cold starts.
 CURRENT=$PROGRAM
 SUPP=$TREE/bench/coldstart_tsan.supp
+# ThreadSanitizer reads its stacks with the first llvm-symbolizer on PATH, else with addr2line,
+# which names no inlined frame: the frames of Qt's queued calls, which the suppressions name,
+# are all inlined. So the loop names an llvm-symbolizer itself (PATH's, else the newest of
+# /usr/lib/llvm-*), unless TSAN_OPTIONS names one.
+SYMBOLIZER=""
+if [ "$SANITIZER" = thread ] && [[ "${TSAN_OPTIONS:-}" != *external_symbolizer_path=* ]]; then
+    SYMBOLIZER=$(command -v llvm-symbolizer ||
+        find /usr/lib/llvm-*/bin -name llvm-symbolizer 2>/dev/null | sort -V | tail -1 || true)
+    if [ -n "$SYMBOLIZER" ]; then
+        echo "symbolizer: $(realpath "$SYMBOLIZER")"
+    else
+        echo "coldstart_loop: no llvm-symbolizer: addr2line reads the reports, and the" \
+            "suppressions of queued calls do not hold" >&2
+    fi
+fi
 clean=0
 kept=0
 loop_start=$(now)
@@ -206,6 +343,12 @@ for i in $(seq 1 "$STARTS"); do
     # A crash of an earlier start left its dump with that start's folder: the next start
     # must not count it (four starts in a row that find dumps wipe the data folder).
     rm -rf "$DATA/zdata/dumps/completed" "$DATA/zdata/crashCount.log"
+    touch "$DIR/.mark"
+    ticks=0
+    if [ "$TRAFFIC" = 1 ]; then
+        for _ in $(seq 1 "$TRAFFIC_BURST"); do traffic_tick; done
+        ticks=$TRAFFIC_BURST
+    fi
     started=$(now)
     (
         cd "$DIR"
@@ -216,21 +359,46 @@ for i in $(seq 1 "$STARTS"); do
         thread)
             # Not the lock libX11 still holds when the window's display is closed at the end:
             # the sanitizer of clang 14 hung in that report, and the program with it.
-            export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$DIR/tsan:suppressions=$SUPP:history_size=4:second_deadlock_stack=1:report_destroy_locked=0"
+            export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$DIR/tsan:suppressions=$SUPP:history_size=4:second_deadlock_stack=1:report_destroy_locked=0${SYMBOLIZER:+:external_symbolizer_path=$SYMBOLIZER}"
             ;;
         address)
             export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$DIR/asan:detect_leaks=0:strict_string_checks=0:abort_on_error=1"
             export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$DIR/ubsan:print_stacktrace=1:halt_on_error=1"
             ;;
         esac
-        exec taskset -c "$CORES" "$TREE/scripts/with-service" --service "$WORK/deployment.ini" \
+        # Not the shell's last command, which it would run in its place: the shell of the
+        # start tells a crash in the start's output, not in the loop's.
+        taskset -c "$CORES" "$TREE/scripts/with-service" --service "$WORK/deployment.ini" \
             "$CURRENT" -workdir "$DATA/"
+        exit $?
     ) >"$DIR/program.out" 2>&1 &
     RUN=$!
+    if [ "$TRAFFIC" = 1 ]; then
+        echo $TICKS >"$OUT/ticks"
+        traffic_ticker &
+        TICKER=$!
+    fi
     reached=0
+    crashed=0
     if wait_log "stored contacts loaded." "$WAIT" && wait_log "online." "$WAIT"; then
         reached=1
-        sleep "$SETTLE"
+        if [[ " $CRASH_STARTS " == *" $i "* ]]; then
+            # The proof of the core road: a crash the loop must keep.
+            kill -SEGV "$(program_pid)" 2>/dev/null || true
+            crashed=1
+            # Writing the core takes a while; the program is gone once it is written.
+            for _ in $(seq 1 600); do [ -n "$(program_pid)" ] || break; sleep 0.1; done
+        else
+            sleep "$SETTLE"
+        fi
+    fi
+    if [ -n "$TICKER" ]; then
+        kill "$TICKER" 2>/dev/null || true
+        wait "$TICKER" 2>/dev/null || true
+        TICKER=""
+        before=$TICKS
+        TICKS=$(cat "$OUT/ticks")
+        ticks=$((ticks + TICKS - before))
     fi
     alive=0
     [ -n "$(program_pid)" ] && alive=1
@@ -240,32 +408,37 @@ for i in $(seq 1 "$STARTS"); do
     reports=$(find "$DIR" -maxdepth 1 \( -name 'tsan.*' -o -name 'asan.*' -o -name 'ubsan.*' \) |
         wc -l)
     dumps=$(find "$DATA/zdata/dumps/completed" -name '*.dmp' 2>/dev/null | wc -l)
-    cores=$(find "$DIR" -maxdepth 1 -name 'core*' -type f | wc -l)
+    cores=$(keep_cores "$DIR" "$DIR/.mark")
+    traffic=""
+    [ "$TRAFFIC" = 1 ] && traffic=", $ticks ticks of traffic"
     if [ $reached = 1 ] && [ $alive = 1 ] && [ $HUNG = 0 ] && [ "$STATUS" = 0 ] &&
         [ "$reports" = 0 ] && [ "$dumps" = 0 ] && [ "$cores" = 0 ]; then
         clean=$((clean + 1))
         rm -rf "$DIR"
-        printf 'start %d: clean (%.1f s)\n' "$i" "$took"
+        printf 'start %d: clean (%.1f s%s)\n' "$i" "$took" "$traffic"
         continue
     fi
     kept=$((kept + 1))
     cp -r "$DATA/DebugLogs" "$DIR/" 2>/dev/null || true
     [ "$dumps" = 0 ] || cp "$DATA"/zdata/dumps/completed/*.dmp "$DIR/" 2>/dev/null || true
-    for core in $(find "$DIR" -maxdepth 1 -name 'core*' -type f); do
-        gdb -batch -ex 'thread apply all bt' "$PROGRAM" "$core" >"$core.stacks.txt" 2>&1 || true
-    done
     why="exit $STATUS"
     [ $reached = 1 ] || why="$why, did not reach the stored contacts and online"
     [ $alive = 1 ] || why="$why, ended before it was stopped"
     [ $HUNG = 0 ] || why="$why, still running $STOP_WAIT s after Ctrl+C (killed)"
     [ "$reports" = 0 ] || why="$why, $reports sanitizer report(s)"
     [ "$dumps" = 0 ] || why="$why, a crash dump"
-    [ "$cores" = 0 ] || why="$why, a core file"
-    printf 'start %d: NOT CLEAN (%s; %.1f s), kept in %s\n' "$i" "$why" "$took" "$DIR"
+    [ $crashed = 0 ] || why="$why, sent SIGSEGV (CRASH_STARTS)"
+    [ "$cores" = 0 ] || why="$why, $cores core file(s) with their stacks"
+    printf 'start %d: NOT CLEAN (%s; %.1f s%s), kept in %s\n' "$i" "$why" "$took" "$traffic" "$DIR"
 done
 total=$(echo "$(now) - $loop_start" | bc)
-printf '%d of %d cold starts ran clean (%s, sanitizer: %s), %d kept; %.0f s in all, %.1f s a start\n' \
-    "$clean" "$STARTS" "$PROGRAM" "$SANITIZER" "$kept" "$total" "$(echo "$total / $STARTS" | bc -l)"
+with=""
+if [ "$TRAFFIC" = 1 ]; then
+    with=", with traffic: $TICKS ticks, $(grep -c '^sent .* 0 ' "$OUT/traffic.out" || true) messages confirmed"
+fi
+printf '%d of %d cold starts ran clean (%s, sanitizer: %s%s), %d kept; %.0f s in all, %.1f s a start\n' \
+    "$clean" "$STARTS" "$PROGRAM" "$SANITIZER" "$with" "$kept" "$total" \
+    "$(echo "$total / $STARTS" | bc -l)"
 echo "output: $OUT"
 [ "$clean" = "$STARTS" ]
 exit

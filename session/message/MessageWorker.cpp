@@ -1,5 +1,6 @@
 #include "session/message/MessageWorker.h"
 
+#include "core/threadhandoff.h"
 #include "session/message/ChatMessage.h"
 
 #include <QDomDocument>
@@ -128,8 +129,14 @@ void MessageWorker::handleOwnDocument(const QDomDocument &document) {
 
 void MessageWorker::release(QVector<QSharedPointer<ChatMessage>> messages) {
     // The call object holds them, and goes on the worker thread once it has run there.
+    ThreadHandOff::handOver(this);
     QMetaObject::invokeMethod(
-        this, [held = std::move(messages)] { Q_UNUSED(held) }, Qt::QueuedConnection);
+        this,
+        [this, held = std::move(messages)] {
+            Q_UNUSED(held)
+            ThreadHandOff::takeOver(this);
+        },
+        Qt::QueuedConnection);
 }
 
 void MessageWorker::onHandleChatDocument(QDomDocument document) {

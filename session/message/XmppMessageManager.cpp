@@ -3,6 +3,7 @@
 #include "core/freedmemory.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "core/threadhandoff.h"
 #include "protocol/AckMessage.h"
 #include "protocol/JidNames.h"
 #include "protocol/ServerOrigin.h"
@@ -109,9 +110,11 @@ bool XmppMessageManager::sendMessage(JxMessage *message,
     if (QThread::currentThread() != thread()) {
         // The tables and the stream belong to the manager's thread: a send from another
         // thread (delivery receipts stored by a history pull) is carried over there.
+        ThreadHandOff::handOver(message);
         QMetaObject::invokeMethod(
             this,
             [this, message, handler, timeout, retries] {
+                ThreadHandOff::takeOver(message);
                 (void)sendOnOwnThread(message, handler, timeout, retries);
             },
             Qt::QueuedConnection);

@@ -86,12 +86,12 @@ void Bot::setPushState(bool v) {
 }
 
 void Bot::setLastMessage(const QString &v) {
-    _lastMessage = v;
+    _lastMessage.set(v);
     writeProperty("lastMessage", v);
 }
 
 void Bot::setFirstUnreadMessage(const QString &v) {
-    _firstUnreadMessage = v;
+    _firstUnreadMessage.set(v);
     writeProperty("firstUnreadMessage", v);
 }
 
@@ -180,11 +180,11 @@ QString Bot::toString() const {
            _titleImgKey + QStringLiteral(",_description:") + _description +
            QStringLiteral(", _manager:") + _manager + QStringLiteral(", _menus_json_data:") +
            _menuITemsJsonData + QStringLiteral(", _push_state:") +
-           QString::number(int(_pushState)) + QStringLiteral(", _lastMsgUid:") + _lastMessage +
-           QStringLiteral(", _firstUnreadMessage:") + _firstUnreadMessage +
-           QStringLiteral(", _firstSeqNo:") + QString::number(_firstSeqNo) +
-           QStringLiteral(", _displayNameChars:") + _displayNameChars +
-           QStringLiteral(", _nickNameChars:") + _nicknameChars +
+           QString::number(int(_pushState)) + QStringLiteral(", _lastMsgUid:") +
+           _lastMessage.get() + QStringLiteral(", _firstUnreadMessage:") +
+           _firstUnreadMessage.get() + QStringLiteral(", _firstSeqNo:") +
+           QString::number(_firstSeqNo) + QStringLiteral(", _displayNameChars:") +
+           _displayNameChars + QStringLiteral(", _nickNameChars:") + _nicknameChars +
            QStringLiteral(", _screen_shot_punish:") + QString::number(int(_screenshotPunish)) +
            QStringLiteral(", _versionCode:") + QString::number(_versioncode) +
            QStringLiteral(", _create_time:") + QString::number(_createTime) +

@@ -4,6 +4,7 @@
 // input. Its information carries a version code; a merge takes only the same bot at the
 // same or a newer version.
 
+#include "core/lockedvalue.h"
 #include "session/peer/Peer.h"
 
 #include <QList>
@@ -69,9 +70,9 @@ public:
     void setMenuITemsJsonData(const QString &v);
     bool pushState() const override { return _pushState; }
     void setPushState(bool v);
-    QString lastMessage() const override { return _lastMessage; }
+    QString lastMessage() const override { return _lastMessage.get(); }
     void setLastMessage(const QString &v) override;
-    QString firstUnreadMessage() const override { return _firstUnreadMessage; }
+    QString firstUnreadMessage() const override { return _firstUnreadMessage.get(); }
     void setFirstUnreadMessage(const QString &v) override;
     int firstSeqNo() const override { return _firstSeqNo; }
     void setFirstSeqNo(int v) override;
@@ -109,8 +110,9 @@ private:
     QString _menuITemsJsonData;
     bool _pushState = true;
     bool _pushStateSet = false;
-    QString _lastMessage;
-    QString _firstUnreadMessage;
+    // Chain heads: the chat list's workers read them while the window's thread moves them.
+    LockedValue<QString> _lastMessage;
+    LockedValue<QString> _firstUnreadMessage;
     int _firstSeqNo = 0;
     quint64 _versioncode = 0;
     quint64 _createTime = 0;

@@ -51,12 +51,12 @@ void Channel::setTitleImgKey(const QString &v) {
 }
 
 void Channel::setLastMessage(const QString &v) {
-    _lastMessage = v;
+    _lastMessage.set(v);
     writeProperty("lastMessage", v);
 }
 
 void Channel::setFirstUnreadMessage(const QString &v) {
-    _firstUnreadMessage = v;
+    _firstUnreadMessage.set(v);
     writeProperty("firstUnreadMessage", v);
 }
 
@@ -147,8 +147,8 @@ QString Channel::toString() const {
            QStringLiteral(", _title_img_key:") + _titleImgKey + QStringLiteral(", _push_state:") +
            QString::number(int(_pushState)) + QStringLiteral(", _screen_shot_punish:") +
            QString::number(int(_screenshotPunish)) + QStringLiteral(", _lastMsgUid:") +
-           _lastMessage + QStringLiteral(", _firstUnreadMessage:") + _firstUnreadMessage +
-           QStringLiteral(", _displayNameChars:") + _displayNameChars +
+           _lastMessage.get() + QStringLiteral(", _firstUnreadMessage:") +
+           _firstUnreadMessage.get() + QStringLiteral(", _displayNameChars:") + _displayNameChars +
            QStringLiteral(", _firstSeqNo:") + QString::number(_firstSeqNo);
 }
 

@@ -3,6 +3,7 @@
 // A channel: an account through which an organisation publishes articles. Its title image
 // is its avatar.
 
+#include "core/lockedvalue.h"
 #include "session/peer/Peer.h"
 
 namespace wire {
@@ -45,9 +46,9 @@ public:
     void setDescription(const QString &v);
     QString titleImgKey() const { return _titleImgKey; }
     void setTitleImgKey(const QString &v);
-    QString lastMessage() const override { return _lastMessage; }
+    QString lastMessage() const override { return _lastMessage.get(); }
     void setLastMessage(const QString &v) override;
-    QString firstUnreadMessage() const override { return _firstUnreadMessage; }
+    QString firstUnreadMessage() const override { return _firstUnreadMessage.get(); }
     void setFirstUnreadMessage(const QString &v) override;
     const QString &organization() const { return _organization; }
     void setOrganization(const QString &v);
@@ -95,8 +96,9 @@ private:
     bool _pushState = true;
     bool _pushStateSet = false;
     Switch _screenshotPunish = Off;
-    QString _lastMessage;
-    QString _firstUnreadMessage;
+    // Chain heads: the chat list's workers read them while the window's thread moves them.
+    LockedValue<QString> _lastMessage;
+    LockedValue<QString> _firstUnreadMessage;
     QString _displayNameChars;
     int _firstSeqNo = 0;
     QString _nicknameChars;

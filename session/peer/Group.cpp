@@ -100,7 +100,8 @@ void Group::setMembers(const QStringList &v) {
     bool changed = false;
     if (_avatar.isEmpty()) {
         QStringList added = v;
-        for (const QString &old : qAsConst(_members)) {
+        const QStringList before = _members.get();
+        for (const QString &old : before) {
             if (!added.contains(old)) {
                 changed = true;
                 break;
@@ -109,7 +110,7 @@ void Group::setMembers(const QStringList &v) {
         }
         if (!changed && !added.isEmpty()) changed = true;
     }
-    _members = v;
+    _members.set(v);
     writeProperty("members", v);
     if (changed) {
         resetComposedPhoto();
@@ -155,12 +156,12 @@ void Group::setOrvoIdSearchable(bool v) {
 }
 
 void Group::setLastMessage(const QString &v) {
-    _lastMessage = v;
+    _lastMessage.set(v);
     writeProperty("lastMessage", v);
 }
 
 void Group::setFirstUnreadMessage(const QString &v) {
-    _firstUnreadMessage = v;
+    _firstUnreadMessage.set(v);
     writeProperty("firstUnreadMessage", v);
 }
 
@@ -396,7 +397,7 @@ bool Group::parse(const wire::MucRoomUpdateInfo &info) {
     if (info.has_screenshot_punish())
         setScreenshotPunish(switchEnumByBool(info.screenshot_punish()));
 
-    QStringList members = _members;
+    QStringList members = _members.get();
     QVariantMap nicks = _memberNicks;
     auto addOrUpdate = [&](const wire::MucMemberInfo &m) {
         if (!m.has_username() || m.username().empty()) return;
@@ -469,25 +470,26 @@ PeerImagePtr Group::_groupDefAssambleAvatar() { return compose(false); }
 PeerImagePtr Group::compose(bool force) {
     PeerEnvironment *env = peerEnvironment();
     if (!env) return PeerImagePtr();
-    if (_members.isEmpty()) return env->groupDefAvatar();
+    const QStringList members = _members.get();
+    if (members.isEmpty()) return env->groupDefAvatar();
     PeerLookup *lookup = peerLookup();
     auto userOf = [lookup](const QString &member) {
         return lookup ? lookup->user(member) : nullptr;
     };
-    if (_members.size() == 1) {
+    if (members.size() == 1) {
         _photoComplete = true;
-        User *user = userOf(_members.first());
+        User *user = userOf(members.first());
         PeerImage *photo = user ? user->photo() : nullptr;
         return photo ? user->photoHandle() : env->groupDefAvatar();
     }
 
-    const int n = qMin(kMaxDrawn, _members.size());
+    const int n = qMin(kMaxDrawn, members.size());
     QStringList difference = _photoMemberNames;
     _photoMemberNames.clear();
     int loaded = 0;
     QVector<PeerImagePtr> photos(n);
     for (int k = 0; k < n; ++k) {
-        const QString &member = _members.at(k);
+        const QString &member = members.at(k);
         User *user = userOf(member);
         if (!user) continue;
         PeerImage *photo = user->photo();
@@ -565,15 +567,16 @@ QString Group::toString() const {
            _createTime + QStringLiteral(", creator ") + _creator + QStringLiteral(", owner ") +
            _owner + QStringLiteral(", security ") + truthByBool(_security) +
            QStringLiteral(", avatar ") + _avatar + QStringLiteral(", news ") + _news +
-           QStringLiteral(", members ") + stringByList(_members) + QStringLiteral(", focusList ") +
-           stringByList(_focusList) + QStringLiteral(", memberNicks ") + stringByMap(_memberNicks) +
+           QStringLiteral(", members ") + stringByList(_members.get()) +
+           QStringLiteral(", focusList ") + stringByList(_focusList) +
+           QStringLiteral(", memberNicks ") + stringByMap(_memberNicks) +
            QStringLiteral(", pushState ") + stateByBool(_pushState) +
            QStringLiteral(", screenshotPunish ") + switchVCardStringByEnum(_screenshotPunish) +
            QStringLiteral(", voiceState ") + truthByBool(_voiceState) +
            QStringLiteral(", forbiddenState ") + truthByBool(_forbiddenState) +
            QStringLiteral(", orvoIdSearchable ") + switchByBool(_orvoIdSearchable) +
-           QStringLiteral(", lastMessage ") + _lastMessage +
-           QStringLiteral(", firstUnreadMessage ") + _firstUnreadMessage +
+           QStringLiteral(", lastMessage ") + _lastMessage.get() +
+           QStringLiteral(", firstUnreadMessage ") + _firstUnreadMessage.get() +
            QStringLiteral(", lastAttention ") + _lastAttention + QStringLiteral(", lastAT ") +
            _lastAT + QStringLiteral(", groupPublicSwitchstate ") +
            truthByBool(_groupPublicSwitchState) + QStringLiteral(", _memberSendTopMessage ") +

@@ -6,6 +6,7 @@
 // circular photos of up to five members; a group whose member list is hidden from the own
 // user never shows member photos.
 
+#include "core/lockedvalue.h"
 #include "session/peer/Peer.h"
 
 #include <QJsonObject>
@@ -74,11 +75,13 @@ public:
     void setAvatar(const QString &v);
     const QString &news() const { return _news; }
     void setNews(const QString &v);
-    QStringList members() const { return _members; }
+    QStringList members() const { return _members.get(); }
     // A member added or removed (not a reordering) recomposes the picture of a group
     // without one of its own.
     void setMembers(const QStringList &v);
-    bool containsMember(const QString &member) const { return _members.contains(member); }
+    bool containsMember(const QString &member) const {
+        return _members.with([&member](const QStringList &m) { return m.contains(member); });
+    }
     QStringList focusList() const { return _focusList; }
     void setFocusList(const QStringList &v);
     QVariantMap memberNicks() const { return _memberNicks; }
@@ -91,9 +94,9 @@ public:
     void setForbiddenState(bool v);
     bool orvoIdSearchable() const { return _orvoIdSearchable; }
     void setOrvoIdSearchable(bool v);
-    QString lastMessage() const override { return _lastMessage; }
+    QString lastMessage() const override { return _lastMessage.get(); }
     void setLastMessage(const QString &v) override;
-    QString firstUnreadMessage() const override { return _firstUnreadMessage; }
+    QString firstUnreadMessage() const override { return _firstUnreadMessage.get(); }
     void setFirstUnreadMessage(const QString &v) override;
     QString lastAttention() const { return _lastAttention; }
     void setLastAttention(const QString &v);
@@ -171,15 +174,17 @@ private:
     bool _security = true;
     QString _avatar;
     QString _news;
-    QStringList _members;
+    // Read by the chat list's workers and message checks while a sync answer replaces it.
+    LockedValue<QStringList> _members;
     QStringList _focusList;
     QVariantMap _memberNicks;
     bool _pushState = true;
     bool _voiceState = false;
     bool _forbiddenState = false;
     bool _orvoIdSearchable = true;
-    QString _lastMessage;
-    QString _firstUnreadMessage;
+    // Chain heads: the chat list's workers read them while the window's thread moves them.
+    LockedValue<QString> _lastMessage;
+    LockedValue<QString> _firstUnreadMessage;
     QString _lastAttention;
     QString _lastAT;
     QVariantMap _memberLastMessages;

@@ -13,7 +13,9 @@
 // Threads: peers live on the user-interface thread, except that the registry may make and
 // load one on the pulled-history thread; what such a load would tell the user interface
 // (name and photo changes) is queued to the user-interface thread. The older-history flag
-// is atomic: the pulled-history thread clears it.
+// is atomic: the pulled-history thread clears it. What the chat list's workers read of a
+// peer while the window's thread changes it (the chain heads, the unread count, a group's
+// members) is atomic or a value with a lock of its own (core/lockedvalue.h).
 
 #include "session/peer/PeerEnvironment.h"
 #include "storage/persistentobject.h"
@@ -99,12 +101,15 @@ public:
     QSharedPointer<PeerNameText> dialogName();
     TextLinkPtr link() const { return _link; }
 
-    quint32 unreadNumber() const { return _unreadNumber; }
-    void setUnreadNumber(quint32 number) { _unreadNumber = number; }
-    void increaseUnreadNumber() { ++_unreadNumber; }
+    // Atomic: the chat list's workers read it while the window's thread counts.
+    quint32 unreadNumber() const { return _unreadNumber.load(std::memory_order_relaxed); }
+    void setUnreadNumber(quint32 number) { _unreadNumber.store(number, std::memory_order_relaxed); }
+    void increaseUnreadNumber() { _unreadNumber.fetch_add(1, std::memory_order_relaxed); }
     // Never below zero.
     void decreaseUnreadNumber() {
-        if (_unreadNumber > 0) --_unreadNumber;
+        quint32 n = _unreadNumber.load(std::memory_order_relaxed);
+        while (n > 0 && !_unreadNumber.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+        }
     }
 
     quint64 currentCapacity() const { return _currentCapacity; }
@@ -175,7 +180,7 @@ private:
     QString _avatarBeforeLoad;
     QSharedPointer<PeerNameText> _nameText;
     TextLinkPtr _link;
-    quint32 _unreadNumber = 0;
+    std::atomic<quint32> _unreadNumber{0};
     std::atomic<bool> _requestOldHistory{false};
     quint64 _currentCapacity = 0;
     quint64 _maxCapacity = 0;

@@ -201,12 +201,12 @@ void User::setShowPhone(Switch v) {
 }
 
 void User::setLastMessage(const QString &v) {
-    _lastMessage = v;
+    _lastMessage.set(v);
     writeProperty("lastMessage", v);
 }
 
 void User::setFirstUnreadMessage(const QString &v) {
-    _firstUnreadMessage = v;
+    _firstUnreadMessage.set(v);
     writeProperty("firstUnreadMessage", v);
 }
 
@@ -601,11 +601,12 @@ QString User::toString() const {
            platformStringByEnum(_appPlt) + QStringLiteral(", showPhone ") +
            switchVCardStringByEnum(_showPhone) + QStringLiteral(", screenshotPunish ") +
            switchVCardStringByEnum(_screenshotPunish) + QStringLiteral(", lastMessage ") +
-           _lastMessage + QStringLiteral(", firstUnreadMessage ") + _firstUnreadMessage +
-           QStringLiteral(", publicSwitch ") + switchStringByBoolean(_publicSwitch) +
-           QStringLiteral(", unreadNumber ") + QString::number(unreadNumber()) +
-           QStringLiteral(", sortNumber:") + QString::number(double(_sortNumber), 'g', 6) +
-           QStringLiteral(", _firstSeqNo:") + QString::number(_firstSeqNo);
+           _lastMessage.get() + QStringLiteral(", firstUnreadMessage ") +
+           _firstUnreadMessage.get() + QStringLiteral(", publicSwitch ") +
+           switchStringByBoolean(_publicSwitch) + QStringLiteral(", unreadNumber ") +
+           QString::number(unreadNumber()) + QStringLiteral(", sortNumber:") +
+           QString::number(double(_sortNumber), 'g', 6) + QStringLiteral(", _firstSeqNo:") +
+           QString::number(_firstSeqNo);
 }
 
 QString User::userTypeStringByEnum(UserType type) {

@@ -6,6 +6,7 @@
 // needs them; one that could not be stored is handed to the key store whenever it changes.
 // Display names and lower-case pinyin search keys are derived here.
 
+#include "core/lockedvalue.h"
 #include "session/peer/Peer.h"
 
 namespace wire {
@@ -96,9 +97,9 @@ public:
     void setAppPlt(Platform v);
     Switch showPhone() const { return _showPhone; }
     void setShowPhone(Switch v);
-    QString lastMessage() const override { return _lastMessage; }
+    QString lastMessage() const override { return _lastMessage.get(); }
     void setLastMessage(const QString &v) override;
-    QString firstUnreadMessage() const override { return _firstUnreadMessage; }
+    QString firstUnreadMessage() const override { return _firstUnreadMessage.get(); }
     void setFirstUnreadMessage(const QString &v) override;
     Switch screenshotPunish() const override { return _screenshotPunish; }
     void setScreenshotPunish(Switch v);
@@ -226,8 +227,9 @@ private:
     QString _appVer;
     Platform _appPlt = iOS;
     Switch _showPhone = NoSet;
-    QString _lastMessage;
-    QString _firstUnreadMessage;
+    // Chain heads: the chat list's workers read them while the window's thread moves them.
+    LockedValue<QString> _lastMessage;
+    LockedValue<QString> _firstUnreadMessage;
     Switch _screenshotPunish = NoSet;
     bool _publicSwitch = true;
     QString _department;

@@ -107,6 +107,57 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(peerData()->user("u1")->nickname(), QStringLiteral("Nick u1"));
     }
+
+    // A start with traffic: the window's thread moves the chain heads as messages come,
+    // counts unread ones and takes a group's members from a sync answer, while a chat list's
+    // worker reads them as the dialog pages and the message checks do. A Qt string or list
+    // read while another thread assigns it can take a reference to the buffer the
+    // assignment frees: under AddressSanitizer that is a report (on two cores or more, where
+    // the threads run at once).
+    void windowWritesBesideWorkerReads() {
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        Peers *peers = peerData();
+        User *contact = peers->user("u2");
+        Group *group = peers->group("u1_1");
+        QVERIFY(contact && group);
+        // In memory only: written through to the database each change would be so slow that
+        // the reads seldom meet one.
+        contact->setAutoSave(false);
+        group->setAutoSave(false);
+        constexpr int kWrites = 20000;
+        std::atomic<bool> done{false};
+        QString wrong; // the worker's finding, read once it is joined
+        QThread *worker = QThread::create([&] {
+            const auto named = [](const QString &uid, QChar kind) {
+                return uid.isEmpty() || (uid.startsWith(kind) && uid.size() > 1);
+            };
+            for (int round = 0; (!done.load() || round == 0) && wrong.isEmpty(); ++round) {
+                if (!named(peers->storedLastMessage("u2"), 'm')) wrong = "contact's last message";
+                if (!named(peers->peer("u1_1")->lastMessage(), 'g')) wrong = "group's last message";
+                if (!named(contact->firstUnreadMessage(), 'f')) wrong = "first unread message";
+                if (!peers->hasValidPeer("u1_1", "u2", 1)) wrong = "a member taken for a stranger";
+                if (group->members().size() != 3) wrong = "members";
+                if (contact->unreadNumber() > quint32(kWrites)) wrong = "unread count";
+                if (round % 64 == 0) (void)messageData()->dialogPages(true, 1, 1);
+            }
+        });
+        worker->start();
+        const QStringList members[] = {{"u1", "u2", "u3"}, {"u1", "u2", "u4"}};
+        for (int i = 0; i < kWrites; ++i) {
+            contact->setLastMessage(QStringLiteral("m%1").arg(i));
+            contact->setFirstUnreadMessage(QStringLiteral("f%1").arg(i));
+            group->setLastMessage(QStringLiteral("g%1").arg(i));
+            group->setMembers(members[i % 2]);
+            contact->setUnreadNumber(quint32(i));
+        }
+        done = true;
+        QVERIFY(worker->wait(120000));
+        delete worker;
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(peers->storedLastMessage("u2"), QStringLiteral("m%1").arg(kWrites - 1));
+        QCOMPARE(group->members(), members[(kWrites - 1) % 2]);
+    }
 };
 
 QTEST_GUILESS_MAIN(RegistryThreadsTest)
