@@ -557,10 +557,6 @@ private slots:
         QTest::newRow("today: the time") << wed << QDateTime(wed, QTime(7, 5)) << true << "07:05";
         QTest::newRow("same week: weekday")
             << wed << QDateTime(QDate(2026, 3, 2), QTime(23, 0)) << true << "Mon";
-        // Written as on the row's day: the words leave out the year of a date near today's.
-        FakeClock clock;
-        ScopedClock useClock(&clock);
-        clock.setUnixtime(int32(QDateTime(wed, QTime(12, 0)).toSecsSinceEpoch()));
         QTest::newRow("other week, chat row: month and day")
             << wed << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << true << monthDay;
         QTest::newRow("other week, found message: the date")
