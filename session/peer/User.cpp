@@ -582,7 +582,12 @@ PeerImagePtr User::defaultPicture() const {
 }
 
 void User::updatePhoto(const QString &previousAvatar) {
+    const bool changed = previousAvatar != _avatarSrc;
     updateKeyedPhoto(previousAvatar, _avatarSrc, [this] { return defaultPicture(); });
+    // A group's composed picture tells its members apart by name only: a new photo of one
+    // of them is none of its business unless told.
+    if (changed && peerEnvironment())
+        if (PeerLookup *lookup = peerLookup()) lookup->userPhotoChanged(name());
 }
 
 QString User::toString() const {
