@@ -62,8 +62,36 @@ void CloudImageLoader::loadLocal() {
     cloudFile::notifyImageLoaded();
 }
 
+bool CloudImageLoader::done() {
+    if (_done || !_sharedLoad) return _done;
+    const bool running = fileManager()->isRegistered(_key);
+    const FileLocation location = Local::readFileLocation(locationKey(), true);
+    QByteArray bytes = location.isEmpty() ? QByteArray() : readWhole(location.fname);
+    if (!bytes.isEmpty()) {
+        _sharedLoad = false;
+        _bytes = std::move(bytes);
+        _localStatus = LocalLoaded;
+        _done = true;
+        return true;
+    }
+    if (!running) {
+        // That load ended without a file of this image: a download of its own.
+        _sharedLoad = false;
+        loadCloud();
+    }
+    return _done;
+}
+
 void CloudImageLoader::loadCloud() {
     if (_done) return;
+    if (fileManager()->isRegistered(_key)) {
+        // The manager takes one download of a key at a time: this loader's request would be
+        // dropped and never answered.
+        LOG_TAG(DebugLogLevelInfo, kTag,
+                QStringLiteral("image load (%1) waits for the load under way").arg(_key.second));
+        _sharedLoad = true;
+        return;
+    }
     QString folder = Local::userPath();
     if (folder.isEmpty()) folder = cWorkingDir() + QStringLiteral("cache/");
     const QString md5 = App::toMD5(QStringLiteral("%1_%2_%3")

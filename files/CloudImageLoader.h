@@ -3,7 +3,9 @@
 // Loads the bytes of a cloud image: from the file recorded for it when that file is still
 // there, otherwise from the cloud store into a new file of the user folder, which is then
 // recorded. The picture is decoded on first demand. Owners poll done() after the main
-// window's imageLoaded.
+// window's imageLoaded. Two pictures of one image (an article's cover in the channel and in
+// a chat it was shared to) load it once: the file manager takes one download of a key at a
+// time, so the second loader takes the file the first one records.
 
 #include "files/CloudFileCallBack.h"
 
@@ -27,7 +29,9 @@ public:
 
     void start();
 
-    bool done() const { return _done; }
+    // Also takes the file of the load of the same key that another loader runs, once it is
+    // recorded (or starts a download of its own once that load ended without one).
+    bool done();
     const QByteArray &bytes() const { return _bytes; }
     // Decoded on the first call that finds bytes; null while they cannot be decoded.
     QPixmap imagePixmap();
@@ -49,6 +53,8 @@ private:
     bool _encrypted = false;
     QString _head;
     bool _done = false;
+    // The key's download was another loader's when this one would have asked for it.
+    bool _sharedLoad = false;
     int32 _localStatus = LocalNotTried;
     QByteArray _bytes;
     QPixmap _picture;

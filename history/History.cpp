@@ -6,6 +6,7 @@
 #include "core/logs.h"
 #include "core/types.h"
 #include "history/HistoryHost.h"
+#include "history/HistoryTipsMsg.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
@@ -796,6 +797,17 @@ int History::geomResize(int width, int *ytransform, HistoryItem *resizedItem) {
     _width = width;
     _height = total;
     return _height;
+}
+
+bool History::namesChanged() {
+    _textCachedFor = nullptr;
+    ++_lastMsgVersion; // what the chat-list row laid out names the old ones
+    bool changed = false;
+    for (HistoryBlock *block : qAsConst(_blocks))
+        for (HistoryItem *item : qAsConst(block->items))
+            if (item->type() == HistoryItemTips && static_cast<HistoryTipsMsg *>(item)->recompose())
+                changed = true;
+    return changed;
 }
 
 void History::clear(bool leaveItems) {

@@ -166,6 +166,11 @@ public:
     // The block shrank by dh: the blocks after it move up.
     void blockResized(HistoryBlock *block, int dh);
 
+    // The names its texts show changed (a sender, a member named in a tip): the chat-list
+    // row's preview and the tips are composed again; true when a tip changed, whose history
+    // is then to be laid out again.
+    bool namesChanged();
+
     // The chat list's preview text of the last message and the item it was built for.
     HistoryItem *getTextCachedFor() const { return _textCachedFor; }
     void setTextCachedFor(HistoryItem *item) const { _textCachedFor = item; }

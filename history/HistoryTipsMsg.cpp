@@ -1,7 +1,9 @@
 #include "history/HistoryTipsMsg.h"
 
+#include "history/HistoryTexts.h"
 #include "session/message/Message.h"
 #include "session/registry/Messages.h"
+#include "ui/style/style_auto.h"
 
 namespace {
 
@@ -28,6 +30,16 @@ void HistoryTipsMsg::getSymbol(uint16 &symbol, bool &afterSymbol, bool &upon, in
     Q_UNUSED(x);
     Q_UNUSED(y);
     plainSymbol(symbol, afterSymbol, upon);
+}
+
+bool HistoryTipsMsg::recompose() {
+    Xmpp::Messages *messages = Xmpp::messageData();
+    const QString text = tipsText(messages ? messages->message(uuid()) : nullptr);
+    if (text.isEmpty() || text == _text.original()) return false;
+    _text.setText(st::msgServiceFont, text, _historySrvOptions);
+    _textWidth = -1;
+    initDimensions();
+    return true;
 }
 
 QString HistoryTipsMsg::selectedText(uint32 selection) const {

@@ -13,4 +13,7 @@ public:
     void getSymbol(uint16 &symbol, bool &afterSymbol, bool &upon, int x, int y) const override;
     int type() const override { return HistoryItemTips; }
     QString selectedText(uint32 selection) const override;
+    // Composes the notice again with the names as they are now (they are never stored in
+    // it); true when it reads otherwise, its dimensions then being set anew.
+    bool recompose();
 };

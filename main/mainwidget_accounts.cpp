@@ -132,7 +132,11 @@ void MainWidget::peerShownUpdated(Xmpp::Peer *peer) {
     _topBar->update();
     _history->peerUpdated(peer);
     if (History *history = App::history(peer->name())) {
-        if (history->getTextCachedFor()) history->setTextCachedFor(nullptr);
+        // Laid out again when shown, or at once when it is.
+        if (history->namesChanged()) {
+            history->setWidth(0);
+            itemResized(nullptr, false);
+        }
     }
     _dialogs->onPeerUpdated(peer);
 }

@@ -455,6 +455,21 @@ void Group::resetComposedPhoto() {
     _photoMemberNames.clear();
 }
 
+bool Group::drawsMember(const QString &member) const {
+    const int drawn = qMin(kMaxDrawn, _members.size());
+    for (int k = 0; k < drawn; ++k)
+        if (_members.at(k) == member) return true;
+    return false;
+}
+
+bool Group::memberPhotoChanged(const QString &member) {
+    if (!_avatar.isEmpty() || hiddenFromSelf() || photoIsBlank()) return false;
+    if (!drawsMember(member)) return false;
+    if (!composeInto(true)) return false;
+    announcePhotoChanged();
+    return true;
+}
+
 bool Group::hiddenFromSelf() const {
     const QString self = selfName();
     return _memberHide && self != _owner && !_managers.contains(self);

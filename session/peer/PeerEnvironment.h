@@ -73,6 +73,8 @@ class PeerLookup {
 public:
     virtual ~PeerLookup();
     virtual User *user(const QString &name) = 0;
+    // The user of that name shows another photo: the pictures drawn from it are drawn again.
+    virtual void userPhotoChanged(const QString &name) { (void)name; }
 };
 
 // The installed objects, or null. Not owned; each setter returns the one it replaces.

@@ -147,6 +147,7 @@ void User::setPushState(bool v) {
 }
 
 void User::setGender(Gender v) {
+    _held |= HeldGender;
     _gender = v;
     writeProperty("gender", v);
 }
@@ -181,6 +182,7 @@ void User::setBindingId(const QString &v) {
 }
 
 void User::setPasscode(bool v) {
+    _held |= HeldPasscode;
     _passcode = v;
     writeProperty("passcode", v);
 }
@@ -191,11 +193,13 @@ void User::setAppVer(const QString &v) {
 }
 
 void User::setAppPlt(Platform v) {
+    _held |= HeldAppPlt;
     _appPlt = v;
     writeProperty("appPlt", v);
 }
 
 void User::setShowPhone(Switch v) {
+    _held |= HeldShowPhone;
     _showPhone = v;
     writeProperty("showPhone", v);
 }
@@ -211,11 +215,13 @@ void User::setFirstUnreadMessage(const QString &v) {
 }
 
 void User::setScreenshotPunish(Switch v) {
+    _held |= HeldScreenshotPunish;
     _screenshotPunish = v;
     writeProperty("screenshotPunish", v);
 }
 
 void User::setPublicSwitch(bool v) {
+    _held |= HeldPublicSwitch;
     _publicSwitch = v;
     writeProperty("publicSwitch", v);
 }
@@ -234,6 +240,7 @@ void User::setDepartmentID(quint64 v) {
 }
 
 void User::setSortNumber(float v) {
+    _held |= HeldSortNumber;
     _sortNumber = v;
     writeProperty("sortNumber", v);
 }
@@ -369,11 +376,13 @@ void User::applyKeyBundle(const QByteArray &v, const QByteArray &digest,
 }
 
 void User::setDuty(const QString &v) {
+    _held |= HeldDuty;
     _duty = v;
     writeProperty("duty", v);
 }
 
 void User::setLabels(const QStringList &v) {
+    _held |= HeldLabels;
     _labels = v;
     writeProperty("labels", v);
 }
@@ -430,8 +439,11 @@ bool User::parse(User *other) {
     if (!other) return false;
     setAutoSave(other->autoSave());
     const QString previous = _avatarSrc;
+    // A property the other user was never given is not taken: a search answer carries
+    // neither the contact's switches nor her labels, and must not reset what is known.
+    const auto holds = [other](Held property) { return (other->_held & property) != 0; };
     if (!other->nickname().isEmpty()) setNickname(other->nickname());
-    setGender(other->gender());
+    if (holds(HeldGender)) setGender(other->gender());
     if (!other->remark().isNull()) setRemark(other->remark());
     if (!other->location().isNull()) setLocation(other->location());
     if (!other->avatarThumb().isNull()) setAvatarThumb(other->avatarThumb());
@@ -442,37 +454,23 @@ bool User::parse(User *other) {
         setBindingId(other->bindingId());
     }
     if (!other->orvoId().isEmpty()) setOrvoId(other->orvoId());
-    setPasscode(other->passcode());
+    if (holds(HeldPasscode)) setPasscode(other->passcode());
     if (!other->appVer().isNull()) setAppVer(other->appVer());
-    setAppPlt(other->appPlt());
-    setShowPhone(other->showPhone());
-    setScreenshotPunish(other->screenshotPunish());
-    setPublicSwitch(other->publicSwitch());
+    if (holds(HeldAppPlt)) setAppPlt(other->appPlt());
+    if (holds(HeldShowPhone)) setShowPhone(other->showPhone());
+    if (holds(HeldScreenshotPunish)) setScreenshotPunish(other->screenshotPunish());
+    if (holds(HeldPublicSwitch)) setPublicSwitch(other->publicSwitch());
     if (!other->department().isEmpty()) setDepartment(other->department());
     if (!other->departmentGroup().isEmpty()) setDepartmentGroup(other->departmentGroup());
     if (other->departmentID() != 0) setDepartmentID(other->departmentID());
     if (!other->lastMessage().isEmpty()) setLastMessage(other->lastMessage());
     if (!other->firstUnreadMessage().isEmpty()) setFirstUnreadMessage(other->firstUnreadMessage());
-    setSortNumber(other->sortNumber());
+    if (holds(HeldSortNumber)) setSortNumber(other->sortNumber());
     if (other->firstSeqNo() > 0) setFirstSeqNo(other->firstSeqNo());
-    setDuty(other->duty());
-    setLabels(other->labels());
+    if (holds(HeldDuty)) setDuty(other->duty());
+    if (holds(HeldLabels)) setLabels(other->labels());
     refreshPhoto(previous);
     return true;
-}
-
-void User::storeMergedDefaults() {
-    // The ones parse(User *) sets unconditionally; it sets the others only where the merged
-    // user holds a value, which only what filled this one can have given, and wrote.
-    setGender(_gender);
-    setPasscode(_passcode);
-    setAppPlt(_appPlt);
-    setShowPhone(_showPhone);
-    setScreenshotPunish(_screenshotPunish);
-    setPublicSwitch(_publicSwitch);
-    setSortNumber(_sortNumber);
-    setDuty(_duty);
-    setLabels(_labels);
 }
 
 bool User::parse(const wire::StrangerInfo &info) {
@@ -584,7 +582,12 @@ PeerImagePtr User::defaultPicture() const {
 }
 
 void User::updatePhoto(const QString &previousAvatar) {
+    const bool changed = previousAvatar != _avatarSrc;
     updateKeyedPhoto(previousAvatar, _avatarSrc, [this] { return defaultPicture(); });
+    // A group's composed picture tells its members apart by name only: a new photo of one
+    // of them is none of its business unless told.
+    if (changed && peerEnvironment())
+        if (PeerLookup *lookup = peerLookup()) lookup->userPhotoChanged(name());
 }
 
 QString User::toString() const {

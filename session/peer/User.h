@@ -157,11 +157,6 @@ public:
     // digested (keyBundleDigestOf), as a reading ahead prepares them off this thread.
     bool parse(const wire::UserPublicSyncResponse *record, const QByteArray &bundleText,
                const QByteArray &bundleDigest);
-    // Writes the properties that merging this user into a registry object made for it
-    // (parse(User *)) writes whatever they hold, with the values they hold: a user filled
-    // from a record and registered as it is (Peers::adoptUser) stores what a registry copy
-    // of it would.
-    void storeMergedDefaults();
     // The digest that tells a changed key bundle apart, of the bundle's stored text; safe on
     // any thread.
     static QByteArray keyBundleDigestOf(const QByteArray &bundleText);
@@ -247,6 +242,20 @@ private:
     bool _keysBound = false;
     QString _duty;
     QStringList _labels;
+    // Which of these properties, whose initial values are real values too, this user was
+    // given (by a fill, a load or a caller): a merge takes only those from another user.
+    enum Held : quint16 {
+        HeldGender = 1 << 0,
+        HeldPasscode = 1 << 1,
+        HeldAppPlt = 1 << 2,
+        HeldShowPhone = 1 << 3,
+        HeldScreenshotPunish = 1 << 4,
+        HeldPublicSwitch = 1 << 5,
+        HeldSortNumber = 1 << 6,
+        HeldDuty = 1 << 7,
+        HeldLabels = 1 << 8,
+    };
+    quint16 _held = 0;
 
     QString _displayNameChars;
     QString _nickNameChars;

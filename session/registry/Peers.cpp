@@ -181,6 +181,18 @@ Group *Peers::group(const QString &name) {
     return lookupLocked(_groups, name);
 }
 
+void Peers::userPhotoChanged(const QString &name) {
+    QVector<Group *> drawing;
+    {
+        QMutexLocker locker(&_groupsLock);
+        // At most five names of each group: a first sign-in tells of thousands of photos.
+        for (Group *group : qAsConst(_groups))
+            if (group && group->drawsMember(name)) drawing.append(group);
+    }
+    // Outside the lock: drawing a picture looks up the other members.
+    for (Group *group : qAsConst(drawing)) (void)group->memberPhotoChanged(name);
+}
+
 Channel *Peers::channel(const QString &name) {
     QMutexLocker locker(&_channelsLock);
     return lookupLocked(_channelMap, name);

@@ -60,6 +60,8 @@ public:
     // registered; null when the database holds none.
     Peer *peer(const QString &name);
     User *user(const QString &name) override;
+    // Every registered group that draws the user's photo into its own draws it again.
+    void userPhotoChanged(const QString &name) override;
     Group *group(const QString &name);
     Channel *channel(const QString &name);
     Bot *bot(const QString &name);

@@ -80,11 +80,10 @@ void applyProfile(Peers *peers, const wire::UserPublicSyncResponse &entry,
         return;
     }
     // None of the name, stored or registered: the user filled here becomes the registry's
-    // own, storing what a temporary one merged into a new registry object would have (a
-    // first sign-in fills ten thousand friends, each written twice that way).
+    // own, stored as it was filled (a temporary one merged into a new registry object would
+    // be written twice, for each of ten thousand friends at a first sign-in).
     auto made = std::make_unique<User>(name);
     parse(made.get());
-    made->storeMergedDefaults();
     peers->adoptUser(std::move(made), true);
 }
 

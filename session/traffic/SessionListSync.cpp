@@ -133,9 +133,17 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         if (!peer) continue;
         const quint64 last = serverLastSeqNo(session);
         (void)requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
+        const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
         peer->setFirstSeqNo(int(session.firstmessageseqno()));
         if (!ownSession && peer->name() == self) ownSession = true;
+        // Told as for an updated session: a chat listed before the session list came (a
+        // bot, a channel) would show none of its unread messages until the next sign-in
+        // lists it as updated, with nothing new in it.
+        if (peer->unreadNumber() != unreadBefore) {
+            emit peerUnreadUpdate(peer->name());
+            emit updateDialog(peer->name());
+        }
         preloadPinned(peer->name(), session);
     }
 

@@ -1398,8 +1398,12 @@ private slots:
             const QString text = QStringLiteral("Round %1 from Ada").arg(round);
             tools.type(text);
             tools.key(QStringLiteral("Return"));
-            const QStringList got = ben.waitFor(QStringLiteral("received "))
-                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            // Ada's message: the demo channel's and bot's, pulled at Ben's sign-in, may come
+            // in before it.
+            QStringList got;
+            for (int lines = 0; lines < 10 && got.value(2) != QLatin1String("u1001"); ++lines)
+                got = ben.waitFor(QStringLiteral("received "))
+                          .split(QLatin1Char(' '), Qt::SkipEmptyParts);
             QVERIFY2(got.size() == 5, qPrintable(ben.said.join('\n') + '\n' + log()));
             QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
             tools.picture(QStringLiteral("standin_logout_%1_sent.png").arg(round));

@@ -42,7 +42,9 @@ struct ContactsWorld {
     OrganizationFixture organization;
     OrganizationContactBox *box = nullptr;
 
-    explicit ContactsWorld(BoxLayerWorld &world) {
+    explicit ContactsWorld(BoxLayerWorld &world,
+                           SessionFixture::Storage storage = SessionFixture::Storage::None)
+        : session(true, storage) {
         session.clientState = 2;
         box = world.show(new OrganizationContactBox(int(st::boxWideWidth)));
     }
@@ -79,6 +81,7 @@ struct ContactsWorld {
 class TestOrganizationContactBox : public QObject {
     Q_OBJECT
 
+    InitOpenSSL _openssl;
     BoxLayerWorld _world;
 
 private slots:
@@ -174,6 +177,50 @@ private slots:
         QCOMPARE(world.box->searchTimer().interval(), 0);
         world.fire();
         QVERIFY(list->rows().isEmpty());
+    }
+
+    // A search answer carries a person's public record without her switches, labels or
+    // gender: merged into the contact one knows, it keeps those as they were, in memory and
+    // in the store a new sign-in reads, and she is still found by her number.
+    void searchKeepsWhatTheAnswerLacks() {
+        ContactsWorld world(_world, SessionFixture::Storage::AccountDatabases);
+        QVERIFY(world.session.databasesOpen);
+        Xmpp::User *known = Xmpp::peerData()->user(QStringLiteral("u101"));
+        QVERIFY(known);
+        known->setAutoSave(true);
+        known->setShowPhone(Xmpp::Peer::On);
+        known->setScreenshotPunish(Xmpp::Peer::On);
+        known->setLabels({QStringLiteral("Mentor")});
+        known->setGender(Xmpp::User::Female);
+        known->setPasscode(true);
+        known->setAppPlt(Xmpp::User::Linux);
+        known->setPublicSwitch(false);
+        known->setSortNumber(3);
+        QVERIFY(known->save());
+
+        world.type(QStringLiteral("Ali"));
+        world.fire();
+        world.answer(world.searches().last(), {{"u101", "Alice Renamed", 111, "Engineer"}});
+        QCOMPARE(world.box->searchList()->rows(), QVector<QString>({QStringLiteral("u101")}));
+
+        Xmpp::Peers signedInAgain;
+        for (Xmpp::User *user : {known, signedInAgain.user(QStringLiteral("u101"))}) {
+            QVERIFY(user);
+            QCOMPARE(user->nickname(), QStringLiteral("Alice Renamed")); // what it carries
+            QCOMPARE(user->showPhone(), Xmpp::Peer::On);
+            QCOMPARE(user->screenshotPunish(), Xmpp::Peer::On);
+            QCOMPARE(user->labels(), QStringList({QStringLiteral("Mentor")}));
+            QCOMPARE(user->gender(), Xmpp::User::Female);
+            QVERIFY(user->passcode());
+            QCOMPARE(user->appPlt(), Xmpp::User::Linux);
+            QVERIFY(!user->publicSwitch());
+            QCOMPARE(user->sortNumber(), 3.0f);
+        }
+        // The chat list's search finds a contact who shows her number by its digits.
+        bool byPhone = false;
+        for (const auto &hit : Xmpp::peerData()->filterUserByKey(QStringLiteral("101")))
+            byPhone = byPhone || hit->name == QLatin1String("u101");
+        QVERIFY(byPhone);
     }
 
     void noResult() {

@@ -252,6 +252,21 @@ private slots:
         QCOMPARE(readFileBytes(again.fname), pngBytes());
     }
 
+    // Two pictures of one image loading at once (a cover in a channel and in a chat it was
+    // shared to): one download, and both end with its bytes.
+    void twoLoadsOfOneImage() {
+        const int requests = _store.requests().size();
+        CloudImageLoader first("img5", "img.png", 0, false, {});
+        CloudImageLoader second("img5", "img.png", 0, false, {});
+        first.start();
+        second.start();
+        QTRY_VERIFY(first.done() && second.done());
+        QCOMPARE(first.bytes(), pngBytes());
+        QCOMPARE(second.bytes(), pngBytes());
+        QCOMPARE(second.imagePixmap().size(), QSize(3, 2));
+        QCOMPARE(_store.requests().size(), requests + 1);
+    }
+
     // Bytes that do not decode give a null picture and no format, each time they are asked.
     void undecodableImage() {
         const QString junk = path("junk.png");

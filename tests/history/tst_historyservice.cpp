@@ -352,6 +352,35 @@ private slots:
         QCOMPARE(dump(history), expected);
     }
 
+    // A tip names people as they are named now: after a rename it is composed again (the
+    // history is then laid out anew); with the same names it stays. The chat-list row lays
+    // its preview out again either way.
+    void namesChanged() {
+        Chat chat;
+        ServiceFactory factory;
+        ScopedFactory useFactory(&factory);
+        History *history = chat.history();
+        Xmpp::User *friendOf = Xmpp::peerData()->user(QStringLiteral("u1"));
+        friendOf->setNickname(QStringLiteral("Ada"));
+        Xmpp::Message *tip = chat.tips(QStringLiteral("t1"), QString());
+        tip->setContent(Xmpp::Tips(Xmpp::Tips::BecomeFriend, QStringLiteral("u1"), QString(),
+                                   QString(), QString(), false, QString())
+                            .dump());
+        history->addNewerSlice({QStringLiteral("t1")});
+        history->geomResize(600);
+        HistoryItem *item = App::histItemById(QStringLiteral("u1"), QStringLiteral("t1"));
+        QVERIFY(item && item->inDialogsText().contains(QStringLiteral("Ada")));
+        quint64 version = history->lastMsgVersion();
+        QVERIFY(!history->namesChanged());
+        QVERIFY(history->lastMsgVersion() != version);
+        friendOf->setNickname(QStringLiteral("Ada Lovelace"));
+        version = history->lastMsgVersion();
+        QVERIFY(history->namesChanged());
+        QVERIFY(history->lastMsgVersion() != version);
+        QVERIFY2(item->inDialogsText().contains(QStringLiteral("Ada Lovelace")),
+                 qPrintable(item->inDialogsText()));
+    }
+
 private:
     std::unique_ptr<TestSupport::WidgetTestEnv> _env;
 };

@@ -1015,10 +1015,11 @@ serve("changedmessagesync", "changedmessagesync", function(user, fields)
 				unread = tonumber(wire.first(info, 4, 0)) or 0 };
 		end
 	end
-	local counts = unread_of(user);
 	local added, updated = {}, {};
 	local sessions = {};
+	-- The history first: its first read puts the demo messages there, and counts them.
 	for session in pairs(history_of(user)) do sessions[#sessions + 1] = session; end
+	local counts = unread_of(user);
 	table.sort(sessions);
 	for _, session in ipairs(sessions) do
 		local list = history_of(user)[session];
@@ -1445,12 +1446,12 @@ local function property(props, name)
 	end
 end
 
--- Pictures, voice clips, videos, files, cards and shared pages travel as control messages by
--- their type, yet they are content: numbered and kept in the history like a text. Only the
--- other control words (receipts, destroys, calls) are control here; a channel's articles are
--- the service's own.
+-- Pictures, voice clips, videos, files, cards, polls, reviews, shared channel articles and
+-- shared pages travel as control messages by their type, yet they are content: numbered and
+-- kept in the history like a text, so that a client pulling it afresh finds them again. Only
+-- the other control words (receipts, destroys, calls) are control here.
 local content_ctrl_kinds = { image = true, audio = true, video = true, file = true,
-	card = true, webpage = true };
+	card = true, muc_vote = true, muc_review = true, articles = true, webpage = true };
 
 local function is_control(props)
 	local kind = property(props, "message.prop.ctrl.msgtype");
@@ -1945,10 +1946,22 @@ serve("userpublicinfo", "userpublicinfo", function(user, fields)
 	if refusal then return refusal; end
 	local account = accounts:get(user) or {};
 	local nickname = wire.first(fields, 3);
+	local renamed = type(nickname) == "string" and nickname ~= "" and nickname ~= account.nickname;
 	if type(nickname) == "string" and nickname ~= "" then account.nickname = nickname; end
 	for _, keep in ipairs(own_public_keepers) do keep(account, fields); end
 	accounts:set(user, account);
 	own_public_changed(user, fields);
+	-- A member's name in a group is her own nickname: each group she is in tells its members
+	-- of the new one, as of any change of the name a member shows in a group.
+	if renamed then
+		local mine, _, records = groups_of(user);
+		local update = json.encode({ username = user, nickname = nickname });
+		for _, name in ipairs(mine) do
+			local x = st.stanza("x", { xmlns = "http://jabber.org/protocol/muc#memberinfoupdate" })
+				:text_tag("memberinfoupdate", update);
+			group_push(name, records[name].members or {}, name .. "@" .. muc_host, x);
+		end
+	end
 	return ok_result;
 end);
 
@@ -3048,7 +3061,8 @@ end, 10);
 -- "presence.privateprop.update.info" (UserPrivateSyncResponse { username 1, versioncode 2,
 -- the changed settings }) from it to its own clients. The own photo (photo_thumb_url 7,
 -- photo_original_url 8) and the switches show_phone_switch 13 and screenshot_punish 16 are
--- kept in the account's record and carried in its public profile under the same numbers.
+-- kept in the account's record and carried in its public profile under the same numbers
+-- (the switches always, as first set when never changed).
 own_public_keepers[#own_public_keepers + 1] = function(account, fields)
 	local thumb, original = wire.first(fields, 7), wire.first(fields, 8);
 	if type(thumb) == "string" then account.photo_thumb = thumb; end
@@ -3066,10 +3080,10 @@ public_profile_extras = function(user, account)
 	if type(account.photo_thumb) == "string" then
 		out[#out + 1] = wire.bytes(7, account.photo_thumb) .. wire.bytes(8, account.photo_original or "");
 	end
-	if account.show_phone ~= nil then out[#out + 1] = wire.bool(13, account.show_phone); end
-	if account.screenshot_punish ~= nil then
-		out[#out + 1] = wire.bool(16, account.screenshot_punish);
-	end
+	-- An account that never set its switches has them as a new client's settings do: the
+	-- phone shown to contacts, no screenshot punishment.
+	out[#out + 1] = wire.bool(13, account.show_phone ~= false);
+	out[#out + 1] = wire.bool(16, account.screenshot_punish == true);
 	return table.concat(out);
 end;
 

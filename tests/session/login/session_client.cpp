@@ -36,6 +36,10 @@
 //   kick <group> <member>                    kicked <result>
 //   invite <group> <member,...>              invite-sent <0|1> (members join at the answer)
 //   group-info <name>                        group-info <name> <Base64 name> <manager,...>
+//   unread <peer>                            unread <peer> <the chat's unread count, -1 for
+//                                              a peer it does not know>
+//   member-name <group> <member>             member-name <group> <member> <Base64 of the
+//                                              member's name in the group>
 //   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
 //   delete <peer> <seq,...>                  delete-sent <0|1> (the messages on the server)
 //   delete-session <peer>                    delete-sent <0|1> (the chat on the server)
@@ -555,6 +559,16 @@ public:
             say(QStringLiteral("group-members %1 %2 %3")
                     .arg(w[1], members.join(QLatin1Char(',')))
                     .arg(m->hasKeyBundle(w[1]) ? 1 : 0));
+        } else if (verb == "unread" && w.size() == 2) {
+            const Peer *peer = peerData()->peer(w[1]);
+            say(QStringLiteral("unread %1 %2")
+                    .arg(w[1])
+                    .arg(peer ? int(peer->unreadNumber()) : -1));
+        } else if (verb == "member-name" && w.size() == 3) {
+            say(QStringLiteral("member-name %1 %2 %3")
+                    .arg(w[1], w[2],
+                         QString::fromLatin1(
+                             peerData()->groupMemberNick(w[1], w[2]).toUtf8().toBase64())));
         } else if (verb == "group-info" && w.size() == 2) {
             Group *group = peerData()->group(w[1]);
             QStringList managers = group ? group->managers().keys() : QStringList();

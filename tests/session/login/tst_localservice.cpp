@@ -301,6 +301,15 @@ private slots:
         // Subscribed both ways (3) in the server's roster.
         QCOMPARE(alice.waitFor("roster"),
                  QStringLiteral("roster u1002@localhost=3,u1003@localhost=3"));
+        // The first session list already counts the demo channel's and bot's messages as
+        // unread, as every later one does until they are read.
+        for (Client *c : {&alice, &bob}) {
+            for (const char *peer : {"tessalynews", "bot_demo"}) {
+                c->say(QStringLiteral("unread ") + QLatin1String(peer));
+                QCOMPARE(c->waitFor(QStringLiteral("unread ") + QLatin1String(peer)),
+                         QStringLiteral("unread %1 1").arg(QLatin1String(peer)));
+            }
+        }
         alice.say(QStringLiteral("bundle %1").arg(b.user));
         QCOMPARE(alice.waitFor("bundle"), QStringLiteral("bundle u1002 1"));
 
@@ -1245,6 +1254,10 @@ private slots:
         const auto shows = [](const QString &line, const char *setting) {
             return QString(line + ' ').contains(QString(' ' + QLatin1String(setting) + ' '));
         };
+        // Before any change a friend sees what the own settings page starts with: the phone
+        // shown to contacts, no screenshot punishment.
+        bob.say("profile " + own.user);
+        QCOMPARE(bob.waitFor("profile ").section(' ', 6), QStringLiteral("0 1"));
         const auto settle = [&shows](Client &client, const char *command, const char *shown) {
             if (command) client.say(QLatin1String(command));
             const QString line =
@@ -1257,7 +1270,20 @@ private slots:
             const QString failed = settle(alice, s.change, s.shown);
             QVERIFY2(failed.isEmpty(), qPrintable(failed));
         }
-        // The nickname and the photo: the own client and a friend's show them.
+        // The nickname and the photo: the own client and a friend's show them, the
+        // friend's also as her name in a group they share.
+        const QString shared = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 %2 Names").arg(shared, m_accounts.value(1).user));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const auto memberName = [&](Client &client) {
+            return QString::fromUtf8(
+                QByteArray::fromBase64(client.waitFor("member-name ").section(' ', 3).toLatin1()));
+        };
+        QVERIFY(bob.askUntil("group-members " + shared, "group-members",
+                             [](const QString &l) { return l.endsWith(QLatin1String(" 1")); })
+                    .endsWith(QLatin1String(" 1")));
+        bob.say(QStringLiteral("member-name %1 %2").arg(shared, own.user));
+        QVERIFY(memberName(bob).endsWith(nickname));
         alice.say(QStringLiteral("nickname Ada Prime"));
         QCOMPARE(alice.waitFor("nickname-sent"), QStringLiteral("nickname-sent 1"));
         alice.say(QStringLiteral("avatar thumb-key full-key"));
@@ -1274,6 +1300,15 @@ private slots:
             const QString line =
                 c->askUntil("profile " + own.user, QStringLiteral("profile "), changed);
             QVERIFY2(changed(line), qPrintable(line));
+        }
+        {
+            const QString asked = QStringLiteral("member-name %1 %2").arg(shared, own.user);
+            const auto renamed = [](const QString &line) {
+                return QString::fromUtf8(QByteArray::fromBase64(line.section(' ', 3).toLatin1()))
+                    .endsWith(QLatin1String("Ada Prime"));
+            };
+            const QString line = bob.askUntil(asked, QStringLiteral("member-name "), renamed);
+            QVERIFY2(renamed(line), qPrintable(line));
         }
         // So does the record a stranger sees: a person of the directory, a stranger's profile.
         {
@@ -2304,6 +2339,28 @@ private slots:
         wire::MucReviewInfoQueryResponse none;
         QVERIFY(ask(cleo, "mucreview", "mucreview#query", one, &none));
         QCOMPARE(none.result().return_code(), 403u);
+
+        // A poll's and a review's cards in the chat are content: numbered and kept in the
+        // history like a text, so that a client pulling it afresh finds them again.
+        for (const char *kind : {"poll", "review"}) {
+            const QString uid = QStringLiteral("%1-card").arg(QLatin1String(kind));
+            alice.say(QStringLiteral("send-attention-content %1 %2 %3 {\"vote_id\":1,"
+                                     "\"review_id\":1,\"vote_subject\":\"Lunch?\","
+                                     "\"review_subject\":\"Talk\",\"options\":[\"A\",\"B\"]}")
+                          .arg(group, uid, QLatin1String(kind)));
+            const QString sent = alice.waitFor("sent " + uid);
+            QVERIFY2(sent.startsWith("sent " + uid + " 0 ") && sent.section(' ', 3).toInt() > 0,
+                     qPrintable(sent));
+        }
+        wire::ChatSessionMessageGetRequest pull;
+        pull.set_sessionid(QString(QStringLiteral("u1002_") + group).toStdString());
+        pull.set_messageseqno(100);
+        pull.set_len(-100);
+        wire::ChatSessionMessageGetResponse history;
+        QVERIFY(ask(bob, "sessionmessage", "sessionmessage", pull, &history));
+        QStringList kept;
+        for (const auto &m : history.msgs()) kept << QString::fromStdString(m.id());
+        QCOMPARE(kept, (QStringList{QStringLiteral("poll-card"), QStringLiteral("review-card")}));
     }
 
     // A group made by another account: its answer comes once the maker's client knows the

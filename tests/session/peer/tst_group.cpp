@@ -476,6 +476,45 @@ private slots:
         QCOMPARE(FakePeerEnvironment::photoId(&g), QString("local:PNG"));
     }
 
+    // A drawn member's new photo: the name is the same, the picture is drawn again with it;
+    // a member not drawn or a picture of the group's own changes nothing.
+    void memberPhotoChanged_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("avatar");
+        QTest::addColumn<bool>("drawnAgain");
+        QTest::newRow("drawn member") << "u2" << QString() << true;
+        QTest::newRow("sixth member, not drawn") << "u6" << QString() << false;
+        QTest::newRow("no member") << "u9" << QString() << false;
+        QTest::newRow("own picture") << "u2" << QString("pic") << false;
+    }
+    void memberPhotoChanged() {
+        QFETCH(QString, member);
+        QFETCH(QString, avatar);
+        QFETCH(bool, drawnAgain);
+        members(6);
+        Group g("u1_2");
+        g.setAutoSave(false);
+        g.setMembers(memberNames(6));
+        g.setAvatar(avatar);
+        g.photo();
+        const PeerImagePtr before = g.photoHandle();
+        // The member's photo is another picture now, in another colour; the registry hears
+        // of it from the user.
+        if (User *u = lookup->users.value(member)) {
+            u->setAvatarSrc("new");
+            u->updatePhoto("old");
+            QCOMPARE(lookup->photoChanges, QStringList{member});
+            u->setPhoto(PeerImagePtr(new FakePeerImage("member:new", true, Qt::magenta)));
+        }
+        const int events = env.photoEvents().size();
+        QCOMPARE(g.memberPhotoChanged(member), drawnAgain);
+        QCOMPARE(g.photoHandle() != before, drawnAgain);
+        QCOMPARE(env.photoEvents().size(), events + (drawnAgain ? 1 : 0));
+        if (drawnAgain) // u2's tile of the five-member ring
+            QCOMPARE(env.composed.last()->pixels.pixelColor(QPoint(24, 87) + QPoint(24, 24)),
+                     QColor(Qt::magenta));
+    }
+
     void memberHide_data() {
         QTest::addColumn<QString>("self");
         QTest::addColumn<QString>("avatar");

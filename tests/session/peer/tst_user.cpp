@@ -15,6 +15,8 @@
 
 #include <QThread>
 
+#include <memory>
+
 using namespace Xmpp;
 using PeerTest::Recorded;
 using TestSupport::FakePeerEnvironment;
@@ -496,6 +498,68 @@ private slots:
         QCOMPARE(target.lastMessage(), QString("m1"));
         QCOMPARE(target.gender(), User::Female);
         QCOMPARE(target.type(), User::Stranger);
+    }
+
+    // The switches, labels, duty and the like that the other user never got are kept (a
+    // search answer carries none of them); those it got are taken, initial values too.
+    void mergeTakesWhatTheOtherHolds() {
+        const auto known = [] {
+            auto u = std::make_unique<User>("u2");
+            u->setAutoSave(false);
+            u->setShowPhone(Peer::On);
+            u->setScreenshotPunish(Peer::On);
+            u->setLabels({"Mentor"});
+            u->setDuty("Lead");
+            u->setGender(User::Female);
+            u->setPasscode(true);
+            u->setAppPlt(User::Linux);
+            u->setPublicSwitch(false);
+            u->setSortNumber(3);
+            return u;
+        };
+        auto kept = known();
+        User answer("u2");
+        answer.setAutoSave(false);
+        answer.setNickname("Found");
+        kept->parse(&answer);
+        QCOMPARE(kept->nickname(), QString("Found"));
+        QCOMPARE(kept->showPhone(), Peer::On);
+        QCOMPARE(kept->screenshotPunish(), Peer::On);
+        QCOMPARE(kept->labels(), QStringList({"Mentor"}));
+        QCOMPARE(kept->duty(), QString("Lead"));
+        QCOMPARE(kept->gender(), User::Female);
+        QVERIFY(kept->passcode());
+        QCOMPARE(kept->appPlt(), User::Linux);
+        QVERIFY(!kept->publicSwitch());
+        QCOMPARE(kept->sortNumber(), 3.0f);
+
+        auto taken = known();
+        User record("u2");
+        record.setAutoSave(false);
+        record.setShowPhone(Peer::NoSet);
+        record.setScreenshotPunish(Peer::Off);
+        record.setLabels({});
+        record.setDuty("");
+        record.setGender(User::Unknown);
+        record.setPasscode(false);
+        record.setAppPlt(User::iOS);
+        record.setPublicSwitch(true);
+        record.setSortNumber(0);
+        taken->parse(&record);
+        QCOMPARE(taken->showPhone(), Peer::NoSet);
+        QCOMPARE(taken->screenshotPunish(), Peer::Off);
+        QVERIFY(taken->labels().isEmpty());
+        QCOMPARE(taken->duty(), QString(""));
+        QCOMPARE(taken->gender(), User::Unknown);
+        QVERIFY(!taken->passcode());
+        QCOMPARE(taken->appPlt(), User::iOS);
+        QVERIFY(taken->publicSwitch());
+        QCOMPARE(taken->sortNumber(), 0.0f);
+        // A merged value counts as given: merged on, it is taken again.
+        User further("u2");
+        further.setAutoSave(false);
+        further.parse(taken.get());
+        QCOMPARE(further.screenshotPunish(), Peer::Off);
     }
 
     // An empty one-time key is skipped and the others keep their numbers; a changed

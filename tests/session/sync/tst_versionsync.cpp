@@ -420,8 +420,8 @@ private slots:
 
     // A first sign-in's friends, more than the store takes in one write: listed in the
     // answer's order, each stored property by property as the answer gives it (what it
-    // lacks at the defaults the registry's copy writes), its key bundle stored as the
-    // bundle's Base64 text and serving the key store, and each new friend announced.
+    // lacks is not written: it reads back at its initial value), its key bundle stored as
+    // the bundle's Base64 text and serving the key store, and each new friend announced.
     void firstSignInStoresEveryFriend() {
         Session s;
         Journal journal(s.m());
@@ -448,36 +448,36 @@ private slots:
             QCOMPARE(peerData()->user(names.at(i))->nickname(),
                      QString::fromStdString(f.nickname()));
         }
-        // The properties a friend's entry lacks stand at the defaults, some stored, some not.
+        // The properties a friend's entry lacks are not stored.
         const auto image = [](const QString &nickname, const QStringList &given) {
             QStringList all{"nickname=text " + nickname};
             const QStringList defaults{"type=absent",
                                        "orvoId=absent",
                                        "alias=absent",
                                        "pushState=absent",
-                                       "gender=int 2",
+                                       "gender=absent",
                                        "remark=absent",
                                        "location=absent",
                                        "avatarThumb=absent",
                                        "avatarSrc=absent",
                                        "publicKey=absent",
                                        "bindingId=absent",
-                                       "passcode=bool false",
+                                       "passcode=absent",
                                        "appVer=absent",
-                                       "appPlt=int 0",
-                                       "showPhone=int 2",
+                                       "appPlt=absent",
+                                       "showPhone=absent",
                                        "lastMessage=absent",
                                        "firstUnreadMessage=absent",
-                                       "screenshotPunish=int 2",
-                                       "publicSwitch=bool true",
+                                       "screenshotPunish=absent",
+                                       "publicSwitch=absent",
                                        "department=absent",
                                        "departmentGroup=absent",
                                        "departmentID=absent",
-                                       "sortNumber=float 0",
+                                       "sortNumber=absent",
                                        "firstSeqNo=absent",
                                        "keyBundle=the bundle",
-                                       "duty=null text",
-                                       "labels=list "};
+                                       "duty=absent",
+                                       "labels=absent"};
             for (const QString &line : defaults) {
                 const QString property = line.section('=', 0, 0) + '=';
                 QString shown = line;

@@ -226,15 +226,17 @@ private slots:
         if (!trimmed.isEmpty()) QCOMPARE(trims.at(0).at(1).toStringList(), trimmed);
     }
 
-    // The server's unread count and first number are taken over; an updated session
-    // announces a changed count, once. Local history before the first number is trimmed.
+    // The server's unread count and first number are taken over; a changed count is
+    // announced, once, for an added session too (a chat listed before, as a bot or a
+    // channel, shows it at once). Local history before the first number is trimmed.
     void unreadAndFirst_data() {
         QTest::addColumn<bool>("isAdded");
         QTest::addColumn<int>("unread");
         QTest::addColumn<int>("signals");
         QTest::newRow("updated, count unchanged") << false << 2 << 0;
         QTest::newRow("updated, new count") << false << 5 << 1;
-        QTest::newRow("added, new count, no signal") << true << 5 << 0;
+        QTest::newRow("added, new count") << true << 5 << 1;
+        QTest::newRow("added, count unchanged") << true << 2 << 0;
     }
     void unreadAndFirst() {
         QFETCH(bool, isAdded);

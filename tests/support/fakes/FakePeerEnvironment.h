@@ -109,6 +109,7 @@ class FakePeerLookup : public Xmpp::PeerLookup {
 public:
     ~FakePeerLookup() override { qDeleteAll(users); }
     Xmpp::User *user(const QString &name) override { return users.value(name); }
+    void userPhotoChanged(const QString &name) override { photoChanges << name; }
     // A stored user whose photo is a cloud picture of the given colour, loaded or not.
     Xmpp::User *add(const QString &name, QColor colour, bool loaded) {
         auto *u = new Xmpp::User(name);
@@ -118,6 +119,7 @@ public:
         return u;
     }
     QHash<QString, Xmpp::User *> users;
+    QStringList photoChanges;
 };
 
 using ScopedPeerEnvironment = ScopedInstall<Xmpp::PeerEnvironment, &Xmpp::setPeerEnvironment>;
