@@ -222,10 +222,12 @@ private slots:
         // the service makes.
         m_deployment =
             m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
+        // A key bundle for each group the functions below make (16), and a few to spare: the
+        // service refuses a group once they are used up.
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("15"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("20"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
