@@ -73,7 +73,7 @@ void GroupMemberInner::setGroup(Xmpp::Group *group) {
 
     // The managers to the front, in the order they have now.
     QList<int> indices;
-    for (const QString &manager : group->managersCopy().keys()) {
+    for (const QString &manager : group->managers().keys()) {
         indices << _order.indexOf(manager);
     }
     std::sort(indices.begin(), indices.end());

@@ -7,6 +7,11 @@
 // free that data, so the reader holds a freed buffer. Every read here is a copy taken under
 // a lock of the value's own, and every assignment swaps under it; the value given up is let
 // go after the lock. Nothing else is ever taken under that lock.
+//
+// Where one thread alone assigns the value once others can see it (a peer's names: the
+// window's thread, as sync answers and pushes come), that thread may also read it in place,
+// without the lock (assignersView): no assignment can come between its read and its use
+// there, and what the others do under the lock is only reading.
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -32,6 +37,8 @@ public:
         }
         // `value` now holds the old one, released here, outside the lock.
     }
+    // The value itself, without the lock: on the one thread that assigns it only.
+    const T &assignersView() const { return _value; }
     // f(const T &) under the lock, for a question that needs no copy (f takes no other lock).
     template <typename F>
     auto with(F f) const {

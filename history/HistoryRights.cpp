@@ -12,7 +12,7 @@ Role roleIn(const Xmpp::Group *group) {
     if (!group) return Role::Member;
     const QString self = Xmpp::selfName();
     if (!self.isEmpty() && group->owner() == self) return Role::Owner;
-    if (!self.isEmpty() && group->managersCopy().contains(self)) return Role::Manager;
+    if (!self.isEmpty() && group->isManager(self)) return Role::Manager;
     return Role::Member;
 }
 

@@ -72,7 +72,7 @@ QString PersistentObject::propertyKey(const char *propertyName) const {
 }
 
 bool PersistentObject::writeProperty(const char *propertyName, const QVariant &value) {
-    if (!_autoSave) return false;
+    if (!autoSave()) return false;
     const QString key = propertyKey(propertyName);
     return !key.isEmpty() && write(key, storable(value));
 }

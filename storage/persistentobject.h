@@ -28,6 +28,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+
 namespace Xmpp {
 
 class PersistentObject : public QObject {
@@ -50,8 +52,8 @@ public:
     // the pattern or the identifier is empty.
     bool destroy();
 
-    bool autoSave() const { return _autoSave; }
-    void setAutoSave(bool on) { _autoSave = on; }
+    bool autoSave() const { return _autoSave.load(std::memory_order_relaxed); }
+    void setAutoSave(bool on) { _autoSave.store(on, std::memory_order_relaxed); }
     // Whether load() is setting the properties: a setter then takes a value the store holds.
     bool loading() const { return _loading; }
 
@@ -89,7 +91,9 @@ protected:
 private:
     bool readStored();
 
-    bool _autoSave = true;
+    // Atomic: a setter on another thread (the pulled history moving a chat's newest message)
+    // asks it while the window's thread merges a sync answer into the object, which sets it.
+    std::atomic<bool> _autoSave{true};
     bool _loading = false;
     QString _keyPattern;
 };

@@ -71,7 +71,7 @@ bool OverviewModelMediaNode::managesGroupOf(const QString &uid) {
     Xmpp::Group *group = peers->group(message->with());
     if (!group) return false;
     const QString self = Xmpp::selfName();
-    return group->owner() == self || group->managersCopy().contains(self);
+    return group->owner() == self || group->isManager(self);
 }
 
 void OverviewModelMediaNode::fillFrom(const Xmpp::Message *message, int category) {

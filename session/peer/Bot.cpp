@@ -175,7 +175,7 @@ void Bot::updatePhoto(const QString &previousKey) {
 }
 
 QString Bot::toString() const {
-    return QStringLiteral("bot :") + name() + QStringLiteral(", nickname:") + _nickname +
+    return QStringLiteral("bot :") + name() + QStringLiteral(", nickname:") + nickname() +
            QStringLiteral(",_orvo_id:") + _orvoId + QStringLiteral(", _title_img_key:") +
            _titleImgKey + QStringLiteral(",_description:") + _description +
            QStringLiteral(", _manager:") + _manager + QStringLiteral(", _menus_json_data:") +

@@ -56,7 +56,8 @@ public:
 
     bool isBot() const override { return true; }
 
-    QString nickname() const { return _nickname; }
+    // Read on the chat list's workers too (a message search matches the bot's messages by it).
+    QString nickname() const { return _nickname.get(); }
     void setNickname(const QString &v);
     QString orvoId() const override { return _orvoId; }
     void setOrvoId(const QString &v) override;
@@ -87,7 +88,7 @@ public:
 
     Switch screenshotPunish() const override { return _screenshotPunish; }
     QString avatar() const override { return _titleImgKey; }
-    QString displayName() const override { return _nickname; }
+    QString displayName() const override { return _nickname.get(); }
     QString displayNameChars() const override { return _displayNameChars; }
     void setDisplayNameChars(const QString &text) override;
     QString nicknameChars() const { return _nicknameChars; }
@@ -102,7 +103,7 @@ public:
     QString toString() const;
 
 private:
-    QString _nickname;
+    LockedValue<QString> _nickname;
     QString _orvoId;
     QString _titleImgKey;
     QString _description;

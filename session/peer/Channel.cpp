@@ -137,7 +137,7 @@ void Channel::updatePhoto(const QString &previousKey) {
 }
 
 QString Channel::toString() const {
-    return QStringLiteral("channel :") + name() + QStringLiteral(", nickname:") + _nickname +
+    return QStringLiteral("channel :") + name() + QStringLiteral(", nickname:") + nickname() +
            QStringLiteral(",_channel_id:") + _orvoId + QStringLiteral(",_description:") +
            _description + QStringLiteral(", _organization:") + _organization +
            QStringLiteral(", _organization_description") + _organizationDescription +

@@ -36,7 +36,10 @@ public:
 
     bool isChannel() const override { return true; }
 
-    const QString &nickname() const { return _nickname; }
+    // Its name is read on the chat list's workers (a message search matches the channel's
+    // messages by it): a copy, and the view by reference for the window's thread alone.
+    QString nickname() const { return _nickname.get(); }
+    const QString &nicknameView() const { return _nickname.assignersView(); }
     void setNickname(const QString &v);
     QString orvoId() const override { return _orvoId; }
     void setOrvoId(const QString &v) override;
@@ -67,7 +70,7 @@ public:
 
     Switch screenshotPunish() const override { return _screenshotPunish; }
     QString avatar() const override { return _titleImgKey; }
-    QString displayName() const override { return _nickname; }
+    QString displayName() const override { return _nickname.get(); }
     QString displayNameChars() const override { return _displayNameChars; }
     void setDisplayNameChars(const QString &text) override;
     const QString &nicknameChars() const { return _nicknameChars; }
@@ -83,7 +86,7 @@ public:
     QString toString() const;
 
 private:
-    QString _nickname;
+    LockedValue<QString> _nickname;
     QString _orvoId;
     QString _description;
     QString _organization;

@@ -80,7 +80,7 @@ void Group::setCreator(const QString &v) {
 }
 
 void Group::setOwner(const QString &v) {
-    _owner = v;
+    _owner.set(v);
     writeProperty("owner", v);
 }
 
@@ -124,7 +124,7 @@ void Group::setFocusList(const QStringList &v) {
 }
 
 void Group::setMemberNicks(const QVariantMap &v) {
-    _memberNicks = v;
+    _memberNicks.set(v);
     writeProperty("memberNicks", v);
     setMemberNickCharsByNicks(v);
 }
@@ -166,7 +166,7 @@ void Group::setFirstUnreadMessage(const QString &v) {
 }
 
 void Group::setLastAttention(const QString &v) {
-    _lastAttention = v;
+    _lastAttention.set(v);
     writeProperty("lastAttention", v);
 }
 
@@ -210,8 +210,14 @@ void Group::setAutoRequestAgree(bool v) {
 }
 
 void Group::setManagers(const QVariantMap &v) {
-    _managers = v;
+    _managers.set(v);
     writeProperty("groupManagers", v);
+}
+
+void Group::addManager(const QString &name) {
+    QVariantMap managers = _managers.get();
+    managers.insert(name, name);
+    setManagers(managers);
 }
 
 void Group::setFirstSeqNo(int v) {
@@ -246,7 +252,7 @@ void Group::setKeyBundle(const QByteArray &v) {
 }
 
 void Group::setMemberHide(bool v) {
-    _memberHide = v;
+    _memberHide.store(v, std::memory_order_relaxed);
     writeProperty("memberHide", v);
 }
 
@@ -278,11 +284,11 @@ bool Group::parse(Group *other) {
     setMemberLastMessages(other->memberLastMessages());
     setGroupPublicSwitchState(other->groupPublicSwitchState());
     setMemberSendTopMessage(other->memberSendTopMessage());
-    setManagers(other->managersCopy());
+    setManagers(other->managers());
     setAutoRequestAgree(other->autoRequestAgree());
-    const bool hideWas = _memberHide;
+    const bool hideWas = memberHide();
     setMemberHide(other->memberHide());
-    const bool hideChanged = hideWas != _memberHide;
+    const bool hideChanged = hideWas != memberHide();
     if (hideChanged) resetComposedPhoto();
     refreshPhoto(hideChanged ? QString() : previous);
     if (other->firstSeqNo() > 0) setFirstSeqNo(other->firstSeqNo());
@@ -353,7 +359,7 @@ bool Group::parse(const wire::MucRoomInfo &info) {
     if (info.has_membersendtopmessage()) setMemberSendTopMessage(info.membersendtopmessage());
     if (info.has_autorequestagree()) setAutoRequestAgree(info.autorequestagree());
     if (info.has_remotedestroyallowed()) setRemoteDestoryState(info.remotedestroyallowed());
-    const bool hideWas = _memberHide;
+    const bool hideWas = memberHide();
     if (info.has_memberhide()) setMemberHide(info.memberhide());
     if (info.memberinfolist_size() > 0) {
         QStringList members;
@@ -363,19 +369,18 @@ bool Group::parse(const wire::MucRoomInfo &info) {
             members << text(m.username());
             nicks.insert(text(m.username()), text(m.nickname()));
         }
-        if (members.isEmpty()) members << _owner;
+        if (members.isEmpty()) members << owner();
         setMembers(members);
         setMemberNicks(nicks);
     }
     if (info.has_emptymucroommanagers() && info.emptymucroommanagers()) {
-        _managers.clear();
-        setManagers(_managers);
+        setManagers(QVariantMap());
     } else if (info.mucroommanagers_size() > 0) {
         QStringList managers;
         for (const std::string &m : info.mucroommanagers()) managers << text(m);
         setManagers(managerMap(managers));
     }
-    const bool hideChanged = hideWas != _memberHide;
+    const bool hideChanged = hideWas != memberHide();
     if (hideChanged) resetComposedPhoto();
     refreshPhoto(hideChanged ? QString() : previous);
     if (info.has_privatekeybundle())
@@ -398,7 +403,7 @@ bool Group::parse(const wire::MucRoomUpdateInfo &info) {
         setScreenshotPunish(switchEnumByBool(info.screenshot_punish()));
 
     QStringList members = _members.get();
-    QVariantMap nicks = _memberNicks;
+    QVariantMap nicks = _memberNicks.get();
     auto addOrUpdate = [&](const wire::MucMemberInfo &m) {
         if (!m.has_username() || m.username().empty()) return;
         const QString user = text(m.username());
@@ -413,7 +418,7 @@ bool Group::parse(const wire::MucRoomUpdateInfo &info) {
             nicks.remove(text(gone));
         }
     }
-    if (members.isEmpty()) members << _owner;
+    if (members.isEmpty()) members << owner();
     if (info.memberinfolist_size() > 0) {
         setMembers(members);
         setMemberNicks(nicks);
@@ -423,9 +428,8 @@ bool Group::parse(const wire::MucRoomUpdateInfo &info) {
     if (info.has_membersendtopmessage()) setMemberSendTopMessage(info.membersendtopmessage());
     bool managersChanged = false;
     if (info.has_emptymucroommanagers() && info.emptymucroommanagers()) {
-        if (!_managers.isEmpty()) {
-            _managers.clear();
-            setManagers(_managers);
+        if (!_managers.with([](const QVariantMap &m) { return m.isEmpty(); })) {
+            setManagers(QVariantMap());
             managersChanged = true;
         }
     } else if (info.mucroommanagers_size() > 0) {
@@ -435,13 +439,13 @@ bool Group::parse(const wire::MucRoomUpdateInfo &info) {
         managersChanged = true;
     }
     if (info.has_autorequestagree()) setAutoRequestAgree(info.autorequestagree());
-    const bool hideWas = _memberHide;
+    const bool hideWas = memberHide();
     if (info.has_memberhide()) setMemberHide(info.memberhide());
     if (info.has_remotedestroyallowed()) setRemoteDestoryState(info.remotedestroyallowed());
 
-    const bool hideChanged = hideWas != _memberHide;
+    const bool hideChanged = hideWas != memberHide();
     if (hideChanged) resetComposedPhoto();
-    if (_memberHide || managersChanged) {
+    if (memberHide() || managersChanged) {
         resetComposedPhoto();
         refreshPhoto(QString());
     }
@@ -473,8 +477,9 @@ bool Group::memberPhotoChanged(const QString &member) {
 }
 
 bool Group::hiddenFromSelf() const {
+    if (!memberHide()) return false;
     const QString self = selfName();
-    return _memberHide && self != _owner && !_managers.contains(self);
+    return self != owner() && !isManager(self);
 }
 
 PeerImagePtr Group::ownPicture() const {
@@ -580,13 +585,13 @@ void Group::updatePhoto(const QString &previousAvatar) {
 QString Group::toString() const {
     using namespace Utils;
     return QStringLiteral("Group: name ") + name() + QStringLiteral(", orvoId ") + _orvoId +
-           QStringLiteral(", nickname ") + _nickname + QStringLiteral(", createTime ") +
+           QStringLiteral(", nickname ") + nickname() + QStringLiteral(", createTime ") +
            _createTime + QStringLiteral(", creator ") + _creator + QStringLiteral(", owner ") +
-           _owner + QStringLiteral(", security ") + truthByBool(_security) +
+           owner() + QStringLiteral(", security ") + truthByBool(_security) +
            QStringLiteral(", avatar ") + _avatar + QStringLiteral(", news ") + _news +
            QStringLiteral(", members ") + stringByList(_members.get()) +
            QStringLiteral(", focusList ") + stringByList(_focusList) +
-           QStringLiteral(", memberNicks ") + stringByMap(_memberNicks) +
+           QStringLiteral(", memberNicks ") + stringByMap(memberNicks()) +
            QStringLiteral(", pushState ") + stateByBool(_pushState) +
            QStringLiteral(", screenshotPunish ") + switchVCardStringByEnum(_screenshotPunish) +
            QStringLiteral(", voiceState ") + truthByBool(_voiceState) +
@@ -594,14 +599,14 @@ QString Group::toString() const {
            QStringLiteral(", orvoIdSearchable ") + switchByBool(_orvoIdSearchable) +
            QStringLiteral(", lastMessage ") + _lastMessage.get() +
            QStringLiteral(", firstUnreadMessage ") + _firstUnreadMessage.get() +
-           QStringLiteral(", lastAttention ") + _lastAttention + QStringLiteral(", lastAT ") +
+           QStringLiteral(", lastAttention ") + lastAttention() + QStringLiteral(", lastAT ") +
            _lastAT + QStringLiteral(", groupPublicSwitchstate ") +
            truthByBool(_groupPublicSwitchState) + QStringLiteral(", _memberSendTopMessage ") +
            truthByBool(_memberSendTopMessage) + QStringLiteral(", unreadNumber ") +
            QString::number(unreadNumber()) + QStringLiteral(", autoRequestAgree ") +
            truthByBool(_autoRequestAgree) + QStringLiteral(", _firstSeqNo:") +
            QString::number(_firstSeqNo) + QStringLiteral(", _memberHide:") +
-           truthByBool(_memberHide);
+           truthByBool(memberHide());
 }
 
 } // namespace Xmpp

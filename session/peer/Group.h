@@ -47,7 +47,7 @@ class Group : public Peer {
         bool groupPublicSwitchState READ groupPublicSwitchState WRITE setGroupPublicSwitchState)
     Q_PROPERTY(bool memberSendTopMessage READ memberSendTopMessage WRITE setMemberSendTopMessage)
     Q_PROPERTY(bool autoRequestAgree READ autoRequestAgree WRITE setAutoRequestAgree)
-    Q_PROPERTY(QVariantMap groupManagers READ managersCopy WRITE setManagers)
+    Q_PROPERTY(QVariantMap groupManagers READ managers WRITE setManagers)
     Q_PROPERTY(int firstSeqNo READ firstSeqNo WRITE setFirstSeqNo)
     Q_PROPERTY(QString lastReply READ lastReply WRITE setLastReply)
     Q_PROPERTY(bool remoteDestroy READ remoteDestroy WRITE setRemoteDestoryState)
@@ -59,7 +59,12 @@ public:
 
     bool isGroup() const override { return true; }
 
-    const QString &nickname() const { return _nickname; }
+    // What the chat list's workers read of a group (its name, owner, managers, member
+    // nicknames and member hiding: whether a history page hides its tips, a member's name in
+    // a search) while sync answers and pushes change it: each getter hands out a copy, and a
+    // view by reference is for the window's thread, the one that assigns them.
+    QString nickname() const { return _nickname.get(); }
+    const QString &nicknameView() const { return _nickname.assignersView(); }
     void setNickname(const QString &v);
     QString orvoId() const override { return _orvoId; }
     void setOrvoId(const QString &v) override;
@@ -67,7 +72,8 @@ public:
     void setCreateTime(const QString &v);
     QString creator() const { return _creator; }
     void setCreator(const QString &v);
-    const QString &owner() const { return _owner; }
+    QString owner() const { return _owner.get(); }
+    const QString &ownerView() const { return _owner.assignersView(); }
     void setOwner(const QString &v);
     bool security() const { return _security; }
     void setSecurity(bool v);
@@ -84,7 +90,7 @@ public:
     }
     QStringList focusList() const { return _focusList; }
     void setFocusList(const QStringList &v);
-    QVariantMap memberNicks() const { return _memberNicks; }
+    QVariantMap memberNicks() const { return _memberNicks.get(); }
     void setMemberNicks(const QVariantMap &v);
     bool pushState() const override { return _pushState; }
     void setPushState(bool v);
@@ -98,7 +104,7 @@ public:
     void setLastMessage(const QString &v) override;
     QString firstUnreadMessage() const override { return _firstUnreadMessage.get(); }
     void setFirstUnreadMessage(const QString &v) override;
-    QString lastAttention() const { return _lastAttention; }
+    QString lastAttention() const { return _lastAttention.get(); }
     void setLastAttention(const QString &v);
     QString lastAT() const { return _lastAT; }
     void setLastAT(const QString &v);
@@ -114,10 +120,14 @@ public:
     void setMemberSendTopMessage(bool v);
     bool autoRequestAgree() const { return _autoRequestAgree; }
     void setAutoRequestAgree(bool v);
-    // Manager name -> the same name. managers() hands out the map itself.
-    QVariantMap &managers() { return _managers; }
-    QVariantMap managersCopy() const { return _managers; }
+    // Manager name -> the same name.
+    QVariantMap managers() const { return _managers.get(); }
+    bool isManager(const QString &name) const {
+        return _managers.with([&name](const QVariantMap &m) { return m.contains(name); });
+    }
     void setManagers(const QVariantMap &v);
+    // The managers with one more, written through as setManagers writes them.
+    void addManager(const QString &name);
     int firstSeqNo() const override { return _firstSeqNo; }
     void setFirstSeqNo(int v) override;
     QString lastReply() const { return _lastReply; }
@@ -127,10 +137,10 @@ public:
     QByteArray keyBundle() const { return _keyBundle; }
     // A changed bundle hands its key pairs to the key store.
     void setKeyBundle(const QByteArray &v);
-    bool memberHide() const { return _memberHide; }
+    bool memberHide() const { return _memberHide.load(std::memory_order_relaxed); }
     void setMemberHide(bool v);
 
-    QString displayName() const override { return _nickname; }
+    QString displayName() const override { return _nickname.get(); }
     QString displayNameChars() const override { return _displayNameChars; }
     void setDisplayNameChars(const QString &text) override;
     const QString &nicknameChars() const { return _nicknameChars; }
@@ -162,8 +172,10 @@ public:
 
     QString toString() const;
 
-private:
+    // Whether the group hides its members from the own user (not its owner nor a manager).
     bool hiddenFromSelf() const;
+
+private:
     PeerImagePtr ownPicture() const;
     // The composition; force draws even when the same member photos are loaded as last time.
     PeerImagePtr compose(bool force);
@@ -171,18 +183,18 @@ private:
     // picture just went, so the picture is drawn whatever the last composition showed.
     bool composeInto(bool fresh);
 
-    QString _nickname;
+    LockedValue<QString> _nickname;
     QString _orvoId;
     QString _createTime;
     QString _creator;
-    QString _owner;
+    LockedValue<QString> _owner;
     bool _security = true;
     QString _avatar;
     QString _news;
     // Read by the chat list's workers and message checks while a sync answer replaces it.
     LockedValue<QStringList> _members;
     QStringList _focusList;
-    QVariantMap _memberNicks;
+    LockedValue<QVariantMap> _memberNicks;
     bool _pushState = true;
     bool _voiceState = false;
     bool _forbiddenState = false;
@@ -190,19 +202,20 @@ private:
     // Chain heads: the chat list's workers read them while the window's thread moves them.
     LockedValue<QString> _lastMessage;
     LockedValue<QString> _firstUnreadMessage;
-    QString _lastAttention;
+    // A chain head like the others: the attention page reads it on a worker.
+    LockedValue<QString> _lastAttention;
     QString _lastAT;
     QVariantMap _memberLastMessages;
     Switch _screenshotPunish = NoSet;
     bool _groupPublicSwitchState = true;
     bool _memberSendTopMessage = true;
     bool _autoRequestAgree = false;
-    QVariantMap _managers;
+    LockedValue<QVariantMap> _managers;
     int _firstSeqNo = 0;
     QString _lastReply;
     bool _remoteDestroy = true;
     QByteArray _keyBundle;
-    bool _memberHide = false;
+    std::atomic<bool> _memberHide{false};
 
     QString _nicknameChars;
     QString _newsChars;

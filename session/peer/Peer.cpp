@@ -140,6 +140,17 @@ bool Peer::setSearchedText(QString &member, QString &key, const QString &v, cons
     return true;
 }
 
+bool Peer::setSearchedText(LockedValue<QString> &member, QString &key, const QString &v,
+                           const char *property) {
+    // This is the thread that assigns it: the value is read in place.
+    const bool changed = member.assignersView() != v;
+    member.set(v);
+    writeProperty(property, v);
+    if (!changed) return false;
+    key = searchKey(v, key, true);
+    return true;
+}
+
 void Peer::changeDisplayNameChars(QString &member, const QString &text) {
     const QString old = member;
     member = searchKey(text, QString(), false);

@@ -14,9 +14,14 @@
 // load one on the pulled-history thread; what such a load would tell the user interface
 // (name and photo changes) is queued to the user-interface thread. The older-history flag
 // is atomic: the pulled-history thread clears it. What the chat list's workers read of a
-// peer while the window's thread changes it (the chain heads, the unread count, a group's
-// members) is atomic or a value with a lock of its own (core/lockedvalue.h).
+// peer while the window's thread changes it (the chain heads, the unread count, the names a
+// search matches and a display name is made of, a group's members, owner, managers, member
+// nicknames and member hiding) is atomic or a value with a lock of its own
+// (core/lockedvalue.h): its getter hands out a copy, safe on any thread. The few names that
+// the window's thread alone assigns also have a view by reference (...View()), for that
+// thread only: the search over every contact reads them in place.
 
+#include "core/lockedvalue.h"
 #include "session/peer/PeerEnvironment.h"
 #include "storage/persistentobject.h"
 
@@ -55,7 +60,11 @@ public:
     virtual bool isBot() const { return false; }
 
     QString name() const { return _name; }
-    void setName(const QString &name) { _name = name; } // memory only
+    // Memory only. A sync answer names its registered peer again, with the same name, while
+    // the chat list's workers read the name: the same name is not assigned again.
+    void setName(const QString &name) {
+        if (_name != name) _name = name;
+    }
 
     virtual QString displayName() const = 0;
     virtual QString displayNameChars() const = 0;
@@ -144,6 +153,9 @@ protected:
     // Stores a searchable text and writes it through; a change refreshes its search key (kept
     // when the new text has none). True when the text changed.
     bool setSearchedText(QString &member, QString &key, const QString &v, const char *property);
+    // The same for a text that other threads read under its lock.
+    bool setSearchedText(LockedValue<QString> &member, QString &key, const QString &v,
+                         const char *property);
     // Stores a new display-name key and tells the main window (old name empty).
     void changeDisplayNameChars(QString &member, const QString &text);
 

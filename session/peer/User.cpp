@@ -235,7 +235,7 @@ void User::setDepartmentGroup(const QString &v) {
 }
 
 void User::setDepartmentID(quint64 v) {
-    _departmentID = v;
+    _departmentID.store(v, std::memory_order_relaxed);
     writeProperty("departmentID", v);
 }
 
@@ -392,36 +392,44 @@ void User::setDisplayNameChars(const QString &text) {
 }
 
 QString User::departmentName() const {
-    return _departmentID ? DepartmentManager::shareInstance()->departmentNameByID(_departmentID)
-                         : QString();
+    const quint64 id = departmentID();
+    return id ? DepartmentManager::shareInstance()->departmentNameByID(id) : QString();
 }
 
+// These run on the chat list's workers too: each text is read once, as a copy.
 QString User::organizationPrefix() const {
     QString prefix;
-    if (!_departmentGroup.isEmpty()) prefix = _departmentGroup + kSeparator;
+    const QString group = _departmentGroup.get();
+    if (!group.isEmpty()) prefix = group + kSeparator;
     const QString department = departmentName();
     if (!department.isEmpty()) prefix = department + kSeparator + prefix;
     return prefix;
 }
 
 QString User::organizationPrefixReal() const {
-    return joinPresent({departmentName(), _departmentGroup});
+    return joinPresent({departmentName(), _departmentGroup.get()});
 }
 
 QString User::dutyAndOrganizationPrefix() const {
-    return joinPresent({departmentName(), _duty, _departmentGroup});
+    return joinPresent({departmentName(), _duty, _departmentGroup.get()});
 }
 
-QString User::dutyAndGroupPrefix() const { return joinPresent({_duty, _departmentGroup}); }
+QString User::dutyAndGroupPrefix() const { return joinPresent({_duty, _departmentGroup.get()}); }
 
-QString User::dispalyRealName() const { return organizationPrefix() + _nickname; }
+QString User::dispalyRealName() const { return organizationPrefix() + _nickname.get(); }
 
 QString User::dispalyRealNameWithDuty() const {
     const QString prefix = dutyAndOrganizationPrefix();
-    return prefix.isEmpty() ? _nickname : prefix + kSeparator + _nickname;
+    const QString nickname = _nickname.get();
+    return prefix.isEmpty() ? nickname : prefix + kSeparator + nickname;
 }
 
-QString User::dispalyNameOnly() const { return _alias.isEmpty() ? _nickname : _alias; }
+// The alias taken once: asked whether it is empty and then read again, it could be emptied
+// in between, and the name would be blank.
+QString User::dispalyNameOnly() const {
+    const QString alias = _alias.get();
+    return alias.isEmpty() ? _nickname.get() : alias;
+}
 
 QString User::displayName() const { return organizationPrefix() + dispalyNameOnly(); }
 
@@ -552,7 +560,7 @@ bool User::parse(const wire::UserPublicSyncResponse *record, const QByteArray &b
 QString User::vCardValue(const QString &key) const {
     namespace Basic = Constants::UserVCard::Key::Basic;
     namespace Ext = Constants::UserVCard::Key::Extension;
-    if (key == Basic::Nickname) return _nickname;
+    if (key == Basic::Nickname) return _nickname.get();
     if (key == Basic::Location) return _location;
     if (key == Ext::Gender) return genderVCardStringByEnum(_gender);
     if (key == Ext::Remark) return _remark;
@@ -593,8 +601,8 @@ void User::updatePhoto(const QString &previousAvatar) {
 QString User::toString() const {
     return QStringLiteral("User: name ") + name() + QStringLiteral(", type ") +
            userTypeStringByEnum(_type) + QStringLiteral(", orvoId ") + _orvoId +
-           QStringLiteral(", alias ") + _alias + QStringLiteral(", pushState ") +
-           switchStringByBoolean(_pushState) + QStringLiteral(", nickname ") + _nickname +
+           QStringLiteral(", alias ") + _alias.get() + QStringLiteral(", pushState ") +
+           switchStringByBoolean(_pushState) + QStringLiteral(", nickname ") + _nickname.get() +
            QStringLiteral(", gender ") + genderStringByEnum(_gender) + QStringLiteral(", remark ") +
            _remark + QStringLiteral(", location ") + _location + QStringLiteral(", avatarThumb ") +
            _avatarThumb + QStringLiteral(", avatarSrc ") + _avatarSrc +

@@ -64,13 +64,18 @@ public:
 
     bool isUser() const override { return true; }
 
-    const QString &nickname() const { return _nickname; }
+    // The texts a display name is made of are read on the chat list's workers (a message
+    // search matches senders by it) while sync answers change them: each getter hands out a
+    // copy, and the view by reference is for the window's thread, the one that assigns them.
+    QString nickname() const { return _nickname.get(); }
+    const QString &nicknameView() const { return _nickname.assignersView(); }
     void setNickname(const QString &v);
     UserType type() const { return _type; }
     void setType(UserType v);
     QString orvoId() const override { return _orvoId; }
     void setOrvoId(const QString &v) override;
-    const QString &alias() const { return _alias; }
+    QString alias() const { return _alias.get(); }
+    const QString &aliasView() const { return _alias.assignersView(); }
     void setAlias(const QString &v);
     bool pushState() const override { return _pushState; }
     void setPushState(bool v);
@@ -107,9 +112,10 @@ public:
     void setPublicSwitch(bool v);
     const QString &department() const { return _department; }
     void setDepartment(const QString &v);
-    const QString &departmentGroup() const { return _departmentGroup; }
+    QString departmentGroup() const { return _departmentGroup.get(); }
+    const QString &departmentGroupView() const { return _departmentGroup.assignersView(); }
     void setDepartmentGroup(const QString &v);
-    quint64 departmentID() const { return _departmentID; }
+    quint64 departmentID() const { return _departmentID.load(std::memory_order_relaxed); }
     void setDepartmentID(quint64 v);
     float sortNumber() const { return _sortNumber; }
     void setSortNumber(float v);
@@ -206,10 +212,10 @@ private:
     PeerImagePtr defaultPicture() const;
     QString departmentName() const;
 
-    QString _nickname;
+    LockedValue<QString> _nickname;
     UserType _type = Stranger;
     QString _orvoId;
-    QString _alias;
+    LockedValue<QString> _alias;
     bool _pushState = true;
     Gender _gender = Unknown;
     QString _remark;
@@ -228,8 +234,8 @@ private:
     Switch _screenshotPunish = NoSet;
     bool _publicSwitch = true;
     QString _department;
-    QString _departmentGroup;
-    quint64 _departmentID = 0;
+    LockedValue<QString> _departmentGroup;
+    std::atomic<quint64> _departmentID{0};
     float _sortNumber = 0;
     int _firstSeqNo = 0;
     // A contact's bundle is about 9 KB, kept in memory only where the store does not hold

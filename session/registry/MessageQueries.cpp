@@ -68,12 +68,6 @@ QString ownAccount(Peers *peers) {
     return self;
 }
 
-bool hiddenFromSelf(Group *group) {
-    if (!group || !group->memberHide()) return false;
-    const QString self = selfName();
-    return group->owner() != self && !group->managers().contains(self);
-}
-
 } // namespace
 
 QMap<QString, Dialog *> Messages::lastDialogs(bool securityMode, bool) {
@@ -251,7 +245,8 @@ QVector<QString> Messages::loadMessages(const QString &peerName, const QString &
         if (!next) break;
         anchor = next;
     }
-    const bool hideTips = hiddenFromSelf(peerData()->group(peerName));
+    const Group *group = peerData()->group(peerName);
+    const bool hideTips = group && group->hiddenFromSelf();
     QSet<QString> seen;
     Message *m = anchor;
     int counted = 0;

@@ -1,4 +1,5 @@
-// The local peer search and the member order by department, over the peer registry.
+// The local peer search and the member order by department, over the peer registry. It runs
+// on the window's thread, which assigns the peers' names: it reads them in place (their views).
 
 #include "session/registry/Peers.h"
 
@@ -162,10 +163,12 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterUserByKey(const QString &ke
     const std::shared_ptr<const std::vector<User *>> users = searchUsers(names);
     const auto texts = [](const User *u) {
         return std::array<const QString *, 12>{
-            &u->departmentChars(), &u->nickname(),        &u->nickNameChars(),
-            &u->alias(),           &u->aliasChars(),      &u->remark(),
-            &u->remarkChars(),     &u->location(),        &u->locationChars(),
-            &u->department(),      &u->departmentGroup(), &u->departmentGroupChars()};
+            &u->departmentChars(),     &u->nicknameView(),
+            &u->nickNameChars(),       &u->aliasView(),
+            &u->aliasChars(),          &u->remark(),
+            &u->remarkChars(),         &u->location(),
+            &u->locationChars(),       &u->department(),
+            &u->departmentGroupView(), &u->departmentGroupChars()};
     };
     return search<User>(names, *users, texts, [&](User *u, Hits &hits) {
         // A department known only by id takes its name from the directory now, so the user
@@ -175,14 +178,14 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterUserByKey(const QString &ke
                 DepartmentManager::shareInstance()->departmentNameByID(u->departmentID());
             if (!known.isEmpty()) u->setDepartment(known);
         }
-        matchField(&hits, matcher, u->nickname(), u->nickNameChars(), nickname);
-        matchField(&hits, matcher, u->alias(), u->aliasChars(), alias);
+        matchField(&hits, matcher, u->nicknameView(), u->nickNameChars(), nickname);
+        matchField(&hits, matcher, u->aliasView(), u->aliasChars(), alias);
         matchField(&hits, matcher, u->remark(), u->remarkChars(), remark);
         matchField(&hits, matcher, u->location(), u->locationChars(), location);
         matchField(&hits, matcher, u->orvoId(), QString(), orvoId);
         if (u->showPhone() == Peer::On) matchField(&hits, matcher, u->name(), QString(), phone);
         matchField(&hits, matcher, u->department(), u->departmentChars(), department);
-        matchField(&hits, matcher, u->departmentGroup(), u->departmentGroupChars(),
+        matchField(&hits, matcher, u->departmentGroupView(), u->departmentGroupChars(),
                    departmentGroup);
     });
 }
@@ -198,23 +201,23 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterGroupByKey(const QString &k
     User *ownerUser = nullptr;
     bool haveOwner = false;
     const auto texts = [](const Group *g) {
-        return std::array<const QString *, 5>{&g->nickname(), &g->nicknameChars(), &g->news(),
-                                              &g->newsChars(), &g->owner()};
+        return std::array<const QString *, 5>{&g->nicknameView(), &g->nicknameChars(), &g->news(),
+                                              &g->newsChars(), &g->ownerView()};
     };
     return search<Group>(names, *groups, texts, [&](Group *g, Hits &hits) {
-        matchField(&hits, matcher, g->nickname(), g->nicknameChars(), groupName);
+        matchField(&hits, matcher, g->nicknameView(), g->nicknameChars(), groupName);
         matchField(&hits, matcher, g->news(), g->newsChars(), news);
         matchField(&hits, matcher, g->orvoId(), QString(), orvoId);
         // A group is also found by its owner's name. Most groups share a few owners (the own
         // account's groups above all): the owner met last is not looked up again.
-        if (!haveOwner || !sameText(g->owner(), ownerName)) {
-            ownerName = g->owner();
+        if (!haveOwner || !sameText(g->ownerView(), ownerName)) {
+            ownerName = g->ownerView();
             ownerUser = user(ownerName);
             haveOwner = true;
         }
         if (User *owner = ownerUser) {
-            matchField(&hits, matcher, owner->nickname(), owner->nickNameChars(), nickname);
-            matchField(&hits, matcher, owner->alias(), owner->aliasChars(), alias);
+            matchField(&hits, matcher, owner->nicknameView(), owner->nickNameChars(), nickname);
+            matchField(&hits, matcher, owner->aliasView(), owner->aliasChars(), alias);
         }
     });
 }
@@ -236,7 +239,7 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterChannelByKey(const QString 
         if (sorted[i].first == sorted[i - 1].first) channels[size_t(sorted[i].second)] = nullptr;
     const auto texts = [](const Channel *) { return std::array<const QString *, 0>{}; };
     return search<Channel>(names, channels, texts, [&](Channel *c, Hits &hits) {
-        matchField(&hits, matcher, c->nickname(), c->nicknameChars(), nickname);
+        matchField(&hits, matcher, c->nicknameView(), c->nicknameChars(), nickname);
         matchField(&hits, matcher, c->orvoId(), QString(), orvoId);
         matchField(&hits, matcher, c->organization(), c->organizationChars(), organization);
     });

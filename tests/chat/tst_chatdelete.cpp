@@ -275,7 +275,7 @@ private slots:
         s.select({"m1", "m2"}, kGroup);
         if (change == "other") s.select({"x1"}, kGroup);
         if (change != "other" && change != "queue") s.group()->setOwner(QStringLiteral("u9"));
-        if (change == "manager") s.group()->managers().insert(kSelf, kSelf);
+        if (change == "manager") s.group()->addManager(kSelf);
         if (change == "switch") s.group()->setRemoteDestoryState(true);
         if (change == "queue") s.actions.destroyQueued = false;
         s.w->onRemoteDestroySelectedSure();

@@ -374,7 +374,7 @@ private slots:
         Xmpp::Group *g = s.group();
         g->setMemberSendTopMessage(membersMay);
         g->setOwner(role == QLatin1String("owner") ? "u1" : "u2");
-        if (role == QLatin1String("manager")) g->managers().insert("u1", "u1");
+        if (role == QLatin1String("manager")) g->addManager("u1");
         QCOMPARE(HistoryWidget::attentionAllowed(Xmpp::peerData()->peer(group ? "u1_5" : "u2")),
                  allowed);
     }

@@ -291,7 +291,7 @@ private slots:
         ProfileGroupInner *page = world.open();
         QVERIFY(page);
         QCOMPARE(switchStates(page), QString("Eddddddddd"));
-        world.group()->managers().insert(kSessionSelf, kSessionSelf);
+        world.group()->addManager(kSessionSelf);
         page->onGroupUpdated(world.group());
         QCOMPARE(switchStates(page), QString("EdEEEEEEEE"));
         QVERIFY(!page->addButton()->isHidden());
@@ -511,7 +511,7 @@ private slots:
         QTest::mouseRelease(page, Qt::LeftButton, {}, set);
         QCOMPARE(world.box(), QString::fromUtf8("Make\u300cNu2\u300das manager\uff1f"));
         // A manager added elsewhere meanwhile stays in the list sent.
-        world.group()->managers().insert("u5", "u5");
+        world.group()->addManager("u5");
         page->onSetManagerConfirm();
         const SentStanza sent = world.frame.session.iqs().constLast();
         for (const char *name : {"u1", "u2", "u5"}) {
@@ -519,7 +519,7 @@ private slots:
                      qPrintable(sent.xml));
         }
         const int sentCount = world.iqCount();
-        world.group()->managers().insert("u2", "u2");
+        world.group()->addManager("u2");
         page->onSetManagerConfirm(); // already a manager: nothing
         QCOMPARE(world.iqCount(), sentCount);
 

@@ -51,7 +51,7 @@ private slots:
         Xmpp::Group group(QStringLiteral("u1_7"));
         group.setOwner("u1");
         group.setMembers({"u1", "u2", "u3"});
-        group.managers().insert("u2", "u2");
+        group.addManager("u2");
         const ProfileGroupRoles got = profileGroupRoles(group, self);
         QStringList names;
         if (got.owner) names << "owner";
@@ -89,7 +89,7 @@ private slots:
         Xmpp::Group group(QStringLiteral("u1_7"));
         group.setOwner(owner);
         group.setMembers(members);
-        for (const QString &name : managers) group.managers().insert(name, name);
+        for (const QString &name : managers) group.addManager(name);
         QCOMPARE(profileGroupMemberOrder(group), order);
     }
 

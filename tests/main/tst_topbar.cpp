@@ -319,7 +319,7 @@ private slots:
         if (target == "group") target = kGroup;
         Xmpp::Group *g = b.group();
         if (has("owner")) g->setOwner(kSelf);
-        if (has("manager")) g->managers().insert(kSelf, kSelf);
+        if (has("manager")) g->addManager(kSelf);
         if (has("outside")) g->setMembers({"u1", "u2"});
         if (has("hidden")) g->setMemberHide(true);
         if (has("switch")) g->setRemoteDestoryState(true);

@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(m_p->tips[0].source, owner);
         QCOMPARE(QStringLiteral("%1:%2").arg(m_p->tips[0].target).arg(int(m_p->tips[0].sw)), tip);
         // The list itself comes with the sync.
-        QCOMPARE(group()->managersCopy().keys(), before);
+        QCOMPARE(group()->managers().keys(), before);
     }
 
     // Membership as the room tells it (presences: no sync before).
