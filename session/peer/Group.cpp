@@ -456,10 +456,12 @@ void Group::resetComposedPhoto() {
 }
 
 bool Group::drawsMember(const QString &member) const {
-    const int drawn = qMin(kMaxDrawn, _members.size());
-    for (int k = 0; k < drawn; ++k)
-        if (_members.at(k) == member) return true;
-    return false;
+    return _members.with([&member](const QStringList &members) {
+        const int drawn = qMin(kMaxDrawn, int(members.size()));
+        for (int k = 0; k < drawn; ++k)
+            if (members.at(k) == member) return true;
+        return false;
+    });
 }
 
 bool Group::memberPhotoChanged(const QString &member) {
