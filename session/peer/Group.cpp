@@ -461,7 +461,7 @@ void Group::resetComposedPhoto() {
 
 bool Group::drawsMember(const QString &member) const {
     return _members.with([&member](const QStringList &members) {
-        const int drawn = qMin(kMaxDrawn, members.size());
+        const int drawn = qMin(kMaxDrawn, int(members.size()));
         for (int k = 0; k < drawn; ++k)
             if (members.at(k) == member) return true;
         return false;
