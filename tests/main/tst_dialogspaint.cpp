@@ -549,9 +549,10 @@ private slots:
         QTest::newRow("today: the time") << wed << QDateTime(wed, QTime(7, 5)) << true << "07:05";
         QTest::newRow("same week: weekday")
             << wed << QDateTime(QDate(2026, 3, 2), QTime(23, 0)) << true << "Mon";
+        // Empty: the month and day as the date words write them on that day (the year is
+        // left out within the year of "today", which the clock below sets, not the real one).
         QTest::newRow("other week, chat row: month and day")
-            << wed << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << true
-            << QString(langDayOfMonth(QDate(2026, 3, 1)));
+            << wed << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << true << QString();
         QTest::newRow("other week, found message: the date")
             << wed << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << false << "1.03.26";
         QTest::newRow("last year")
@@ -572,6 +573,7 @@ private slots:
         FakeClock clock;
         ScopedClock useClock(&clock);
         clock.setUnixtime(int32(QDateTime(today, QTime(12, 0)).toSecsSinceEpoch()));
+        if (text.isEmpty()) text = langDayOfMonth(date.date());
         QCOMPARE(dialogDateText(date, today, chatRow), text);
     }
 
