@@ -34,7 +34,9 @@
 # no keys (and opens no chat) during the pull. The CPU ticks of each 2 s of the pull are in
 # pull-ticks.txt there, and the logs of the first sign-in and its pull in signin-logs.
 # With several programs (--program), each size is measured with each of them in turn on the
-# same service, so that two builds (say, before and after a change) are compared in one run.
+# same service, so that two builds (say, before and after a change) are compared in one run;
+# the figures of one pull spread by a tenth or more from run to run on a shared machine, so
+# name each build twice, in the order a b b a, to even out the order and see the spread.
 # A screenshot of each signed-in window and of each cold start is left in the output folder.
 #
 #   bench/program_scale.sh [--program <name>=<bundle>]... [contacts...]   (default: 100 10000)
