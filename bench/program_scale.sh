@@ -8,9 +8,14 @@
 #     the client's (the rest), against the first size's client time, and the peak resident
 #     memory by then;
 #   - the history pull that follows "online." (until the program has used almost no CPU for
-#     6 s): its duration, the client's CPU time in it (all threads, and the window's thread)
+#     6 s, see pull_over): its duration, the client's CPU time in it (all threads, and the window's thread)
 #     beside the service's, the longest time the window took to answer input meanwhile (the
-#     window manager's ping, bench/window_ping.c), and the resident memory after it;
+#     window manager's ping, bench/window_ping.c), the time from a key typed into the message
+#     field to the typed character drawn on the X server (bench/key_to_screen.c: a chat row
+#     clicked as the pull starts, then KEYS keys, default 8, x and BackSpace in turn, one about
+#     every 1.3 s, each timed until the field's pixels change): the first key, at the start
+#     of the pull, and the longest, and the resident memory after it (the keys keep the
+#     program busy: a pull shorter than they take is told as long as they take);
 #   - the program's CPU and its wake-ups a second (of all its threads) over
 #     an idle period once signed in;
 #   - the cold start with the stored account (process start -> the chat list's first rows
@@ -21,12 +26,17 @@
 # start at the most chats against the fewest (the ratio) and the memory's growth per 1,000
 # chats.
 # PULL_WAIT=<seconds> bounds the wait for the pull (default 900); PULL_WAIT=0 does not wait
-# (the idle period then starts 10 s after "online." and may measure the pull).
+# (the idle period then starts 10 s after "online." and may measure the pull). QUIET_TICKS
+# is the bar of a quiet window (see pull_over).
 # SLOW_MS=<ms> lists each answer to the window's ping slower than that, with the time it was
 # asked, in ping-slow.txt of the program's output folder (to find what held the window in its
-# logs).
+# logs); every key's time, with the time it was sent, is in keys-slow.txt there. KEYS=0 types
+# no keys (and opens no chat) during the pull. The CPU ticks of each 2 s of the pull are in
+# pull-ticks.txt there, and the logs of the first sign-in and its pull in signin-logs.
 # With several programs (--program), each size is measured with each of them in turn on the
-# same service, so that two builds (say, before and after a change) are compared in one run.
+# same service, so that two builds (say, before and after a change) are compared in one run;
+# the figures of one pull spread by a tenth or more from run to run on a shared machine, so
+# name each build twice, in the order a b b a, to even out the order and see the spread.
 # A screenshot of each signed-in window and of each cold start is left in the output folder.
 #
 #   bench/program_scale.sh [--program <name>=<bundle>]... [contacts...]   (default: 100 10000)
@@ -91,6 +101,13 @@ cc -O2 -o "$PING" "$TREE/bench/window_ping.c" -lxcb || {
     echo "program_scale: bench/window_ping.c does not build (libxcb1-dev)" >&2
     exit 2
 }
+KEYTIMER=$OUT/key_to_screen
+if [ "${KEYS:-1}" != 0 ]; then
+    cc -O2 -o "$KEYTIMER" "$TREE/bench/key_to_screen.c" -lxcb -lxcb-xtest || {
+        echo "program_scale: bench/key_to_screen.c does not build (libxcb-xtest0-dev)" >&2
+        exit 2
+    }
+fi
 
 CURRENT=""
 # The program of this run: another run may start the same bundle meanwhile, with a data
@@ -162,24 +179,39 @@ service_ticks() {
 }
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 anon_kib() { awk '/^RssAnon/ {print $2}' "/proc/$1/status"; }
-# Waits until the process has used under 3 clock ticks in each of three 2-s windows in a row,
-# at most the seconds given; prints the seconds until the quiet began.
+# Waits until the process has used under QUIET_TICKS clock ticks (default 6, 3 % of a core) in
+# each of three 2-s windows in a row, at most the seconds given. An open chat's blinking cursor
+# and the answers to the pings cost 1 to 3 ticks a window: a lower bar is met only now and then,
+# and the wait, with what it costs, would be as long as chance makes it. Prints the seconds
+# until the quiet began and the client's, the window thread's and the service's CPU ticks at
+# that moment (what the pull cost is counted up to there). Each window's ticks go to the file
+# given (what kept the program busy, and when).
 pull_over() {
-    local pid=$1 seconds=$2 start quiet=0 before after quiet_from
+    local pid=$1 seconds=$2 record=$3 start quiet=0 before after quiet_from at_quiet now
     start=$(date +%s)
     quiet_from=$start
+    now="$(cpu_ticks "$pid") $(window_ticks "$pid") $(service_ticks)"
+    at_quiet=$now
+    : >"$record"
     while [ $quiet -lt 3 ] && [ $(($(date +%s) - start)) -lt "$seconds" ]; do
-        before=$(cpu_ticks "$pid")
+        before=${now%% *}
+        local was=$now
         sleep 2
-        after=$(cpu_ticks "$pid")
-        if [ $((after - before)) -lt 3 ]; then
-            [ $quiet -gt 0 ] || quiet_from=$(($(date +%s) - 2))
+        now="$(cpu_ticks "$pid") $(window_ticks "$pid") $(service_ticks)"
+        after=${now%% *}
+        echo "$(date +%T) $((after - before))" >>"$record"
+        if [ $((after - before)) -lt "${QUIET_TICKS:-6}" ]; then
+            if [ $quiet = 0 ]; then
+                quiet_from=$(($(date +%s) - 2))
+                at_quiet=$was
+            fi
             quiet=$((quiet + 1))
         else
             quiet=0
         fi
     done
-    echo $((quiet_from - start))
+    [ $quiet -gt 0 ] || at_quiet=$now
+    echo "$((quiet_from - start)) $at_quiet"
 }
 # Waits (at most 30 s) until the service's own processes use no CPU for half a second: the
 # chat rows wait for the connection, so a server still busy with the last run would count.
@@ -291,21 +323,46 @@ for n in "${SIZES[@]}"; do
             fi
             ping_pid=$!
             PIDS+=($ping_pid)
+            keys_pid=""
+            if [ "${KEYS:-1}" != 0 ]; then
+                # The fourth row of the chat list (the first ones are the service's own
+                # chats), and the message field's line at the foot of the chat it opens.
+                eval "$(xdotool getwindowgeometry --shell "$W")"
+                "$KEYTIMER" "$W" 3600 "${KEYS:-8}" 200 350 355 $((HEIGHT - 52)) 345 24 \
+                    >"$WORK/keys.txt" 2>"$WORK/keys-slow.txt" &
+                keys_pid=$!
+                PIDS+=($keys_pid)
+            fi
             if [ "${PULL_WAIT:-900}" != 0 ]; then
-                pulled=$(pull_over "$PID" "${PULL_WAIT:-900}")
+                read -r pulled client1 window1 service1 < <(pull_over "$PID" \
+                    "${PULL_WAIT:-900}" "$WORK/pull-ticks.txt")
             else
                 sleep 10
                 pulled=10
+                client1=$(cpu_ticks "$PID")
+                window1=$(window_ticks "$PID")
+                service1=$(service_ticks)
             fi
-            kill -TERM "$ping_pid" 2>/dev/null || true
-            wait "$ping_pid" 2>/dev/null || true
+            kill -TERM "$ping_pid" $keys_pid 2>/dev/null || true
+            wait "$ping_pid" $keys_pid 2>/dev/null || true
             read -r _ _ _ _ _ longest _ p99 _ <"$WORK/ping.txt" || longest=""
+            keys=""
+            if [ -n "$keys_pid" ]; then
+                read -r _ opened _ typed _ _ _ firstKey _ longestKey _ medianKey \
+                    <"$WORK/keys.txt" || opened=""
+                keys=$(printf '; a key to the screen: the first %s ms, the longest %s ms' \
+                    "${firstKey:-?}" "${longestKey:-?}")
+                keys+=$(printf ' (median %s ms of %s keys; goal 50 ms), the chat opened %s ms' \
+                    "${medianKey:-?}" "${typed:-?}" "${opened:-?}")
+                keys+=" after its first click"
+            fi
             printf '%s %s: history pull %d s after online: client CPU %s s (window thread %s s;' \
-                "$SIZE" "$NAME" "$pulled" "$(ticks_s $(($(cpu_ticks "$PID") - client0)))" \
-                "$(ticks_s $(($(window_ticks "$PID") - window0)))"
+                "$SIZE" "$NAME" "$pulled" "$(ticks_s $((client1 - client0)))" \
+                "$(ticks_s $((window1 - window0)))"
             printf ' goal <= 10 s), service CPU %s s; window answers within %s ms (99 %%: %s ms;' \
-                "$(ticks_s $(($(service_ticks) - service0)))" "${longest:-?}" "${p99:-?}"
-            printf ' goal 50 ms); RSS after it %d MB (goal < 180 MB)\n' $(($(rss_kib "$PID") / 1024))
+                "$(ticks_s $((service1 - service0)))" "${longest:-?}" "${p99:-?}"
+            printf ' goal 50 ms)%s; RSS after it %d MB (goal < 180 MB)\n' "$keys" \
+                $(($(rss_kib "$PID") / 1024))
             PID=$(program_pid)
             rss=$(rss_kib "$PID")
             ticks=$(cpu_ticks "$PID")
@@ -324,6 +381,11 @@ for n in "${SIZES[@]}"; do
             online=()
             served=()
             for i in $(seq 1 "$COLD"); do
+                # The first sign-in's and the pull's logs are kept beside the last start's.
+                if [ "$i" = 1 ]; then
+                    rm -rf "$WORK/signin-logs"
+                    mv "$WORK/data/DebugLogs" "$WORK/signin-logs" 2>/dev/null || true
+                fi
                 rm -rf "$WORK/data/DebugLogs"
                 sync
                 service_idle

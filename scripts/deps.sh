@@ -18,7 +18,7 @@ TESSALY_PACKAGES=(
     fonts-open-sans unicode-data fonts-wqy-microhei
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
     python3-pil imagemagick gifsicle
-    xdotool xclip libfribidi-bin openbox x11-utils x11-xserver-utils
+    xdotool xclip libfribidi-bin openbox x11-utils x11-xserver-utils libxcb-xtest0-dev
     fonts-noto-color-emoji webp qt5-image-formats-plugins fonts-material-design-icons-iconfont
     qtwebengine5-dev libqt5webchannel5-dev libnss3-tools
     dbus-daemon python3-dbus python3-gi trayer xdg-utils
