@@ -310,10 +310,7 @@ Message *XmppMessageManager::makeScreenshotTip(const ChatMessage &message) {
         if (peer != origin.name) return refuse("chat");
         Peers *peers = peerData();
         Group *group = peers ? peers->group(peer) : nullptr;
-        if (!group) return nullptr;
-        const QString self = selfName();
-        if (group->memberHide() && group->owner() != self && !group->managers().contains(self))
-            return nullptr;
+        if (!group || group->hiddenFromSelf()) return nullptr;
     }
     Messages *messages = messageData();
     if (!messages) return nullptr;

@@ -266,10 +266,6 @@ void XmppInfoSyncManager::removeUserSubscription(const QString &user) {
 
 void XmppInfoSyncManager::announce(Message *tip) { emit m_manager->newMessageReceived(tip); }
 
-bool XmppInfoSyncManager::tipsVisible(Group *group) {
-    if (!group->memberHide()) return true;
-    const QString self = selfName();
-    return group->owner() == self || group->managers().contains(self);
-}
+bool XmppInfoSyncManager::tipsVisible(Group *group) { return !group->hiddenFromSelf(); }
 
 } // namespace Xmpp
