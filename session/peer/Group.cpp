@@ -459,14 +459,11 @@ void Group::resetComposedPhoto() {
     _photoMemberNames.clear();
 }
 
-bool Group::drawsMember(const QString &member) const {
-    return _members.with([&member](const QStringList &members) {
-        const int drawn = qMin(kMaxDrawn, int(members.size()));
-        for (int k = 0; k < drawn; ++k)
-            if (members.at(k) == member) return true;
-        return false;
-    });
+QStringList Group::drawnMembers() const {
+    return _members.with([](const QStringList &members) { return members.mid(0, kMaxDrawn); });
 }
+
+bool Group::drawsMember(const QString &member) const { return drawnMembers().contains(member); }
 
 bool Group::memberPhotoChanged(const QString &member) {
     if (!_avatar.isEmpty() || hiddenFromSelf() || photoIsBlank()) return false;

@@ -164,7 +164,8 @@ public:
     PeerImagePtr _groupDefAssambleAvatar();
     // Photo blank, composition incomplete, no composed names: the next update composes.
     void resetComposedPhoto();
-    // Whether the member is one of those a composed picture draws (the first five).
+    // The members a composed picture draws (the first five), and whether one is among them.
+    QStringList drawnMembers() const;
     bool drawsMember(const QString &member) const;
     // A member's photo changed: a composed picture that draws that member is drawn again
     // (the loaded names alone show no difference). True when the photo changed.

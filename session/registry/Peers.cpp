@@ -12,6 +12,7 @@
 #include "storage/dbkeys.h"
 #include "storage/localdb.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -182,15 +183,50 @@ Group *Peers::group(const QString &name) {
 }
 
 void Peers::userPhotoChanged(const QString &name) {
-    QVector<Group *> drawing;
+    bool first = false;
+    {
+        QMutexLocker locker(&_photoLock);
+        first = _changedPhotos.isEmpty();
+        _changedPhotos.insert(name);
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        redrawChangedPhotos();
+        return;
+    }
+    if (!first) return; // a redraw is queued already
+    std::weak_ptr<int> alive = _alive;
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive] {
+            if (alive.lock()) redrawChangedPhotos();
+        },
+        Qt::QueuedConnection);
+}
+
+void Peers::redrawChangedPhotos() {
+    QSet<QString> changed;
+    {
+        QMutexLocker locker(&_photoLock);
+        changed.swap(_changedPhotos);
+    }
+    if (changed.isEmpty()) return;
+    QVector<QPair<Group *, QString>> drawing;
     {
         QMutexLocker locker(&_groupsLock);
-        // At most five names of each group: a first sign-in tells of thousands of photos.
-        for (Group *group : qAsConst(_groups))
-            if (group && group->drawsMember(name)) drawing.append(group);
+        // At most five names of each group.
+        for (Group *group : qAsConst(_groups)) {
+            if (!group) continue;
+            const QStringList drawn = group->drawnMembers();
+            for (const QString &member : drawn)
+                if (changed.contains(member)) {
+                    drawing.append({group, member});
+                    break; // one drawing shows every member's new photo
+                }
+        }
     }
     // Outside the lock: drawing a picture looks up the other members.
-    for (Group *group : qAsConst(drawing)) (void)group->memberPhotoChanged(name);
+    for (const auto &entry : qAsConst(drawing)) (void)entry.first->memberPhotoChanged(entry.second);
 }
 
 Channel *Peers::channel(const QString &name) {

@@ -60,7 +60,9 @@ public:
     // registered; null when the database holds none.
     Peer *peer(const QString &name);
     User *user(const QString &name) override;
-    // Every registered group that draws the user's photo into its own draws it again.
+    // Every registered group that draws the user's photo into its own draws it again, on
+    // the user-interface thread once the current event is handled: a sign-in tells of
+    // thousands of photos in a row, and one pass over the groups serves them all.
     void userPhotoChanged(const QString &name) override;
     Group *group(const QString &name);
     Channel *channel(const QString &name);
@@ -270,6 +272,12 @@ private:
     SearchOrder<QHash<QString, User *>> _userOrder;  // under _usersLock
     SearchOrder<QMap<QString, Group *>> _groupOrder; // under _groupsLock
     QMutex _holdLock;                                // after any kind's lock
+    // The users whose photo changed since the groups last drew theirs again.
+    QMutex _photoLock; // after any kind's lock
+    QSet<QString> _changedPhotos;
+    // Held while the registry lives: a redraw queued for a registry gone does nothing.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    void redrawChangedPhotos();
     int _storeHolds = 0;
     unsigned _heldLists = 0;
     mutable QMutex _createLock;

@@ -6,6 +6,7 @@
 #include "protocol/wire/configSync.pb.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
+#include "session/registry/Peers.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakePeerEnvironment.h"
 
@@ -513,6 +514,39 @@ private slots:
         if (drawnAgain) // u2's tile of the five-member ring
             QCOMPARE(env.composed.last()->pixels.pixelColor(QPoint(24, 87) + QPoint(24, 24)),
                      QColor(Qt::magenta));
+    }
+
+    // The registry draws again, once the event that told of it is handled, each group whose
+    // picture shows a member with a new photo, and no other; photos told of in a row draw
+    // each such group once. A redraw queued for a registry gone does nothing.
+    void registryRedrawsDrawingGroups() {
+        members(7);
+        auto peers = std::make_unique<Peers>();
+        const QList<QPair<QString, QStringList>> groups = {
+            {"u1_1", {"u1", "u2", "u3"}},
+            {"u1_2", {"u1", "u4", "u5", "u6", "u3", "u2"}}, // u3 fifth, u2 sixth
+            {"u1_3", {"u1", "u4", "u5", "u6", "u7", "u2"}}, // u2 sixth only
+        };
+        for (const auto &group : groups) {
+            Group made(group.first);
+            made.setAutoSave(false);
+            made.setMembers(group.second);
+            Group *registered = peers->addGroup(&made, false);
+            QVERIFY(registered);
+            QVERIFY(registered->photo());
+        }
+        env.events.clear();
+        peers->userPhotoChanged("u2");
+        peers->userPhotoChanged("u3");
+        QVERIFY(env.photoEvents().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(env.photoEvents(), (QStringList{"photo:u1_1", "photo:u1_2"}));
+
+        env.events.clear();
+        peers->userPhotoChanged("u4");
+        peers.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(env.photoEvents().isEmpty());
     }
 
     void memberHide_data() {
