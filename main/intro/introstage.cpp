@@ -75,7 +75,10 @@ void IntroErrorStage::paintError(QPainter &p) const {
     p.setOpacity(_errorOpacity.current());
     p.setFont(st::introErrFont->qfont);
     p.setPen(st::introErrColor->pen);
-    p.drawText(errorRect(), Qt::AlignCenter, _error);
+    // Centred on its band; a text longer than the band runs past its ends rather than
+    // losing its first and last letters ("Service not responding, check your network and
+    // try again later." is wider than the directory step's band).
+    p.drawText(errorRect(), Qt::AlignCenter | Qt::TextDontClip, _error);
     p.setOpacity(1);
 }
 

@@ -21,6 +21,7 @@
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/inputs/flatinput.h"
+#include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
 #include <QPointer>
@@ -160,6 +161,38 @@ private slots:
         s->login();
         settle(s);
         QCOMPARE(s->errorText(), QString(lang(lng_orvo_error_server_tiemout)));
+    }
+
+    // An error text wider than the error band is shown whole, centred on the band, not cut
+    // at both ends.
+    void longErrorShownWhole() {
+        IntroLdap *s = step();
+        settle(s);
+        const QImage before = s->grab().toImage();
+        const QFontMetrics metrics(st::introErrFont->qfont);
+        QString text = lang(lng_orvo_error_server_tiemout);
+        while (metrics.horizontalAdvance(text) < s->width() * 2 / 3)
+            text += QStringLiteral(" again");
+        QVERIFY(metrics.horizontalAdvance(text) < s->width());
+        s->showError(text);
+        _env->step(1000);
+        const QImage after = s->grab().toImage();
+        int left = after.width(), right = -1;
+        // Below the fields, which flash for an error.
+        const int top = s->passwordInput()->geometry().bottom() + 1;
+        for (int y = top; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        QVERIFY(right > left);
+        // The ink spans the text's whole advance, less the letters' side bearings.
+        QVERIFY2(right - left + 1 >= metrics.horizontalAdvance(text) - 6,
+                 qPrintable(QString("ink %1 px of %2")
+                                .arg(right - left + 1)
+                                .arg(metrics.horizontalAdvance(text))));
+        QVERIFY(qAbs((left + right) / 2 - s->width() / 2) <= 4);
     }
 
     // The values reach the server exactly, trimmed; the user found is remembered for a
