@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -75,13 +76,24 @@ QList<QRect> screenAreas() {
 
 QMargins frameMargins(const QWidget *window) {
     if (!window) return QMargins();
-    const QRect inner = window->geometry(), outer = window->frameGeometry();
-    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+    QMargins margins;
+    if (const QWindow *handle = window->windowHandle(); handle && handle->handle()) {
+        margins = handle->frameMargins();
+    } else {
+        const QRect inner = window->geometry(), outer = window->frameGeometry();
+        margins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
                            outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
     // A frame is never inside out; a window not framed yet reports none.
     if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
         return QMargins();
     return margins;
+}
+
+QRect frameRect(const QWidget *window) {
+    if (!window) return QRect();
+    if (!window->isWindow()) return window->frameGeometry();
+    return window->geometry().marginsAdded(frameMargins(window));
 }
 
 QRect fitWindow(QSize size, const QMargins &frame, const QRect &owner, std::optional<QPoint> at,
@@ -121,7 +133,7 @@ protected:
         const QRect rect = fitWindow(_window->size(), frame, _owner, _at, screenAreas());
         if (rect.size() != _window->size()) _window->resize(rect.size());
         // Framed, the window takes move() as its frame's position.
-        if (rect.topLeft() != _window->frameGeometry().topLeft()) _window->move(rect.topLeft());
+        if (rect.topLeft() != frameRect(_window).topLeft()) _window->move(rect.topLeft());
         return false;
     }
 
@@ -134,7 +146,7 @@ private:
 } // namespace
 
 void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at) {
-    const QRect ownerRect = owner ? owner->frameGeometry() : psDesktopRect();
+    const QRect ownerRect = owner ? frameRect(owner) : psDesktopRect();
     // A window the manager has not framed yet has no margins of its own to tell.
     QMargins frame = frameMargins(window);
     const bool framed = !frame.isNull();
@@ -154,7 +166,7 @@ void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at) {
 }
 
 QRect placedRect(const QWidget *window) {
-    return QRect(window->frameGeometry().topLeft(), window->size());
+    return QRect(frameRect(window).topLeft(), window->size());
 }
 
 bool restore(QWidget *window, const TFlexWindowPos &saved, int defaultWidth, int defaultHeight) {

@@ -40,8 +40,12 @@ QList<QRect> screenAreas();
 using ScreenAreas = std::function<QList<QRect>()>;
 ScreenAreas setScreenAreas(ScreenAreas source);
 
-// The margins the window manager draws around `window` (none while it has no frame yet).
+// The margins the window manager draws around `window` (none while it has no frame yet), and
+// the rectangle of its frame, as the window system tells them now: the widget's own copy of
+// its frame is brought up to date only when the window moves or changes size, and a manager
+// that frames a window where it stands does neither (until then frameGeometry() says none).
 QMargins frameMargins(const QWidget *window);
+QRect frameRect(const QWidget *window);
 
 // Where a window of its own `size` opens when the window manager draws `frame` around it:
 // with the frame's top-left at `at`, or, without one, the frame centred on `owner` (the owning

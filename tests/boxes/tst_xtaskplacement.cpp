@@ -82,15 +82,15 @@ int childMain(int argc, char **argv) {
     const QRect area = FlexWindowPlacement::screenAreas().value(0);
     (void)QTest::qWaitFor(
         [&] {
-            const QRect frame = window.frameGeometry();
+            const QRect frame = FlexWindowPlacement::frameRect(&window);
             return frame.topLeft() ==
-                   expectedFrame(area, owner.frameGeometry(), frame, at).topLeft();
+                   expectedFrame(area, FlexWindowPlacement::frameRect(&owner), frame, at).topLeft();
         },
         kFrameWaitMs);
     QTextStream out(stdout);
     out << line("area", FlexWindowPlacement::screenAreas().value(0));
-    out << line("owner", owner.frameGeometry());
-    out << line("frame", window.frameGeometry());
+    out << line("owner", FlexWindowPlacement::frameRect(&owner));
+    out << line("frame", FlexWindowPlacement::frameRect(&window));
     return 0;
 }
 
