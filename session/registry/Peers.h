@@ -208,6 +208,8 @@ private:
     // registered keeps its object and the one read is deleted. Under _usersLock.
     void joinUsersLocked(const QStringList &names, const std::vector<User *> &read);
     void loadFromStore(bool allUsers);
+    // Draws again the registered groups that show a user of _changedPhotos, and empties it.
+    void redrawChangedPhotos();
     // The registered user of a name, read from storage while the stored contacts are not
     // all loaded yet, so that a merge or a removal never meets a fresh object in place of
     // a stored one. Under _usersLock.
@@ -272,17 +274,16 @@ private:
     SearchOrder<QHash<QString, User *>> _userOrder;  // under _usersLock
     SearchOrder<QMap<QString, Group *>> _groupOrder; // under _groupsLock
     QMutex _holdLock;                                // after any kind's lock
-    // The users whose photo changed since the groups last drew theirs again.
-    QMutex _photoLock; // after any kind's lock
-    QSet<QString> _changedPhotos;
-    // Held while the registry lives: a redraw queued for a registry gone does nothing.
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
-    void redrawChangedPhotos();
     int _storeHolds = 0;
     unsigned _heldLists = 0;
     mutable QMutex _createLock;
     QHash<QString, quint64> _toCreate;
     Clock _clock;
+    // The users whose photo changed since the groups last drew theirs again.
+    QMutex _photoLock; // after any kind's lock
+    QSet<QString> _changedPhotos;
+    // Held while the registry lives: a redraw queued for a registry gone does nothing.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 // The process-wide registry, created on first use and never destroyed; it serves the
