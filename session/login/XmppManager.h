@@ -15,6 +15,7 @@
 #include "protocol/XmppResultHandler.h"
 #include "session/ops/PeerSearchIqs.h"
 #include "session/traffic/KeyBundleWaits.h"
+#include "session/traffic/MissingPulls.h"
 
 #include <QDateTime>
 #include <QList>
@@ -1177,6 +1178,8 @@ private:
     // Runs `emission` on the manager's thread: at once there, else queued.
     void emitOnOwnThread(std::function<void()> emission);
     PulledHistorySink *m_pulledHistorySink = nullptr; // child QObject
+    // How often the same missing messages were asked for in this sign-in.
+    MissingPulls m_missingPulls;
     // ---- receipts, remote destroy and call control (session/traffic/) ----
     // Hands the message manager's dispatch to the manager (ControlSink.cpp).
     void installControlSink();

@@ -331,6 +331,7 @@ bool XmppManager::logout(bool force) {
     if (server().functionInfo.isPlomb()) (void)unregisterPlombPush();
     emit logoutSucceed();
     stopJoinAllGroups();
+    m_missingPulls.forget();
     if (AccountSync *sync = accountSync()) sync->releaseSyncVersion();
     else LOG_W(QStringLiteral("logout: no synchronisation to release"));
     if (state() != 0 || force) {

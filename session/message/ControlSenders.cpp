@@ -83,10 +83,14 @@ ControlOrigin controlOrigin(const QString &from) {
     const QString bare = slash < 0 ? from : from.left(slash);
     const int at = bare.indexOf(QLatin1Char('@'));
     if (at < 0) {
-        if (sameHost(bare, QStringLiteral("mucmessagestatus.") + domain))
+        if (sameHost(bare, QStringLiteral("mucmessagestatus.") + domain)) {
             origin.sender = FromStatusService;
-        else if (sameHost(bare, QStringLiteral("ciphertextdestroy.") + domain))
+        } else if (sameHost(bare, QStringLiteral("ciphertextdestroy.") + domain)) {
             origin.sender = FromCipherTextService;
+        } else if (sameHost(bare, Utils::pondraBareJid(customerServer(), domain))) {
+            origin.sender = FromAssistant;
+            origin.name = customerServer();
+        }
         return origin;
     }
     const QString node = bare.left(at);
@@ -96,9 +100,20 @@ ControlOrigin controlOrigin(const QString &from) {
     } else if (Peer::checkNameIsUser(node) && sameHost(host, domain)) {
         origin.sender = FromPeer;
         origin.name = node;
+    } else if (isCustomerServerNumber(node) && sameHost(host, domain)) {
+        // The assistant's fixed account name, which its chat is filed under.
+        origin.sender = FromAssistant;
+        origin.name = node;
     } else if (Peer::checkNameIsUser(node) &&
                sameHost(host, QStringLiteral("remotedestroy.") + domain)) {
         origin.sender = FromDestroyService;
+        origin.name = node;
+    } else if (Peer::checkNameIsChannel(node) &&
+               sameHost(host, QStringLiteral("channel.") + domain)) {
+        origin.sender = FromChannel;
+        origin.name = node;
+    } else if (Peer::checkNameIsBot(node) && sameHost(host, QStringLiteral("bot.") + domain)) {
+        origin.sender = FromBot;
         origin.name = node;
     } else if (Peer::checkNameIsGroup(node) &&
                sameHost(host, QStringLiteral("conference.") + domain) && slash >= 0) {
@@ -152,6 +167,76 @@ void logControlRefusal(const QString &kind, const QString &stanzaId, const char 
                        const QString &from) {
     LOG_W(QStringLiteral("ctrl message %1 %2 refused: %3, from %4")
               .arg(kind, stanzaId, QString::fromLatin1(why), from));
+}
+
+namespace {
+
+QVector<ChatSenderRule> makeChatRules() {
+    return {
+        // The other account itself, the assistant, or the own account's other devices.
+        {MValue::SingleChat, FromPeer | FromAssistant | FromOwnDevice},
+        // Only through the group's room, own messages included: the room stamps the member.
+        {MValue::GroupChat, FromRoomMember},
+        // What a channel or a bot publishes, or the own account's messages to it.
+        {MValue::ChannelChat, FromChannel | FromOwnDevice},
+        {MValue::BotChat, FromBot | FromOwnDevice},
+    };
+}
+
+ChatOrigin refused(const char *why) {
+    ChatOrigin origin;
+    origin.refusal = why;
+    return origin;
+}
+
+} // namespace
+
+const QVector<ChatSenderRule> &chatSenderRules() {
+    static const QVector<ChatSenderRule> rules = makeChatRules();
+    return rules;
+}
+
+ChatOrigin chatOrigin(const QString &chatType, const QString &from, const QString &to,
+                      const QString &with) {
+    const ChatSenderRule *rule = nullptr;
+    for (const ChatSenderRule &row : chatSenderRules()) {
+        if (row.chatType == chatType) rule = &row;
+    }
+    if (!rule) return refused("chat type");
+    const ControlOrigin sent = controlOrigin(from);
+    if (sent.sender == NoControlSender || (rule->senders & sent.sender) == 0)
+        return refused("sender");
+    ChatOrigin origin;
+    switch (sent.sender) {
+    case FromOwnDevice:
+        origin.sender = sent.name;
+        origin.fromSelf = true;
+        // An own message names the chat it was written in; a channel or bot message whose
+        // raw "to" is exactly the own name is the own chat with that name.
+        if (chatType == MValue::SingleChat || to != sent.name) origin.chat = Utils::jidToName(with);
+        else origin.chat = Utils::jidToName(to);
+        break;
+    case FromRoomMember:
+        // The room speaks for its own group only: a message naming another group is refused.
+        if (Utils::jidToName(with) != sent.name) return refused("another group's room");
+        origin.sender = sent.member;
+        origin.chat = sent.name;
+        origin.fromSelf = sent.member == selfName();
+        break;
+    default:
+        origin.sender = sent.name;
+        origin.chat = sent.name;
+        break;
+    }
+    if (origin.sender.isEmpty() || origin.chat.isEmpty()) return refused("chat");
+    return origin;
+}
+
+void logChatRefusal(const QString &chatType, const QString &uid, const char *why,
+                    const QString &from) {
+    LOG_W(QStringLiteral("recv msg %1 refused: %2 message, %3, from %4")
+              .arg(uid, chatType.isEmpty() ? QStringLiteral("untyped") : chatType,
+                   QString::fromLatin1(why), from));
 }
 
 } // namespace Xmpp

@@ -1,7 +1,8 @@
 #pragma once
 
 // Who may send each kind of control message this client takes, and which stored messages it
-// may then act on. A control message names its chat and its messages in its own body, and
+// may then act on; and who may send a chat message of each chat type, and whose chat it then
+// belongs to. A control message names its chat and its messages in its own body, and
 // anyone can write a body: what it may do follows from where it came from, which the service
 // stamps on every stanza. Every road a control message comes by (live chat stanzas, the
 // cipher-text destruction component, stray stanzas, pulled history) is held to this one table:
@@ -36,13 +37,20 @@ enum ControlSender : unsigned {
     FromStatusService = 1u << 4,
     // The cipher-text destruction component ("ciphertextdestroy.<domain>").
     FromCipherTextService = 1u << 5,
+    // A channel's own address ("<channel>@channel.<domain>").
+    FromChannel = 1u << 6,
+    // A bot's own address ("<bot>@bot.<domain>").
+    FromBot = 1u << 7,
+    // The assistant account ("<assistant>.<domain>", or its fixed name at the domain, any
+    // resource).
+    FromAssistant = 1u << 8,
 };
 
 // Where a control message came from.
 struct ControlOrigin {
     ControlSender sender = NoControlSender;
     // The user the peer or the destroy service speaks for, the group of a room, the own
-    // name for an own device; empty for the services.
+    // name for an own device, the channel, the bot or the assistant; empty for the services.
     QString name;
     // The member inside the room.
     QString member;
@@ -94,5 +102,36 @@ bool withinControlReach(const Message &message, const QString &chat, const Contr
 // What is refused is logged by kind, stanza and sender, never by what the message names.
 void logControlRefusal(const QString &kind, const QString &stanzaId, const char *why,
                        const QString &from);
+
+// Who may send a chat message of a chat type ("single", "group", "channel", "bot"). The
+// sender a message names and the chat it names are both written by whoever sent it: only its
+// "from", which the service stamps, tells who sent it, and the chat follows from that. A group
+// message comes from its group's room, in the name of the member the room stamps; the own
+// account's other devices speak for the own chats; nobody else can write in another's name.
+struct ChatSenderRule {
+    QString chatType;
+    unsigned senders; // ControlSender bits
+};
+const QVector<ChatSenderRule> &chatSenderRules();
+
+// Who sent a received chat message and whose chat it belongs to, as account names.
+struct ChatOrigin {
+    QString sender;
+    // The chat that holds it: the other account of a one-to-one chat (whoever wrote), the
+    // group, the channel or the bot.
+    QString chat;
+    // Written by the own account: on another device, or an own message coming back.
+    bool fromSelf = false;
+    // Why the message cannot be taken, null when it can; sender and chat are then empty.
+    const char *refusal = nullptr;
+    bool allowed() const { return refusal == nullptr; }
+};
+// From the message's chat type, its stanza's "from" and "to" and its "with" property.
+ChatOrigin chatOrigin(const QString &chatType, const QString &from, const QString &to,
+                      const QString &with);
+
+// A refused chat message is logged by chat type, uid and sender, never by its content.
+void logChatRefusal(const QString &chatType, const QString &uid, const char *why,
+                    const QString &from);
 
 } // namespace Xmpp

@@ -14,6 +14,8 @@ namespace Xmpp {
 QString E2EMessageDecryption::decryptBody(const ChatMessage &message, const QString &body,
                                           QString *attachmentHead) {
     const KeyPairNames names = keyPairNames(message);
+    // A message its address cannot have sent names no key pair: it is refused unread.
+    if (names.self.isEmpty() || names.other.isEmpty()) return QString();
     const Orvo::OpenedMessage opened = Orvo::openMessage(
         names.self, names.other, names.isSent, message.encrypyVer(), body, message.uniqueId());
     // The attachment's file is encrypted under the same keys as the body: its head is kept
@@ -33,6 +35,7 @@ QString E2EMessageDecryption::decryptBody(const ChatMessage &message, const QStr
 
 QString E2EMessageDecryption::decryptReplyBody(const ChatMessage &message, const QString &text) {
     const KeyPairNames names = keyPairNames(message);
+    if (names.self.isEmpty() || names.other.isEmpty()) return QString();
     return Orvo::openReplyText(names.self, names.other, message.encrypyVer(), text);
 }
 

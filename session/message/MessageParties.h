@@ -12,18 +12,24 @@ namespace Xmpp {
 class ChatMessage;
 
 struct MessageParties {
-    // The sender's name; empty for a chat type that is none of "single", "group",
-    // "channel", "bot".
+    // The sender's name, as the address the service stamps tells it; empty for a message its
+    // address cannot have sent (refusal says why) and for a chat type that is none of
+    // "single", "group", "channel", "bot".
     QString sender;
     // The peer whose chat holds the message (the group of a group message, the other
     // account of a one-to-one message, whoever sent it).
     QString peer;
-    // Sent by the own account (from another device, or an own message coming back).
+    // Sent by the own account (from another device, or an own message coming back through
+    // the group's room).
     bool fromSelf = false;
+    // Why the message is refused (who may send which chat type: ControlSenders.h); null when
+    // it is taken.
+    const char *refusal = nullptr;
 };
 
 // The assistant account is recognised by its whole bare JID, "<assistant name>.<domain>",
-// never by a part of the address: a resource can carry any text.
+// never by a part of the address: a resource can carry any text; nor is a group member by a
+// resource of any address but the group's own room.
 MessageParties messageParties(const ChatMessage &message);
 
 // The chat a received message is kept in once stored: the peer of its parties, or the

@@ -219,6 +219,19 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         sink->remoteDestroyReceived(chat, inReach(m.messageIds(), chat));
     } else if (kind == MValue::MsgTypeJidRemoteDestroy) {
         const JidRemoteDestroyMessage m(message);
+        if (origin.sender == FromOwnDevice) {
+            // Another device of the own account emptied one of its chats of the own messages:
+            // the chat it was sent for, named by its "with" (or its "to"), loses them here as
+            // it did there. The requester is this account: nobody is sent a receipt.
+            QString chat = Utils::jidToName(message->with());
+            if (!Peer::checkNameIsUser(chat)) {
+                chat = Utils::jidToName(message->to());
+                if (chat == selfName()) chat.clear();
+            }
+            if (!Peer::checkNameIsUser(chat)) return refuse("chat");
+            sink->peerRemoteDestroyReceived(chat, selfName(), destroyTime(m.timestamp()));
+            return;
+        }
         // The requester named in the body must be the sender.
         if (origin.name.isEmpty() || origin.name != m.peerName() ||
             !Peer::checkNameIsUser(origin.name))

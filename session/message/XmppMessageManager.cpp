@@ -6,7 +6,6 @@
 #include "core/threadhandoff.h"
 #include "protocol/AckMessage.h"
 #include "protocol/JidNames.h"
-#include "protocol/ServerOrigin.h"
 #include "protocol/StanzaSenders.h"
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
@@ -14,6 +13,7 @@
 #include "session/message/ClientIdentity.h"
 #include "session/message/CtrlMessage.h"
 #include "session/message/Message.h"
+#include "session/message/MessageParties.h"
 #include "session/message/receivePulledSessionMsgThread.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
@@ -65,13 +65,8 @@ QString taskId(JxMessage *message) {
 // resources, or, for a group message, from the group's room in the own name, as the room
 // sends every member's copy. Nobody else can write from either address.
 bool reflectedByOwnAccount(const ChatMessage &message) {
-    const QString from = message.from();
-    if (Senders::isOwnAccount(from)) return true;
-    if (message.chatType() != Constants::Message::Value::GroupChat) return false;
-    const QString self = selfName();
-    return !self.isEmpty() && from.contains(QLatin1Char('/')) &&
-           Utils::groupUserJidToUserName(from) == self &&
-           isRoomOrigin(from, Utils::jidToName(message.with()));
+    if (Senders::isOwnAccount(message.from())) return true;
+    return messageParties(message).fromSelf;
 }
 
 } // namespace

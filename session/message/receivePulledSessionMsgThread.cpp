@@ -7,6 +7,7 @@
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
+#include "session/message/ControlSenders.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
 #include "session/message/MessageWorker.h"
@@ -138,6 +139,13 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     Messages *messages = messageData();
     Peers *peers = peerData();
     if (!messages || !peers) return nullptr;
+    // The server keeps what was sent to this account as it came: a message its address could
+    // not have sent is refused here as it was live.
+    const MessageParties parties = messageParties(parsed);
+    if (parties.refusal) {
+        logChatRefusal(chatType, uid, parties.refusal, parsed.from());
+        return nullptr;
+    }
     if (messages->destoryed(uid)) {
         LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
         return nullptr;

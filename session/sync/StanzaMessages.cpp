@@ -1,8 +1,11 @@
 #include "session/sync/StanzaMessages.h"
 
+#include "core/logs.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
+#include "session/message/ControlSenders.h"
 #include "session/message/Message.h"
+#include "session/message/MessageParties.h"
 #include "session/registry/Messages.h"
 
 #include <QDomDocument>
@@ -27,6 +30,15 @@ std::unique_ptr<Message> makeMessage(ChatMessage &wire, bool writeThrough, bool 
         message->setState(Message::Success);
     }
     return message;
+}
+
+// The server hands back what it was sent as it came: a message its address could not have
+// sent is refused here as it would have been live.
+bool takenFrom(const ChatMessage &wire) {
+    const char *refusal = messageParties(wire).refusal;
+    if (!refusal) return true;
+    logChatRefusal(wire.chatType(), wire.uniqueId(), refusal, wire.from());
+    return false;
 }
 
 // Hands a message made here to its keeper. The registry ignores a message it cannot file
@@ -68,13 +80,24 @@ StanzaMessage storedMessageFromStanza(const QString &xml, const StanzaMessageOpt
     if (!found) {
         ChatMessage wire;
         wire.parse(element);
-        out.uid = wire.uniqueId();
-        if (out.uid.isEmpty()) return out;
-        if (options.lookup == StanzaMessageOptions::Lookup::UniqueId)
+        const QString uid = wire.uniqueId();
+        if (uid.isEmpty() || !takenFrom(wire)) return out;
+        out.uid = uid;
+        if (options.lookup == StanzaMessageOptions::Lookup::UniqueId) {
             found = messages->message(out.uid);
+            // Its sender chose the uid: a stored message of another chat is another message.
+            if (found && found->with() != storedChatOf(wire)) {
+                LOG_W(QStringLiteral("stanza message %1 refused: the uid is a message of another "
+                                     "chat")
+                          .arg(uid));
+                out.uid.clear();
+                return out;
+            }
+        }
         if (!found) {
             std::unique_ptr<Message> made =
                 makeMessage(wire, options.writeThrough, options.renameAssistant);
+            if (!made) return out;
             out.created = true;
             keepMade(out, std::move(made), options.keep);
             return out;
@@ -89,6 +112,7 @@ StanzaMessage storedMessageFromStanza(const QString &xml, const StanzaMessageOpt
 Message *newStoredMessage(const QDomElement &element) {
     ChatMessage wire;
     wire.parse(element);
+    if (!takenFrom(wire)) return nullptr;
     return makeMessage(wire, true, false).release();
 }
 

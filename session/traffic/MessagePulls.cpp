@@ -6,6 +6,7 @@
 #include "session/login/XmppManager.h"
 
 #include "core/logs.h"
+#include "core/types.h"
 #include "protocol/SessionTextIqs.h"
 #include "protocol/payloadMessageSync.h"
 #include "session/login/sessionstate.h"
@@ -45,6 +46,8 @@ QString pulledPeer(const ChatMsgReqeustIq &iq) {
 } // namespace
 
 bool XmppManager::requestChatMsg(const QString &peer, quint64 start, qint64 length) {
+    // Whatever a message, a list or a tip claims, the same gap is not asked for without end.
+    if (!m_missingPulls.mayAsk(peer, start, length, getms())) return false;
     const QString sessionId = sessionIdOf(peer);
     if (hasKeyBundle(peer)) return execRequestChatMsg(sessionId, start, length);
     auto *entry = new QueryKeyBundleInfo(sessionId);

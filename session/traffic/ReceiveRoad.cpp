@@ -10,6 +10,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
 #include "session/message/ChatMessage.h"
+#include "session/message/ControlSenders.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
 #include "session/message/PulledHistorySink.h"
@@ -122,6 +123,14 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     LOG_I(QStringLiteral("message received: %1").arg(uid));
     // Confirmed before anything else: the server stops resending only on this receipt.
     acknowledgeAndConfirmMessage(uid, message->id());
+    // Only the address the service stamps tells who wrote it: a message its address cannot
+    // have sent is neither stored nor shown nor answered, and nothing it brings is taken.
+    const MessageParties parties = messageParties(*message);
+    if (parties.refusal) {
+        logChatRefusal(message->chatType(), uid, parties.refusal, message->from());
+        if (Messages *messages = messageData()) (void)messages->takeMsgStatus(uid);
+        return;
+    }
 
     Messages *messages = messageData();
     Peers *peers = peerData();
@@ -144,9 +153,8 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());
-        // The sender as the message names it: a group's copy comes from the room, in the
-        // sender's name after the "/".
-        const bool fromSelf = messageParties(*message).fromSelf;
+        // Only the own account, or the group's room in the own name, echoes an own message.
+        const bool fromSelf = parties.fromSelf;
         if (fromSelf && !peer) return;
         if (peer && inHistory(known, peer)) {
             if (fromSelf) {

@@ -232,6 +232,14 @@ private slots:
             << ""
             << QStringList{"sendPeerDestroyReceipt:u2,,s-jid_remote_destroy",
                            "peerDestroyed:u2,u2,1700000000123"};
+        // Another device of the own account empties the chat it was sent for of the own
+        // messages, as it did there; nobody is sent a receipt.
+        QTest::newRow("14 from an own device")
+            << "jid_remote_destroy" << own << "u1@example.org"
+            << "u2@example.org" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
+        QTest::newRow("14 from an own device naming no chat")
+            << "jid_remote_destroy" << own << "u1@example.org"
+            << "" << QStringList();
         QTest::newRow("14 in another's name") << "jid_remote_destroy"
                                               << "u3@example.org"
                                               << "u2@example.org"

@@ -94,6 +94,12 @@ class TestIncoming : public QObject {
     KeyBundleManager &_sideA = _sides.sideA;
     KeyBundleManager &_sideB = _sides.sideB;
 
+    // The account this side of the test is: its name and the address the services know it by
+    // (an own device is told by that address).
+    void beSide(const QString &name) {
+        Xmpp::setSelf(name);
+        _services.name = name;
+    }
     // A secure wire message from A (u1) to B (u2), assembled on A's side.
     std::unique_ptr<ChatMessage> fromA(Message &m) {
         ScopedKeyBundleManager onA(&_sideA);
@@ -119,7 +125,7 @@ private slots:
         _sides.generate(kSelf, kPeer, kGroup);
     }
     void init() {
-        Xmpp::setSelf(kSelf);
+        beSide(kSelf);
         Xmpp::setCustomerServer(QString());
     }
     void cleanupTestCase() {
@@ -253,7 +259,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, headKept);
         ScopedKeyBundleManager onB(&_sideB);
-        Xmpp::setSelf(kPeer);
+        beSide(kPeer);
         TestSupport::LogCapture log;
         const Stored s = receive(stanza("u1@example.com/mac", "u2@example.com/pc",
                                         "id=m1;chattype=single;with=u2@example.com;"
@@ -285,7 +291,7 @@ private slots:
     // A head with an empty field is logged with the message id and what was received.
     void incompleteHeadLine() {
         ScopedKeyBundleManager onB(&_sideB);
-        Xmpp::setSelf(kPeer);
+        beSide(kPeer);
         const QByteArray head =
             protobuf::KeyBundle::e2eMessageHead(1, 1, QByteArray(), QByteArray(), QByteArray());
         const QString body = envelope(head, QByteArray(16, 'c'));
@@ -619,7 +625,7 @@ private slots:
         QVERIFY(QRegularExpression("^[0-9a-f]+$").match(wire->replyEncryptHead()).hasMatch());
 
         {
-            Xmpp::setSelf(kPeer);
+            beSide(kPeer);
             ScopedKeyBundleManager onB(&_sideB);
             const Stored atB = receive(delivered(*wire, "u1@example.com/mac", "u2@example.com/pc"));
             const Message &r = *atB.message;
@@ -657,7 +663,7 @@ private slots:
             QCOMPARE(q.messageMF, quotedHead.messageMF);
         }
         // A's other device: the send chain, self = A, other = B.
-        Xmpp::setSelf(kSelf);
+        beSide(kSelf);
         ScopedKeyBundleManager onA(&_sideA);
         const Stored own = receive(delivered(*wire, "u1@example.com/mac", "u2@example.com"));
         QCOMPARE(own.message->dir(), Message::Send);

@@ -48,6 +48,16 @@ QString chat(const QString &id, const QString &from, const QString &chatType = "
         QStringLiteral("type='chat' id='%1' from='%2' to='u1@example.org'").arg(id, from));
 }
 
+// A group message of u1_1 (with "with" naming the group) from `from`.
+QString groupChat(const QString &id, const QString &from) {
+    return TestSupport::stanza(
+        QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=group;id=%1;"
+                       "security=plain;timestamp=1700000000000;with=u1_1@conference.example.org")
+            .arg(id),
+        QStringLiteral("hello"),
+        QStringLiteral("type='chat' id='%1' from='%2' to='u1@example.org'").arg(id, from));
+}
+
 // The Base64 answer text of a pull holding `stanzas`, written by protoc.
 QString answer(const QStringList &stanzas, int code = 0) {
     QByteArray text =
@@ -192,6 +202,43 @@ private slots:
         QCOMPARE(x1->with(), QStringLiteral("u1_1"));
         QCOMPARE(x1->src(), QStringLiteral("u1"));
         QCOMPARE(RegistryTest::history(QStringLiteral("u2")), QStringList{"h1"});
+    }
+
+    // The server keeps what reached this account as it came: in older history, as live, a
+    // message is taken only from an address that can have sent it. The group's own members
+    // through its room, the own messages among them, are stored; a user's account in a
+    // member's or the own name, another group's room and the own name at another domain are
+    // refused and logged, and nothing of them is stored or answered.
+    void olderHistorySenders() {
+        RegistryTest::Account account;
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        TestSupport::LogCapture log;
+        QString ownClaim = chat("f4", "u1@evil.org/pc");
+        ownClaim.replace(QLatin1String("u1@example.org</value>"), "u2@example.org</value>");
+        manager.handleProtoString(
+            answer({groupChat("g1", "u1_1@conference.example.org/u2"),
+                    groupChat("f1", "u3@example.org/u2"), groupChat("f2", "u3@example.org/u1"),
+                    groupChat("f3", "u1_2@conference.example.org/u2"), ownClaim,
+                    groupChat("g2", "u1_1@conference.example.org/u1")}),
+            2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        QStringList kept = RegistryTest::history(QStringLiteral("u1_1"));
+        kept.sort();
+        QCOMPARE(kept, (QStringList{"g1", "g2"}));
+        QVERIFY(RegistryTest::history(QStringLiteral("u2")).isEmpty());
+        const Message *g1 = messageData()->message(QStringLiteral("g1"));
+        const Message *g2 = messageData()->message(QStringLiteral("g2"));
+        QVERIFY(g1 && g2);
+        QCOMPARE(g1->src(), QStringLiteral("u2"));
+        QCOMPARE(g2->src(), QStringLiteral("u1"));
+        QCOMPARE(g2->dir(), Message::Send);
+        for (const char *uid : {"f1", "f2", "f3", "f4"}) {
+            QVERIFY2(!messageData()->message(QString::fromLatin1(uid)), uid);
+            QVERIFY2(!sink.calls.join(' ').contains(QLatin1String(uid)), uid);
+            QVERIFY2(log.contains(QStringLiteral("recv msg %1 refused").arg(uid)), uid);
+        }
     }
 
     void failedOrEmptyAnswers() {

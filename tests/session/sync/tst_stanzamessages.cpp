@@ -11,8 +11,11 @@
 #include "support/fakes/FakeMessageDecryption.h"
 #include "support/fakes/FakeSessionServices.h"
 
+#include <QDomDocument>
 #include <QRandomGenerator>
 #include <QtTest/QtTest>
+
+#include <memory>
 
 using namespace Xmpp;
 using Keep = StanzaMessageOptions::Keep;
@@ -125,6 +128,50 @@ private slots:
         else QVERIFY(messageData()->message(QStringLiteral("m1")) != m);
     }
 
+    // A stanza an answer lists is taken from its address as a live one is: a message that
+    // address cannot have sent is no message, made or found, and nothing of it is written;
+    // nor is a stored message of another chat that shares its uid.
+    void refusedSenders_data() {
+        QTest::addColumn<QString>("xml");
+        const QString room = QStringLiteral("u1_1@conference.example.org");
+        QTest::newRow("group: a user's account in a member's name")
+            << chat("m1", "u3@example.org/u2", room, "group");
+        QTest::newRow("group: a user's account in the own name")
+            << chat("m1", "u3@example.org/u1", room, "group");
+        QTest::newRow("group: another group's room")
+            << chat("m1", "u1_2@conference.example.org/u2", room, "group");
+        QTest::newRow("one-to-one: the own name at another domain")
+            << chat("m1", "u1@evil.org/pc", "u2@example.org");
+        QTest::newRow("a one-to-one message with the uid of a group message")
+            << chat("g1", "u2@example.org/pc");
+    }
+    void refusedSenders() {
+        QFETCH(QString, xml);
+        Env env;
+        QVERIFY(env.account.ok());
+        RegistryTest::Spec group;
+        group.uid = QStringLiteral("g1");
+        group.with = QStringLiteral("u1_1");
+        RegistryTest::store(group);
+        for (const Keep keep : {Keep::Caller, Keep::Cache, Keep::Attention}) {
+            StanzaMessageOptions options;
+            options.keep = keep;
+            const StanzaMessage out = storedMessageFromStanza(xml, options);
+            QVERIFY(!out);
+            QVERIFY(out.uid.isEmpty());
+            QVERIFY(!Message::cached(QStringLiteral("m1")));
+            QVERIFY(!messageData()->message(QStringLiteral("m1")));
+        }
+        QVERIFY(RegistryTest::history(QStringLiteral("u2")).isEmpty());
+        QCOMPARE(messageData()->message(QStringLiteral("g1"))->with(), QStringLiteral("u1_1"));
+        if (xml.contains(QLatin1String("id='m1'"))) {
+            QDomDocument doc;
+            QVERIFY(doc.setContent(xml, true));
+            const std::unique_ptr<Message> made(newStoredMessage(doc.documentElement()));
+            QVERIFY(!made);
+        }
+    }
+
     // A message the registry holds is that object, unchanged; the lookup key decides
     // which one is found when the stanza's id and the message's own id differ.
     void found_data() {
@@ -178,14 +225,16 @@ private slots:
         options.keep = Keep::Attention;
         const QString extra = QStringLiteral(";attention=1;attentionsender=u2");
         const StanzaMessage kept = storedMessageFromStanza(
-            chat("a1", "u1_1@muc.example.org/u2", "u1_1@example.org", "group", extra), options);
+            chat("a1", "u1_1@conference.example.org/u2", "u1_1@example.org", "group", extra),
+            options);
         QVERIFY(kept);
         QVERIFY(kept.message->attention());
         QCOMPARE(RegistryTest::attentionChain(QStringLiteral("u1_1")), QStringList{"a1"});
         QCOMPARE(messageData()->message(QStringLiteral("a1")), kept.message);
 
         const StanzaMessage refused = storedMessageFromStanza(
-            chat("a2", "u1_9@muc.example.org/u2", "u1_9@example.org", "group", extra), options);
+            chat("a2", "u1_9@conference.example.org/u2", "u1_9@example.org", "group", extra),
+            options);
         QCOMPARE(refused.uid, QStringLiteral("a2"));
         QVERIFY(!refused.owned);
         QCOMPARE(refused.message, messageData()->message(QStringLiteral("a2")));
@@ -224,7 +273,7 @@ private slots:
         Env env;
         const QByteArray seeds[] = {
             chat("g1", "u2@example.org/pc").toUtf8(),
-            chat("g2", "u1_1@muc.example.org/u2", "u1_1@example.org", "group",
+            chat("g2", "u1_1@conference.example.org/u2", "u1_1@example.org", "group",
                  ";attention=1;attentionsender=u2;at=[\"u1\"];ref_uid=g1;ref_body=q;"
                  "ref_src=u1;security=encryption")
                 .toUtf8(),

@@ -63,7 +63,7 @@ QString groupStanza(const QString &id, int seqNo, const QString &sender = "u2") 
             .arg(id)
             .arg(seqNo),
         QStringLiteral("look"),
-        QStringLiteral("type='groupchat' id='%1' from='u1_1@muc.im.test/%2' to='u1@im.test'")
+        QStringLiteral("type='groupchat' id='%1' from='u1_1@conference.im.test/%2' to='u1@im.test'")
             .arg(id, sender));
 }
 

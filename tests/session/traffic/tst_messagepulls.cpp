@@ -112,6 +112,39 @@ private slots:
         QCOMPARE(h.pulls().last(), QStringLiteral("u1_u2,31,2"));
     }
 
+    // A gap the server's answers never fill is asked for a few times, spaced out, and then
+    // no more in this sign-in, however often a message, a list or a tip claims it; another
+    // gap of the chat still goes, and a new sign-in asks again.
+    void unfilledGapAskedBoundedly() {
+        Pulls h;
+        FakeClock clock(freshTime());
+        ScopedClock useClock(&clock);
+        h.giveBundle(QStringLiteral("u2"));
+        LogCapture log;
+        const auto asked = [&h](quint64 start, qint64 length) {
+            (void)h.m().requestChatMsg(QStringLiteral("u2"), start, length);
+            return h.pulls().size();
+        };
+        QCOMPARE(asked(3, 2), 1);
+        clock.advance(1000);
+        QCOMPARE(asked(3, 2), 1); // too soon
+        clock.advance(5000);
+        QCOMPARE(asked(3, 2), 2);
+        clock.advance(10000);
+        QCOMPARE(asked(3, 2), 2);
+        clock.advance(30000);
+        QCOMPARE(asked(3, 2), 3);
+        QVERIFY(log.contains(QStringLiteral("pull of u2 up to 5 asked 3 times")));
+        // Up to the same number, counted back: the same pull.
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(600000);
+            QCOMPARE(asked(5, -20), 3);
+        }
+        QCOMPARE(asked(9, 2), 4);
+        (void)h.m().logout(true);
+        QCOMPARE(asked(3, 2), 5);
+    }
+
     // The older-history window: from the message before the oldest shown, back by the
     // count but not past the chat's first message; sent half a second later.
     void olderHistoryWindow_data() {

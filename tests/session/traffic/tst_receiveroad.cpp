@@ -13,6 +13,8 @@
 #include "session/message/ChatMessage.h"
 #include "session/message/PulledHistorySink.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/peer/Bot.h"
+#include "session/peer/Channel.h"
 #include "session/peer/Peer.h"
 #include "session/registry/ConnectedSession.h"
 #include "session/traffic/DeliveryReceipts.h"
@@ -240,6 +242,140 @@ private slots:
         QCOMPARE(messageData()->takeMsgStatus(QStringLiteral("e1")), -1);
         QCOMPARE(h.unread(qPrintable(chat)), 0);
         QVERIFY(h.receipts.calls.isEmpty());
+        QVERIFY(h.pulls().isEmpty());
+    }
+
+    // Only the address the service stamps says who wrote a message, and so whose chat it is:
+    // a message its "from" cannot have sent, whatever sender and chat it names, is confirmed
+    // and logged, then neither stored, shown, counted, answered nor followed by a pull (its
+    // number is above the group's). The honest form of each chat type still shows.
+    void senders_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("chatType");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("chat"); // where it shows; empty when it is refused
+        QTest::addColumn<QString>("src");
+        const QString room = QStringLiteral("u1_1@conference.im.test");
+        const QString single = QStringLiteral("single");
+        const QString group = QStringLiteral("group");
+        QTest::newRow("group: a user's account in a member's name")
+            << "u3@im.test/u2" << group << room << ""
+            << "";
+        QTest::newRow("group: a user's account in the own name")
+            << "u3@im.test/u1" << group << room << ""
+            << "";
+        QTest::newRow("group: another group's room")
+            << "u1_2@conference.im.test/u2" << group << room << ""
+            << "";
+        QTest::newRow("group: the room's name at another domain")
+            << "u1_1@conference.evil.test/u2" << group << room << ""
+            << "";
+        QTest::newRow("one-to-one: the own name at another domain")
+            << "u1@evil.test/pc" << single << "u2@im.test"
+            << ""
+            << "";
+        QTest::newRow("one-to-one: the peer's name at another domain")
+            << "u2@evil.test/pc" << single << "u1@im.test"
+            << ""
+            << "";
+        QTest::newRow("channel: its name at another host") << "news@evil.test"
+                                                           << "channel"
+                                                           << "news@channel.im.test"
+                                                           << ""
+                                                           << "";
+        QTest::newRow("bot: its name at the channels' host") << "bot_help@channel.im.test"
+                                                             << "bot"
+                                                             << "bot_help@bot.im.test"
+                                                             << ""
+                                                             << "";
+        QTest::newRow("group: a member through the room") << room + "/u2" << group << room << "u1_1"
+                                                          << "u2";
+        QTest::newRow("group: the own message through the room")
+            << room + "/u1" << group << room << "u1_1"
+            << "u1";
+        QTest::newRow("one-to-one: the peer") << "u2@im.test/pc" << single << "u1@im.test"
+                                              << "u2"
+                                              << "u2";
+        QTest::newRow("one-to-one: an own device") << "u1@im.test/phone" << single << "u2@im.test"
+                                                   << "u2"
+                                                   << "u1";
+        QTest::newRow("channel: its own address") << "news@channel.im.test"
+                                                  << "channel"
+                                                  << "news@channel.im.test"
+                                                  << "news"
+                                                  << "news";
+        QTest::newRow("bot: its own address") << "bot_help@bot.im.test"
+                                              << "bot"
+                                              << "bot_help@bot.im.test"
+                                              << "bot_help"
+                                              << "bot_help";
+    }
+    void senders() {
+        QFETCH(QString, from);
+        QFETCH(QString, chatType);
+        QFETCH(QString, with);
+        QFETCH(QString, chat);
+        QFETCH(QString, src);
+        Road h;
+        Channel news(QStringLiteral("news"));
+        news.setAutoSave(false);
+        peerData()->addChannel(&news, false);
+        peerData()->setSubscribedChannels({"news"}, false);
+        Bot help(QStringLiteral("bot_help"));
+        help.setAutoSave(false);
+        peerData()->addBot(&help, false);
+        peerData()->setSubscribedBots({"bot_help"}, false);
+        for (const char *p : {"news", "bot_help"}) h.giveBundle(QString::fromLatin1(p));
+        RegistryTest::Spec prev = spec("prev", 3);
+        prev.with = QStringLiteral("u1_1");
+        RegistryTest::store(prev);
+        LogCapture log;
+        h.deliver(QStringLiteral("f1"), from, QStringLiteral("seqNo=5"), chatType, with);
+        QCOMPARE(h.confirmed(), QStringList{"f1"});
+        Message *m = messageData()->message(QStringLiteral("f1"));
+        if (chat.isEmpty()) {
+            QVERIFY(!m);
+            QVERIFY(h.heard.lines.isEmpty());
+            QVERIFY(h.receipts.calls.isEmpty());
+            QVERIFY(h.pulls().isEmpty());
+            QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"prev"});
+            QVERIFY(RegistryTest::history(QStringLiteral("u2")).isEmpty());
+            QCOMPARE(h.unread("u1_1"), 0);
+            QCOMPARE(h.unread("u2"), 0);
+            // By chat type, uid and sender; never by its words.
+            QVERIFY(log.contains(QStringLiteral("recv msg f1 refused: %1 message").arg(chatType)));
+            QVERIFY(log.contains(from));
+            QVERIFY(!log.contains(QStringLiteral("the words of")));
+            return;
+        }
+        QVERIFY(m);
+        QCOMPARE(m->with(), chat);
+        QCOMPARE(m->src(), src);
+        QCOMPARE(m->dir(), src == QLatin1String("u1") ? Message::Send : Message::Recv);
+        QVERIFY(h.heard.lines.contains(QStringLiteral("new:f1")));
+    }
+
+    // A copy of an own message from anywhere but the own account or the group's room in the
+    // own name is no echo of it: the stored message keeps its time, number and state.
+    void forgedEchoChangesNothing_data() {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("a user's account in the own name") << "u3@im.test/u1";
+        QTest::newRow("another group's room in the own name") << "u1_2@conference.im.test/u1";
+    }
+    void forgedEchoChangesNothing() {
+        QFETCH(QString, from);
+        Road h;
+        RegistryTest::Spec s = spec("e1", 3, false);
+        s.with = QStringLiteral("u1_1");
+        s.time = 1600000000000;
+        Message *own = RegistryTest::store(s);
+        own->setState(Message::Inprogress);
+        h.deliver(QStringLiteral("e1"), from, QStringLiteral("seqNo=9;timestamp=1700000000999"),
+                  QStringLiteral("group"), QStringLiteral("u1_1@conference.im.test"));
+        QCOMPARE(own->timestamp(), QStringLiteral("1600000000000"));
+        QCOMPARE(own->seqNo(), 3);
+        QCOMPARE(own->state(), Message::Inprogress);
+        QVERIFY(h.heard.lines.isEmpty());
         QVERIFY(h.pulls().isEmpty());
     }
 

@@ -326,8 +326,9 @@ private slots:
     void pinned_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QStringList>("fetches");
-        QTest::newRow("unseen, received") << "u1_1@muc.im.test/u2" << QStringList{"u1_1:88:4"};
-        QTest::newRow("seen: the own message") << "u1_1@muc.im.test/u1" << QStringList();
+        QTest::newRow("unseen, received")
+            << "u1_1@conference.im.test/u2" << QStringList{"u1_1:88:4"};
+        QTest::newRow("seen: the own message") << "u1_1@conference.im.test/u1" << QStringList();
     }
     void pinned() {
         QFETCH(QString, from);
