@@ -21,7 +21,7 @@ public:
 
     // Whether the pull of `peer`'s messages from `start` (`length` of them, a negative one
     // counting back) may go out at `nowMs`, counted as a try when it may. A pull is the same
-    // as another when it asks up to the same number of the same chat.
+    // as another when it asks for the same messages of the same chat.
     [[nodiscard]] bool mayAsk(const QString &peer, quint64 start, qint64 length, qint64 nowMs);
     // A new sign-in starts afresh.
     void forget();

@@ -134,15 +134,16 @@ private slots:
         QCOMPARE(asked(3, 2), 2);
         clock.advance(30000);
         QCOMPARE(asked(3, 2), 3);
-        QVERIFY(log.contains(QStringLiteral("pull of u2 up to 5 asked 3 times")));
-        // Up to the same number, counted back: the same pull.
+        QVERIFY(log.contains(QStringLiteral("pull of u2 from 3 (2) asked 3 times")));
         for (int i = 0; i < 20; ++i) {
             clock.advance(600000);
-            QCOMPARE(asked(5, -20), 3);
+            QCOMPARE(asked(3, 2), 3);
         }
-        QCOMPARE(asked(9, 2), 4);
+        // Other messages of the chat (a page back from the same number among them) still go.
+        QCOMPARE(asked(5, -20), 4);
+        QCOMPARE(asked(5, -1), 5);
         (void)h.m().logout(true);
-        QCOMPARE(asked(3, 2), 5);
+        QCOMPARE(asked(3, 2), 6);
     }
 
     // The older-history window: from the message before the oldest shown, back by the
