@@ -17,6 +17,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
+#include "session/traffic/ServerStatus.h"
 #include "storage/localdb.h"
 
 #include <QDomDocument>
@@ -180,6 +181,18 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     }
     const bool fromSelf = message->src() == selfName();
     if (fromSelf) message->setDir(Message::Send);
+    if (serverStatusRemoves(status, *message)) {
+        // Burnt or destroyed remotely: not stored again. What is held of it hears its
+        // state, so the views let it go.
+        LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
+        if (madeHere) {
+            (void)message->destroy();
+            delete message;
+        } else if (m_sink) {
+            m_sink->updateMsgStatusFromServer(status, message);
+        }
+        return nullptr;
+    }
     if (m_sink) m_sink->updateMsgStatusFromServer(status, message);
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);

@@ -21,6 +21,7 @@
 #include "session/registry/SessionTraffic.h"
 #include "session/registry/TopicServer.h"
 #include "session/traffic/DeliveryReceipts.h"
+#include "session/traffic/ServerStatus.h"
 #include "storage/localdb.h"
 
 #include <limits>
@@ -236,6 +237,14 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
     // when it arrived live, or belongs to history the user has not seen arrive.
     const int waiting = messages->takeMsgStatus(uid);
     const bool pulled = waiting >= 0;
+    if (pulled && serverStatusRemoves(waiting, *message)) {
+        // Burnt or destroyed remotely: a pull does not bring it back into its chat. What is
+        // held of it hears its state, so the views let it go.
+        LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
+        if (!madeHere) updateMsgStatusFromServer(waiting, message);
+        discard(message, madeHere);
+        return;
+    }
     if (pulled) updateMsgStatusFromServer(waiting, message);
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);

@@ -1,8 +1,9 @@
 // The state the server reports for a stored message (delivered, read, burnt, deleted),
 // from a status query, a pulled message or the loader of older history.
 
-#include "session/login/XmppManager.h"
+#include "session/traffic/ServerStatus.h"
 
+#include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 
@@ -10,22 +11,15 @@
 #include <QThread>
 
 namespace Xmpp {
-namespace {
 
-// The server's MessageStatus values.
-enum ServerStatus : int {
-    Sended = 0,
-    Received = 1,
-    Readed = 2,
-    SomeReaded = 3,
-    AllReaded = 4,
-    Destroyed = 5,
-    SomeDestroyed = 6,
-    AllDestroyed = 7,
-    Deleted = 8,
-};
-
-} // namespace
+bool serverStatusRemoves(int status, const Message &message) {
+    switch (status) {
+    case ServerStatus::Destroyed:
+    case ServerStatus::AllDestroyed: return message.burnType() == Message::BurnShould;
+    case ServerStatus::Deleted: return true;
+    default: return false;
+    }
+}
 
 void XmppManager::emitOnOwnThread(std::function<void()> emission) {
     if (QThread::currentThread() == thread()) {
@@ -38,6 +32,7 @@ void XmppManager::emitOnOwnThread(std::function<void()> emission) {
 }
 
 void XmppManager::updateMsgStatusFromServer(int status, Message *message) {
+    using namespace ServerStatus;
     if (!message) return;
     message->setRequestedStatusTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
     const QString peer = message->with();

@@ -92,8 +92,12 @@ end
 
 -- ---- history: per account, per session, in memory, loaded from the archive on first use
 
--- histories[user][session] = { { seq, ts, id, xml, security, src, destroyed }, ... }; a
--- destroyed entry keeps its number (the next message must not take it) but is served no more.
+-- histories[user][session] = { { seq, ts, id, xml, security, src, destroyed, gone }, ... };
+-- a destroyed entry keeps its number (the next message must not take it) but is served no
+-- more, except one that is gone by a burn or a remote destroy (`gone`, its MessageStatus:
+-- Destroyed 5, AllDestroyed 7, Deleted 8): a pull and the status query still list that one
+-- with its state, as a real service does, so that a client that holds it drops it and one
+-- that pulls it afresh leaves it out.
 local histories = {};
 
 local seed_demo; -- below: the demo messages of an account's first sign-in
@@ -111,7 +115,10 @@ local function history_of(user)
 			if item.name == "destroyed" then
 				-- A remote destroy after the message: it stays destroyed after a restart.
 				for _, entry in ipairs(list) do
-					if entry.id == item.attr.mid then entry.destroyed = true; end
+					if entry.id == item.attr.mid then
+						entry.destroyed = true;
+						entry.gone = tonumber(item.attr.status);
+					end
 				end
 			else
 				list[#list + 1] = {
@@ -163,16 +170,22 @@ local function remember(user, session, entry)
 	if not ok then module:log("error", "cannot keep history of %s: %s", user, tostring(err)); end
 end
 
--- Marks the session's entries that `matches` destroyed (a remote destroy): they are served
--- no more, and the mark is kept. The ids destroyed.
-local function destroy_entries(user, session, matches)
+-- Marks the session's entries that `matches` destroyed, and the mark is kept. Without a
+-- `status` (the account deleted them from its own copy) they are served no more, also one
+-- that was gone before; with one (5 burnt, 7 burnt by every other member, 8 destroyed
+-- remotely) they are gone: listed by a pull and the status query with that state, and left
+-- out of everything else. The ids destroyed.
+local function destroy_entries(user, session, matches, status)
 	local destroyed = {};
 	for _, entry in ipairs(session_list(user, session)) do
-		if not entry.destroyed and entry.id ~= "" and matches(entry) then
+		local again = status == nil and entry.gone ~= nil;
+		if (not entry.destroyed or again) and entry.id ~= "" and matches(entry) then
 			entry.destroyed = true;
-			destroyed[#destroyed + 1] = entry.id;
-			local ok, err = archive:append(user, nil, st.stanza("destroyed", { mid = entry.id }),
-				now_ms() // 1000, session);
+			entry.gone = status;
+			if not again then destroyed[#destroyed + 1] = entry.id; end
+			local mark = st.stanza("destroyed", { mid = entry.id,
+				status = status and tostring(status) or nil });
+			local ok, err = archive:append(user, nil, mark, now_ms() // 1000, session);
 			if not ok then module:log("error", "cannot keep a destroy of %s: %s", user, tostring(err)); end
 		end
 	end
@@ -1040,8 +1053,9 @@ end);
 local pulled_entry_status = function() return 0; end
 
 -- ChatSessionMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (signed) }: forward
--- the messages after the start, backward the start and those before it, each with its state:
--- a client that pulls its history afresh asks no status of what the pull brought.
+-- the messages after the start, backward the start and those before it, each with its state
+-- (a burnt or remotely destroyed one too, with that state): a client that pulls its history
+-- afresh asks no status of what the pull brought.
 serve("sessionmessage", "sessionmessage", function(user, fields)
 	local session = wire.first(fields, 1);
 	local start = wire.first(fields, 2);
@@ -1055,11 +1069,11 @@ serve("sessionmessage", "sessionmessage", function(user, fields)
 	else low, high = start + len + 1, start; end
 	local out = { ok_result };
 	for _, entry in ipairs(session_list(user, session)) do
-		if entry.seq >= low and entry.seq <= high and not entry.destroyed then
+		if entry.seq >= low and entry.seq <= high and (not entry.destroyed or entry.gone) then
 			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
 			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
 				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml)
-				.. wire.uint(6, pulled_entry_status(user, session, entry))
+				.. wire.uint(6, entry.gone or pulled_entry_status(user, session, entry))
 				.. wire.bool(7, entry.security));
 		end
 	end
@@ -1564,12 +1578,12 @@ end
 -- ---- remote destroy: "<peer>@remotedestroy.<domain>" and "gremotedestroy.<domain>"
 --
 -- A command removes messages from the other side's client and from the service's history
--- of both sides (a client that pulls the history later finds them gone); the receipt a
--- client sends once it carried a command out goes back to the command's sender. The
--- service acts for the sender: the peer gets the command from "<sender>@remotedestroy.
--- <domain>", a group's members from "<group>@<muc host>/<sender>", stamped with the
--- server's time. Each is confirmed to its sender by a server receipt, which ends the
--- client's resends. A member removes only its own messages of a group.
+-- of both sides (a client that pulls the history later finds them listed as Deleted, and
+-- leaves them out); the receipt a client sends once it carried a command out goes back to
+-- the command's sender. The service acts for the sender: the peer gets the command from
+-- "<sender>@remotedestroy.<domain>", a group's members from "<group>@<muc host>/<sender>",
+-- stamped with the server's time. Each is confirmed to its sender by a server receipt,
+-- which ends the client's resends. A member removes only its own messages of a group.
 
 local destroy_host = "remotedestroy." .. host;
 local group_destroy_host = "gremotedestroy." .. host;
@@ -1614,8 +1628,8 @@ local function on_peer_destroy(origin, stanza, peer, props)
 		matches = function() return true; end;
 	end
 	if matches then
-		destroy_entries(sender, sender .. "_" .. peer, matches);
-		if peer ~= sender then destroy_entries(peer, peer .. "_" .. sender, matches); end
+		destroy_entries(sender, sender .. "_" .. peer, matches, 8);
+		if peer ~= sender then destroy_entries(peer, peer .. "_" .. sender, matches, 8); end
 	end
 	local ts = now_ms();
 	local copy = st.clone(stanza);
@@ -1654,7 +1668,7 @@ local function on_group_destroy(origin, stanza)
 		end
 		local room = name .. "@" .. muc_host;
 		for _, member in ipairs(group.members) do
-			destroy_entries(member, member .. "_" .. name, matches);
+			destroy_entries(member, member .. "_" .. name, matches, 8);
 			if member ~= sender then
 				local copy = st.clone(stanza);
 				copy.attr.from = room .. "/" .. sender;
@@ -2178,7 +2192,7 @@ local function status_report(writer, kind, id, name)
 end
 
 -- Marks the member in marks[group][id]; the writer hears `some` at the first mark and `all`
--- once every other member is marked.
+-- once every other member is marked. Whether every other member is.
 local function mark_member(marks, group, name, id, member, writer, some, all_kind)
 	local room = marks[name] or {};
 	marks[name] = room;
@@ -2186,12 +2200,25 @@ local function mark_member(marks, group, name, id, member, writer, some, all_kin
 	room[id] = marked;
 	local first = next(marked) == nil;
 	marked[member] = true;
-	if not writer or writer == member or marked[writer] then return; end
+	if not writer or writer == member or marked[writer] then return false; end
 	local all = true;
 	for _, other in ipairs(group.members) do
 		if other ~= writer and not marked[other] then all = false; end
 	end
 	if first or all then status_report(writer, all and all_kind or some, id, name); end
+	return all;
+end
+
+-- A burn after reading: gone from the burner's copy (Destroyed) and, once every other member
+-- burnt it, from the writer's (AllDestroyed); until then the writer's copy is SomeDestroyed
+-- (entry_status below).
+local function burn_group_entry(group, name, id, member, entry)
+	local function this(e) return e.id == id; end
+	local all = mark_member(group_burners, group, name, id, member, entry.src,
+		"muc_someone_destroy_receipts", "muc_all_destroy_receipts");
+	if entry.src == member then return; end
+	destroy_entries(member, member .. "_" .. name, this, 5);
+	if all then destroy_entries(entry.src, entry.src .. "_" .. name, this, 7); end
 end
 
 module:hook("pre-message/host", function(event)
@@ -2212,8 +2239,7 @@ module:hook("pre-message/host", function(event)
 				mark_member(group_readers, group, name, id, member, writer,
 					"muc_someone_read_receipts", "muc_all_read_receipts");
 				if kind == "muc_destroy_receipts" and entry and is_burn(entry) then
-					mark_member(group_burners, group, name, id, member, writer,
-						"muc_someone_destroy_receipts", "muc_all_destroy_receipts");
+					burn_group_entry(group, name, id, member, entry);
 				end
 			end
 		end
@@ -3254,14 +3280,27 @@ serve_json("pondrapush", "pondrapush", function(user, request)
 end);
 
 -- receipts_seen[writer][message id] = 1 (received) or 2 (read): the receipts a chat message's
--- recipient sent back, in memory for the service's run.
+-- recipient sent back, in memory for the service's run. A burn receipt ("destroy_receipts")
+-- of a message that burns after reading, from the one it was written to, makes it gone from
+-- both sides' copies (Destroyed), a mark kept across restarts.
 local receipts_seen = {};
-local receipt_levels = { recv_receipts = 1, read_receipts = 2 };
+local receipt_levels = { recv_receipts = 1, read_receipts = 2, destroy_receipts = 2 };
+
+local function burn_single_entry(reader, writer, id)
+	if reader == writer then return; end
+	local entry = known_entry(reader, reader .. "_" .. writer, id);
+	if not entry or entry.src ~= writer or not is_burn(entry) then return; end
+	local function this(e) return e.id == id; end
+	destroy_entries(reader, reader .. "_" .. writer, this, 5);
+	destroy_entries(writer, writer .. "_" .. reader, this, 5);
+end
+
 local function note_receipt(event)
 	local origin, stanza = event.origin, event.stanza;
 	if origin.type ~= "c2s" or not origin.username then return; end
 	local props = stanza:get_child("properties", props_ns);
-	local level = props and receipt_levels[property(props, "message.prop.ctrl.msgtype") or ""];
+	local kind = props and property(props, "message.prop.ctrl.msgtype") or "";
+	local level = receipt_levels[kind];
 	local writer, writer_host = jid.split(stanza.attr.to or "");
 	if not level or writer_host ~= host or not writer then return; end
 	local id = stanza:get_child_text("body") or "";
@@ -3269,18 +3308,21 @@ local function note_receipt(event)
 	local seen = receipts_seen[writer] or {};
 	receipts_seen[writer] = seen;
 	if (seen[id] or 0) < level then seen[id] = level; end
+	if kind == "destroy_receipts" then burn_single_entry(origin.username, writer, id); end
 end
 module:hook("pre-message/bare", note_receipt, 20);
 module:hook("pre-message/full", note_receipt, 20);
 
--- The state of one entry of the account's session (MessageStatus: Sended 0, Received 1,
--- Readed 2, SomeReaded 3, AllReaded 4): the own messages as far as the receipts went,
--- another's as sent.
+-- The state of one live entry of the account's session (MessageStatus: Sended 0, Received 1,
+-- Readed 2, SomeReaded 3, AllReaded 4, SomeDestroyed 6): the own messages as far as the
+-- receipts went, another's as sent. (A gone entry has its state of its own.)
 local function entry_status(user, session, entry)
 	if entry.src ~= user then return 0; end
 	local name = session_peer(user, session);
 	local group = name and groups:get(name);
 	if group then
+		local burners = (group_burners[name] or {})[entry.id];
+		if burners and next(burners) then return 6; end
 		local readers = (group_readers[name] or {})[entry.id] or {};
 		local some, all = false, true;
 		for _, member in ipairs(group.members or {}) do
@@ -3297,7 +3339,7 @@ pulled_entry_status = entry_status;
 
 -- ChatSessionMessageStatusGetRequest { sessionId 1, firstMessageSeqNo 2, lastMessageSeqNo 3 }
 -- -> ChatSessionMessageStatusGetResponse { result 1, msgs 2 (IMMessageStatus { id 1, seqNo 2,
--- status 3 }) }: the live entries of the range.
+-- status 3 }) }: the live entries of the range, and the burnt or remotely destroyed ones.
 serve("sessionmessagestatus", "sessionmessagestatus", function(user, fields)
 	local session, first, last = wire.first(fields, 1), wire.first(fields, 2), wire.first(fields, 3);
 	if type(session) ~= "string" or math.type(first) ~= "integer" or math.type(last) ~= "integer" then
@@ -3306,9 +3348,10 @@ serve("sessionmessagestatus", "sessionmessagestatus", function(user, fields)
 	if not session_peer(user, session) then return refused(403, "not your session"); end
 	local out = { ok_result };
 	for _, entry in ipairs(session_list(user, session)) do
-		if entry.seq >= first and entry.seq <= last and not entry.destroyed and entry.id ~= "" then
+		if entry.seq >= first and entry.seq <= last and (not entry.destroyed or entry.gone)
+			and entry.id ~= "" then
 			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
-				.. wire.uint(3, entry_status(user, session, entry)));
+				.. wire.uint(3, entry.gone or entry_status(user, session, entry)));
 		end
 	end
 	return table.concat(out);

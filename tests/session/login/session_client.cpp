@@ -77,6 +77,8 @@
 //   read <user> <uid>                        read-sent <0|1> (the read receipt of a message
 //                                              of a one-to-one chat)
 //   read-group <group> <uid>                 read-sent <0|1> (the group read receipt)
+//   burn <user> <uid>                        burn-sent <0|1> (the burn receipt of a message
+//                                              of a one-to-one chat)
 //   burn-group <group> <uid,...>             burn-sent <0|1> (the group burn receipt)
 //   burn-mode <on|off>                       (what is sent from here on burns after reading
 //                                              or not; nothing printed)
@@ -713,6 +715,11 @@ public:
             say(QStringLiteral("read-sent %1")
                     .arg(m->groupMessagesRead(w[1], {w[2]}, XmppCallBack::noCallback(), true)
                                  .isEmpty()
+                             ? 0
+                             : 1));
+        } else if (verb == "burn" && w.size() == 3) {
+            say(QStringLiteral("burn-sent %1")
+                    .arg(m->userMessageBurnt(w[1], w[2], XmppCallBack::noCallback()).isEmpty()
                              ? 0
                              : 1));
         } else if (verb == "burn-group" && w.size() == 3) {

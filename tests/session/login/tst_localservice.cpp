@@ -154,21 +154,67 @@ QString base64Of(const google::protobuf::MessageLite &message) {
     return QString::fromLatin1(QByteArray::fromStdString(message.SerializeAsString()).toBase64());
 }
 
-// The message ids of a session's history on the service, as the client's pull gets them.
-QStringList historyIds(Client &client, const QString &session) {
+// The whole history of a session on the service, as the client's pull gets it.
+wire::ChatSessionMessageGetResponse historyPage(Client &client, const QString &session) {
     wire::ChatSessionMessageGetRequest request;
     request.set_sessionid(session.toStdString());
     request.set_messageseqno(0);
     request.set_len(1000);
     client.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(request));
     wire::ChatSessionMessageGetResponse page;
-    QStringList ids;
     if (!page.ParseFromString(
             QByteArray::fromBase64(iqReply(client.waitFor("iq sessionmessage")).second)
                 .toStdString()))
-        return {QStringLiteral("unreadable")};
-    for (const wire::IMMessage &m : page.msgs()) ids << QString::fromStdString(m.id());
+        page.mutable_result()->set_return_code(999999);
+    return page;
+}
+
+// Whether the service lists a message as burnt or destroyed remotely, which a client that
+// pulls it leaves out.
+bool listedAsGone(int status) {
+    return status == wire::Destroyed || status == wire::AllDestroyed || status == wire::Deleted;
+}
+
+// The message ids of a session's history on the service that a client keeps of a pull.
+QStringList historyIds(Client &client, const QString &session) {
+    const wire::ChatSessionMessageGetResponse page = historyPage(client, session);
+    if (page.result().return_code() == 999999) return {QStringLiteral("unreadable")};
+    QStringList ids;
+    for (const wire::IMMessage &m : page.msgs())
+        if (!listedAsGone(m.status())) ids << QString::fromStdString(m.id());
     return ids;
+}
+
+// The states of a session's messages whose ids start with `prefix`, as a pull of the whole
+// session (`pull`) or the status query of its range lists them; "refused" with the service's
+// code, "failed" with the request's result.
+QMap<QString, int> listedStates(Client &client, const QString &session, const QString &prefix,
+                                bool pull) {
+    QMap<QString, int> out;
+    const auto take = [&](const QString &id, int status) {
+        if (id.startsWith(prefix)) out.insert(id, status);
+    };
+    if (pull) {
+        const wire::ChatSessionMessageGetResponse page = historyPage(client, session);
+        if (page.result().return_code() != 0)
+            out.insert(QStringLiteral("refused"), int(page.result().return_code()));
+        for (const auto &m : page.msgs()) take(QString::fromStdString(m.id()), int(m.status()));
+        return out;
+    }
+    wire::ChatSessionMessageStatusGetRequest request;
+    request.set_sessionid(session.toStdString());
+    request.set_firstmessageseqno(1);
+    request.set_lastmessageseqno(1000);
+    client.say(QStringLiteral("iq sessionmessagestatus sessionmessagestatus ") + base64Of(request));
+    const QPair<int, QByteArray> reply = iqReply(client.waitFor("iq sessionmessagestatus"));
+    wire::ChatSessionMessageStatusGetResponse response;
+    if (reply.first != 0 ||
+        !response.ParsePartialFromString(QByteArray::fromBase64(reply.second).toStdString()))
+        out.insert(QStringLiteral("failed"), reply.first);
+    else if (response.result().return_code() != 0)
+        out.insert(QStringLiteral("refused"), int(response.result().return_code()));
+    for (const auto &m : response.msgs()) take(QString::fromStdString(m.id()), int(m.status()));
+    return out;
 }
 
 // Whether a tip's sentence reads as `pattern`, where a member's name written as {Name} may
@@ -555,6 +601,73 @@ private slots:
             Client &owner = session.startsWith(QLatin1String("u1001")) ? alice : bob;
             const QStringList ids = historyIds(owner, session);
             QVERIFY2(ids.contains("keep-1") && !ids.contains("gone-1"), qPrintable(ids.join(',')));
+        }
+    }
+
+    // A message that burns after reading, burnt by its reader, and one its writer destroyed
+    // remotely stay gone: the pull and the status query of each side's history list them as
+    // burnt (Destroyed) and deleted (Deleted), and a client of either side that pulls the
+    // chat afresh (as after Sync Data) brings back the messages around them but not them.
+    void burntAndDestroyedStayGone() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const auto send = [&](const char *uid, const char *text) {
+            alice.say(
+                QStringLiteral("send u1002 %1 %2").arg(QLatin1String(uid), QLatin1String(text)));
+            return bob.received(QLatin1String(uid)).section(' ', 2) == QLatin1String(text);
+        };
+        QVERIFY(send("ash-before", "before"));
+        alice.say(QStringLiteral("burn-mode on"));
+        QVERIFY(send("ash-burn", "once only"));
+        alice.say(QStringLiteral("burn-mode off"));
+        QVERIFY(send("ash-destroy", "for a while"));
+        QVERIFY(send("ash-mid", "in between"));
+        QVERIFY(send("ash-last", "the newest"));
+
+        int from = alice.lines.size();
+        bob.say(QStringLiteral("burn u1001 ash-burn"));
+        QCOMPARE(bob.waitFor("burn-sent"), QStringLiteral("burn-sent 1"));
+        QString receipt;
+        do {
+            receipt = alice.waitFor(QStringLiteral("stanza "), &from);
+        } while (!receipt.isNull() && !receipt.endsWith(QStringLiteral(" destroy_receipts")));
+        QVERIFY(!receipt.isNull());
+        alice.say(QStringLiteral("destroy u1002 ash-destroy"));
+        QCOMPARE(alice.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QCOMPARE(bob.waitFor("destroyed u1001"), QStringLiteral("destroyed u1001 ash-destroy"));
+        QCOMPARE(alice.waitFor("destroyed u1002"), QStringLiteral("destroyed u1002 ash-destroy"));
+
+        const QMap<QString, int> gone = {{QStringLiteral("ash-burn"), wire::Destroyed},
+                                         {QStringLiteral("ash-destroy"), wire::Deleted}};
+        for (Client *owner : {&alice, &bob}) {
+            const QString session =
+                owner == &alice ? QStringLiteral("u1001_u1002") : QStringLiteral("u1002_u1001");
+            for (bool pull : {true, false}) {
+                QMap<QString, int> listed = listedStates(*owner, session, "ash-", pull);
+                for (const QString &kept : {"ash-before", "ash-mid", "ash-last"}) {
+                    QVERIFY2(listed.contains(kept) && !listedAsGone(listed.value(kept)),
+                             qPrintable(session + ' ' + kept));
+                    listed.remove(kept);
+                }
+                QCOMPARE(listed, gone);
+            }
+        }
+
+        // Sync Data on either side: a client in a fresh folder pulls the chat again, its newest
+        // message first, then the page before it in order, so that once the message after the
+        // two is in, the two were passed over.
+        for (int index : {0, 1}) {
+            Client fresh;
+            QVERIFY(
+                fresh.start(m_deployment, folder(QStringLiteral("client-%1-fresh").arg(index))));
+            fresh.say(QStringLiteral("password %1 %2 desktop-8")
+                          .arg(m_accounts[index].user, m_accounts[index].password));
+            QCOMPARE(fresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+            QVERIFY(!fresh.waitFor(QStringLiteral("received ash-mid ")).isNull());
+            QStringList brought;
+            for (const QString &line : fresh.all(QStringLiteral("received ash-")))
+                brought << line.section(' ', 1, 1);
+            QCOMPARE(brought, (QStringList{"ash-last", "ash-before", "ash-mid"}));
         }
     }
 
@@ -2122,6 +2235,19 @@ private slots:
                               QStringLiteral("muc_someone_destroy_receipts")}));
         from = start;
         QCOMPARE(reports("gkeep-1", 1), QStringList{QStringLiteral("muc_someone_read_receipts")});
+        // Each member's copy in its state, as a pull and the status query list it: gone from
+        // the burner's, burnt by someone in the writer's, untouched in the others'.
+        const auto listed = [&group](Client &client, const char *user) {
+            const QString session = QLatin1String(user) + QLatin1Char('_') + group;
+            const QMap<QString, int> pulled = listedStates(client, session, "g", true);
+            const QMap<QString, int> queried = listedStates(client, session, "g", false);
+            return pulled == queried ? pulled : QMap<QString, int>{{"differ", 0}};
+        };
+        using States = QMap<QString, int>;
+        QCOMPARE(listed(alice, "u1001"),
+                 (States{{"gburn-1", wire::SomeDestroyed}, {"gkeep-1", wire::SomeReaded}}));
+        QCOMPARE(listed(bob, "u1002"), (States{{"gburn-1", wire::Destroyed}, {"gkeep-1", 0}}));
+        QCOMPARE(listed(cleo, "u1003"), (States{{"gburn-1", 0}, {"gkeep-1", 0}}));
         cleo.say(QStringLiteral("burn-group %1 gburn-1").arg(group));
         QCOMPARE(cleo.waitFor("burn-sent"), QStringLiteral("burn-sent 1"));
         from = start;
@@ -2129,6 +2255,10 @@ private slots:
                                                      QStringLiteral("muc_someone_destroy_receipts"),
                                                      QStringLiteral("muc_all_read_receipts"),
                                                      QStringLiteral("muc_all_destroy_receipts")}));
+        // Burnt by every other member: gone from the writer's copy as well.
+        QCOMPARE(listed(alice, "u1001"),
+                 (States{{"gburn-1", wire::AllDestroyed}, {"gkeep-1", wire::SomeReaded}}));
+        QCOMPARE(listed(cleo, "u1003"), (States{{"gburn-1", wire::Destroyed}, {"gkeep-1", 0}}));
     }
 
     // The delivery states of a range of the own session: an own message as far as the other
@@ -2155,24 +2285,7 @@ private slots:
         QVERIFY(alice.received("state-2").endsWith(QStringLiteral(" fine")));
 
         auto states = [](Client &c, const QString &session) {
-            wire::ChatSessionMessageStatusGetRequest request;
-            request.set_sessionid(session.toStdString());
-            request.set_firstmessageseqno(1);
-            request.set_lastmessageseqno(1000);
-            c.say(QStringLiteral("iq sessionmessagestatus sessionmessagestatus ") +
-                  base64Of(request));
-            const QPair<int, QByteArray> reply = iqReply(c.waitFor("iq sessionmessagestatus"));
-            wire::ChatSessionMessageStatusGetResponse response;
-            QMap<QString, int> out;
-            if (reply.first != 0 || !response.ParsePartialFromString(
-                                        QByteArray::fromBase64(reply.second).toStdString()))
-                out.insert(QStringLiteral("failed"), reply.first);
-            else if (response.result().return_code() != 0)
-                out.insert(QStringLiteral("refused"), int(response.result().return_code()));
-            for (const auto &m : response.msgs())
-                if (QByteArray::fromStdString(m.id()).startsWith("state-"))
-                    out.insert(QString::fromStdString(m.id()), int(m.status()));
-            return out;
+            return listedStates(c, session, QStringLiteral("state-"), false);
         };
         const QMap<QString, int> mine = {{QStringLiteral("state-1"), 1},
                                          {QStringLiteral("state-2"), 0}};
@@ -2192,21 +2305,8 @@ private slots:
         const QMap<QString, int> read = {{QStringLiteral("state-1"), 2},
                                          {QStringLiteral("state-2"), 0}};
         QCOMPARE(states(alice, QStringLiteral("u1001_u1002")), read);
-        wire::ChatSessionMessageGetRequest pull;
-        pull.set_sessionid("u1001_u1002");
-        pull.set_messageseqno(0);
-        pull.set_len(1000);
-        alice.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(pull));
-        const QPair<int, QByteArray> pulled = iqReply(alice.waitFor("iq sessionmessage"));
-        QCOMPARE(pulled.first, 0);
-        wire::ChatSessionMessageGetResponse history;
-        QVERIFY(
-            history.ParsePartialFromString(QByteArray::fromBase64(pulled.second).toStdString()));
-        QMap<QString, int> brought;
-        for (const auto &m : history.msgs())
-            if (QByteArray::fromStdString(m.id()).startsWith("state-"))
-                brought.insert(QString::fromStdString(m.id()), int(m.status()));
-        QCOMPARE(brought, read);
+        QCOMPARE(listedStates(alice, QStringLiteral("u1001_u1002"), QStringLiteral("state-"), true),
+                 read);
     }
 
     // ---- group polls and reviews: kept per group for its members, listed in the order made,

@@ -38,12 +38,12 @@ public:
 };
 
 QString chat(const QString &id, const QString &from, const QString &chatType = "single",
-             const QString &security = "plain") {
+             const QString &security = "plain", const QString &destroy = "burn_after_read") {
     return TestSupport::stanza(
         QStringLiteral("type=message.prop.type.chat;im.msgtype=text;"
-                       "chattype=%1;id=%2;security=%4;"
+                       "chattype=%1;id=%2;security=%4;destroy=%5;"
                        "timestamp=1700000000000;with=%3")
-            .arg(chatType, id, QStringLiteral("u1@example.org"), security),
+            .arg(chatType, id, QStringLiteral("u1@example.org"), security, destroy),
         QStringLiteral("hello"),
         QStringLiteral("type='chat' id='%1' from='%2' to='u1@example.org'").arg(id, from));
 }
@@ -58,16 +58,19 @@ QString groupChat(const QString &id, const QString &from) {
         QStringLiteral("type='chat' id='%1' from='%2' to='u1@example.org'").arg(id, from));
 }
 
-// The Base64 answer text of a pull holding `stanzas`, written by protoc.
-QString answer(const QStringList &stanzas, int code = 0) {
+// The Base64 answer text of a pull holding `stanzas`, written by protoc; each message in the
+// state `statuses` gives it (by its name in the schema), else Received.
+QString answer(const QStringList &stanzas, int code = 0, const QStringList &statuses = {}) {
     QByteArray text =
         "result { return_code: " + QByteArray::number(code) + " description: \"\" }\n";
     int seq = 0;
     for (const QString &xml : stanzas) {
         QByteArray escaped = xml.toUtf8();
         escaped.replace('\\', "\\\\").replace('"', "\\\"");
+        const QByteArray status = statuses.value(seq, QStringLiteral("Received")).toLatin1();
         text += "msgs { id: \"x\" seqNo: " + QByteArray::number(++seq) +
-                " timestamp: 1 content: \"" + escaped + "\" status: Received security: false }\n";
+                " timestamp: 1 content: \"" + escaped + "\" status: " + status +
+                " security: false }\n";
     }
     return QString::fromLatin1(
         TestSupport::protocEncode("ChatSessionMessageGetResponse", text).toBase64());
@@ -178,6 +181,38 @@ private slots:
         // The page reached the message database (in one write, when the pull ended).
         for (const char *uid : {"h1", "h2", "h3"}) QVERIFY2(Message::cached(uid), uid);
         QVERIFY(!Message::cached(QStringLiteral("gone")));
+    }
+
+    // Older history the server lists as burnt after reading or destroyed remotely is not
+    // stored again: a fresh copy is left out (no state, no receipt), one held here hears its
+    // state, on which the views let it go; a burn state leaves a message that never burns.
+    void olderHistoryGone() {
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        RegistryTest::Spec held;
+        held.uid = QStringLiteral("held");
+        held.burn = true;
+        RegistryTest::store(held);
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        const QString u2 = QStringLiteral("u2@example.org/pc");
+        manager.handleProtoString(
+            answer({chat("burnt", u2), chat("allburnt", u2),
+                    chat("deleted", u2, "single", "plain", "never_burn"), chat("held", u2),
+                    chat("kept", u2, "single", "plain", "never_burn"), chat("h1", u2)},
+                   0, {"Destroyed", "AllDestroyed", "Deleted", "Destroyed", "Destroyed", "Readed"}),
+            2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
+        QCOMPARE(sink.calls, (QStringList{"status:5,held", "status:5,kept", "recv:u2,kept",
+                                          "status:2,h1", "recv:u2,h1", "pulled:u2"}));
+        for (const char *uid : {"burnt", "allburnt", "deleted"}) {
+            QVERIFY2(!messageData()->message(QLatin1String(uid)), uid);
+            QVERIFY2(!Message::cached(QLatin1String(uid)), uid);
+        }
+        QStringList chain = RegistryTest::history(QStringLiteral("u2"));
+        chain.sort();
+        QCOMPARE(chain, (QStringList{"h1", "held", "kept"}));
     }
 
     // A pulled message whose uid (its sender chose it) is that of a stored message of another

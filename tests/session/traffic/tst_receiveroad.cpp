@@ -587,6 +587,60 @@ private slots:
         QCOMPARE(h.receipts.calls, QStringList{"u2,p1"});
     }
 
+    // A pulled message the server lists as burnt after reading (by its reader, or in a group
+    // by every other member) or destroyed remotely does not come back: a fresh copy (a first
+    // pull, Sync Data) is neither stored nor linked, counted, receipted or announced; a copy
+    // held in its chat hears the state, on which the views let it go. A burn state leaves a
+    // message that never burns in place, and a burn by only some members too.
+    void pulledGone_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("destroy"); // the message's burn property
+        QTest::addColumn<QString>("chat");    // u2 (from u2), u1_1 (the own group message)
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QStringList>("heard");
+        const QString burns = QStringLiteral("burn_after_read"), never = "never_burn";
+        QTest::newRow("burnt, fresh") << 5 << burns << "u2" << false << QStringList();
+        QTest::newRow("burnt by all members, fresh")
+            << 7 << burns << "u1_1" << false << QStringList();
+        QTest::newRow("deleted, fresh") << 8 << never << "u2" << false << QStringList();
+        QTest::newRow("burnt, held") << 5 << burns << "u2" << true << QStringList{"burnt:u2,g"};
+        QTest::newRow("deleted, held")
+            << 8 << never << "u1_1" << true << QStringList{"destroyed:u1_1,g"};
+        QTest::newRow("burnt, but it never burns")
+            << 5 << never << "u2" << false << QStringList{"burnt:u2,g", "new:g"};
+        QTest::newRow("burnt by some members")
+            << 6 << burns << "u1_1" << false << QStringList{"someoneBurnt:u1_1,g", "new:g"};
+    }
+    void pulledGone() {
+        QFETCH(int, status);
+        QFETCH(QString, destroy);
+        QFETCH(QString, chat);
+        QFETCH(bool, held);
+        QFETCH(QStringList, heard);
+        Road h;
+        const QString uid = QStringLiteral("g");
+        const QString props = QStringLiteral("seqNo=1;destroy=") + destroy;
+        const auto deliver = [&] {
+            if (chat == QLatin1String("u2")) h.deliver(uid, QStringLiteral("u2@im.test/pc"), props);
+            else h.deliverGroup(uid, QStringLiteral("u1"), props);
+        };
+        if (held) {
+            deliver();
+            QVERIFY(!h.heard.lines.isEmpty());
+            h.heard.lines.clear();
+            h.receipts.calls.clear();
+        }
+        messageData()->cacheMsgStatus(uid, status);
+        deliver();
+        QCOMPARE(h.heard.lines, heard);
+        QCOMPARE(messageData()->takeMsgStatus(uid), -1);
+        const bool kept = held || heard.contains(QStringLiteral("new:g"));
+        QCOMPARE(RegistryTest::history(chat), kept ? QStringList{uid} : QStringList());
+        QCOMPARE(messageData()->cached(uid), kept);
+        if (!held) QCOMPARE(h.receipts.calls.isEmpty(), !kept || chat != QLatin1String("u2"));
+        QCOMPARE(h.unread(qPrintable(chat)), held && chat == QLatin1String("u2") ? 1 : 0);
+    }
+
     // Outside security mode an encrypted message is stored and counted but not shown.
     void securityMode_data() {
         QTest::addColumn<bool>("mode");
