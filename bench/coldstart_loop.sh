@@ -45,7 +45,9 @@
 # CORES (taskset list the program runs on, default 0-3), OUT (output folder, default a new one
 # under /tmp). TSAN_OPTIONS, ASAN_OPTIONS and UBSAN_OPTIONS are added to, and a ThreadSanitizer
 # program reads the suppressions of bench/coldstart_tsan.supp (reports inside Qt's own code
-# and of the hand-offs its event queue orders unseen).
+# and of the hand-offs its event queue orders unseen), or those of the file TSAN_SUPPRESSIONS
+# names, to tell on one build what one file hides and another reports (a suppressions= in
+# TSAN_OPTIONS would lose to the loop's own, which comes after it).
 set -euo pipefail
 # Read whole before it runs: the file may change under a loop of hours.
 {
@@ -94,6 +96,8 @@ done
 for program in "$PROGRAM" "$SIGNIN_PROGRAM" "$SERVICE" ${TRAFFIC_CLIENT:+"$TRAFFIC_CLIENT"}; do
     [ -x "$program" ] || { echo "coldstart_loop: $program is not built" >&2; exit 2; }
 done
+SUPP=$(realpath -e "${TSAN_SUPPRESSIONS:-$TREE/bench/coldstart_tsan.supp}") ||
+    { echo "coldstart_loop: no suppressions file ${TSAN_SUPPRESSIONS:-}" >&2; exit 2; }
 OUT=${OUT:-$(mktemp -d /tmp/coldstart-loop.XXXXXX)}
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
@@ -317,7 +321,7 @@ echo "account: $CONTACTS contacts, $CHATS chats, signed in by $SIGNIN_PROGRAM"
 
 # ---- The cold starts.
 CURRENT=$PROGRAM
-SUPP=$TREE/bench/coldstart_tsan.supp
+[ "$SANITIZER" != thread ] || echo "suppressions: $SUPP"
 # ThreadSanitizer reads its stacks with the first llvm-symbolizer on PATH, else with addr2line,
 # which names no inlined frame: the frames of Qt's queued calls, which the suppressions name,
 # are all inlined. So the loop names an llvm-symbolizer itself (PATH's, else the newest of
