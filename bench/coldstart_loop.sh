@@ -44,8 +44,11 @@
 # STOP_WAIT (seconds it may take to end after Ctrl+C, default 120),
 # CORES (taskset list the program runs on, default 0-3), OUT (output folder, default a new one
 # under /tmp). TSAN_OPTIONS, ASAN_OPTIONS and UBSAN_OPTIONS are added to, and a ThreadSanitizer
-# program reads the suppressions of bench/coldstart_tsan.supp (reports inside Qt's own code
-# and of the hand-offs its event queue orders unseen).
+# program reads the suppressions of bench/coldstart_tsan.supp (reports inside Qt's own code,
+# of the hand-offs its event queue orders unseen and of the C library's time zone, whose frame
+# is named from the C library's debug symbols), or those of the file TSAN_SUPPRESSIONS
+# names, to tell on one build what one file hides and another reports (a suppressions= in
+# TSAN_OPTIONS would lose to the loop's own, which comes after it).
 set -euo pipefail
 # Read whole before it runs: the file may change under a loop of hours.
 {
@@ -94,6 +97,8 @@ done
 for program in "$PROGRAM" "$SIGNIN_PROGRAM" "$SERVICE" ${TRAFFIC_CLIENT:+"$TRAFFIC_CLIENT"}; do
     [ -x "$program" ] || { echo "coldstart_loop: $program is not built" >&2; exit 2; }
 done
+SUPP=$(realpath -e "${TSAN_SUPPRESSIONS:-$TREE/bench/coldstart_tsan.supp}") ||
+    { echo "coldstart_loop: no suppressions file ${TSAN_SUPPRESSIONS:-}" >&2; exit 2; }
 OUT=${OUT:-$(mktemp -d /tmp/coldstart-loop.XXXXXX)}
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
@@ -317,7 +322,7 @@ echo "account: $CONTACTS contacts, $CHATS chats, signed in by $SIGNIN_PROGRAM"
 
 # ---- The cold starts.
 CURRENT=$PROGRAM
-SUPP=$TREE/bench/coldstart_tsan.supp
+[ "$SANITIZER" != thread ] || echo "suppressions: $SUPP"
 # ThreadSanitizer reads its stacks with the first llvm-symbolizer on PATH, else with addr2line,
 # which names no inlined frame: the frames of Qt's queued calls, which the suppressions name,
 # are all inlined. So the loop names an llvm-symbolizer itself (PATH's, else the newest of
@@ -331,6 +336,16 @@ if [ "$SANITIZER" = thread ] && [[ "${TSAN_OPTIONS:-}" != *external_symbolizer_p
     else
         echo "coldstart_loop: no llvm-symbolizer: addr2line reads the reports, and the" \
             "suppressions of queued calls do not hold" >&2
+    fi
+fi
+# The C library's own functions are named from its debug symbols, looked up by its build ID:
+# the suppression of its time zone's copies names one.
+if [ "$SANITIZER" = thread ]; then
+    LIBC=$(ldd "$PROGRAM" | awk '$1 ~ /^libc\.so/ {print $3; exit}')
+    LIBC_ID=$(readelf -n "$LIBC" 2>/dev/null | awk '/Build ID:/ {print $3; exit}')
+    if [ -z "$LIBC_ID" ] || [ ! -e "/usr/lib/debug/.build-id/${LIBC_ID:0:2}/${LIBC_ID:2}.debug" ]; then
+        echo "coldstart_loop: no debug symbols of $LIBC (libc6-dbg): its frames have no" \
+            "names, and the suppression of its time zone's copies does not hold" >&2
     fi
 fi
 clean=0

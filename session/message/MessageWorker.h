@@ -38,6 +38,7 @@ public:
 
 signals:
     void handleChatDocument(QDomDocument document);
+    // On the worker thread, once the message is parsed and no longer changed here.
     void receiveChatMessage(QSharedPointer<Xmpp::ChatMessage> message);
 
 public slots:

@@ -73,8 +73,24 @@ bool reflectedByOwnAccount(const ChatMessage &message) {
 
 XmppMessageManager::XmppMessageManager()
     : m_workerThread(new QThread(this)), m_worker(m_workerThread) {
-    connect(&m_worker, &MessageWorker::receiveChatMessage, this,
-            &XmppMessageManager::onReceiveChatMessage);
+    // A message the worker made crosses over in a queued call whose first line takes it over
+    // (core/threadhandoff.h), not as a queued signal's argument: Qt would copy that inside its
+    // library, and the slot's generated code would read the copy and count a reference before
+    // any line of ours could take the message over.
+    connect(
+        &m_worker, &MessageWorker::receiveChatMessage, this,
+        [this](QSharedPointer<ChatMessage> message) {
+            if (!message) return;
+            ThreadHandOff::handOver(message.data());
+            QMetaObject::invokeMethod(
+                this,
+                [this, message] {
+                    ThreadHandOff::takeOver(message.data());
+                    onReceiveChatMessage(message);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     connect(&m_timer, &QTimer::timeout, this, &XmppMessageManager::timeoutHandler);
     connect(this, &XmppMessageManager::taskResend, this, &XmppMessageManager::messageResend);
     connect(this, &XmppMessageManager::taskTimeout, this, &XmppMessageManager::messageTimeout);
