@@ -16,12 +16,19 @@
 #     every 1.3 s, each timed until the field's pixels change): the first key, at the start
 #     of the pull, and the longest, and the resident memory after it (the keys keep the
 #     program busy: a pull shorter than they take is told as long as they take);
-#   - the program's CPU and its wake-ups a second (of all its threads) over
-#     an idle period once signed in;
+#   - the program's CPU and its wake-ups a second (of all its threads, and of the window's)
+#     over an idle period (IDLE seconds) after the pull, with the chat the keys opened (none
+#     with KEYS=0);
 #   - the cold start with the stored account (process start -> the chat list's first rows
 #     drawn, and -> "online."), the best and the median of COLD starts, each once the
 #     service is idle, the service's CPU time until "online." (its answers to the sign-in),
-#     and the resident memory after it (the stored chats loaded),
+#     and the resident memory after it (the stored chats loaded), and then the program at
+#     rest, left alone after the last cold start with its window in front: its CPU and its
+#     wake-ups a second (all threads, the window's) over IDLE seconds with no chat open, then
+#     with the fourth row's chat open (its blinking cursor wakes the window by design), each
+#     from 31 s after the last input (after 30 s the window counts its user as away and
+#     looks every 900 ms whether she is back), and at the end each program's two figures
+#     side by side,
 # each beside its goal where it has one, and at the end, per number of contacts, the cold
 # start at the most chats against the fewest (the ratio) and the memory's growth per 1,000
 # chats.
