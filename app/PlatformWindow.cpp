@@ -90,7 +90,7 @@ private:
         _display = display;
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
         for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-        _root = screens.rem ? screens.data->root : XCB_WINDOW_NONE;
+        _root = screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
         // Both extensions asked at once: one wait for the two answers.
         xcb_prefetch_extension_data(connection, &xcb_screensaver_id);
         xcb_prefetch_extension_data(connection, &xcb_sync_id);
