@@ -16,12 +16,19 @@
 #     every 1.3 s, each timed until the field's pixels change): the first key, at the start
 #     of the pull, and the longest, and the resident memory after it (the keys keep the
 #     program busy: a pull shorter than they take is told as long as they take);
-#   - the program's CPU and its wake-ups a second (of all its threads) over
-#     an idle period once signed in;
+#   - the program's CPU and its wake-ups a second (of all its threads, and of the window's)
+#     over an idle period (IDLE seconds) after the pull, with the chat the keys opened (none
+#     with KEYS=0);
 #   - the cold start with the stored account (process start -> the chat list's first rows
 #     drawn, and -> "online."), the best and the median of COLD starts, each once the
 #     service is idle, the service's CPU time until "online." (its answers to the sign-in),
-#     and the resident memory after it (the stored chats loaded),
+#     and the resident memory after it (the stored chats loaded), and then the program at
+#     rest, left alone after the last cold start with its window in front: its CPU and its
+#     wake-ups a second (all threads, the window's) over IDLE seconds with no chat open, then
+#     with the fourth row's chat open (its blinking cursor wakes the window by design), each
+#     from 31 s after the last input (after 30 s the window counts its user as away and
+#     looks every 900 ms whether she is back), and at the end each program's two figures
+#     side by side,
 # each beside its goal where it has one, and at the end, per number of contacts, the cold
 # start at the most chats against the fewest (the ratio) and the memory's growth per 1,000
 # chats.
@@ -227,6 +234,26 @@ service_idle() {
         [ "$before" != "$after" ] || return 0
     done
 }
+# The CPU and the wake-ups a second of the program, of all its threads and of the window's
+# alone, over IDLE seconds at rest: from 31 s after the last input the script sent (after 30 s
+# without input the window counts its user as away and looks every 900 ms whether she is
+# back, the rest that a person's absence brings).
+LAST_INPUT=0
+at_rest() {
+    local pid=$1 wait ticks woken window cpu
+    wait=$((LAST_INPUT + 31 - $(date +%s)))
+    [ "$wait" -le 0 ] || sleep "$wait"
+    ticks=$(cpu_ticks "$pid")
+    woken=$(switches "$pid")
+    window=$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$pid/task/$pid/status")
+    sleep "$IDLE"
+    cpu=$(echo "scale=3; ($(cpu_ticks "$pid") - $ticks) * 100 / $(getconf CLK_TCK) / $IDLE" | bc)
+    window=$(awk -v before="$window" -v seconds="$IDLE" \
+        '/^voluntary_ctxt_switches/ {printf "%.1f", ($2 - before) / seconds}' \
+        "/proc/$pid/task/$pid/status")
+    printf 'over %d s CPU %s %%, %s wake-ups a second (the window thread %s; goal <= 2)' \
+        "$IDLE" "$cpu" "$(switches_per_second "$woken" "$(switches "$pid")" "$IDLE")" "$window"
+}
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 start_program() { # work folder, output file
     taskset -c "$CORES" "$TREE/scripts/with-service" --service "$1/deployment.ini" \
@@ -239,7 +266,7 @@ stop_program() {
     wait "$RUN" 2>/dev/null || true
 }
 
-declare -A COLD_ROWS RSS_COLD
+declare -A COLD_ROWS RSS_COLD REST_NONE REST_OPEN
 first=""
 firstWhole=""
 echo "load: $(uptime)"
@@ -294,6 +321,7 @@ for n in "${SIZES[@]}"; do
             service0=$(service_ticks)
             start=$(now)
             xdotool key Return
+            LAST_INPUT=$(date +%s)
             if ! wait_log "$WORK/data" "online." 600; then
                 echo "$SIZE $NAME: sign-in did not complete in 600 s" >&2
                 import -window root "$OUT/failed-$SIZE-$NAME.png" || true
@@ -345,6 +373,7 @@ for n in "${SIZES[@]}"; do
             fi
             kill -TERM "$ping_pid" $keys_pid 2>/dev/null || true
             wait "$ping_pid" $keys_pid 2>/dev/null || true
+            [ -z "$keys_pid" ] || LAST_INPUT=$(date +%s)
             read -r _ _ _ _ _ longest _ p99 _ <"$WORK/ping.txt" || longest=""
             keys=""
             if [ -n "$keys_pid" ]; then
@@ -365,15 +394,11 @@ for n in "${SIZES[@]}"; do
                 $(($(rss_kib "$PID") / 1024))
             PID=$(program_pid)
             rss=$(rss_kib "$PID")
-            ticks=$(cpu_ticks "$PID")
-            woken=$(switches "$PID")
-            sleep "$IDLE"
-            idle=$(echo "scale=3; ($(cpu_ticks "$PID") - $ticks) * 100 / $(getconf CLK_TCK) / $IDLE" |
-                bc)
-            wakeups=$(switches_per_second "$woken" "$(switches "$PID")" "$IDLE")
+            opened="no chat open"
+            [ -z "$keys_pid" ] || opened="a chat open"
+            printf '%s %s: idle after the pull, %s: %s\n' "$SIZE" "$NAME" "$opened" \
+                "$(at_rest "$PID")"
             import -window root "$OUT/signed-in-$SIZE-$NAME.png"
-            printf '%s %s: idle over %d s: CPU %s %%, %s wake-ups a second (goal <= 2)\n' \
-                "$SIZE" "$NAME" "$IDLE" "$idle" "$wakeups"
             stop_program
 
             # Cold starts with the stored account: automatic sign-in.
@@ -412,8 +437,26 @@ for n in "${SIZES[@]}"; do
                 online+=("$(since_log "$WORK/data" "online." "$start")")
                 if [ "$i" = "$COLD" ]; then
                     sleep 10
-                    rss=$(rss_kib "$(program_pid)")
+                    PID=$(program_pid)
+                    rss=$(rss_kib "$PID")
                     import -window root "$OUT/cold-$SIZE-$NAME.png"
+                    # Left alone after the cold start: the window in front, as a person's
+                    # is, first with no chat open, then with the fourth row's open (its
+                    # blinking cursor wakes the window by design).
+                    read -r _ _ _ _ < <(pull_over "$PID" "${PULL_WAIT:-900}" \
+                        "$WORK/rest-ticks.txt")
+                    W=$(xdotool search --onlyvisible --name Tessaly | tail -1)
+                    xdotool windowactivate --sync "$W"
+                    REST_NONE[$n,$c,$NAME]=$(at_rest "$PID")
+                    eval "$(xdotool getwindowgeometry --shell "$W")"
+                    xdotool mousemove $((X + 200)) $((Y + 350)) click 1
+                    LAST_INPUT=$(date +%s)
+                    REST_OPEN[$n,$c,$NAME]=$(at_rest "$PID")
+                    import -window root "$OUT/rest-$SIZE-$NAME.png"
+                    printf '%s %s: at rest after a cold start, no chat open: %s\n' "$SIZE" \
+                        "$NAME" "${REST_NONE[$n,$c,$NAME]}"
+                    printf '%s %s: at rest after a cold start, a chat open: %s\n' "$SIZE" \
+                        "$NAME" "${REST_OPEN[$n,$c,$NAME]}"
                 fi
                 stop_program
             done
@@ -454,5 +497,17 @@ if [ "$few" != "$many" ]; then
         done
     done
 fi
+# The programs at rest side by side (a b b a: the build before and after a change).
+for n in "${SIZES[@]}"; do
+    for c in "${CHAT_SIZES[@]}"; do
+        for NAME in "${NAMES[@]}"; do
+            [ -n "${REST_NONE[$n,$c,$NAME]:-}" ] || continue
+            printf 'contacts %d chats %d %s at rest after a cold start: no chat open %s; a chat' \
+                "$n" "$c" "$NAME" "$(echo "${REST_NONE[$n,$c,$NAME]}" | awk '{print $7}')"
+            printf ' open %s wake-ups a second\n' \
+                "$(echo "${REST_OPEN[$n,$c,$NAME]}" | awk '{print $7}')"
+        done
+    done
+done
 echo "load: $(uptime)"
 echo "screenshots and logs: $OUT"

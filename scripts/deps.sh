@@ -16,7 +16,7 @@ TESSALY_PACKAGES=(
     libleveldb-dev python3-plyvel python3-cryptography
     libjemalloc-dev
     fonts-open-sans unicode-data fonts-wqy-microhei
-    liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
+    liblzma-dev xz-utils libxcb-screensaver0-dev libxcb-sync-dev libglib2.0-bin xvfb
     python3-pil imagemagick gifsicle
     xdotool xclip libfribidi-bin openbox x11-utils x11-xserver-utils libxcb-xtest0-dev
     fonts-noto-color-emoji webp qt5-image-formats-plugins fonts-material-design-icons-iconfont

@@ -7,7 +7,14 @@
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/windowlevel.h"
 
+#include <QLocalSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 using namespace TestSupport;
 
@@ -52,6 +59,137 @@ public:
 protected:
     void hideEvent(QHideEvent *) override { ++hides; }
 };
+
+// A display in front of an X server of the test's: a port on 127.0.0.1 (display
+// "127.0.0.1:<n>") whose connections it passes on to the server's socket, on a thread of its
+// own (a client waits for its replies on the test's), counting the connections and the
+// replies the server sends. Each reply is a request that the client waited for.
+class CountingDisplay {
+public:
+    explicit CountingDisplay(const QString &serverDisplay) {
+        _relay = new Relay(QStringLiteral("/tmp/.X11-unix/X") + serverDisplay.mid(1), this);
+        _relay->moveToThread(&_thread);
+        _thread.start();
+        QMetaObject::invokeMethod(
+            _relay, [this] { _relay->listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~CountingDisplay() {
+        QMetaObject::invokeMethod(
+            _relay, [this] { delete _relay; }, Qt::BlockingQueuedConnection);
+        _thread.quit();
+        _thread.wait();
+    }
+
+    // Empty when no port was free.
+    QByteArray display() const { return _display; }
+    int connections() const { return _connections; }
+    int replies() const { return _replies; }
+
+private:
+    // What the server sends one connection: the setup answer, then 32-byte messages, of
+    // which replies (and generic events) say how many 4-byte words follow.
+    struct ServerStream {
+        QByteArray pending;
+        bool setUp = false;
+        bool byteOrderKnown = false;
+        bool bigEndian = false;
+
+        quint32 word(int at, int size) const {
+            quint32 value = 0;
+            for (int i = 0; i < size; ++i) {
+                const quint32 byte = quint8(pending[at + (bigEndian ? i : size - 1 - i)]);
+                value = (value << 8) | byte;
+            }
+            return value;
+        }
+        // The replies among the complete messages received so far.
+        int take(const QByteArray &bytes) {
+            pending += bytes;
+            int replies = 0;
+            for (;;) {
+                qint64 size = 0;
+                if (!setUp) {
+                    if (pending.size() < 8) break;
+                    size = 8 + 4 * qint64(word(6, 2));
+                } else {
+                    if (pending.size() < 32) break;
+                    const quint8 type = quint8(pending[0]);
+                    const bool longer = type == 1 || (type & 0x7f) == 35;
+                    size = 32 + (longer ? 4 * qint64(word(4, 4)) : 0);
+                    if (pending.size() >= size && type == 1) ++replies;
+                }
+                if (pending.size() < size) break;
+                pending.remove(0, int(size));
+                setUp = true;
+            }
+            return replies;
+        }
+    };
+
+    class Relay : public QObject {
+    public:
+        Relay(const QString &serverSocket, CountingDisplay *counts)
+            : _serverSocket(serverSocket), _counts(counts) {}
+
+        // On the relay's thread, where its sockets live.
+        void listen() {
+            auto *listener = new QTcpServer(this);
+            for (int number = 150; number < 400; ++number) {
+                if (listener->listen(QHostAddress::LocalHost, quint16(6000 + number))) {
+                    _counts->_display = "127.0.0.1:" + QByteArray::number(number);
+                    break;
+                }
+            }
+            connect(listener, &QTcpServer::newConnection, this, [this, listener] {
+                while (QTcpSocket *client = listener->nextPendingConnection()) pass(client);
+            });
+        }
+
+    private:
+        void pass(QTcpSocket *client) {
+            ++_counts->_connections;
+            auto *server = new QLocalSocket(client);
+            server->connectToServer(_serverSocket);
+            if (!server->waitForConnected(5000)) {
+                client->close();
+                client->deleteLater();
+                return;
+            }
+            auto stream = std::make_shared<ServerStream>();
+            auto toServer = [client, server, stream] {
+                const QByteArray bytes = client->readAll();
+                if (!stream->byteOrderKnown && !bytes.isEmpty()) {
+                    // The client's first byte: 'B' for most significant byte first.
+                    stream->bigEndian = bytes[0] == 'B';
+                    stream->byteOrderKnown = true;
+                }
+                server->write(bytes);
+            };
+            connect(client, &QTcpSocket::readyRead, server, toServer);
+            connect(server, &QLocalSocket::readyRead, client, [this, client, server, stream] {
+                const QByteArray bytes = server->readAll();
+                _counts->_replies += stream->take(bytes);
+                client->write(bytes);
+            });
+            connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            connect(server, &QLocalSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            toServer();
+        }
+
+        const QString _serverSocket;
+        CountingDisplay *const _counts;
+    };
+
+    QThread _thread;
+    Relay *_relay = nullptr;
+    QByteArray _display;
+    std::atomic<int> _connections{0};
+    std::atomic<int> _replies{0};
+};
+
+// The idle check's ticks while the user is away: 900 ms apart.
+constexpr int kTicks = 10;
+constexpr uint64 kTickMs = 900;
 
 } // namespace
 
@@ -282,6 +420,65 @@ private slots:
         }
         QVERIFY(supported);
         QVERIFY(idle < 100000000); // the server's answer, not the time since the action
+    }
+
+    // The idle check's ticks while the user is away keep one connection to the server and
+    // ask it nothing until input comes: the idle time is then the last answer and the time
+    // since it. The first input after an answer (each time) has the next tick ask again.
+    void idleTicksAskOnlyAfterInput() {
+        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("xdotool"));
+        XServer server;
+        QVERIFY2(server.start(QStringLiteral("640x480x24"), false), "Xvfb did not start");
+        CountingDisplay counting(server.display());
+        QVERIFY2(!counting.display().isEmpty(), "no free port for the display");
+        FakeClock clock(5000);
+        ScopedClock installed(&clock);
+        DisplayVariable display(counting.display());
+        const uint64 first = psIdleTime();
+        QCOMPARE(counting.connections(), 1);
+        int asked = counting.replies();
+        for (int tick = 1; tick <= kTicks; ++tick) {
+            clock.advance(kTickMs);
+            QCOMPARE(psIdleTime(), first + tick * kTickMs);
+        }
+        QCOMPARE(counting.replies(), asked);
+        // Input through the server's test extension, twice: a kept answer would now be a day.
+        for (const char *to : {"10", "20"}) {
+            clock.advance(86400000);
+            const uint64 kept = psIdleTime();
+            QCOMPARE(counting.replies(), asked);
+            server.run(QStringLiteral("xdotool"),
+                       {QStringLiteral("mousemove"), QLatin1String(to), QLatin1String(to)});
+            // The alarm's event comes over the socket when the server has handled the input.
+            QTRY_VERIFY(psIdleTime() < kept);
+            QCOMPARE(counting.replies(), asked + 1);
+            asked = counting.replies();
+        }
+        QCOMPARE(counting.connections(), 1);
+    }
+
+    // A server without the screen-saver extension is asked once: the ticks count from the
+    // last user action without a round trip or a new connection each.
+    void idleTicksWithoutTheExtensionAskNothing() {
+        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"));
+        XServer server;
+        QVERIFY2(server.start(QStringLiteral("640x480x24"), false, 0,
+                              {QStringLiteral("-extension"), QStringLiteral("MIT-SCREEN-SAVER")}),
+                 "Xvfb did not start");
+        CountingDisplay counting(server.display());
+        QVERIFY2(!counting.display().isEmpty(), "no free port for the display");
+        FakeClock clock(5000);
+        ScopedClock installed(&clock);
+        DisplayVariable display(counting.display());
+        psUserActionDone();
+        QVERIFY(!psIdleSupported());
+        const int asked = counting.replies();
+        for (int tick = 1; tick <= kTicks; ++tick) {
+            clock.advance(kTickMs);
+            QCOMPARE(psIdleTime(), tick * kTickMs);
+        }
+        QCOMPARE(counting.replies(), asked);
+        QCOMPARE(counting.connections(), 1);
     }
 };
 

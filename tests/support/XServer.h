@@ -39,15 +39,17 @@ public:
 
     ~XServer() { stop(); }
 
-    // Starts the server (`screen` as WIDTHxHEIGHTxDEPTH, `dpi` 0 for the server's own) and,
-    // with `windowManager`, openbox on it, ready to manage windows. False when either failed.
+    // Starts the server (`screen` as WIDTHxHEIGHTxDEPTH, `dpi` 0 for the server's own, with
+    // `serverArgs` after the others) and, with `windowManager`, openbox on it, ready to manage
+    // windows. False when either failed.
     bool start(const QString &screen = QStringLiteral("1280x1024x24"), bool windowManager = true,
-               int dpi = 0) {
+               int dpi = 0, const QStringList &serverArgs = QStringList()) {
         QStringList args{QStringLiteral("-displayfd"), QStringLiteral("1"),
                          QStringLiteral("-noreset"),   QStringLiteral("-nolisten"),
                          QStringLiteral("tcp"),        QStringLiteral("-screen"),
                          QStringLiteral("0"),          screen};
         if (dpi > 0) args << QStringLiteral("-dpi") << QString::number(dpi);
+        args << serverArgs;
         _server.start(QStringLiteral("Xvfb"), args);
         if (!_server.waitForStarted(kWaitMs)) return false;
         QElapsedTimer waited;
