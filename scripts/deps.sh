@@ -5,7 +5,7 @@ set -euo pipefail
 
 TESSALY_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config python3 python3-icu openssl clang-format
-    clang libclang-rt-14-dev lld
+    clang libclang-rt-14-dev lld libc6-dbg
     qtbase5-dev qtbase5-dev-tools qtbase5-private-dev unicode-data fonts-dejavu-core
     libssl-dev zlib1g-dev libminizip-dev
     protobuf-compiler libprotobuf-dev
