@@ -116,11 +116,11 @@ private slots:
         QTest::newRow("manager, unrelated") << "u1_1" << 55 << "u2"
                                             << "u3"
                                             << "Three" << false << ""
-                                            << "Three removed from manager";
+                                            << "Three was removed from manager";
         QTest::newRow("created with others") << "u1_1" << 36 << "u1"
                                              << ""
                                              << "" << false << ""
-                                             << "You created this new group, there is: "
+                                             << "You created this new group, there are: "
                                                 "Nick u2, Nick u3";
         QTest::newRow("unknown kind") << "u2" << 99 << "u2"
                                       << ""
@@ -169,8 +169,8 @@ private slots:
             "Nick u2 approved Nick u1 to join in this group");
         row("approved, others", 33, "u2", "u3", "", false,
             "Nick u2 approved Nick u3 to join in this group");
-        row("left, me", 34, "u1", "", "Nick u1", false, "Nick u1 left from this group");
-        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 left from this group");
+        row("left, me", 34, "u1", "", "Nick u1", false, "Nick u1 left this group");
+        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 left this group");
         row("removed, by me", 35, "u1", "u3", "Nick u3", false,
             "Nick u3 was kicked out of this group");
         row("removed, me", 35, "u2", "u1", "Nick u1", false,
@@ -235,9 +235,10 @@ private slots:
         row("manager made, me", 55, "u2", "u1", "Nick u1", true, "Nick u2 hired You as manager");
         row("manager removed, me", 55, "u2", "u1", "Nick u1", false,
             "Nick u2 removed You from manager");
-        row("manager made, others", 55, "u2", "u3", "Nick u3", true, "Nick u3 hired as manager");
+        row("manager made, others", 55, "u2", "u3", "Nick u3", true,
+            "Nick u3 was hired as manager");
         row("manager removed, others", 55, "u2", "u3", "Nick u3", false,
-            "Nick u3 removed from manager");
+            "Nick u3 was removed from manager");
     }
     void groupTips() {
         QFETCH(int, type);
