@@ -282,7 +282,8 @@ void ApplicationInformBox::answerSelected(bool accept) {
             if (!manager->userIsOnSubscription(key)) continue;
             const bool sent = accept ? manager->acceptUserSubscription(key, QString(), true)
                                      : manager->rejectUserSubscription(key, QString());
-            (sent ? users : failed) += QLatin1Char('\t') + shown + QLatin1Char('\n');
+            // Indented under its heading: the box's text shows a tab as one blank.
+            (sent ? users : failed) += QStringLiteral("    ") + shown + QLatin1Char('\n');
             continue;
         }
         // Every applicant of the group, in name order: the full list when the records carry

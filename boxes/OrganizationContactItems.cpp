@@ -170,11 +170,11 @@ void OCContactItem::printOC() {
 
 QString OCContactItem::markText(OCItemPaintOption options, bool isContact) {
     if (options.markAdded) {
-        return isContact ? QStringLiteral("(%1)").arg(lang(lng_public_already_friend_tip))
+        return isContact ? QStringLiteral(" (%1)").arg(lang(lng_public_already_friend_tip))
                          : QString();
     }
     if (options.markNotAdded && !isContact)
-        return QStringLiteral("(%1)").arg(lang(lng_public_not_friend_tip));
+        return QStringLiteral(" (%1)").arg(lang(lng_public_not_friend_tip));
     return QString();
 }
 

@@ -245,7 +245,8 @@ void organizationPeerBox::onAddFriends() {
     const auto section = [&report](const QString &head, const QStringList &names) {
         if (names.isEmpty()) return;
         report += head;
-        for (const QString &n : names) report += QStringLiteral("\t") + n + QStringLiteral("\n");
+        // Under its heading, each name indented: the box's text shows a tab as one blank.
+        for (const QString &n : names) report += QStringLiteral("    ") + n + QStringLiteral("\n");
     };
     section(lng_public_added_friend_list(lt_list, QStringLiteral("\n")), accepted);
     section(lng_public_request_friend_list(lt_list, QStringLiteral("\n")), requested);

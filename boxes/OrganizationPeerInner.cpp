@@ -725,8 +725,9 @@ void OrganizationPeerInner::addSelectedFriend() {
     const auto section = [&report](const QString &head, const QStringList &names) {
         if (names.isEmpty()) return;
         report += head;
+        // Under its heading, each name indented: the box's text shows a tab as one blank.
         for (const QString &name : names)
-            report += QStringLiteral("\t") + name + QStringLiteral("\n");
+            report += QStringLiteral("    ") + name + QStringLiteral("\n");
     };
     section(lng_public_added_friend_list(lt_list, QStringLiteral("\n")), added);
     section(lng_public_request_friend_list(lt_list, QStringLiteral("\n")), requested);

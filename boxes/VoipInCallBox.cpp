@@ -76,7 +76,8 @@ QString VoipInCallBox::participantsText(const QList<QVariant> &callees, bool con
         text = lang(lng_voip_conference_members);
         for (int i = 0; i < callees.size(); ++i) {
             text += callees.at(i).toMap().value(QStringLiteral("nick")).toString();
-            if (callees.at(i) == callees.front()) text += lang(lng_voip_caller);
+            if (callees.at(i) == callees.front())
+                text += QLatin1Char(' ') + QString(lang(lng_voip_caller));
             if (callees.at(i) != callees.back()) text += QStringLiteral(", ");
         }
         return text;

@@ -142,7 +142,7 @@ void OrganizationInnerPeer::paintPerson(Painter &p, int left, ListViewRow *row, 
         _titleContact = contact;
         QString title = user->displayName();
         if (contact)
-            title += QStringLiteral("(") + QString(lang(lng_public_already_friend_tip)) +
+            title += QStringLiteral(" (") + QString(lang(lng_public_already_friend_tip)) +
                      QStringLiteral(")");
         _title = App::clipsStringToWidthWithEndIndex(title, room, st::dlgDateFont,
                                                      qMax(0, title.size() - 5));
@@ -257,7 +257,7 @@ void OrganizationInnerGroup::paint(Painter &p, int left, QPoint, ListViewRow *ro
     if (room != _titleWidth || _title.isEmpty()) {
         _titleMember = group->containsMember(Xmpp::selfName());
         _title = group->displayName();
-        if (_titleMember) _title += lang(lng_joined_group);
+        if (_titleMember) _title += QLatin1Char(' ') + QString(lang(lng_joined_group));
         _titleWidth = room;
     }
     const QString ownerLabel = QString(lang(lng_profile_admin)) + QStringLiteral(":");

@@ -87,6 +87,8 @@ public:
     void paint(Painter &p, int left, QPoint mousePos, ListViewRow *row, bool selected,
                QColor activeColour, bool filterMode) override;
     const QString &peerName() const { return _name; }
+    // The name line as last painted.
+    const QString &title() const { return _title; }
 
 protected:
     // The person row with the name in the given pen.
@@ -159,6 +161,8 @@ public:
                QColor activeColour, bool filterMode) override;
     const QString &groupName() const { return _name; }
     const QString &peerName() const { return _name; }
+    // The name line as last painted.
+    const QString &title() const { return _title; }
 
 private:
     QString _name;

@@ -57,6 +57,8 @@ QString OverviewModelMediaNode::senderLine(const Xmpp::Message *message, int cat
     if (Xmpp::Peer::checkNameIsGroup(with)) return lang(lng_media_send_self);
     if (Xmpp::Peer::checkNameIsUser(with)) {
         if (category != -3) return receivedSender(message);
+        // What went to the own chat is the own cloud's: stored by oneself, sent to no one.
+        if (with == Xmpp::selfName()) return lang(lng_media_send_self);
         const QString name = knownName(with);
         return name.isEmpty() ? QString() : lng_media_receiver(lt_receiver, name);
     }

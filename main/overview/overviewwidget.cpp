@@ -247,7 +247,7 @@ QString OverviewWidget::title() const {
     // The server's count is that of the files the list pages in; another kind shows no rows
     // of them, so the number would count what is not there.
     if (!_count.isEmpty() && _inner->type() == OverviewFiles)
-        text += QStringLiteral("(%1)").arg(_count);
+        text += QStringLiteral(" (%1)").arg(_count);
     return text;
 }
 

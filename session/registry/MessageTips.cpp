@@ -128,6 +128,10 @@ QString Messages::tipsContent(const Message *message) {
     const QString chat = message->with();
     const QString self = selfName();
     const QString you = lang(lng_from_you);
+    // The own account where the sentence acts on it ("… hired you as manager") is not its
+    // subject: the word loses the capital it has at the start of a tip.
+    QString youActedOn = you;
+    if (!youActedOn.isEmpty()) youActedOn[0] = youActedOn.at(0).toLower();
     const auto member = [&](const QString &u) { return peers->groupMemberNick(chat, u); };
     const auto ownOrMember = [&](const QString &u) {
         return !self.isEmpty() && u == self ? you : member(u);
@@ -186,8 +190,9 @@ QString Messages::tipsContent(const Message *message) {
     case Tips::SomeoneKicked:
         return lng_tips_someone_be_kicked_from_group(lt_someone, tip.targetNick);
     case Tips::OwnerChanged:
-        return lng_tips_group_owner_changed(lt_oldowner, owner, lt_newowner,
-                                            ownOrMember(tip.target));
+        return lng_tips_group_owner_changed(
+            lt_oldowner, owner, lt_newowner,
+            !self.isEmpty() && tip.target == self ? youActedOn : member(tip.target));
     case Tips::NameChanged: return lng_tips_group_name_changed(lt_owner, owner);
     case Tips::NewsChanged: return lng_tips_group_news_changed(lt_owner, owner);
     case Tips::AvatarChanged: return lng_tips_group_avatar_changed(lt_owner, owner);
@@ -211,7 +216,7 @@ QString Messages::tipsContent(const Message *message) {
         const bool selfSource = !self.isEmpty() && tip.source == self;
         const bool selfTarget = !self.isEmpty() && tip.target == self;
         const QString boss = selfSource ? you : member(tip.source);
-        const QString someone = selfTarget ? you : tip.targetNick;
+        const QString someone = selfTarget ? youActedOn : tip.targetNick;
         if (selfSource || selfTarget)
             return tip.sw
                        ? lng_tips_group_set_someone_manager(lt_owner, boss, lt_someone, someone)

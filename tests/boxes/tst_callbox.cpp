@@ -77,7 +77,7 @@ private slots:
         QTest::addColumn<QList<QVariant>>("callees");
         QTest::addColumn<bool>("conference");
         QTest::addColumn<QString>("text");
-        QTest::newRow("conference") << kThree << true << "Participant: A(Caller), B, C";
+        QTest::newRow("conference") << kThree << true << "Participant: A (Caller), B, C";
         QTest::newRow("one to one")
             << QList<QVariant>{callee("u100", "Me"), callee("b2", "B")} << false << "B";
         QTest::newRow("empty call") << QList<QVariant>() << false << "";

@@ -557,7 +557,7 @@ private slots:
             QCOMPARE(item->lowField()->placeholderShown(), QString("Minimum"));
             QCOMPARE(item->highField()->placeholderShown(), QString("Maximum"));
             const QString name = item->nameField()->placeholderShown();
-            QVERIFY(name == "Please input index name(limited in 20 characters)" ||
+            QVERIFY(name == "Please input index name (limited to 20 characters)" ||
                     name.endsWith(QChar(0x2026)));
             QCOMPARE(item->rangeX(), item->lowField()->x());
         }

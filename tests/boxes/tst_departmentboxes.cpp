@@ -134,7 +134,7 @@ private slots:
         box->onSubmit();
         QCOMPARE(!box->pendingRequest().isEmpty(), sent);
         if (!sent) {
-            QCOMPARE(box->errorText(), QStringLiteral("Department Group limited in 48 characters"));
+            QCOMPARE(box->errorText(), QStringLiteral("Department Group limited to 48 characters"));
             return;
         }
         QVERIFY(session.answerResult(session.iqs().last(), okAnswer()));

@@ -159,11 +159,11 @@ private slots:
         QTest::newRow("15 units in spaces")
             << QStringLiteral("  abcdefghijklmno  ") << true << QString();
         QTest::newRow("16 units") << QStringLiteral("abcdefghijklmnop") << false
-                                  << QStringLiteral("Group Name limited in 15 characters");
+                                  << QStringLiteral("Group Name limited to 15 characters");
         // Two surrogate pairs count four units.
         QTest::newRow("16 units with pairs")
             << (QStringLiteral("abcdefghijkl") + QString::fromUcs4(U"\U0001F600\U0001F600"))
-            << false << QStringLiteral("Group Name limited in 15 characters");
+            << false << QStringLiteral("Group Name limited to 15 characters");
     }
     void newGroupName() {
         QFETCH(QString, name);

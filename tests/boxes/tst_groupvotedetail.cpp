@@ -136,7 +136,7 @@ private slots:
         QTest::addColumn<QString>("viewer");
         QTest::addColumn<bool>("sees");
         QTest::addColumn<QString>("note");
-        const QString self = "Only You can scan result",
+        const QString self = "Only you can scan result",
                       admins = "The admins and owner can scan result",
                       all = "Everyone can scan result";
         QTest::newRow("0 originator") << 0 << "u100" << true << self;

@@ -136,7 +136,7 @@ private slots:
         QTest::newRow("20 units") << -1 << QString(20, 'x')
                                   << QString("[\"a\",\"b\",\"%1\"]").arg(QString(20, 'x')) << "";
         QTest::newRow("21 units") << -1 << QString(21, 'x') << ""
-                                  << "Label should be in 20 characters";
+                                  << "Label should be up to 20 characters";
         QTest::newRow("edited") << 1 << "B"
                                 << "[\"a\",\"B\"]"
                                 << "";

@@ -201,9 +201,9 @@ private slots:
         QTest::addColumn<bool>("markNotAdded");
         QTest::addColumn<bool>("isContact");
         QTest::addColumn<QString>("mark");
-        QTest::newRow("contact, added wanted") << true << false << true << "(Added)";
+        QTest::newRow("contact, added wanted") << true << false << true << " (Added)";
         QTest::newRow("stranger, both wanted: added wins") << true << true << false << "";
-        QTest::newRow("stranger, not-added wanted") << false << true << false << "(Not added)";
+        QTest::newRow("stranger, not-added wanted") << false << true << false << " (Not added)";
         QTest::newRow("contact, not-added wanted") << false << true << true << "";
         QTest::newRow("nothing wanted") << false << false << false << "";
     }

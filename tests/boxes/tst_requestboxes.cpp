@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(box->secondLine().plainText(), QStringLiteral("@design"));
         box->field()->setText(k16);
         pressEnter(box->field());
-        QCOMPARE(box->errorText(), QStringLiteral("Comments limited in 15 chars"));
+        QCOMPARE(box->errorText(), QStringLiteral("Comments limited to 15 chars"));
         QVERIFY(box->field()->decoration().error());
         QVERIFY(_fx->iqs().isEmpty());
 
@@ -353,7 +353,7 @@ private slots:
         QTest::newRow("15 trimmed") << " " + k15 + " " << true << "ok" << k15 << QString() << true;
         QTest::newRow("16") << k16 << true << ""
                             << "-"
-                            << "Alias should be in 15 characters" << false;
+                            << "Alias should be up to 15 characters" << false;
         QTest::newRow("answer about another contact") << "Bo" << true << "other"
                                                       << "Bo" << QString() << false;
         QTest::newRow("failure") << "Bo" << true << "fail"
@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(box->errorText(), QStringLiteral("Nickname can not be empty"));
         box->field()->setText(k16);
         pressEnter(box->field());
-        QCOMPARE(box->errorText(), QStringLiteral("Nickname should be in 15 characters"));
+        QCOMPARE(box->errorText(), QStringLiteral("Nickname should be up to 15 characters"));
         QVERIFY(_fx->iqs().isEmpty());
         emit _fx->manager->serverForbiddenEditUserBasicinfoChange(false);
         QVERIFY(!closing(box));
@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(inner->contactsList(), (QStringList{"u3", "u4", "u9", "u100_2"}));
         QCOMPARE(inner->rowData("u3").status.plainText(), QStringLiteral("reason: x"));
         QCOMPARE(inner->rowData("u9").status.plainText(),
-                 QStringLiteral("wants to become friend with you"));
+                 QStringLiteral("wants to become friends with you"));
         QCOMPARE(inner->rowData("u100_2").status.plainText(),
                  QStringLiteral("2 users sent the join applications"));
         QCOMPARE(inner->rowData("u4").name.plainText(), QStringLiteral("u4"));
@@ -500,7 +500,7 @@ private slots:
         auto *tips = qobject_cast<TipsMessageBox *>(_layer->current);
         QVERIFY(tips);
         QCOMPARE(answered.value(0).value(0).toString(),
-                 QStringLiteral("Added: \n\tA\n\tB\nAccepted 3 members joined [G]\n"));
+                 QStringLiteral("Added: \n    A\n    B\nAccepted 3 members joined [G]\n"));
     }
 
     // Ignore: users are refused without a request back; the applicants leave the kept records
@@ -522,7 +522,7 @@ private slots:
         auto *tips = qobject_cast<TipsMessageBox *>(_layer->current);
         QVERIFY(tips);
         QCOMPARE(answered.value(0).value(0).toString(),
-                 QStringLiteral("Ignored 1 member joined [G]\nNot sent: \n\tA\n"));
+                 QStringLiteral("Ignored 1 member joined [G]\nNot sent: \n    A\n"));
     }
 };
 

@@ -612,7 +612,7 @@ private slots:
                                                              << "abcdefg" << 2 << caseText << "new";
         QTest::newRow("4 empty new") << old << ""
                                      << "" << 2 << caseText << "new";
-        const QString length = "New password should be in 8 - 30 characters";
+        const QString length = "New password should be 8 - 30 characters";
         QTest::newRow("5 seven") << old << "abc1234"
                                  << "abc1234" << 2 << length << "new";
         QTest::newRow("5 thirty-one")

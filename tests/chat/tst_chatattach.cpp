@@ -389,8 +389,8 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("sent");
         const QString none;
-        const QString cs = QStringLiteral("Does not support to send documents to Orvo Pondra");
-        const QString channel = QStringLiteral("Does not support to send documents to Channel");
+        const QString cs = QStringLiteral("Does not support sending documents to Orvo Pondra");
+        const QString channel = QStringLiteral("Does not support sending documents to Channel");
         const QString bigBox = QStringLiteral("File size is greater than 1500 MB, not supported!");
         const QString big =
             QStringLiteral("W|Upload file: %1, bigger than: 1500 MB, cannot upload !");
@@ -510,7 +510,7 @@ private slots:
         // The log lines expected: "<kind> <file>".
         QTest::newRow("big, missing and good")
             << QStringList{"big", "missing", "good"} << 1
-            << "Some file size is greater than 1500 MB, not supported!"
+            << "Some file's size is greater than 1500 MB, not supported!"
             << QStringList{"big big", "missing missing"};
         QTest::newRow("missing and occupied")
             << QStringList{"socket", "missing"} << 0 << "Some file does not exist, cannot upload!"
@@ -1090,7 +1090,7 @@ private slots:
         FileDialogBackend *before = setFileDialogBackend(&dialog);
         s.open(QStringLiteral("ch1"));
         s.w->onDocumentBtnClick();
-        QCOMPARE(s.boxText(), QStringLiteral("Does not support to send documents to Channel"));
+        QCOMPARE(s.boxText(), QStringLiteral("Does not support sending documents to Channel"));
         s.w->onDocumentSelect();
         QVERIFY(dialog.shown.isEmpty());
         s.w->onPhotoBtnClick();
@@ -1717,7 +1717,7 @@ private slots:
         s.open(QStringLiteral("u2"));
         const QString path = sparseFile(QStringLiteral("notes.txt"), 100);
         QCOMPARE(s.w->uploadDocumentPath(path, false, QString(), QStringLiteral("ch1")), QString());
-        QCOMPARE(s.boxText(), QStringLiteral("Does not support to send documents to Channel"));
+        QCOMPARE(s.boxText(), QStringLiteral("Does not support sending documents to Channel"));
         const QString uid = s.w->uploadDocumentPath(path, false, QString(), QStringLiteral("u1"));
         QVERIFY(!uid.isEmpty());
         QCOMPARE(s.message(uid)->with(), QStringLiteral("u1"));

@@ -87,7 +87,7 @@ private slots:
     void datePatterns() {
         const QDate date(2018, 3, 5);
         QCOMPARE(date.toString(lang(lng_date_format)), QStringLiteral("5.03.18"));
-        QCOMPARE(date.toString(lang(lng_date_m_d_format)), QStringLiteral("03.5"));
+        QCOMPARE(date.toString(lang(lng_date_m_d_format)), QStringLiteral("03.05"));
     }
 
     // Times and dates speak the program's language, not the machine's: a Chinese machine

@@ -207,20 +207,22 @@ private slots:
         row("invalid type name", lng_overview_type_add_new_name_invalid,
             QStringLiteral("Type Name can not contain  /\\:*?\"<>| "));
         row("full-width question mark", lng_sure_delete_my_orvo_cloud,
-            QStringLiteral("Are you sure, you want to remotely destroy all your messages in Orvo "
+            QStringLiteral("Are you sure you want to remotely destroy all your messages in Orvo "
                            "Cloud\uFF1F\n\nThis action cannot be undone."));
         row("guillemets", lng_sure_delete_contact__tagged,
-            QStringLiteral("Are you sure, you want to delete \u00AB") + marker(lt_contact) +
+            QStringLiteral("Are you sure you want to delete \u00AB") + marker(lt_contact) +
                 QStringLiteral("\u00BB from your contact list?"));
         row("corner brackets", lng_in_dlg_draft, QStringLiteral("\u300Cdraft\u300D"));
         row("Chinese name", lng_settings_change_lang, QStringLiteral("\u4E2D\u6587"));
         row("question mark", lng_group_vote_delete_vote_inform, QStringLiteral("Delete vote ?"));
         row("tag at the end", lng_tips_join_group_by_application__tagged,
-            QStringLiteral("You are approved to join in this group, there is: ") +
+            QStringLiteral("You are approved to join in this group, there are: ") +
                 marker(lt_others));
         row("tag at the start", lng_pinner_attention_reply__tagged,
             marker(lt_sender) + QStringLiteral(" sent a reply"));
         row("date format", lng_date_format, QStringLiteral("d.MM.yy"));
+        row("the review's own subject", lng_group_review_subject_ph_content,
+            QStringLiteral("Please input review subject (limited to 1000 characters)"));
         row("weekday 7", lng_weekday7, QStringLiteral("Sun"));
         row("reconnecting", lng_reconnecting__tagged,
             QStringLiteral("Reconnect ") + marker(lt_count) + QStringLiteral(".."));

@@ -103,7 +103,7 @@ private slots:
         QTest::newRow("second 0") << QString(lng_intro_sign_up_phone_code_send(lt_second, 0))
                                   << "Send";
         QTest::newRow("second 30")
-            << QString(lng_intro_sign_up_phone_code_send(lt_second, 30)) << "Resend(30)";
+            << QString(lng_intro_sign_up_phone_code_send(lt_second, 30)) << "Resend (30)";
         QTest::newRow("form 2 in a question")
             << QString(lng_selected_remote_destroy_sure(lt_count, 3))
             << "Do you want to remote destroy 3 messages?";

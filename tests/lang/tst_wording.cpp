@@ -55,13 +55,11 @@ const char *const kReviewed[] = {
     "lng_group_review_export_feedback",
     "lng_group_review_my_feedback_title",
     "lng_group_review_score_title",
-    "lng_group_review_submit_success",
     "lng_group_vote_close_vote",
     "lng_group_vote_export_feedback",
     "lng_group_vote_msg_option_1",
     "lng_group_vote_msg_option_2",
     "lng_group_vote_my_feedback_title",
-    "lng_group_vote_submit_success",
     "lng_in_reply_to",
     "lng_intro_sign_up",
     "lng_join_group_application_sent",
@@ -270,14 +268,36 @@ private slots:
         QTest::newRow("name") << "Set Orvo ID" << false;
         QTest::newRow("misspelt after a tag")
             << "Are you sure, you want to unsubsribe \u300C" + tag + "\u300D ?" << true;
-        QTest::newRow("a limit in characters") << "Group name should be in 15 characters" << false;
+        QTest::newRow("a limit in characters")
+            << "Group name should be up to 15 characters" << false;
+        QTest::newRow("be in a length") << "Group name should be in 15 characters" << true;
+        QTest::newRow("limited in") << "Comments limited in 15 chars" << true;
+        QTest::newRow("limited to") << "Comments limited to 15 chars" << false;
+        QTest::newRow("a length in words") << "Duty limited to 48 words" << true;
+        QTest::newRow("words of a kind") << "Orvo ID should be number or words only!" << false;
+        QTest::newRow("bracket after a word") << "Please input index name(limited to 20)" << true;
+        QTest::newRow("bracket after a space")
+            << "Please input index name (limited to 20)" << false;
+        QTest::newRow("comma after sure") << "Are you sure, you want to leave?" << true;
+        QTest::newRow("capital you inside") << "Only You can scan result" << true;
+        QTest::newRow("capital you first") << "You can subscribe 3 videos at most" << false;
+        QTest::newRow("left from") << tag + " left from this group" << true;
+        QTest::newRow("passive without was") << tag + " hired as manager" << true;
+        QTest::newRow("hired by a subject") << tag + " hired " + tag + " as manager" << false;
+        QTest::newRow("support to") << "Does not support to send card to Bot" << true;
+        QTest::newRow("an before a consonant") << "if you don't have an Tessaly account" << true;
+        QTest::newRow("an before a vowel") << "you can send your friend an invitation" << false;
+        QTest::newRow("there is a list") << "You created this new group, there is: " + tag << true;
         QTest::newRow("present after a tag") << tag + " send an attention message" << true;
         QTest::newRow("past after a tag") << tag + " sent an attention message" << false;
         QTest::newRow("has after a tag") << tag + " has closed the group public switch" << true;
         QTest::newRow("has later on") << "Sorry, " + tag + " has access to messages" << false;
         QTest::newRow("verb form after a tag") << tag + " invite " + tag + " to join" << true;
         QTest::newRow("past of succeed") << "file " + tag + " send succeed" << true;
-        QTest::newRow("succeeded") << "file " + tag + " send succeeded" << false;
+        QTest::newRow("present and succeeded") << "file " + tag + " send succeeded" << true;
+        QTest::newRow("sent successfully") << "file " + tag + " sent successfully" << false;
+        QTest::newRow("verb and success") << "Submit success" << true;
+        QTest::newRow("a heading of success") << "Export Success" << false;
         QTest::newRow("can not contains") << "Nickname can not contains  /" << true;
         QTest::newRow("does not exist") << "User does not exist." << false;
         QTest::newRow("th after a tag") << "Jan " + tag + "th" << false;

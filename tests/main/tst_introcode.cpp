@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(_app.requestsTo("/app/desktopLogin").size(), before);
     }
 
-    // A request: the five items, the session id kept, "Resend(59)" at once, one step per
+    // A request: the five items, the session id kept, "Resend (59)" at once, one step per
     // tick, "Send" and enabled after sixty.
     void requestAndCountdown() {
         _app.setRow("/app/desktopLogin", 200, R"({"return_code":0,"sessionId":"sess-42"})");
@@ -180,13 +180,13 @@ private slots:
         world.step->onGetCode();
         QCOMPARE(world.step->getCodeText(), QString(lang(lng_intro_sign_up_phone_code_sending)));
         QVERIFY(!world.step->getCodeButton()->isEnabled());
-        QTRY_COMPARE(world.step->getCodeText(), QStringLiteral("Resend(59)"));
+        QTRY_COMPARE(world.step->getCodeText(), QStringLiteral("Resend (59)"));
         QCOMPARE(world.intro->sessionID(), QStringLiteral("sess-42"));
         QVERIFY(!world.step->getCodeButton()->isEnabled());
         QVERIFY(world.step->codeInput()->hasFocus());
         saveShot(world.intro->grab(), QStringLiteral("introcode_counting"));
         for (int i = 0; i < 58; ++i) world.step->refreshResend();
-        QCOMPARE(world.step->getCodeText(), QStringLiteral("Resend(1)"));
+        QCOMPARE(world.step->getCodeText(), QStringLiteral("Resend (1)"));
         QVERIFY(!world.step->getCodeButton()->isEnabled());
         world.step->refreshResend();
         QCOMPARE(world.step->getCodeText(), QStringLiteral("Send"));

@@ -132,13 +132,13 @@ private slots:
     }
 
     // The reset request once per account: coming back for the same one asks no new reqid,
-    // another phone does. The code request carries the reqid and the account; "Resend(59)"
+    // another phone does. The code request carries the reqid and the account; "Resend (59)"
     // at once, "Send" again 59 ticks later.
     void requestsAndCountdown() {
         const int gets = requestsOf(kReq, "GET"), posts = requestsOf(kReq, "POST");
         ResetWorld world;
         QVERIFY(world.step());
-        QTRY_COMPARE(world.step()->resendText(), QStringLiteral("Resend(59)"));
+        QTRY_COMPARE(world.step()->resendText(), QStringLiteral("Resend (59)"));
         QCOMPARE(requestsOf(kReq, "GET"), gets + 1);
         QCOMPARE(requestsOf(kReq, "POST"), posts + 1);
         QCOMPARE(world.intro->resetPwdId(), QStringLiteral("R-1"));
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(!world.step()->resendButton()->isEnabled());
         QVERIFY(world.step()->nextButton()->isEnabled());
         for (int i = 0; i < 58; ++i) world.step()->refreshResend();
-        QCOMPARE(world.step()->resendText(), QStringLiteral("Resend(1)"));
+        QCOMPARE(world.step()->resendText(), QStringLiteral("Resend (1)"));
         world.step()->refreshResend();
         QCOMPARE(world.step()->resendText(), QStringLiteral("Send"));
         QVERIFY(world.step()->resendButton()->isEnabled());
@@ -199,7 +199,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(requestsOf(kReq, "POST"), posts + 1,
                                   kWaitMs); // the code request, held too
         QVERIFY(_app.answerHeld(200, R"({"return_code":0})"));
-        QTRY_COMPARE_WITH_TIMEOUT(world.step()->resendText(), QStringLiteral("Resend(59)"),
+        QTRY_COMPARE_WITH_TIMEOUT(world.step()->resendText(), QStringLiteral("Resend (59)"),
                                   kWaitMs);
 
         submitAnswer(QByteArray()); // held

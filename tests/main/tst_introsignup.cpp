@@ -254,14 +254,14 @@ private slots:
         QCOMPARE(world.dataStep()->nicknameInput()->hasFocus(), malformed);
     }
 
-    // The code request: its query, "Resend(59)" at once and "Send" after 60 ticks; the phone
+    // The code request: its query, "Resend (59)" at once and "Send" after 60 ticks; the phone
     // keeps its inner spaces, the user name the digits only.
     void codeRequestAndCountdown() {
         SignupWorld world;
         world.typePhone(QStringLiteral("  138 0013 8000 "));
         const int before = getsOf();
         world.phoneStep()->onNext();
-        QTRY_COMPARE_WITH_TIMEOUT(world.phoneStep()->resendText(), QStringLiteral("Resend(59)"),
+        QTRY_COMPARE_WITH_TIMEOUT(world.phoneStep()->resendText(), QStringLiteral("Resend (59)"),
                                   kWaitMs);
         QCOMPARE(getsOf(), before + 1);
         const auto request = _app.requestsTo(kRegister).last();
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(world.phoneStep()->codeInput()->hasFocus());
         QVERIFY(!world.phoneStep()->resendButton()->isEnabled());
         for (int i = 0; i < 58; ++i) world.phoneStep()->refreshResend();
-        QCOMPARE(world.phoneStep()->resendText(), QStringLiteral("Resend(1)"));
+        QCOMPARE(world.phoneStep()->resendText(), QStringLiteral("Resend (1)"));
         world.phoneStep()->refreshResend();
         QCOMPARE(world.phoneStep()->resendText(), QStringLiteral("Send"));
         QVERIFY(world.phoneStep()->resendButton()->isEnabled());

@@ -383,11 +383,11 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("customer service")
             << "u9"
-            << "inform Does not support to send article to Orvo Pondra";
+            << "inform Does not support sending article to Orvo Pondra";
         QTest::newRow("channel") << "c1"
-                                 << "inform Does not support to send article to channel";
+                                 << "inform Does not support sending article to channel";
         QTest::newRow("bot") << "bot_1"
-                             << "inform Does not support to send article to bot";
+                             << "inform Does not support sending article to bot";
         QTest::newRow("own account") << "u1"
                                      << "confirm Share article to my Orvo Cloud?";
         QTest::newRow("user") << "u2"

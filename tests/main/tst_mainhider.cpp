@@ -117,7 +117,7 @@ private slots:
         const QString cs = Xmpp::customerServer();
         const QStringList none;
         QTest::newRow("card, customer service") << "contact" << none << cs << ""
-                                                << "Does not support to send card to Orvo Pondra";
+                                                << "Does not support sending card to Orvo Pondra";
         QTest::newRow("card, own account") << "contact" << none << "u100"
                                            << "Share contact to my Orvo Cloud?"
                                            << "";
@@ -126,22 +126,22 @@ private slots:
                                     << "";
         QTest::newRow("card, bot") << "contact" << none << "bot_1"
                                    << ""
-                                   << "Does not support to send card to Bot";
+                                   << "Does not support sending card to Bot";
         QTest::newRow("card, channel") << "contact" << none << "c1"
                                        << ""
-                                       << "Does not support to send card to Channel";
+                                       << "Does not support sending card to Channel";
         QTest::newRow("card, group") << "contact" << none << "u21_3"
                                      << "Share contact to group «Team»?"
                                      << "";
         QTest::newRow("article, customer service")
             << "article" << none << cs << ""
-            << "Does not support to send article to Orvo Pondra";
+            << "Does not support sending article to Orvo Pondra";
         QTest::newRow("article, bot") << "article" << none << "bot_1"
                                       << ""
-                                      << "Does not support to send article to bot";
+                                      << "Does not support sending article to bot";
         QTest::newRow("article, channel") << "article" << none << "c1"
                                           << ""
-                                          << "Does not support to send article to channel";
+                                          << "Does not support sending article to channel";
         QTest::newRow("article, own account") << "article" << none << "u100"
                                               << "Share article to my Orvo Cloud?"
                                               << "";
@@ -510,7 +510,7 @@ private slots:
         QTest::newRow("group not found") << "groupNotFound"
                                          << "Related groups of information not found";
         QTest::newRow("comments") << "commentsTooMuch"
-                                  << "Comments limited in 15 chars";
+                                  << "Comments limited to 15 chars";
         QTest::newRow("own card") << "selfCard"
                                   << "This card is about yourself, do not need to watch it";
         QTest::newRow("dismissed") << "groupDismissed"

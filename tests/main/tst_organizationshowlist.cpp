@@ -204,8 +204,8 @@ private slots:
         QCOMPARE(lines.size(), 5);
     }
 
-    // Painting by state: the fold mark a pixel larger under the pointer, "(Added)" once the
-    // person is a contact, "(Joined)" only after a width change, two or three group lines,
+    // Painting by state: the fold mark a pixel larger under the pointer, " (Added)" once the
+    // person is a contact, " (Joined)" only after a width change, two or three group lines,
     // the paging row's text centred whatever its depth.
     void painting() {
         SessionFixture session;
@@ -244,8 +244,10 @@ private slots:
                                          [stored](const QString &) { return stored; });
         const QImage stranger = draw(personNode, QPoint());
         Xmpp::peerData()->setContacts({QStringLiteral("p1")}, false);
+        QCOMPARE(personNode.title(), QStringLiteral("Pat"));
         const QImage contact = draw(personNode, QPoint());
         QVERIFY(inkRect(contact, 360).width() > inkRect(stranger, 360).width());
+        QCOMPARE(personNode.title(), QStringLiteral("Pat (Added)"));
 
         Xmpp::Group group(QStringLiteral("g1"));
         group.setAutoSave(false);
@@ -258,6 +260,7 @@ private slots:
         kept->setMembers({QStringLiteral("p1"), Xmpp::selfName()});
         QCOMPARE(inkRect(draw(groupNode, QPoint()), 360), outside); // same width: no change
         QVERIFY(inkRect(draw(groupNode, QPoint(), 361), 361).width() > outside.width());
+        QCOMPARE(groupNode.title(), QStringLiteral("Crew (Joined)"));
         kept->setOrvoId(QStringLiteral("crew-1"));
         const QRect threeLines = inkRect(draw(groupNode, QPoint(), 362), 362);
         QVERIFY(threeLines.height() > outside.height());

@@ -449,7 +449,7 @@ private slots:
 
     // A file row's sender line: the sender of a received file ("me" for the own account's
     // other devices); an own file is "Sent from myself" in a chat's or a group's files, and the
-    // single-chat files name the chat it went to.
+    // single-chat files name the chat it went to, but for the own cloud's, which went to no one.
     void senderLines_data() {
         QTest::addColumn<QString>("chat");
         QTest::addColumn<QString>("src");
@@ -468,6 +468,8 @@ private slots:
         QTest::newRow("own, another device") << "u2" << self << false << -2 << "Sent from myself";
         QTest::newRow("sent") << "u2" << self << true << -2 << "Sent from myself";
         QTest::newRow("sent, single-chat files") << "u2" << self << true << -3 << "Sent to Two";
+        QTest::newRow("own cloud, single-chat files")
+            << self << self << true << -3 << "Sent from myself";
         QTest::newRow("sent in a group") << "u2_7" << self << true << -2 << "Sent from myself";
         QTest::newRow("sent in a channel") << "c1" << self << true << -2 << "";
     }
@@ -1047,7 +1049,7 @@ private slots:
         QCOMPARE(screen.title(), title);
         QCOMPARE(screen.cloudLayout(), cloud);
         screen.setCountInTopBar(5);
-        QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
+        QCOMPARE(screen.title(), title + QStringLiteral(" (5)"));
     }
 
     // Another kind of the same chat: its own title, the list back at its top with no
@@ -1090,11 +1092,11 @@ private slots:
         screen.setCountInTopBar(1);
         screen.switchType(MediaOverviewType(kind));
         QCOMPARE(screen.type(), MediaOverviewType(kind));
-        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral("(1)") : title);
+        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral(" (1)") : title);
         QCOMPARE(scroll->scrollTop(), 0);
         QVERIFY(!screen.selectingScrollTimer().isActive());
         screen.switchType(OverviewFiles);
-        QVERIFY(screen.title().endsWith(QStringLiteral("(1)")));
+        QVERIFY(screen.title().endsWith(QStringLiteral(" (1)")));
     }
 
     void columnWidth_data() {

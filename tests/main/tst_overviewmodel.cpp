@@ -141,14 +141,14 @@ private slots:
     void orderedInsertion() {
         OverviewModel model;
         QVERIFY(model.insertNode(entry("a", at("2024-05-02T10:00:00"))));
-        QCOMPARE(rows(model), QStringList({"D05.2@0", "a@40"}));
+        QCOMPARE(rows(model), QStringList({"D05.02@0", "a@40"}));
         QVERIFY(model.insertNode(entry("b", at("2024-05-02T09:00:00"))));
-        QCOMPARE(rows(model), QStringList({"D05.2@0", "a@40", "b@80"})); // one date row
+        QCOMPARE(rows(model), QStringList({"D05.02@0", "a@40", "b@80"})); // one date row
         QVERIFY(model.insertNode(entry("c", at("2024-05-03T08:00:00"))));
-        QCOMPARE(rows(model), QStringList({"D05.3@0", "c@40", "D05.2@80", "a@120", "b@160"}));
+        QCOMPARE(rows(model), QStringList({"D05.03@0", "c@40", "D05.02@80", "a@120", "b@160"}));
         QVERIFY(model.insertNode(entry("d", at("2024-05-02T09:00:00")))); // equal time: below
         QCOMPARE(rows(model),
-                 QStringList({"D05.3@0", "c@40", "D05.2@80", "a@120", "b@160", "d@200"}));
+                 QStringList({"D05.03@0", "c@40", "D05.02@80", "a@120", "b@160", "d@200"}));
         const QStringList before = rows(model);
         QVERIFY(!model.insertNode(entry("a", at("2024-06-01T00:00:00"))));
         QVERIFY(!model.insertNode(nullptr));
@@ -165,19 +165,20 @@ private slots:
                                                                 {"d", "2024-05-01T22:00:00"}})
             QVERIFY(model.insertNode(entry(uid, at(time))));
         QCOMPARE(rows(model),
-                 QStringList({"D05.3@0", "a@40", "b@80", "D05.1@120", "c@160", "d@200"}));
+                 QStringList({"D05.03@0", "a@40", "b@80", "D05.01@120", "c@160", "d@200"}));
     }
 
     void removal_data() {
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QStringList>("expected");
-        // Rows: D05.3 c | D05.2 a b | D05.1 e (the last row of the list).
+        // Rows: D05.03 c | D05.02 a b | D05.01 e (the last row of the list).
         QTest::newRow("only entry of a day")
-            << "c" << QStringList({"D05.2@0", "a@40", "b@80", "D05.1@120", "e@160"});
+            << "c" << QStringList({"D05.02@0", "a@40", "b@80", "D05.01@120", "e@160"});
         QTest::newRow("one of two keeps it")
-            << "a" << QStringList({"D05.3@0", "c@40", "D05.2@80", "b@120", "D05.1@160", "e@200"});
+            << "a"
+            << QStringList({"D05.03@0", "c@40", "D05.02@80", "b@120", "D05.01@160", "e@200"});
         QTest::newRow("only entry at the end")
-            << "e" << QStringList({"D05.3@0", "c@40", "D05.2@80", "a@120", "b@160"});
+            << "e" << QStringList({"D05.03@0", "c@40", "D05.02@80", "a@120", "b@160"});
     }
     void removal() {
         QFETCH(QString, removed);

@@ -509,7 +509,7 @@ private slots:
         moveTo(page, set);
         QTest::mousePress(page, Qt::LeftButton, {}, set);
         QTest::mouseRelease(page, Qt::LeftButton, {}, set);
-        QCOMPARE(world.box(), QString::fromUtf8("Make\u300cNu2\u300das manager\uff1f"));
+        QCOMPARE(world.box(), QString::fromUtf8("Make\u300cNu2\u300dmanager\uff1f"));
         // A manager added elsewhere meanwhile stays in the list sent.
         world.group()->addManager("u5");
         page->onSetManagerConfirm();

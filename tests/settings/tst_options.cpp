@@ -362,7 +362,7 @@ private slots:
     void orvoIdProblem_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("problem");
-        const QString length = "Orvo ID should be in 4 - 20 characters!";
+        const QString length = "Orvo ID should be 4 - 20 characters!";
         const QString content = "Orvo ID should be number or words only!";
         QTest::newRow("3 characters") << "ab1" << length;
         QTest::newRow("4 characters") << "ab12" << QString();
@@ -400,7 +400,7 @@ private slots:
         QString error;
         const auto showError = [&error](const QString &text) { error = text; };
         QVERIFY(!submit("ab1", showError));
-        QCOMPARE(error, QStringLiteral("Orvo ID should be in 4 - 20 characters!"));
+        QCOMPARE(error, QStringLiteral("Orvo ID should be 4 - 20 characters!"));
         const int sentBefore = world.session.iqs().size();
         QVERIFY(submit("ann4", showError));
         QCOMPARE(world.session.iqs().size(), sentBefore + 1);

@@ -521,7 +521,7 @@ private slots:
         QTest::addColumn<QStringList>("forwardedIds");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("box");
-        const QString succeeded = QStringLiteral("Store to Orvo Cloud success");
+        const QString succeeded = QStringLiteral("Stored to Orvo Cloud successfully");
         const QString failed = QStringLiteral("Storing to Orvo Cloud failed");
         const QString articles = QStringLiteral(R"([{"id":"a1"}])");
         QTest::newRow("address") << true << "" << true << "m1" << QStringList()

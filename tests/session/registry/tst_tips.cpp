@@ -116,11 +116,11 @@ private slots:
         QTest::newRow("manager, unrelated") << "u1_1" << 55 << "u2"
                                             << "u3"
                                             << "Three" << false << ""
-                                            << "Three removed from manager";
+                                            << "Three was removed from manager";
         QTest::newRow("created with others") << "u1_1" << 36 << "u1"
                                              << ""
                                              << "" << false << ""
-                                             << "You created this new group, there is: "
+                                             << "You created this new group, there are: "
                                                 "Nick u2, Nick u3";
         QTest::newRow("unknown kind") << "u2" << 99 << "u2"
                                       << ""
@@ -144,7 +144,8 @@ private slots:
 
     // Each group tip when the own account (u1) acted, when it is the one acted on, and when
     // it is neither: the own account is "You" in the member's slot of the same sentence, and
-    // the verb reads right with either ("You closed", "Nick u2 closed").
+    // the verb reads right with either ("You closed", "Nick u2 closed"); acted on, after the
+    // verb, it is "you" ("Nick u2 hired you as manager").
     void groupTips_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("source");
@@ -169,8 +170,8 @@ private slots:
             "Nick u2 approved Nick u1 to join in this group");
         row("approved, others", 33, "u2", "u3", "", false,
             "Nick u2 approved Nick u3 to join in this group");
-        row("left, me", 34, "u1", "", "Nick u1", false, "Nick u1 left from this group");
-        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 left from this group");
+        row("left, me", 34, "u1", "", "Nick u1", false, "Nick u1 left this group");
+        row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 left this group");
         row("removed, by me", 35, "u1", "u3", "Nick u3", false,
             "Nick u3 was kicked out of this group");
         row("removed, me", 35, "u2", "u1", "Nick u1", false,
@@ -178,7 +179,7 @@ private slots:
         row("removed, others", 35, "u2", "u3", "Nick u3", false,
             "Nick u3 was kicked out of this group");
         row("owner, by me", 40, "u1", "u2", "", false, "You migrated this group owner to Nick u2");
-        row("owner, to me", 40, "u2", "u1", "", false, "Nick u2 migrated this group owner to You");
+        row("owner, to me", 40, "u2", "u1", "", false, "Nick u2 migrated this group owner to you");
         row("owner, others", 40, "u2", "u3", "", false,
             "Nick u2 migrated this group owner to Nick u3");
         row("name, by me", 41, "u1", "", "", false, "You changed the group name");
@@ -232,12 +233,13 @@ private slots:
         row("manager made, by me", 55, "u1", "u3", "Nick u3", true, "You hired Nick u3 as manager");
         row("manager removed, by me", 55, "u1", "u3", "Nick u3", false,
             "You removed Nick u3 from manager");
-        row("manager made, me", 55, "u2", "u1", "Nick u1", true, "Nick u2 hired You as manager");
+        row("manager made, me", 55, "u2", "u1", "Nick u1", true, "Nick u2 hired you as manager");
         row("manager removed, me", 55, "u2", "u1", "Nick u1", false,
-            "Nick u2 removed You from manager");
-        row("manager made, others", 55, "u2", "u3", "Nick u3", true, "Nick u3 hired as manager");
+            "Nick u2 removed you from manager");
+        row("manager made, others", 55, "u2", "u3", "Nick u3", true,
+            "Nick u3 was hired as manager");
         row("manager removed, others", 55, "u2", "u3", "Nick u3", false,
-            "Nick u3 removed from manager");
+            "Nick u3 was removed from manager");
     }
     void groupTips() {
         QFETCH(int, type);
