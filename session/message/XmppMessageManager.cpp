@@ -11,6 +11,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/ClientIdentity.h"
+#include "session/message/ControlMessageSink.h"
 #include "session/message/CtrlMessage.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
@@ -19,6 +20,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/SessionTraffic.h"
+#include "session/sync/XmppInfoSyncManager.h"
 #include "storage/localdb.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxMessage.h"
@@ -465,7 +467,11 @@ void XmppMessageManager::onChatDomRequested(QDomElement *element, int status) {
     }
     // The pulled tree is this thread's alone now (the pulling thread let go of it): read as
     // it is, not copied first.
-    (void)handleStanza(*element);
+    if (handleStanza(*element)) return;
+    // A group's event kept in its history: told again by its tip, as a live push would be,
+    // unless the tip is held already.
+    Message *tip = XmppInfoSyncManager::tipOfPulledPush(*element);
+    if (tip && m_sink && (cSecurityMode() || !tip->security())) m_sink->newMessageReceived(tip);
 }
 
 void XmppMessageManager::releaseOnWorker(const QSharedPointer<ChatMessage> &message) {

@@ -17,6 +17,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
+#include "session/sync/XmppInfoSyncManager.h"
 #include "session/traffic/ServerStatus.h"
 #include "storage/localdb.h"
 
@@ -120,6 +121,8 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     std::unique_ptr<QDomElement> own(element);
     if (!element || element->tagName() != QLatin1String("message")) return nullptr;
     if (!ChatMessage::isChatMessage(*element)) {
+        // A group's event kept in its history comes back as its tip, at its place.
+        if (Message *tip = XmppInfoSyncManager::tipOfPulledPush(*element)) return tip;
         emit chatDomRequested(own.release(), status);
         return nullptr;
     }

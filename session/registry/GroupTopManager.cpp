@@ -184,12 +184,24 @@ bool GroupTopManager::_addGroupTopMsg(const QString &groupname, const QString &u
 }
 
 bool GroupTopManager::receiveGroupTopMsg(const QString &groupname, const QString &uuid) {
+    return pinInTimeOrder(groupname, uuid, false);
+}
+
+bool GroupTopManager::receiveListedTopMsg(const QString &groupname, const QString &uuid) {
+    if (!pinInTimeOrder(groupname, uuid, true)) return false;
+    emit groupTopRequested(groupname);
+    return true;
+}
+
+bool GroupTopManager::pinInTimeOrder(const QString &groupname, const QString &uuid,
+                                     bool unlessHeld) {
     if (groupname.isEmpty() || uuid.isEmpty()) return false;
     Xmpp::Message *m = lookUp(uuid);
     if (!m) return false;
     QString before, after;
     {
         QMutexLocker locker(&_mutex);
+        if (unlessHeld && _lists.value(groupname).contains(uuid)) return false;
         before = lastOf(groupname);
         QStringList &list = _lists[groupname];
         int at = list.size() - 1;

@@ -57,6 +57,11 @@ public:
     // Up to count pinned messages, newest first, from fromUid (empty: the newest) down.
     QStringList getGroupTopMsgs(const QString &groupname, const QString &fromUid, int count);
     bool receiveGroupTopMsg(const QString &groupname, const QString &uuid);
+    // The unseen pinned message the session list names for the group: pinned in time order
+    // unless the list holds it already (restored from the stored entry), and then
+    // groupTopRequested is emitted. After Sync Data nothing stored names it, and the fetch
+    // that follows asks only for older ones. True when it was pinned.
+    bool receiveListedTopMsg(const QString &groupname, const QString &uuid);
     bool removeGroupTopMsg(const QString &groupname, const QString &uuid);
     void setLastTopMsg(const QString &groupname, const QString &uuid, bool write);
     // Forgets everything and restores each joined group's stored newest entry.
@@ -88,6 +93,8 @@ public slots:
 
 private:
     bool _addGroupTopMsg(const QString &groupname, const QString &uuid);
+    // receiveGroupTopMsg; with unlessHeld, nothing when the list holds uuid already.
+    bool pinInTimeOrder(const QString &groupname, const QString &uuid, bool unlessHeld);
     void _loadLocal();
     QString _readLocalLastTop(const QString &groupname) const;
     void _writeLocalLastTop(const QString &groupname, const QString &uuid);

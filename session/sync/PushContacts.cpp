@@ -29,11 +29,13 @@ namespace {
 
 QString text(const std::string &utf8) { return QString::fromStdString(utf8); }
 
-// A tip of this extension's kinds: a fresh uid, no switch, no time or sequence number.
+// A tip of this extension's kinds: no switch; a fresh uid and no time or sequence number
+// unless it tells a push that the server keeps in the chat's history.
 Message *contactTip(const QString &peer, Tips::Type kind, const QString &source,
-                    const QString &target = QString()) {
-    return messageData()->createTipsMessage(QString(), peer, kind, source, QString(), target,
-                                            QString(), false, QString(), QString(), QString());
+                    const QString &target = QString(), const QString &uid = QString(),
+                    const PushStamp &stamp = {}) {
+    return messageData()->createTipsMessage(uid, peer, kind, source, QString(), target, QString(),
+                                            false, stamp.timestamp, stamp.seqNo, QString());
 }
 
 // Merges the pushed bot record into the registry's bot; false for a record without name.
@@ -192,10 +194,11 @@ void XmppInfoSyncManager::onGroupAdded(Group *g) {
     const QString self = selfName();
     if (m_invitedGroups.contains(name)) {
         m_invitedGroups.removeAll(name);
+        const Invitation invitation = m_invitations.take(name);
         if (tipsVisible(g))
             announce(contactTip(name,
                                 g->owner() == self ? Tips::GroupCreated : Tips::JoinByInvitation,
-                                g->owner()));
+                                g->owner(), QString(), invitation.id, invitation.stamp));
         return;
     }
     if (m_approvedGroups.contains(name)) {

@@ -11,6 +11,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
+#include "session/message/XmppProperties.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/sync/PushFollowUps.h"
@@ -20,6 +21,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <limits>
 
 namespace Xmpp {
 
@@ -52,6 +55,23 @@ QJsonObject jsonObject(const QString &text) {
 } // namespace Push
 
 using namespace Push;
+
+PushStamp PushStamp::of(const QDomElement &stanza) {
+    PushStamp stamp;
+    XmppProperties properties;
+    if (!properties.parse(detail::firstChildNamed(stanza, QStringLiteral("properties"))))
+        return stamp;
+    // Only numbers are taken: a tip without them stands where it is made, as before.
+    const auto number = [&properties](const char *name) {
+        const QString text = properties.property(QLatin1String(name)).propertyValue();
+        bool ok = false;
+        return text.toULongLong(&ok) > 0 && ok ? text : QString();
+    };
+    stamp.timestamp = number("message.prop.timestamp");
+    stamp.seqNo = number("message.prop.seqNo");
+    if (stamp.seqNo.toLongLong() > std::numeric_limits<int>::max()) stamp.seqNo.clear();
+    return stamp;
+}
 
 namespace {
 
@@ -121,7 +141,7 @@ bool XmppInfoSyncManager::handleMessage(const QDomElement &stanza) {
             return false;
         }
         syncGroups();
-        return groupInfoUpdate(id, from, x);
+        return groupInfoUpdate(id, from, x, PushStamp::of(stanza));
     }
     if (ns == mucNamespace("muc#user")) {
         if (!fromGroupOrServer(from, Utils::jidToName(from))) {
@@ -129,7 +149,7 @@ bool XmppInfoSyncManager::handleMessage(const QDomElement &stanza) {
             return false;
         }
         syncGroups();
-        return groupStatusUpdate(id, from, x);
+        return groupStatusUpdate(id, from, x, PushStamp::of(stanza));
     }
     if (ns == mucNamespace("muc#memberinfoupdate")) {
         if (!fromGroupOrServer(from, Utils::jidToName(from))) {

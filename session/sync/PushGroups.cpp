@@ -29,14 +29,17 @@ namespace {
 
 QString text(const std::string &utf8) { return QString::fromStdString(utf8); }
 
-// Every tip of a group push carries the push's id, so a push handled twice is told once.
+// Every tip of a group push carries the push's id, so a push handled twice (or pulled from
+// the history after it came) is told once, and the push's place in the group's history.
 struct GroupTip {
     QString uid;
     QString room;
+    PushStamp stamp;
     Message *create(Tips::Type kind, const QString &source, const QString &sourceNick,
                     const QString &target, const QString &targetNick, bool sw = false) const {
         return messageData()->createTipsMessage(uid, room, kind, source, sourceNick, target,
-                                                targetNick, sw, QString(), QString(), QString());
+                                                targetNick, sw, stamp.timestamp, stamp.seqNo,
+                                                QString());
     }
 };
 
@@ -52,7 +55,7 @@ struct SwitchRow {
 } // namespace
 
 bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from,
-                                          const QDomElement &x) {
+                                          const QDomElement &x, const PushStamp &stamp) {
     const QString info = detail::firstChildNamed(x, QStringLiteral("roominfo")).text();
     const QJsonObject roomInfo = Push::jsonObject(info);
     if (info.isEmpty() || roomInfo.isEmpty()) {
@@ -76,8 +79,8 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
                                   : QString();
     // The owner tip and the settings tip of one push are both kept, so they cannot share
     // the push's id: the owner tip takes it with a suffix.
-    const GroupTip ownerTip{id.isEmpty() ? QString() : id + QLatin1String("_owner"), room};
-    const GroupTip settingsTip{id, room};
+    const GroupTip ownerTip{id.isEmpty() ? QString() : id + QLatin1String("_owner"), room, stamp};
+    const GroupTip settingsTip{id, room, stamp};
     Message *told = nullptr;
     bool changed = false;
 
@@ -201,7 +204,7 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
 }
 
 bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &from,
-                                            const QDomElement &x) {
+                                            const QDomElement &x, const PushStamp &stamp) {
     const QString room = Utils::jidToName(from);
     if (room.isEmpty()) return false;
     const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
@@ -217,6 +220,7 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
         // already listed the group among the own ones: the sync started here then changes
         // nothing, so the tip (and with it the group's chat) is due now.
         if (!m_invitedGroups.contains(room)) m_invitedGroups << room;
+        m_invitations.insert(room, {id, stamp});
         if (peerData()->joinedGroups().contains(room)) {
             Group *held = peerData()->group(room);
             if (held && held->members().contains(selfName())) onGroupAdded(held);
@@ -263,7 +267,7 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
     const QString actor = Utils::jidToName(actorElement.attribute(QStringLiteral("jid")));
     QStringList members = group->members();
     const bool visible = tipsVisible(group);
-    const GroupTip tips{id, room};
+    const GroupTip tips{id, room, stamp};
 
     if (role == QLatin1String("none")) {
         if (actorElement.isNull() || reasonElement.isNull()) return false;
@@ -332,6 +336,163 @@ bool XmppInfoSyncManager::groupMemberInfoUpdate(const QString &, const QString &
         emit m_manager->peersGroupUpdated(group);
     }
     return true;
+}
+
+// ---- a group push pulled from the group's history ----
+
+namespace {
+
+// The switches of a settings push in the order the handler above reads them, after the
+// name, photo, notice and public id and with screenshot punishment between the two groups.
+struct PulledSwitch {
+    bool (wire::MucRoomSetPropertiesRequest::*has)() const;
+    bool (wire::MucRoomSetPropertiesRequest::*value)() const;
+    Tips::Type tip;
+};
+
+using Request = wire::MucRoomSetPropertiesRequest;
+const PulledSwitch kPulledSwitches[] = {
+    {&Request::has_orvoidsearch, &Request::orvoidsearch, Tips::SearchableSwitched},
+    {&Request::has_only_owner_voice, &Request::only_owner_voice, Tips::ForbiddenModeSwitched},
+    {&Request::has_only_audio, &Request::only_audio, Tips::AudioModeSwitched},
+    {&Request::has_screenshot_punish, &Request::screenshot_punish, Tips::ScreenshotPunishSwitched},
+    {&Request::has_ispublic, &Request::ispublic, Tips::PublicSwitched},
+    {&Request::has_membersendtopmessage, &Request::membersendtopmessage,
+     Tips::MemberAttentionSwitched},
+    {&Request::has_autorequestagree, &Request::autorequestagree, Tips::AutoAgreeSwitched},
+};
+
+// The settings push's tip. A pulled push says what changed, not what the group was before,
+// so every field it carries counts as a change (the service pushes only changed ones); the
+// member made or unmade a manager is the one its item names, as the list alone does not tell
+// it without the list before.
+Message *pulledSettingsTip(Group *group, const QString &id, const QString &from,
+                           const QDomElement &x, const PushStamp &stamp, bool visible) {
+    const QJsonObject roomInfo =
+        Push::jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text());
+    const QString room = group->name();
+    const auto whole = protobuf::pushPayloadFrom<wire::MucRoomUpdatePresenceMessage>(
+        Push::namespaceOf(x), roomInfo.value(QLatin1String("protoinfo")).toString().toLatin1());
+    if (!whole) return nullptr;
+    const wire::MucRoomSetPropertiesRequest &fields = whole->update_fields();
+    Peers *peers = peerData();
+    const QString self = selfName();
+    const QString actor = Utils::groupUserJidToUserName(from);
+    const QString actorNick =
+        actor != self && peers->user(actor) ? peers->groupMemberNick(room, actor) : QString();
+    const GroupTip settingsTip{id, room, stamp};
+    const auto settingTip = [&](Tips::Type kind, bool sw = false) {
+        return visible ? settingsTip.create(kind, actor, actorNick, QString(), QString(), sw)
+                       : nullptr;
+    };
+
+    // The member who handed the group over was its owner. Both tips of one push are kept, the
+    // later one told, as when the push came.
+    Message *owner = nullptr;
+    if (whole->has_owner() && !whole->owner().empty() && visible) {
+        const GroupTip ownerTip{id + QLatin1String("_owner"), room, stamp};
+        owner =
+            ownerTip.create(Tips::OwnerChanged, actor, QString(), text(whole->owner()), QString());
+    }
+    const auto settings = [&]() -> Message * {
+        if (fields.has_subject())
+            return fields.subject().empty() ? nullptr : settingTip(Tips::NameChanged);
+        if (fields.has_avatarurl())
+            return fields.avatarurl().empty() ? nullptr : settingTip(Tips::AvatarChanged);
+        if (fields.has_news()) return settingTip(Tips::NewsChanged);
+        if (fields.has_orvoid())
+            return fields.orvoid().empty() ? nullptr : settingTip(Tips::OrvoIdChanged);
+        for (const PulledSwitch &row : kPulledSwitches)
+            if ((fields.*row.has)()) return settingTip(row.tip, (fields.*row.value)());
+        if ((fields.has_emptymucroommanagers() && fields.emptymucroommanagers()) ||
+            fields.mucroommanagers_size() > 0) {
+            const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
+            const QString manager = Utils::jidToName(item.attribute(QStringLiteral("jid")));
+            if (manager.isEmpty() || (!visible && manager != self)) return nullptr;
+            const bool made =
+                item.attribute(QStringLiteral("affiliation")) == QLatin1String("admin");
+            return settingsTip.create(Tips::ManagerChanged, actor, QString(), manager,
+                                      peers->groupMemberNick(room, manager), made);
+        }
+        if (fields.has_remotedestroyallowed())
+            return settingTip(Tips::RemoteDestroySwitched, fields.remotedestroyallowed());
+        return nullptr;
+    };
+    Message *later = settings();
+    return later ? later : owner;
+}
+
+// The membership push's tip: the invitation that brought the own user in, or another
+// member's joining, leaving or removal. The own user's leaving tells none, as when it came.
+Message *pulledMembershipTip(Group *group, const QString &id, const QDomElement &x,
+                             const PushStamp &stamp, bool visible) {
+    if (!visible) return nullptr;
+    const QString room = group->name();
+    const QString self = selfName();
+    const GroupTip tips{id, room, stamp};
+    const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
+    if (item.isNull()) {
+        const QDomElement invite = detail::firstChildNamed(x, QStringLiteral("invite"));
+        if (invite.isNull() || detail::firstChildNamed(invite, QStringLiteral("reason")).isNull())
+            return nullptr;
+        // Who invited says who made the group; without the name, the owner it has now.
+        const QString inviter = Utils::jidToName(invite.attribute(QStringLiteral("from")));
+        const bool created = inviter.isEmpty() ? group->owner() == self : inviter == self;
+        return tips.create(created ? Tips::GroupCreated : Tips::JoinByInvitation, group->owner(),
+                           QString(), QString(), QString());
+    }
+    const QString member = Utils::jidToName(item.attribute(QStringLiteral("jid")));
+    if (member.isEmpty() || member == self) return nullptr;
+    const QDomElement actorElement = detail::firstChildNamed(item, QStringLiteral("actor"));
+    const QDomElement reasonElement = detail::firstChildNamed(item, QStringLiteral("reason"));
+    if (actorElement.isNull()) return nullptr;
+    const QString actor = Utils::jidToName(actorElement.attribute(QStringLiteral("jid")));
+    const QString role = item.attribute(QStringLiteral("role"));
+    if (role == QLatin1String("none")) {
+        if (reasonElement.isNull()) return nullptr;
+        // The member has left the group: its name there is gone with it, the push's stays.
+        QString nick = peerData()->groupMemberNick(room, member);
+        if (nick.isEmpty()) nick = item.attribute(QStringLiteral("nickname"));
+        return reasonElement.text() == QLatin1String("kick")
+                   ? tips.create(Tips::SomeoneKicked, actor, QString(), member, nick)
+                   : tips.create(Tips::SomeoneQuit, member, nick, QString(), QString());
+    }
+    // Whether the member had applied is in no push: a pulled joining tells the invitation.
+    if (role == QLatin1String("moderator"))
+        return tips.create(Tips::SomeoneJoinByInvitation, actor, QString(), member, QString());
+    return nullptr;
+}
+
+} // namespace
+
+Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza) {
+    if (detail::localNameOf(stanza) != QLatin1String("message")) return nullptr;
+    const QDomElement x = detail::firstChildNamed(stanza, QStringLiteral("x"));
+    const QString id = stanza.attribute(QStringLiteral("id"));
+    Peers *peers = peerData();
+    // Without its id the tip could not be known again: it would be told twice.
+    if (x.isNull() || id.isEmpty() || !peers || !messageData()) return nullptr;
+    const QString from = stanza.attribute(QStringLiteral("from"));
+    const QString ns = Push::namespaceOf(x);
+    QString room;
+    if (ns == Push::mucNamespace("muc#roomupdate"))
+        room = Push::jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text())
+                   .value(QLatin1String("name"))
+                   .toString();
+    else if (ns == Push::mucNamespace("muc#user")) room = Utils::jidToName(from);
+    else return nullptr;
+    // From where the live push counts, and of a group the registry holds.
+    if (room.isEmpty() || !Push::fromGroupOrServer(from, room)) return nullptr;
+    Group *group = peers->group(room);
+    // Told already (when it came, or by an earlier pull): nothing to make again.
+    Messages *messages = messageData();
+    if (!group || messages->message(id) || messages->message(id + QLatin1String("_owner")))
+        return nullptr;
+    const PushStamp stamp = PushStamp::of(stanza);
+    const bool visible = tipsVisible(group);
+    return ns == Push::mucNamespace("muc#user")
+               ? pulledMembershipTip(group, id, x, stamp, visible)
+               : pulledSettingsTip(group, id, from, x, stamp, visible);
 }
 
 } // namespace Xmpp

@@ -30,6 +30,17 @@ class JxClient;
 
 namespace Xmpp {
 
+// Where a group push stands in the group's history: the server keeps its membership,
+// property and invitation pushes in each member's session of the group, numbered as its
+// messages are, and the push carries that number and the server's time in a properties
+// extension after its own element. Empty texts for a push that carries none.
+struct PushStamp {
+    QString timestamp;
+    QString seqNo;
+
+    static PushStamp of(const QDomElement &stanza);
+};
+
 class FriendRequests;
 class Group;
 class Message;
@@ -67,10 +78,22 @@ public:
     // A join-application notice: the JSON body of a message.
     bool groupJoinApplication(const QString &id, const QString &body);
 
-    // The group handlers, each with the push's "x" element.
-    bool groupInfoUpdate(const QString &id, const QString &from, const QDomElement &x);
-    bool groupStatusUpdate(const QString &id, const QString &from, const QDomElement &x);
+    // The group handlers, each with the push's "x" element; the tips take the push's place
+    // in the history.
+    bool groupInfoUpdate(const QString &id, const QString &from, const QDomElement &x,
+                         const PushStamp &stamp = {});
+    bool groupStatusUpdate(const QString &id, const QString &from, const QDomElement &x,
+                           const PushStamp &stamp = {});
     bool groupMemberInfoUpdate(const QString &id, const QString &from, const QDomElement &x);
+
+    // A group push pulled from the history of the group's session (a pull after Sync Data,
+    // or of what a gap shows missing) told again: the tip it made when it came, made from the
+    // push alone, at its place in the history, without changing the group (the groups
+    // section holds what the group is now). Null when the stanza is no group push from the
+    // group or the server, the registry does not know the group, the push tells no tip or
+    // the tip is held already (it takes the push's id, as when the push came). Safe on the
+    // pulled-history thread: it reads the registries and makes the tip, nothing else.
+    static Message *tipOfPulledPush(const QDomElement &stanza);
 
     // What waits for a peer (for tests and diagnostics).
     QStringList invitedGroups() const { return m_invitedGroups; }
@@ -112,6 +135,12 @@ private:
     XmppManager *m_manager = nullptr; // not owned
     JxClient *m_client = nullptr;     // not owned
     QStringList m_invitedGroups;
+    // The invitation each invited group came with: its tip takes the push's id and place.
+    struct Invitation {
+        QString id;
+        PushStamp stamp;
+    };
+    QMap<QString, Invitation> m_invitations;
     QStringList m_approvedGroups;
     QStringList m_newFriends;
     QMap<QString, QString> m_pendingGroupMembers;  // member -> group

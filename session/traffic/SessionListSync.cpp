@@ -40,7 +40,8 @@ qint64 newestOnly(quint64 last, quint64 first) {
 }
 
 // The server's last sequence number of a session: that of its last message, 0 when there
-// is none or it cannot be read. The message made for it stays out of storage.
+// is none. The message made for it stays out of storage. A last entry that is no message (a
+// group's event, which its tip tells) counts by the session's own last number.
 quint64 serverLastSeqNo(const wire::ChatSessionInfo &session) {
     if (!session.has_lastmessage()) return 0;
     StanzaMessageOptions options;
@@ -48,11 +49,14 @@ quint64 serverLastSeqNo(const wire::ChatSessionInfo &session) {
     options.writeThrough = false;
     const StanzaMessage last =
         storedMessageFromStanza(QString::fromStdString(session.lastmessage()), options);
-    return last && last.message->seqNo() > 0 ? quint64(last.message->seqNo()) : 0;
+    if (!last) return session.lastmessageseqno();
+    return last.message->seqNo() > 0 ? quint64(last.message->seqNo()) : 0;
 }
 
 // An unseen pinned message of a group asks the pinned-message manager for the ones before
-// it. The message is stored first (write-through on), so that the manager finds it.
+// it. The message is stored first (write-through on), so that the manager finds it, and is
+// pinned itself when the group's list does not hold it: after Sync Data nothing stored names
+// it, and the page asked for holds only older ones.
 void preloadPinned(const QString &peer, const wire::ChatSessionInfo &session) {
     if (!session.has_lasttopmessage()) return;
     StanzaMessageOptions options;
@@ -60,7 +64,9 @@ void preloadPinned(const QString &peer, const wire::ChatSessionInfo &session) {
     const StanzaMessage pinned =
         storedMessageFromStanza(QString::fromStdString(session.lasttopmessage()), options);
     if (!pinned || pinned.message->topIsRead()) return;
-    GroupTopManager::shareInstance()->preloadTopMsg(peer, pinned.stanzaId);
+    GroupTopManager *top = GroupTopManager::shareInstance();
+    if (pinned.message->dir() == Message::Recv) (void)top->receiveListedTopMsg(peer, pinned.uid);
+    top->preloadTopMsg(peer, pinned.stanzaId);
 }
 
 // The newest local sequence number of the peer's chat; 0 when none is held.

@@ -101,6 +101,11 @@ end
 local histories = {};
 
 local seed_demo; -- below: the demo messages of an account's first sign-in
+-- What the history keeps beside the messages: a group's events (group_history.event), its
+-- messages' attention marks as they stand now (group_history.marked) and the newest message
+-- pinned for a member (group_history.newest_pinned), each set further down. One table holds
+-- them: the main chunk is near Lua's limit of 200 locals.
+local group_history = {};
 
 local function history_of(user)
 	local h = histories[user];
@@ -1006,14 +1011,19 @@ local function session_peer(user, session)
 	return peer ~= "" and peer or nil;
 end
 
+-- The newest message of a group's session pinned for the account (set with the pinned
+-- messages further down): nil when none, or for a session of one to one.
+function group_history.newest_pinned() return nil; end
+
 -- ChatSessionInfo { sessionId 1, username 2, peername 3, firstMessageSeqNo 5,
---                   lastMessageSeqNo 6, unReadCount 7, lastMessage 8 }
+--                   lastMessageSeqNo 6, unReadCount 7, lastMessage 8, lastTopMessage 9 }
 local function session_info(user, session, list, unread)
 	local first, last = list[1], list[#list];
+	local pinned = group_history.newest_pinned(user, session);
 	return wire.bytes(1, session) .. wire.bytes(2, user)
 		.. wire.bytes(3, session_peer(user, session) or "")
 		.. wire.uint(5, first.seq) .. wire.uint(6, last.seq) .. wire.uint(7, unread)
-		.. wire.bytes(8, last_live(list).xml);
+		.. wire.bytes(8, last_live(list).xml) .. (pinned and wire.bytes(9, pinned.xml) or "");
 end
 
 serve("changedmessagesync", "changedmessagesync", function(user, fields)
@@ -1248,16 +1258,45 @@ end
 --                "<group>@<muc host>/<actor>": protoinfo the Base64 of
 --                MucRoomUpdatePresenceMessage { update_fields 1 (MucRoomSetPropertiesRequest),
 --                owner 3, versioncode 5, listversioncode 6 }; one push for each property changed, since a client applies only
---                the first it finds in one.
+--                the first it finds in one; a change of the managers names the member
+--                whose role changed in an <item jid affiliation="admin"|"member"/> beside
+--                the roominfo, as the list alone does not say it to a client that pulls the
+--                push from its history and knows no list before it.
+-- The membership, property and invitation pushes are events of the group's history: each
+-- is kept in every member's session of the group under the session's next number, as a
+-- message is, and carries that number and the server's time (message.prop.seqNo and
+-- message.prop.timestamp, in a properties extension after the push's own element), so that
+-- a client that pulls its history afresh (Sync Data) tells each one again at its place,
+-- and one that missed it finds the gap. They are not counted as unread.
+function group_history.event(user, name, push, ts)
+	local session = user .. "_" .. name;
+	local seq = next_seq(user, session);
+	local props = st.stanza("properties", { xmlns = props_ns });
+	for _, pair in ipairs({ { "message.prop.timestamp", tostring(ts) },
+		{ "message.prop.seqNo", tostring(seq) } }) do
+		props:tag("property"):text_tag("name", pair[1])
+			:tag("value", { type = "string" }):text(pair[2]):up():up();
+	end
+	push:add_child(props);
+	remember(user, session, { seq = seq, ts = ts, id = push.attr.id or "", xml = tostring(push),
+		security = false });
+	return push;
+end
+
 local group_push_count = 0;
-local function group_push(name, users, from, x)
+local function group_push(name, users, from, x, keep)
 	group_push_count = group_push_count + 1;
-	local id = "group-" .. now_ms() .. "-" .. group_push_count;
+	local ts = now_ms();
+	local id = "group-" .. ts .. "-" .. group_push_count;
 	for _, user in ipairs(users) do
+		local push = st.message({ from = from, to = user .. "@" .. host, id = id })
+			:add_child(st.clone(x));
+		if keep and exists(user) then group_history.event(user, name, push, ts); end
 		local account = prosody.hosts[host].sessions[user];
 		for _, session in pairs(account and account.sessions or {}) do
-			session.send(st.message({ from = from, to = session.full_jid, id = id })
-				:add_child(st.clone(x)));
+			local copy = st.clone(push);
+			copy.attr.to = session.full_jid;
+			session.send(copy);
 		end
 	end
 end
@@ -1273,7 +1312,7 @@ local function membership_push(name, users, member, role, actor, reason)
 			nickname = account.nickname or member })
 		:tag("actor", { jid = actor .. "@" .. host }):up()
 		:text_tag("reason", reason);
-	group_push(name, users, name .. "@" .. muc_host, x);
+	group_push(name, users, name .. "@" .. muc_host, x, true);
 end
 
 local function disband_push(name, users)
@@ -1283,25 +1322,34 @@ local function disband_push(name, users)
 	group_push(name, users, name .. "@" .. muc_host, x);
 end
 
--- update: the MucRoomSetPropertiesRequest fields after the group's name; owner: the new owner.
+-- update: the MucRoomSetPropertiesRequest fields after the group's name; owner: the new owner;
+-- manager: { name, made } of the member made or unmade a manager.
 -- The versions (versioncode 5, listversioncode 6) are the group's.
-local function properties_push(name, users, actor, update, owner)
+local function properties_push(name, users, actor, update, owner, manager)
 	local version = (groups:get(name) or {}).version or 1;
 	local info = wire.msg(1, wire.bytes(1, name) .. (update or ""))
 		.. (owner and wire.bytes(3, owner) or "") .. wire.uint(5, version) .. wire.uint(6, version);
 	local x = st.stanza("x", { xmlns = "http://jabber.org/protocol/muc#roomupdate" })
 		:text_tag("roominfo", json.encode({ name = name, protoinfo = base64.encode(info) }));
-	group_push(name, users, name .. "@" .. muc_host .. "/" .. actor, x);
+	if manager then
+		x:tag("item", { jid = manager.name .. "@" .. host,
+			affiliation = manager.made and "admin" or "member" }):up();
+	end
+	group_push(name, users, name .. "@" .. muc_host .. "/" .. actor, x, true);
 end
 
 -- Tells the accounts that they are in a new group (or one they were invited back into): an
 -- invitation from the group, on which each client reads its groups and greets the group.
+-- Kept in each one's session of the group as its first event there (the client's "created"
+-- or "joined" tip).
 local function invite_to_group(name, users, inviter)
+	local ts = now_ms();
 	for _, user in ipairs(users) do
-		module:send(st.message({ from = name .. "@" .. muc_host, to = user .. "@" .. host,
-			id = "group-" .. now_ms() .. "-invite-" .. user })
+		local invite = st.message({ from = name .. "@" .. muc_host, to = user .. "@" .. host,
+			id = "group-" .. ts .. "-invite-" .. user })
 			:tag("x", { xmlns = "http://jabber.org/protocol/muc#user" })
-			:tag("invite", { from = inviter .. "@" .. host }):tag("reason"):up():up():up());
+			:tag("invite", { from = inviter .. "@" .. host }):tag("reason"):up():up():up();
+		module:send(group_history.event(user, name, invite, ts));
 	end
 end
 
@@ -2035,12 +2083,28 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 		end
 		group.subject = subject;
 	end
+	local changed_manager; -- { name, made }: the one a client names in its tip
 	if fields[14] or wire.first(fields, 13) then
 		if group.owner ~= user then return refused(403, "Only the owner names managers."); end
 		local managers = {};
 		for _, manager in ipairs(fields[14] or {}) do
 			if is_member(group, manager) and manager ~= group.owner then
 				managers[#managers + 1] = manager;
+			end
+		end
+		-- As a client finds it: made when the list grew, the first name of the longer list
+		-- that the other lacks.
+		local before = group.managers or {};
+		local made = #before < #managers;
+		local longer, shorter = made and managers or before, made and before or managers;
+		for _, candidate in ipairs(longer) do
+			local found = false;
+			for _, other in ipairs(shorter) do
+				if other == candidate then found = true; end
+			end
+			if not found then
+				changed_manager = { name = candidate, made = made };
+				break;
 			end
 		end
 		group.managers = managers;
@@ -2073,7 +2137,7 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 	if fields[14] or wire.first(fields, 13) then
 		local list = { wire.bool(13, #group.managers == 0) };
 		for _, manager in ipairs(group.managers) do list[#list + 1] = wire.bytes(14, manager); end
-		properties_push(name, group.members, user, table.concat(list));
+		properties_push(name, group.members, user, table.concat(list), nil, changed_manager);
 	end
 	return ok_result;
 end);
@@ -2490,7 +2554,6 @@ end
 -- first), the mark "attentionmessagemanagement" by a member (kept per message, pushed to
 -- every member's clients by the presence of the same path with that member's own numbers)
 -- and the confirmation "sessiongrouptopmessageconfirm" (kept per account and session).
-local attention_xml_parse = require "util.xml".parse;
 local attention_marks = {};     -- [group][message id] = true (marked) or false (unmarked)
 local attention_confirmed = {}; -- [user][session][seq] = true
 
@@ -2514,13 +2577,37 @@ local function attention_of(name, entry)
 	return attention_sent_as(entry);
 end
 
--- The stanza as a page carries it: with the attention property when it was marked later.
+-- The stanza as a page carries it: with the attention property when it was marked later,
+-- and with the server's time and number it was kept with (a client files the message by
+-- them; without them it would take the marked message for the chat's newest).
 local function attention_stanza_xml(entry)
 	if attention_sent_as(entry) then return entry.xml; end
-	local stanza = attention_xml_parse(entry.xml);
+	local stanza = require "util.xml".parse(entry.xml);
 	local props = stanza and stanza:get_child("properties", props_ns);
 	if not props then return entry.xml; end
-	set_properties(props, { { "message.prop.attention", "1" } });
+	props:tag("property"):text_tag("name", "message.prop.attention")
+		:tag("value", { type = "string" }):text("1"):up():up();
+	return tostring(stanza);
+end
+
+-- A kept group message's stanza with the attention mark as a member set or cleared it
+-- since: what the history gives from then on (a pull afresh, the session list) carries the
+-- mark as it stands, with the time and number the stanza was kept with.
+function group_history.marked(xml, on)
+	local stanza = require "util.xml".parse(xml);
+	local props = stanza and stanza:get_child("properties", props_ns);
+	if not props then return xml; end
+	props:maptags(function(p)
+		local key = p.name == "property" and p:get_child_text("name");
+		if key == "message.prop.attention" or key == "message.prop.attentionsender" then
+			return nil;
+		end
+		return p;
+	end);
+	if on then
+		props:tag("property"):text_tag("name", "message.prop.attention")
+			:tag("value", { type = "string" }):text("1"):up():up();
+	end
 	return tostring(stanza);
 end
 
@@ -2586,7 +2673,10 @@ serve("attentionmessagemanagement", "attentionmessagemanagement", function(user,
 		local own = member .. "_" .. name;
 		local payload = { wire.bytes(1, own) };
 		for _, entry in ipairs(session_list(member, own)) do
-			if ids[entry.id] then payload[#payload + 1] = wire.uint(2, entry.seq); end
+			if ids[entry.id] then
+				payload[#payload + 1] = wire.uint(2, entry.seq);
+				entry.xml = group_history.marked(entry.xml, not cancel);
+			end
 		end
 		if #payload > 1 then
 			payload[#payload + 1] = wire.bool(3, cancel);
@@ -3364,6 +3454,22 @@ local function concerns(user, name, entry)
 	local at = type(entry.xml) == "string" and entry.xml:match(
 		"<name>message%.prop%.at</name>%s*<value[^>]*>([^<]*)</value>");
 	return at ~= nil and at:find("%f[%w_.-]" .. user:gsub("%W", "%%%0") .. "%f[^%w_.-]") ~= nil;
+end
+
+-- The newest message pinned for the member: another member's that concerns it and that it
+-- has not confirmed as seen.
+function group_history.newest_pinned(user, session)
+	local name = attention_session(user, session);
+	if not name then return nil; end
+	local seen = (attention_confirmed[user] or {})[session] or {};
+	local list = session_list(user, session);
+	for i = #list, 1, -1 do
+		local entry = list[i];
+		if not entry.destroyed and entry.src ~= nil and entry.src ~= user and not seen[entry.seq]
+			and concerns(user, name, entry) then
+			return entry;
+		end
+	end
 end
 
 -- GroupUnconfirmedTopMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (negative) } ->

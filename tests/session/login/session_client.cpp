@@ -109,6 +109,14 @@
 //   group-switches <group>                   group-switches <group> punish <0|1> attention
 //                                              <0|1> autoagree <0|1> hide <0|1> muted <0|1>
 //                                              audio <0|1> (- for a group it does not know)
+//   history <peer>                           history <peer> <the chat's last uid or ->
+//                                              <uid>:<type>:<seq>:<attention 0|1>,... (the
+//                                              chat as the client holds it, oldest first; a
+//                                              tip's type is 6.<tip kind>)
+//   older <peer> <count>                     older-sent <0|1> (older history before the
+//                                              oldest message held); "history-pulled <peer>"
+//                                              once it is stored
+//   pinned <group>                           pinned <group> <the bar's message uid or ->
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -152,6 +160,7 @@
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/DepartmentManager.h"
+#include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
 #include "session/registry/NetworkMonitoring.h"
 #include "session/registry/Peers.h"
@@ -325,6 +334,9 @@ public:
                         say(QStringLiteral("group-created %1").arg(int(result)));
                     else sayWhenGroupKnown(name, 0);
                 });
+        connect(m, &XmppManager::historyMsgPulled, this, [](Peer *peer) {
+            if (peer) say(QStringLiteral("history-pulled ") + peer->name());
+        });
         connect(m, &XmppManager::newMessageReceived, this, [this](Message *message) {
             if (stamps->quiet) return;
             say(QStringLiteral("received %1 %2 %3 %4")
@@ -818,6 +830,29 @@ public:
             say(QStringLiteral("applicants %1 %2")
                     .arg(w[1],
                          names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
+        } else if (verb == "history" && w.size() == 2) {
+            const Peer *peer = peerData()->peer(w[1]);
+            const QStringList held = chatHistory(w[1]);
+            say(QStringLiteral("history %1 %2 %3")
+                    .arg(w[1],
+                         peer && !peer->lastMessage().isEmpty() ? peer->lastMessage()
+                                                                : QStringLiteral("-"),
+                         held.join(QLatin1Char(','))));
+        } else if (verb == "older" && w.size() == 3) {
+            int oldest = 0;
+            for (const QString &uid : chatUids(w[1])) {
+                const Message *message = messageData()->message(uid);
+                if (message && message->seqNo() > 0) {
+                    oldest = message->seqNo();
+                    break;
+                }
+            }
+            say(QStringLiteral("older-sent %1")
+                    .arg(m->fetchSessionOldHistoryMsg(w[1], oldest, w[2].toInt()) ? 1 : 0));
+        } else if (verb == "pinned" && w.size() == 2) {
+            const QString top = GroupTopManager::shareInstance()->getGroupTopMsgs(w[1]);
+            say(QStringLiteral("pinned %1 %2")
+                    .arg(w[1], top.isEmpty() ? QStringLiteral("-") : top));
         } else if (verb == "group-switches" && w.size() == 2) {
             const Group *g = peerData()->group(w[1]);
             if (!g) {
@@ -862,6 +897,37 @@ public:
     }
     void onApproved(XmppResult result, JxStanza *) {
         say(QStringLiteral("approved %1").arg(int(result)));
+    }
+
+    // The uids of the chat's history chain, oldest first.
+    static QStringList chatUids(const QString &name) {
+        const Peer *peer = peerData()->peer(name);
+        QStringList uids;
+        QString uid = peer ? peer->lastMessage() : QString();
+        while (!uid.isEmpty() && !uids.contains(uid)) {
+            const Message *message = messageData()->message(uid);
+            if (!message) break;
+            uids.prepend(uid);
+            uid = message->prev();
+        }
+        return uids;
+    }
+    static QStringList chatHistory(const QString &name) {
+        QStringList out;
+        for (const QString &uid : chatUids(name)) {
+            const Message *message = messageData()->message(uid);
+            QString type = QString::number(int(message->type()));
+            if (message->type() == Message::Tips) {
+                Tips tip;
+                (void)tip.load(message->content());
+                type += QLatin1Char('.') + QString::number(int(tip.type));
+            }
+            out << QStringLiteral("%1:%2:%3:%4")
+                       .arg(uid, type)
+                       .arg(message->seqNo())
+                       .arg(message->attention() ? 1 : 0);
+        }
+        return out;
     }
 
     // A group property as the group's profile page changes it.

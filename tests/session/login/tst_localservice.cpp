@@ -175,13 +175,16 @@ bool listedAsGone(int status) {
     return status == wire::Destroyed || status == wire::AllDestroyed || status == wire::Deleted;
 }
 
-// The message ids of a session's history on the service that a client keeps of a pull.
+// The message ids of a session's history on the service that a client keeps of a pull
+// (without a group's events, which the service keeps there beside them).
 QStringList historyIds(Client &client, const QString &session) {
     const wire::ChatSessionMessageGetResponse page = historyPage(client, session);
     if (page.result().return_code() == 999999) return {QStringLiteral("unreadable")};
     QStringList ids;
     for (const wire::IMMessage &m : page.msgs())
-        if (!listedAsGone(m.status())) ids << QString::fromStdString(m.id());
+        if (!listedAsGone(m.status()) &&
+            m.content().find("jabber.org/protocol/muc#") == std::string::npos)
+            ids << QString::fromStdString(m.id());
     return ids;
 }
 
@@ -268,7 +271,7 @@ private slots:
         // the service makes.
         m_deployment =
             m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        // A key bundle for each group the functions below make (16), and a few to spare: the
+        // A key bundle for each group the functions below make (17), and a few to spare: the
         // service refuses a group once they are used up.
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
@@ -463,23 +466,25 @@ private slots:
             QCOMPARE(members, QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group));
         }
 
+        // The group's history starts with the invitation each member got (its tip's place),
+        // and its events (the removal below) take numbers of it as the messages do.
         alice.say(QStringLiteral("send %1 group-1 hello group").arg(group));
-        QCOMPARE(alice.waitFor("sent group-1"), QStringLiteral("sent group-1 0 1"));
-        QCOMPARE(bob.received("group-1"), QStringLiteral("u1001 1 hello group"));
-        QCOMPARE(cleo.received("group-1"), QStringLiteral("u1001 1 hello group"));
+        QCOMPARE(alice.waitFor("sent group-1"), QStringLiteral("sent group-1 0 2"));
+        QCOMPARE(bob.received("group-1"), QStringLiteral("u1001 2 hello group"));
+        QCOMPARE(cleo.received("group-1"), QStringLiteral("u1001 2 hello group"));
         cleo.say(QStringLiteral("send %1 group-2 hi from C").arg(group));
-        QCOMPARE(cleo.waitFor("sent group-2"), QStringLiteral("sent group-2 0 2"));
-        QCOMPARE(alice.received("group-2"), QStringLiteral("u1003 2 hi from C"));
-        QCOMPARE(bob.received("group-2"), QStringLiteral("u1003 2 hi from C"));
+        QCOMPARE(cleo.waitFor("sent group-2"), QStringLiteral("sent group-2 0 3"));
+        QCOMPARE(alice.received("group-2"), QStringLiteral("u1003 3 hi from C"));
+        QCOMPARE(bob.received("group-2"), QStringLiteral("u1003 3 hi from C"));
 
         alice.say(QStringLiteral("kick %1 u1003").arg(group));
         QCOMPARE(alice.waitFor("kicked"), QStringLiteral("kicked 0"));
         alice.say(QStringLiteral("send %1 group-3 without C").arg(group));
-        QCOMPARE(alice.waitFor("sent group-3"), QStringLiteral("sent group-3 0 3"));
-        QCOMPARE(bob.received("group-3"), QStringLiteral("u1001 3 without C"));
+        QCOMPARE(alice.waitFor("sent group-3"), QStringLiteral("sent group-3 0 5"));
+        QCOMPARE(bob.received("group-3"), QStringLiteral("u1001 5 without C"));
         // C's messages stop with the removal: B's answer after it reaches A and B only.
         bob.say(QStringLiteral("send %1 group-4 after").arg(group));
-        QCOMPARE(alice.received("group-4"), QStringLiteral("u1002 4 after"));
+        QCOMPARE(alice.received("group-4"), QStringLiteral("u1002 6 after"));
         QVERIFY(cleo.all("received group-3").isEmpty() && cleo.all("received group-4").isEmpty());
         // Nor has C the group's bundle for the asking any more.
         wire::MucroomE2EKeyBundleQueryRequest bundleQuery;
@@ -1682,7 +1687,7 @@ private slots:
         } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
                  (QTest::qWait(100), true));
         alice.say(QStringLiteral("send %1 peer-1 to the group").arg(group));
-        QCOMPARE(alice.waitFor("sent peer-1"), QStringLiteral("sent peer-1 0 1"));
+        QCOMPARE(alice.waitFor("sent peer-1"), QStringLiteral("sent peer-1 0 2"));
         // Sealed for the group's key: slixmpp sees the message, not the text.
         const QString seen = peer.waitFor(QStringLiteral("{\"message\": \"peer-1\""));
         QVERIFY2(seen.contains(room + QStringLiteral("/u1001")), qPrintable(seen));
@@ -2075,13 +2080,14 @@ private slots:
             members = bob.waitFor("group-members");
         } while (!members.endsWith(QStringLiteral(" u1001,u1002 1")) && !deadline.hasExpired() &&
                  (QTest::qWait(100), true));
+        // (Number 1 of each session is the group's invitation.)
         bob.say(QStringLiteral("send-attention %1 att-a look here").arg(group));
-        QCOMPARE(bob.waitFor("sent att-a"), QStringLiteral("sent att-a 0 1"));
+        QCOMPARE(bob.waitFor("sent att-a"), QStringLiteral("sent att-a 0 2"));
         bob.say(QStringLiteral("send %1 plain-b just chat").arg(group));
-        QCOMPARE(bob.waitFor("sent plain-b"), QStringLiteral("sent plain-b 0 2"));
+        QCOMPARE(bob.waitFor("sent plain-b"), QStringLiteral("sent plain-b 0 3"));
         bob.say(QStringLiteral("send-attention %1 att-c and here").arg(group));
-        QCOMPARE(bob.waitFor("sent att-c"), QStringLiteral("sent att-c 0 3"));
-        QCOMPARE(alice.received("att-c"), QStringLiteral("u1002 3 and here"));
+        QCOMPARE(bob.waitFor("sent att-c"), QStringLiteral("sent att-c 0 4"));
+        QCOMPARE(alice.received("att-c"), QStringLiteral("u1002 4 and here"));
 
         const QString own = QStringLiteral("u1001_") + group;
         auto page = [&](Client &c, const QString &session, quint64 before) {
@@ -2106,24 +2112,24 @@ private slots:
         };
         wire::GroupAttentionMessageGetResponse first = page(alice, own, 100);
         QCOMPARE(first.result().return_code(), 0u);
-        QCOMPARE(ids(first), (QStringList{QStringLiteral("att-c:3"), QStringLiteral("att-a:1")}));
-        QCOMPARE(ids(page(alice, own, 3)), QStringList{QStringLiteral("att-a:1")});
+        QCOMPARE(ids(first), (QStringList{QStringLiteral("att-c:4"), QStringLiteral("att-a:2")}));
+        QCOMPARE(ids(page(alice, own, 4)), QStringList{QStringLiteral("att-a:2")});
 
-        // B marks its plain message (its own number 2): A hears of it in A's numbers.
+        // B marks its plain message (its own number 3): A hears of it in A's numbers.
         wire::AttentionMessageManagementRequest mark;
         mark.set_sessionid(QString(QStringLiteral("u1002_") + group).toStdString());
-        mark.add_seqnos(2);
+        mark.add_seqnos(3);
         mark.set_cancel(false);
         bob.say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
                 base64Of(mark));
         QCOMPARE(iqReply(bob.waitFor("iq attentionmessagemanagement")).first, 0);
         QCOMPARE(ids(page(alice, own, 100)),
-                 (QStringList{QStringLiteral("att-c:3"), QStringLiteral("plain-b:2"),
-                              QStringLiteral("att-a:1")}));
+                 (QStringList{QStringLiteral("att-c:4"), QStringLiteral("plain-b:3"),
+                              QStringLiteral("att-a:2")}));
 
         wire::GroupTopMessageConfirmRequest confirm;
         confirm.set_sessionid(own.toStdString());
-        confirm.add_seqnos(3);
+        confirm.add_seqnos(4);
         alice.say(
             QStringLiteral("iq sessiongrouptopmessageconfirm sessiongrouptopmessageconfirm ") +
             base64Of(confirm));
@@ -2164,8 +2170,8 @@ private slots:
             return out;
         };
         QCOMPARE(pinned(alice, own).join(' '),
-                 (QStringList{QStringLiteral("att-c:3:9:1"), QStringLiteral("plain-b:2:0:1"),
-                              QStringLiteral("att-a:1:0:1")})
+                 (QStringList{QStringLiteral("att-c:4:9:1"), QStringLiteral("plain-b:3:0:1"),
+                              QStringLiteral("att-a:2:0:1")})
                      .join(' '));
         QCOMPARE(pinned(cleo, QStringLiteral("u1003_") + group),
                  QStringList{QStringLiteral("refused 403")});
@@ -2461,7 +2467,104 @@ private slots:
         QVERIFY(ask(bob, "sessionmessage", "sessionmessage", pull, &history));
         QStringList kept;
         for (const auto &m : history.msgs()) kept << QString::fromStdString(m.id());
-        QCOMPARE(kept, (QStringList{QStringLiteral("poll-card"), QStringLiteral("review-card")}));
+        // After the group's invitation, its first entry.
+        QCOMPARE(kept,
+                 (QStringList{
+                     QStringLiteral("group-%1-invite-u1002").arg(kept.value(0).section('-', 1, 1)),
+                     QStringLiteral("poll-card"), QStringLiteral("review-card")}));
+    }
+
+    // A client that pulls its history afresh, as after Sync Data (a data folder of its own:
+    // no databases, every version 0), gets a group back as the account's first client holds
+    // it: the tips of the group's events at their places (made, renamed, a manager named,
+    // muted, the public switch), a member's attention messages and a message marked later
+    // with their marks as they stand (one unmarked since), the newest of them pinned over the
+    // chat, and the newest entry, a tip, as the chat's last.
+    void historyAfreshKeepsTipsAndMarks() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        int from = alice.lines.size();
+        alice.say(QStringLiteral("group %1 u1002 Afresh").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const QString both = QStringLiteral("group-members %1 u1001,u1002 1").arg(group);
+        QCOMPARE(bob.askUntil("group-members " + group, "group-members",
+                              [&](const QString &l) { return l == both; }),
+                 both);
+        const auto told = [&](int kind) {
+            const QString tip = QStringLiteral("tip %1 %2").arg(group).arg(kind);
+            return alice.waitFor(tip, &from) == tip;
+        };
+        QVERIFY(told(36));
+        alice.say(QStringLiteral("group-set %1 name Afresh2").arg(group));
+        QVERIFY(told(41));
+        alice.say(QStringLiteral("managers %1 u1002").arg(group));
+        QCOMPARE(alice.waitFor("managers-sent"), QStringLiteral("managers-sent 1"));
+        QVERIFY(told(55));
+        for (const char *uid : {"afresh-unmarked", "afresh-att"}) {
+            bob.say(QStringLiteral("send-attention %1 %2 look here").arg(group, uid));
+            QVERIFY(bob.waitFor(QStringLiteral("sent ") + uid)
+                        .startsWith(QStringLiteral("sent %1 0 ").arg(uid)));
+        }
+        bob.say(QStringLiteral("send %1 afresh-plain just chat").arg(group));
+        const QString plain = bob.waitFor("sent afresh-plain");
+        QVERIFY(plain.startsWith(QStringLiteral("sent afresh-plain 0 ")));
+        QVERIFY(!alice.received("afresh-plain").isNull());
+        // B marks its plain message for attention and unmarks its first attention message (in
+        // its own numbers, just before); A's client follows both.
+        const auto mark = [&](quint64 seqNo, bool cancel) {
+            wire::AttentionMessageManagementRequest request;
+            request.set_sessionid(QString(QStringLiteral("u1002_") + group).toStdString());
+            request.add_seqnos(seqNo);
+            request.set_cancel(cancel);
+            bob.say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
+                    base64Of(request));
+            return iqReply(bob.waitFor("iq attentionmessagemanagement")).first;
+        };
+        const quint64 plainSeqNo = plain.section(' ', 3).toULongLong();
+        QCOMPARE(mark(plainSeqNo, false), 0);
+        QCOMPARE(mark(plainSeqNo - 2, true), 0);
+        const QRegularExpression marks(
+            QStringLiteral("afresh-unmarked:1:\\d+:0,afresh-att:1:\\d+:1,afresh-plain:1:\\d+:1"));
+        QVERIFY(alice
+                    .askUntil("history " + group, "history " + group,
+                              [&](const QString &l) { return l.contains(marks); })
+                    .contains(marks));
+        alice.say(QStringLiteral("group-set %1 muted on").arg(group));
+        QVERIFY(told(46));
+        alice.say(QStringLiteral("group-set %1 public off").arg(group));
+        QCOMPARE(alice.waitFor("group-public"), QStringLiteral("group-public 0"));
+        QVERIFY(told(48));
+        // What the first client holds, once the last tip is its chat's last entry.
+        const QString held =
+            alice.askUntil("history " + group, "history " + group, [](const QString &l) {
+                return l.section(' ', 3).split(',').constLast().contains(":6.48:");
+            });
+        const QStringList entries = held.section(' ', 3).split(',');
+        QStringList kinds;
+        for (const QString &entry : entries) kinds << entry.section(':', 1, 1);
+        QCOMPARE(kinds, (QStringList{"6.36", "6.41", "6.55", "1", "1", "1", "6.46", "6.48"}));
+        alice.say(QStringLiteral("pinned ") + group);
+        const QString pinned = alice.waitFor("pinned " + group);
+        QCOMPARE(pinned, QStringLiteral("pinned %1 afresh-plain").arg(group));
+
+        Client afresh; // A's client after Sync Data
+        QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-afresh"))));
+        afresh.say(QStringLiteral("password %1 %2 desktop-9")
+                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        // The newest entry comes first, as a tip that tells the public switch again.
+        QCOMPARE(afresh.waitFor("tip " + group), QStringLiteral("tip %1 48").arg(group));
+        QCOMPARE(afresh.askUntil("pinned " + group, "pinned " + group,
+                                 [&](const QString &l) { return l == pinned; }),
+                 pinned);
+        afresh.say(QStringLiteral("older %1 30").arg(group));
+        QCOMPARE(afresh.waitFor("older-sent"), QStringLiteral("older-sent 1"));
+        QCOMPARE(afresh.waitFor("history-pulled " + group),
+                 QStringLiteral("history-pulled ") + group);
+        QCOMPARE(afresh.askUntil("history " + group, "history " + group,
+                                 [&](const QString &l) { return l == held; }),
+                 held);
     }
 
     // A group made by another account: its answer comes once the maker's client knows the
@@ -2474,8 +2577,8 @@ private slots:
         bob.say(QStringLiteral("group %1 u1001 From Ben").arg(group));
         QCOMPARE(bob.waitFor("group-created"), QStringLiteral("group-created 0"));
         bob.say(QStringLiteral("send %1 first-1 the first words").arg(group));
-        QCOMPARE(bob.waitFor("sent first-1"), QStringLiteral("sent first-1 0 1"));
-        QCOMPARE(alice.received("first-1"), QStringLiteral("u1002 1 the first words"));
+        QCOMPARE(bob.waitFor("sent first-1"), QStringLiteral("sent first-1 0 2"));
+        QCOMPARE(alice.received("first-1"), QStringLiteral("u1002 2 the first words"));
         alice.say(QStringLiteral("group-members ") + group);
         QCOMPARE(alice.waitFor("group-members"),
                  QStringLiteral("group-members %1 u1001,u1002 1").arg(group));

@@ -5,6 +5,8 @@
 #include "PushFixture.h"
 
 #include "protocol/wire/configSync.pb.h"
+#include "protocol/wire/messageSync.pb.h"
+#include "session/message/XmppMessageManager.h"
 
 #include <QtTest/QtTest>
 
@@ -53,6 +55,49 @@ QString item(const QString &member, const QString &role, const QString &actor,
     if (!actor.isEmpty()) inner += QStringLiteral("<actor jid='%1'/>").arg(userJid(actor));
     if (withReason) inner += QStringLiteral("<reason>%1</reason>").arg(reason.toHtmlEscaped());
     return x(muc("muc#user"), inner + QStringLiteral("</item>"));
+}
+
+// The push as the server keeps it in the group's history: its number and time after its
+// own element.
+QString kept(QString push, int seqNo, const QString &timestamp = "1700000000123") {
+    const QString stamp =
+        QStringLiteral("<properties xmlns='http://www.jivesoftware.com/xmlns/xmpp/properties'>"
+                       "<property><name>message.prop.timestamp</name><value type='string'>%1"
+                       "</value></property><property><name>message.prop.seqNo</name>"
+                       "<value type='string'>%2</value></property></properties>")
+            .arg(timestamp)
+            .arg(seqNo);
+    return push.replace(QLatin1String("</message>"), stamp + QLatin1String("</message>"));
+}
+
+// A managers push that names the member whose role changed, as the service sends it.
+QString namedManagersPush(const QStringList &managers, const QString &changed, bool made) {
+    return managersPush(managers).replace(
+        QLatin1String("</x>"),
+        QStringLiteral("<item jid='%1' affiliation='%2'/></x>")
+            .arg(userJid(changed), made ? QStringLiteral("admin") : QStringLiteral("member")));
+}
+
+QDomElement element(const QString &xml) {
+    QDomDocument doc;
+    (void)doc.setContent(xml, true);
+    return doc.documentElement();
+}
+
+// The answer of a history pull holding these stanzas, as Base64 text.
+QString pulled(const QStringList &stanzas) {
+    wire::ChatSessionMessageGetResponse answer;
+    answer.mutable_result()->set_return_code(0);
+    int seq = 0;
+    for (const QString &xml : stanzas) {
+        wire::IMMessage *m = answer.add_msgs();
+        m->set_id("x");
+        m->set_seqno(quint64(++seq));
+        m->set_timestamp(1);
+        m->set_content(xml.toStdString());
+        m->set_status(wire::Received);
+    }
+    return b64(answer);
 }
 
 QVariant typed(const QString &text) {
@@ -394,6 +439,172 @@ private slots:
         QVERIFY(log.contains("invalid invite or reason of group status update msg"));
         QVERIFY(m_p->f.sent.isEmpty());
         QVERIFY(m_p->ext->invitedGroups().isEmpty());
+    }
+
+    // A group push pulled from the group's history (after Sync Data, or in a gap) is told
+    // again by the tip it made when it came: at its place (the kept number and time), under
+    // its id, from the push alone. The group stays as the groups section left it, and a
+    // switch the group is in already still tells its change.
+    void pulledPushes_data() {
+        QTest::addColumn<QString>("push");
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<QString>("tip"); // "kind:source>target:targetNick:sw", empty: none
+        const auto settings = [](void (*fill)(Fields &)) {
+            return kept(settingsPush(fields(fill)), 7);
+        };
+        QTest::newRow("name") << settings([](Fields &f) { f.set_subject("Renamed"); }) << false
+                              << "41:u5>:Five:0";
+        QTest::newRow("photo") << settings([](Fields &f) { f.set_avatarurl("cloud-2"); }) << false
+                               << "43:u5>:Five:0";
+        QTest::newRow("muted, which the group is already")
+            << settings([](Fields &f) { f.set_only_owner_voice(true); }) << false
+            << "46:u5>:Five:1";
+        QTest::newRow("public switched off")
+            << settings([](Fields &f) { f.set_ispublic(false); }) << false << "48:u5>:Five:0";
+        QTest::newRow("screenshot punishment")
+            << settings([](Fields &f) { f.set_screenshot_punish(true); }) << false
+            << "45:u5>:Five:1";
+        QTest::newRow("manager made, named by the push")
+            << kept(namedManagersPush({"u6"}, "u6", true), 7) << false << "55:u5>u6:N:1";
+        QTest::newRow("manager unmade, named by the push")
+            << kept(namedManagersPush({}, "u6", false), 7) << false << "55:u5>u6:N:0";
+        QTest::newRow("managers without the name") << kept(managersPush({"u6"}), 7) << false << "";
+        QTest::newRow("the own user made manager, hidden members")
+            << kept(namedManagersPush({"u100"}, "u100", true), 7) << true << "55:u5>u100:Me:1";
+        QTest::newRow("owner handed over") << kept(settingsPush([] {
+                                                       wire::MucRoomUpdatePresenceMessage m;
+                                                       m.set_owner("u5");
+                                                       return m;
+                                                   }()),
+                                                   7)
+                                           << false << "40:u5>u5::0";
+        QTest::newRow("removed") << kept(message(room("u1_2"), item("u8", "none", "u7", "kick"),
+                                                 "g1"),
+                                         7)
+                                 << false << "35:u7>u8:Nick:0";
+        QTest::newRow("left") << kept(message(room("u1_2"), item("u5", "none", "u5", "quit"), "g1"),
+                                      7)
+                              << false << "34:u5>:Five:0";
+        QTest::newRow("joined") << kept(message(room("u1_2"),
+                                                item("u8", "moderator", "u7", "invite"), "g1"),
+                                        7)
+                                << false << "32:u7>u8::0";
+        QTest::newRow("invited by the own user: made it")
+            << kept(message(room("u1_2"),
+                            x(muc("muc#user"), "<invite from='u100@im.test'><reason/></invite>"),
+                            "g1"),
+                    7)
+            << false << "36:u7>::0";
+        QTest::newRow("invited by another")
+            << kept(message(room("u1_2"),
+                            x(muc("muc#user"), "<invite from='u7@im.test'><reason/></invite>"),
+                            "g1"),
+                    7)
+            << false << "30:u7>::0";
+        QTest::newRow("the own user left")
+            << kept(message(room("u1_2"), item("u100", "none", "u100", "quit"), "g1"), 7) << false
+            << "";
+        QTest::newRow("disbanded")
+            << kept(message(room("u1_2"), item("", "none", "", "{\"reason\":\"destory\"}"), "g1"),
+                    7)
+            << false << "";
+        QTest::newRow("hidden members")
+            << settings([](Fields &f) { f.set_subject("Renamed"); }) << true << "";
+        QTest::newRow("from a member, not the room")
+            << kept(message(userJid("u5"), item("u6", "none", "u7", "kick"), "g1"), 7) << false
+            << "";
+        QTest::newRow("a group not held")
+            << kept(message(room("u1_9"), item("u6", "none", "u7", "kick"), "g1"), 7) << false
+            << "";
+        QTest::newRow("no id")
+            << kept(settingsPush(fields([](Fields &f) { f.set_subject("Renamed"); }), QString()), 7)
+            << false << "";
+    }
+    void pulledPushes() {
+        QFETCH(QString, push);
+        QFETCH(bool, hide);
+        QFETCH(QString, tip);
+        group()->setMemberHide(hide);
+        group()->setForbiddenState(true);
+        group()->setMembers({"u100", "u7", "u5", "u6"});
+        Message *made = XmppInfoSyncManager::tipOfPulledPush(element(push));
+        QCOMPARE(made != nullptr, !tip.isEmpty());
+        // Nothing of the group changes and nothing is announced.
+        QCOMPARE(group()->nickname(), QString("Room"));
+        QCOMPARE(group()->owner(), QString("u7"));
+        QVERIFY(group()->forbiddenState());
+        QCOMPARE(group()->members(), (QStringList{"u100", "u7", "u5", "u6"}));
+        QVERIFY(m_p->events.isEmpty());
+        if (!made) return;
+        Tips t;
+        t.load(made->content());
+        QCOMPARE(QStringLiteral("%1:%2>%3:%4:%5")
+                     .arg(int(t.type))
+                     .arg(t.source, t.target, t.targetNick.isEmpty() ? t.sourceNick : t.targetNick)
+                     .arg(int(t.sw)),
+                 tip);
+        QCOMPARE(made->uniqueId(), t.type == Tips::OwnerChanged ? QString("g1_owner") : "g1");
+        QCOMPARE(made->with(), QString("u1_2"));
+        QCOMPARE(made->seqNo(), 7);
+        QCOMPARE(made->timestamp(), QString("1700000000123"));
+        QCOMPARE(peerData()->peer("u1_2")->lastMessage(), made->uniqueId());
+    }
+
+    // A push told when it came takes its place in the history and is not told again when a
+    // pull brings it (a gap, or a later Sync Data on another client); the invitation's
+    // "created" tip too, made once the group arrives.
+    void liveThenPulled() {
+        const QString push = kept(settingsPush(fields([](Fields &f) { f.set_subject("New"); })), 7);
+        QVERIFY(m_p->offer(push));
+        QCOMPARE(m_p->tips.size(), 1);
+        const Message *live = messageData()->message("g1");
+        QVERIFY(live);
+        QCOMPARE(live->seqNo(), 7);
+        QCOMPARE(live->timestamp(), QString("1700000000123"));
+        QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(element(push)));
+
+        const QString invite = kept(
+            message(room("u3_3"),
+                    x(muc("muc#user"), "<invite from='u100@im.test'><reason/></invite>"), "inv1"),
+            1, "1700000000001");
+        QVERIFY(m_p->offer(invite));
+        PushFixture::storeGroup("u3_3", "u100", {"u100", "u5"});
+        PushFixture::arriveGroup("u3_3");
+        const Message *created = messageData()->message("inv1");
+        QVERIFY(created);
+        QCOMPARE(int(m_p->tips.constLast().type), int(Tips::GroupCreated));
+        QCOMPARE(created->seqNo(), 1);
+        QCOMPARE(created->timestamp(), QString("1700000000001"));
+        QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(element(invite)));
+        QCOMPARE(m_p->tips.size(), 2);
+    }
+
+    // Both pulls bring a kept push back as its tip: missing messages announce it as a live
+    // push would be; a page of older history stores it and names the chat as pulled.
+    void pulledRoads() {
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
+        XmppMessageManager *manager = m_p->f.manager->messageManager();
+        manager->handleProtoString(
+            pulled(
+                {kept(settingsPush(fields([](Fields &f) { f.set_subject("New"); }), "new1"), 9)}),
+            1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_p->events, QStringList{"tip:41"}, 10000);
+        QVERIFY(messageData()->message("new1"));
+
+        manager->handleProtoString(
+            pulled(
+                {kept(settingsPush(fields([](Fields &f) { f.set_ispublic(false); }), "old1"), 3)}),
+            2);
+        QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
+        QCOMPARE(pulledChats.at(0).at(0).value<Xmpp::Peer *>()->name(), QString("u1_2"));
+        const Message *older = messageData()->message("old1");
+        QVERIFY(older);
+        QCOMPARE(older->seqNo(), 3);
+        // Older history is not news: nothing more announced, the group unchanged.
+        QCOMPARE(m_p->events, QStringList{"tip:41"});
+        QVERIFY(group()->groupPublicSwitchState());
+        QCOMPARE(group()->nickname(), QString("Room"));
     }
 
     // Nicknames change only for members with a stored nickname that differs.

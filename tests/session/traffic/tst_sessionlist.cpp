@@ -14,9 +14,11 @@
 #include "session/peer/User.h"
 #include "session/registry/ConnectedSession.h"
 #include "session/registry/FakeTraffic.h"
+#include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/sync/SecurityModeSwitch.h"
+#include "session/sync/StanzaMessages.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
@@ -321,22 +323,58 @@ private slots:
         }
     }
 
-    // An unseen pinned message is stored before the older ones are asked for; a seen one
-    // asks nothing.
+    // An unseen pinned message is stored and pinned over the chat (nothing stored names it
+    // after Sync Data) before the older ones are asked for; a seen one asks nothing. One the
+    // list holds already is not pinned twice.
     void pinned_data() {
         QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("held");
         QTest::addColumn<QStringList>("fetches");
+        QTest::addColumn<QStringList>("bar");
         QTest::newRow("unseen, received")
-            << "u1_1@conference.im.test/u2" << QStringList{"u1_1:88:4"};
-        QTest::newRow("seen: the own message") << "u1_1@conference.im.test/u1" << QStringList();
+            << "u1_1@conference.im.test/u2" << false << QStringList{"u1_1:88:4"} << QStringList{"top1"};
+        QTest::newRow("unseen, received, held already")
+            << "u1_1@conference.im.test/u2" << true << QStringList{"u1_1:88:4"} << QStringList{"top1"};
+        QTest::newRow("seen: the own message")
+            << "u1_1@conference.im.test/u1" << false << QStringList() << QStringList();
     }
     void pinned() {
         QFETCH(QString, from);
+        QFETCH(bool, held);
         Harness h;
+        GroupTopManager::shareInstance()->reset();
         const QString top = stanza("top1", 88, from, "u1_1@im.test", "group");
+        if (held) {
+            StanzaMessageOptions options;
+            const StanzaMessage stored = storedMessageFromStanza(top, options);
+            QVERIFY(stored);
+            // Restored from the stored entry at the answer, as after a sign-in.
+            peerData()->setJoinedGroups({"u1_1"}, false);
+            GroupTopManager::shareInstance()->setLastTopMsg("u1_1", "top1", true);
+        }
+        QSignalSpy requested(GroupTopManager::shareInstance(), &GroupTopManager::groupTopRequested);
         h.answer(added(session("u1_1", 1, 90, 0, top)));
         QTEST(h.registryTraffic.fetches, "fetches");
         QVERIFY(Message::cached(QStringLiteral("top1")));
+        QTEST(GroupTopManager::shareInstance()->getGroupTopMsgs("u1_1", QString(), 10), "bar");
+        // The open chat's bar follows a message pinned here.
+        QCOMPARE(requested.size(), !held && from.endsWith("/u2") ? 1 : 0);
+        GroupTopManager::shareInstance()->reset();
+    }
+
+    // A session whose newest entry is a group's event (its tip tells it), not a message:
+    // the pull starts from the session's own last number.
+    void lastEntryAGroupEvent() {
+        Harness h;
+        const QString event = QStringLiteral(
+            "<message xmlns='jabber:client' from='u1_1@muc.im.test' id='g-1'><x "
+            "xmlns='http://jabber.org/protocol/muc#user'><item jid='u3@im.test' role='none'>"
+            "<actor jid='u2@im.test'/><reason>kick</reason></item></x></message>");
+        QByteArray s = session("u1_1", 1, 0);
+        s.replace("lastMessageSeqNo: 0", "lastMessageSeqNo: 12");
+        s.replace("lastMessage: \"\"", "lastMessage: " + quoted(event));
+        h.answer(added(s));
+        QCOMPARE(h.pulls(), QStringList{"u1_u1_1,12,-1"});
     }
 
     void pinnedUndecodable() {
