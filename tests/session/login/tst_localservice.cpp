@@ -2244,8 +2244,14 @@ private slots:
         // the burner's, burnt by someone in the writer's, untouched in the others'.
         const auto listed = [&group](Client &client, const char *user) {
             const QString session = QLatin1String(user) + QLatin1Char('_') + group;
-            const QMap<QString, int> pulled = listedStates(client, session, "g", true);
-            const QMap<QString, int> queried = listedStates(client, session, "g", false);
+            // The group's own events (its "group-" invitation among them) are no messages.
+            const auto messages = [](QMap<QString, int> states) {
+                for (auto it = states.begin(); it != states.end();)
+                    it = it.key().startsWith(QLatin1String("group-")) ? states.erase(it) : it + 1;
+                return states;
+            };
+            const QMap<QString, int> pulled = messages(listedStates(client, session, "g", true));
+            const QMap<QString, int> queried = messages(listedStates(client, session, "g", false));
             return pulled == queried ? pulled : QMap<QString, int>{{"differ", 0}};
         };
         using States = QMap<QString, int>;

@@ -331,10 +331,11 @@ private slots:
         QTest::addColumn<bool>("held");
         QTest::addColumn<QStringList>("fetches");
         QTest::addColumn<QStringList>("bar");
-        QTest::newRow("unseen, received")
-            << "u1_1@conference.im.test/u2" << false << QStringList{"u1_1:88:4"} << QStringList{"top1"};
+        QTest::newRow("unseen, received") << "u1_1@conference.im.test/u2" << false
+                                          << QStringList{"u1_1:88:4"} << QStringList{"top1"};
         QTest::newRow("unseen, received, held already")
-            << "u1_1@conference.im.test/u2" << true << QStringList{"u1_1:88:4"} << QStringList{"top1"};
+            << "u1_1@conference.im.test/u2" << true << QStringList{"u1_1:88:4"}
+            << QStringList{"top1"};
         QTest::newRow("seen: the own message")
             << "u1_1@conference.im.test/u1" << false << QStringList() << QStringList();
     }
