@@ -649,7 +649,7 @@ private slots:
                 owner == &alice ? QStringLiteral("u1001_u1002") : QStringLiteral("u1002_u1001");
             for (bool pull : {true, false}) {
                 QMap<QString, int> listed = listedStates(*owner, session, "ash-", pull);
-                for (const QString &kept : {"ash-before", "ash-mid", "ash-last"}) {
+                for (const char *kept : {"ash-before", "ash-mid", "ash-last"}) {
                     QVERIFY2(listed.contains(kept) && !listedAsGone(listed.value(kept)),
                              qPrintable(session + ' ' + kept));
                     listed.remove(kept);
@@ -2564,8 +2564,11 @@ private slots:
         QCOMPARE(afresh.askUntil("pinned " + group, "pinned " + group,
                                  [&](const QString &l) { return l == pinned; }),
                  pinned);
-        afresh.say(QStringLiteral("older %1 30").arg(group));
-        QCOMPARE(afresh.waitFor("older-sent"), QStringLiteral("older-sent 1"));
+        // Asked again while the pull of the newest entry still runs or has stored nothing
+        // numbered yet, as a person scrolls up again.
+        QCOMPARE(afresh.askUntil(QStringLiteral("older %1 30").arg(group), "older-sent",
+                                 [](const QString &l) { return l == "older-sent 1"; }),
+                 QStringLiteral("older-sent 1"));
         QCOMPARE(afresh.waitFor("history-pulled " + group),
                  QStringLiteral("history-pulled ") + group);
         QCOMPARE(afresh.askUntil("history " + group, "history " + group,
