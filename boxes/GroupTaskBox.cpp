@@ -141,7 +141,8 @@ GroupTaskBox::~GroupTaskBox() {
         _records.clear();
         _order.clear();
     }
-    updatePosition();
+    // A window closed kept its placement as it went, while it was still on the screen.
+    if (!_placed || isVisible()) keepPlacementIfMoved();
     savePosition();
     LOG_I(QLatin1String(_kind.goneLine));
 }
@@ -545,6 +546,7 @@ void GroupTaskBox::keyPressEvent(QKeyEvent *e) {
 }
 
 void GroupTaskBox::closeEvent(QCloseEvent *e) {
+    keepPlacementIfMoved();
     QWidget::closeEvent(e);
     e->accept();
     onClosed();
@@ -559,8 +561,14 @@ void GroupTaskBox::onClosed() {
     deleteLater();
 }
 
+void GroupTaskBox::keepPlacementIfMoved() {
+    if (FlexWindowPlacement::movedSincePlaced(this)) updatePosition();
+}
+
 void GroupTaskBox::updatePosition() {
-    const QPoint at = frameGeometry().topLeft();
+    // The frame as the window system has it: the widget's copy of its margins is whatever it
+    // was when the window last moved or changed size.
+    const QPoint at = FlexWindowPlacement::frameRect(this).topLeft();
     TVoteWindowPos placed = _kind.placement();
     if (placed.x != at.x() || placed.y != at.y()) {
         placed.x = at.x();
