@@ -135,6 +135,9 @@ GroupTaskBox::GroupTaskBox(Kind kind, const QString &group, unsigned long long i
 }
 
 GroupTaskBox::~GroupTaskBox() {
+    // The scroll area lets go of what it shows when it goes; the pane is the window's.
+    delete _detail;
+    _detail = nullptr;
     {
         QMutexLocker lock(&_mutex);
         for (GroupTaskInfo *record : std::as_const(_records)) record->deleteLater();

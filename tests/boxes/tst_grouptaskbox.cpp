@@ -466,11 +466,14 @@ private slots:
 
         QPointer<GroupTaskBox> vote = new GroupVoteBox(kGroupName, GroupTaskBox::kNoRecord);
         QPointer<GroupTaskBox> reviewBox = new GroupReviewBox(kGroupName, GroupTaskBox::kNoRecord);
+        const QPointer<GroupTaskDetail> panes[] = {vote->detail(), reviewBox->detail()};
         QCOMPARE(vote->groupName(), QString(kGroupName));
         emit manager()->logoutSucceed();
         QCOMPARE(vote->groupName(), QString()); // never reused while closing
         flushDeletes();
         QVERIFY(!vote && !reviewBox);
+        // The panes go with their windows (the scroll area showing them lets them go).
+        QVERIFY(!panes[0] && !panes[1]);
         QVERIFY(log.text().contains("GroupReviewBox::~GroupReviewBox"));
     }
 
