@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolTip>
@@ -57,6 +58,22 @@ protected:
 
 private:
     double _iconX;
+};
+
+// A pane shown anew takes the keyboard. While the dim layer shows, a box or the create form
+// floats over the pane and keeps it (the submit's answer refreshes the pane under its
+// "Submit success" box, and Enter or Escape would no longer answer the box).
+class KeyboardStaysOver {
+public:
+    KeyboardStaysOver(const QWidget *window, const QWidget *dimLayer)
+        : _held(dimLayer->isHidden() ? nullptr : window->focusWidget()) {}
+    ~KeyboardStaysOver() {
+        if (_held && _held->isVisible() && _held->window()->focusWidget() != _held)
+            _held->setFocus();
+    }
+
+private:
+    QPointer<QWidget> _held;
 };
 
 Xmpp::Group *registryGroup(const QString &name) {
@@ -269,6 +286,7 @@ void GroupTaskBox::mouseEventItemIndex(ListView *list, int index, MouseEventType
     GroupTaskInfo *record = _records.value(_order.at(index));
     if (!record) return;
     if (_detail) {
+        const KeyboardStaysOver keyboard(this, _bg);
         _detail->reset(record);
         if (_detailArea->isHidden()) _detailArea->show();
     }
@@ -420,6 +438,7 @@ void GroupTaskBox::takeSingle(bool ok, const QString &group, GroupTaskInfo *reco
         _list->updateAt(row);
     }
     if (previous) {
+        const KeyboardStaysOver keyboard(this, _bg);
         if (_detail && _detail->shownTask() == previous) {
             _detail->reset(record);
             // A pane that refused the fresh copy (its originator is not a known user now)
@@ -469,6 +488,7 @@ void GroupTaskBox::takeDelete(bool ok, const QString &group, unsigned long long 
     const int index = _order.indexOf(quint32(id));
     if (index >= 0) _list->removeAt(index);
     GroupTaskInfo *record = removeTask(id);
+    const KeyboardStaysOver keyboard(this, _bg);
     if (_detail && _detail->currentTaskID() == qint64(quint32(id))) _detail->clear();
     if (record) record->deleteLater();
     if (!_order.isEmpty()) {
