@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -108,32 +109,59 @@ QRect fitWindow(QSize size, const QMargins &frame, const QRect &owner, std::opti
 
 namespace {
 
-// Fits a window once more when its frame first shows: whether the window manager took the
-// position given before it framed the window as the window's own or as its frame's depends on
-// the toolkit's guess, and a frame of other margins than the owner's needs other room.
+// Where place() put a window's frame, kept on the window itself.
+constexpr const char *kPlacedAt = "flexWindowPlacedAt";
+
+void notePlaced(QWidget *window, QPoint frameTopLeft) {
+    window->setProperty(kPlacedAt, frameTopLeft);
+}
+
+// Gives a window the rectangle `frame` (its frame's, as fitWindow returns it: top-left of
+// the frame, the window's own size) through its own rectangle inside `margins`. Framed, a
+// move() would take the position as the frame's, worked out with the widget's copy of the
+// margins, which the toolkit updates only when the window moves or changes size: a manager
+// that frames a window where it stands leaves that copy empty, and one read while the
+// manager reparents the window keeps what it read then.
+void setFrame(QWidget *window, const QRect &frame, const QMargins &margins) {
+    window->setGeometry(
+        QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), frame.size()));
+}
+
+// Fits a window once more when the window manager shows it framed. Until the manager maps the
+// window, what the window system says of it is the manager's work in progress: while it
+// reparents the window into its frame the window stands at the frame's origin for a moment
+// and its margins read as the distance to wherever the frame is then (a fit taken from such a
+// reading put the title bar above the screen's top, several opens in thirty). Once the
+// window is exposed, the manager has framed and placed it; whether it took the position given
+// before as the window's own or as its frame's, and whether its frame has the owner's
+// margins, the frame it drew decides, once. It never moves the window again: the next move
+// may be the person's.
 class FitWhenFramed : public QObject {
 public:
     FitWhenFramed(QWidget *window, const QRect &owner, std::optional<QPoint> at)
         : QObject(window), _window(window), _owner(owner), _at(at) {
         window->installEventFilter(this);
+        if (QWindow *handle = window->windowHandle()) handle->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched != _window) return false;
+        if (_done) return false;
         const QEvent::Type type = event->type();
-        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show &&
-            type != QEvent::Expose) {
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Expose) return false;
+        QWindow *handle = _window->windowHandle();
+        if (!handle || (watched != _window && watched != handle) || !handle->isExposed())
             return false;
-        }
         const QMargins frame = frameMargins(_window);
         if (frame.isNull()) return false;
+        _done = true;
         _window->removeEventFilter(this);
+        handle->removeEventFilter(this);
         deleteLater();
         const QRect rect = fitWindow(_window->size(), frame, _owner, _at, screenAreas());
-        if (rect.size() != _window->size()) _window->resize(rect.size());
-        // Framed, the window takes move() as its frame's position.
-        if (rect.topLeft() != frameRect(_window).topLeft()) _window->move(rect.topLeft());
+        notePlaced(_window, rect.topLeft());
+        if (rect.size() != _window->size() || rect.topLeft() != frameRect(_window).topLeft())
+            setFrame(_window, rect, frame);
         return false;
     }
 
@@ -141,6 +169,7 @@ private:
     QWidget *_window;
     QRect _owner;
     std::optional<QPoint> _at;
+    bool _done = false;
 };
 
 } // namespace
@@ -152,17 +181,27 @@ void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at) {
     const bool framed = !frame.isNull();
     if (!framed) frame = frameMargins(owner);
     const QRect rect = fitWindow(window->size(), frame, ownerRect, at, screenAreas());
+    notePlaced(window, rect.topLeft());
     if (window->testAttribute(Qt::WA_WState_Created)) {
         // A window the system has made already takes a move() as its own position, not its
         // frame's, while the manager has not framed it: its title bar then lay above the
         // screen's top. Its own rectangle inside the fitted frame is what it is given, and
         // once framed it is fitted again with the frame it got.
-        window->setGeometry(QRect(rect.topLeft() + QPoint(frame.left(), frame.top()), rect.size()));
+        setFrame(window, rect, frame);
         if (!framed) new FitWhenFramed(window, ownerRect, at);
     } else {
         window->resize(rect.size());
         window->move(rect.topLeft());
     }
+}
+
+bool movedSincePlaced(const QWidget *window) {
+    const QVariant placed = window->property(kPlacedAt);
+    if (!placed.isValid()) return window->testAttribute(Qt::WA_Moved);
+    // Not framed (not shown yet, or gone from the screen): where it stands says nothing.
+    if (frameMargins(window).isNull() && window->windowHandle() && window->windowHandle()->handle())
+        return false;
+    return frameRect(window).topLeft() != placed.toPoint();
 }
 
 QRect placedRect(const QWidget *window) {

@@ -59,8 +59,15 @@ QRect fitWindow(QSize size, const QMargins &frame, const QRect &owner, std::opti
 // frame `owner` has (the same window manager draws both); without an owner, centred in
 // psDesktopRect(). A window the system has made already (as in its showEvent) gets its own
 // rectangle inside that frame, so the frame lands where it was fitted also before the
-// manager has drawn it.
+// manager has drawn it, and is fitted once more to the frame it got when the manager shows
+// it.
 void place(QWidget *window, const QWidget *owner, std::optional<QPoint> at);
+
+// Whether the window's frame stands elsewhere than place() put it: the person moved it, by
+// its own surface or by the manager's title bar. A window that is not framed now (shown not
+// yet, or no more) tells nothing and counts as not moved; one never placed counts as moved
+// once it was moved at all.
+bool movedSincePlaced(const QWidget *window);
 
 // The rectangle a placement keeps of a window: its frame's position (where the system puts
 // a window that is moved there) and its own size (what a resize sets), so that a window put

@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolTip>
@@ -57,6 +58,22 @@ protected:
 
 private:
     double _iconX;
+};
+
+// A pane shown anew takes the keyboard. While the dim layer shows, a box or the create form
+// floats over the pane and keeps it (the submit's answer refreshes the pane under its
+// "Submit success" box, and Enter or Escape would no longer answer the box).
+class KeyboardStaysOver {
+public:
+    KeyboardStaysOver(const QWidget *window, const QWidget *dimLayer)
+        : _held(dimLayer->isHidden() ? nullptr : window->focusWidget()) {}
+    ~KeyboardStaysOver() {
+        if (_held && _held->isVisible() && _held->window()->focusWidget() != _held)
+            _held->setFocus();
+    }
+
+private:
+    QPointer<QWidget> _held;
 };
 
 Xmpp::Group *registryGroup(const QString &name) {
@@ -135,13 +152,17 @@ GroupTaskBox::GroupTaskBox(Kind kind, const QString &group, unsigned long long i
 }
 
 GroupTaskBox::~GroupTaskBox() {
+    // The scroll area lets go of what it shows when it goes; the pane is the window's.
+    delete _detail;
+    _detail = nullptr;
     {
         QMutexLocker lock(&_mutex);
         for (GroupTaskInfo *record : std::as_const(_records)) record->deleteLater();
         _records.clear();
         _order.clear();
     }
-    updatePosition();
+    // A window closed kept its placement as it went, while it was still on the screen.
+    if (!_placed || isVisible()) keepPlacementIfMoved();
     savePosition();
     LOG_I(QLatin1String(_kind.goneLine));
 }
@@ -265,6 +286,7 @@ void GroupTaskBox::mouseEventItemIndex(ListView *list, int index, MouseEventType
     GroupTaskInfo *record = _records.value(_order.at(index));
     if (!record) return;
     if (_detail) {
+        const KeyboardStaysOver keyboard(this, _bg);
         _detail->reset(record);
         if (_detailArea->isHidden()) _detailArea->show();
     }
@@ -416,6 +438,7 @@ void GroupTaskBox::takeSingle(bool ok, const QString &group, GroupTaskInfo *reco
         _list->updateAt(row);
     }
     if (previous) {
+        const KeyboardStaysOver keyboard(this, _bg);
         if (_detail && _detail->shownTask() == previous) {
             _detail->reset(record);
             // A pane that refused the fresh copy (its originator is not a known user now)
@@ -465,6 +488,7 @@ void GroupTaskBox::takeDelete(bool ok, const QString &group, unsigned long long 
     const int index = _order.indexOf(quint32(id));
     if (index >= 0) _list->removeAt(index);
     GroupTaskInfo *record = removeTask(id);
+    const KeyboardStaysOver keyboard(this, _bg);
     if (_detail && _detail->currentTaskID() == qint64(quint32(id))) _detail->clear();
     if (record) record->deleteLater();
     if (!_order.isEmpty()) {
@@ -545,6 +569,7 @@ void GroupTaskBox::keyPressEvent(QKeyEvent *e) {
 }
 
 void GroupTaskBox::closeEvent(QCloseEvent *e) {
+    keepPlacementIfMoved();
     QWidget::closeEvent(e);
     e->accept();
     onClosed();
@@ -559,8 +584,14 @@ void GroupTaskBox::onClosed() {
     deleteLater();
 }
 
+void GroupTaskBox::keepPlacementIfMoved() {
+    if (FlexWindowPlacement::movedSincePlaced(this)) updatePosition();
+}
+
 void GroupTaskBox::updatePosition() {
-    const QPoint at = frameGeometry().topLeft();
+    // The frame as the window system has it: the widget's copy of its margins is whatever it
+    // was when the window last moved or changed size.
+    const QPoint at = FlexWindowPlacement::frameRect(this).topLeft();
     TVoteWindowPos placed = _kind.placement();
     if (placed.x != at.x() || placed.y != at.y()) {
         placed.x = at.x();

@@ -13,8 +13,8 @@
 // the session manager count for the window's group only; a failed submit, close or delete is
 // shown only when its id is the detail's. A list result adds no id twice. The window asks for
 // the group's list 1 ms after it is built (the timer holds only the group's name), and keeps
-// its position across runs (its own settings block per kind). Logging out closes it; closing
-// deletes it.
+// across runs the position the person moved it to (its own settings block per kind). Logging
+// out closes it; closing deletes it.
 //
 // User-interface thread only; the mutex guards only the record store against itself.
 
@@ -173,6 +173,9 @@ private:
     void layout();
     void updatePosition();
     void savePosition();
+    // Only a window the person moved keeps where it stood: one left where it opened opens
+    // over the main window again, wherever that is by then.
+    void keepPlacementIfMoved();
     int rowHeight() const { return int(_kind.rowHeight); }
     // Asks the session manager for the record `id` of `group` again.
     void queryRecord(const QString &group, unsigned long long id);

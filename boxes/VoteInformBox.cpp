@@ -5,6 +5,7 @@
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
@@ -81,6 +82,15 @@ void VoteInformBox::onCancel() {
 void VoteInformBox::showEvent(QShowEvent *e) {
     TWidget::showEvent(e);
     setFocus();
+}
+
+void VoteInformBox::hideEvent(QHideEvent *e) {
+    TWidget::hideEvent(e);
+    // The keyboard goes back to the window, not on to the next field of the tab order: a text
+    // field there keeps Escape for itself, and the window would no longer close with it.
+    QWidget *top = window();
+    const QWidget *focused = top ? top->focusWidget() : nullptr;
+    if (top != this && (focused == this || isAncestorOf(focused))) top->setFocus();
 }
 
 void VoteInformBox::keyPressEvent(QKeyEvent *e) {

@@ -7,7 +7,7 @@
 // button. The size it is given is the least: it grows to show the whole text, which wraps only
 // where one line would be wider than the window under it. While it shows it has the keyboard:
 // Enter answers OK, Escape the cancel button (OK when there is none), and nothing typed reaches
-// the fields under the dim layer.
+// the fields under the dim layer. Hidden, it gives the keyboard back to its window.
 //
 // User-interface thread only.
 
@@ -46,6 +46,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:

@@ -40,8 +40,10 @@ Text senderName(const HistoryItem *item, int mediaWidth) {
         if (validString(nick)) {
             const QString prefix = static_cast<Xmpp::User *>(from)->organizationPrefix();
             if (validString(prefix)) {
+                // Measured in the font it is drawn in: the wider name font cut names that had
+                // room.
                 const int width = mediaWidth - st::mediaPadding.left() - st::mediaPadding.right();
-                nick = App::clipsStringToWidthWithEndIndex(nick, width, st::msgNameFont,
+                nick = App::clipsStringToWidthWithEndIndex(nick, width, st::profileListNameFont,
                                                            prefix.length() - 1);
             }
             name.setText(st::profileListNameFont, nick, mediaNameOptions());

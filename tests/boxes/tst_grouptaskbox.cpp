@@ -1,5 +1,6 @@
 // The group poll and review windows over the real session manager (its result signals as the
-// manager emits them), with recording doubles of the detail and the create form.
+// manager emits them), with recording doubles of the detail and the create form, and with the
+// real detail panes where the keyboard's way through them counts.
 
 #include "app/MediaRegistries.h"
 #include "app/PlatformWindow.h"
@@ -7,14 +8,17 @@
 #include "boxes/FlexWindowPlacement.h"
 #include "boxes/GroupRecordsFromWire.h"
 #include "boxes/GroupReviewBox.h"
+#include "boxes/GroupReviewInfoWidget.h"
 #include "boxes/GroupTaskPanes.h"
 #include "boxes/GroupVoteBox.h"
+#include "boxes/GroupVoteInfoWidget.h"
 #include "boxes/VoteInformBox.h"
 #include "core/settings.h"
 #include "core/types.h"
 #include "protocol/wire/pollReview.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Group.h"
+#include "session/peer/User.h"
 #include "session/registry/Peers.h"
 #include "storage/localstorage.h"
 #include "support/FileBytes.h"
@@ -22,6 +26,8 @@
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
+#include "ui/images/images.h"
+#include "ui/inputs/flattextarea.h"
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/scrollarea.h"
 
@@ -29,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -148,6 +155,11 @@ private slots:
         passed.setOwner("u101");
         _group = Xmpp::peerData()->addGroup(&passed, false);
         _group->setAutoSave(false);
+        // The records' originator: the real panes show only a record of a known user.
+        Xmpp::User originator("u100");
+        originator.setAutoSave(false);
+        originator.setNickname("Ada");
+        Xmpp::peerData()->addUser(&originator, false)->setAutoSave(false);
     }
     void init() {
         _log.clear();
@@ -157,6 +169,8 @@ private slots:
     }
     void cleanup() { flushDeletes(); }
     void cleanupTestCase() {
+        // The real panes drew the originator's default picture.
+        clearAllImages();
         setGroupTaskPanes(_before);
         _env.reset();
         _session.reset();
@@ -466,11 +480,14 @@ private slots:
 
         QPointer<GroupTaskBox> vote = new GroupVoteBox(kGroupName, GroupTaskBox::kNoRecord);
         QPointer<GroupTaskBox> reviewBox = new GroupReviewBox(kGroupName, GroupTaskBox::kNoRecord);
+        const QPointer<GroupTaskDetail> panes[] = {vote->detail(), reviewBox->detail()};
         QCOMPARE(vote->groupName(), QString(kGroupName));
         emit manager()->logoutSucceed();
         QCOMPARE(vote->groupName(), QString()); // never reused while closing
         flushDeletes();
         QVERIFY(!vote && !reviewBox);
+        // The panes go with their windows (the scroll area showing them lets them go).
+        QVERIFY(!panes[0] && !panes[1]);
         QVERIFY(log.text().contains("GroupReviewBox::~GroupReviewBox"));
     }
 
@@ -495,6 +512,63 @@ private slots:
             flushDeletes();
             QVERIFY(!box);
         }
+    }
+
+    // The "Submit success" box over the real pane, whose feedback field had the keyboard and
+    // which the submit's fresh record refreshes under the box: the box keeps the keyboard, and
+    // once it is dismissed, by its OK button or a key, Escape closes the window (the field,
+    // which keeps Escape for itself, does not get the keyboard back).
+    void escapeAfterTheSubmitBox_data() {
+        QTest::addColumn<bool>("review");
+        QTest::addColumn<int>("dismiss"); // the key, or 0: a click on OK
+        for (bool review : {false, true}) {
+            const char *kind = review ? "review" : "poll";
+            QTest::addRow("%s, OK clicked", kind) << review << 0;
+            QTest::addRow("%s, Enter", kind) << review << int(Qt::Key_Return);
+            QTest::addRow("%s, Escape", kind) << review << int(Qt::Key_Escape);
+        }
+    }
+    void escapeAfterTheSubmitBox() {
+        QFETCH(bool, review);
+        QFETCH(int, dismiss);
+        GroupTaskPanes real;
+        real.voteDetail = [](GroupTaskBox *w) { return new GroupVoteInfoWidget(w); };
+        real.reviewDetail = [](GroupTaskBox *w) { return new GroupReviewInfoWidget(w); };
+        const GroupTaskPanes recording = setGroupTaskPanes(real);
+        QPointer<GroupTaskBox> box;
+        if (review) box = new GroupReviewBox(kGroupName, GroupTaskBox::kNoRecord);
+        else box = new GroupVoteBox(kGroupName, GroupTaskBox::kNoRecord);
+        setGroupTaskPanes(recording);
+        const auto gone = qScopeGuard([&] { delete box.data(); });
+        box->show();
+        QApplication::setActiveWindow(box);
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        const auto fresh = [&] {
+            if (review) {
+                std::unique_ptr<wire::MucReviewInfo> record(::review(5, "r5"));
+                emit manager()->queryGroupReviewResult(true, kGroupName, record.get(), QString());
+            } else {
+                std::unique_ptr<wire::MucVoteInfo> record(poll(5, "p5"));
+                emit manager()->queryGroupVoteResult(true, kGroupName, record.get(), QString());
+            }
+        };
+        fresh();
+        auto *pane = static_cast<GroupTaskInfoWidget *>(box->detail());
+        QCOMPARE(pane->currentTaskID(), 5);
+        pane->feedbackBox()->setFocus();
+        if (review) emit manager()->submitGroupReviewResult(true, kGroupName, 5, QString(), 0);
+        else emit manager()->submitGroupVoteResult(true, kGroupName, 5, QString(), 0);
+        fresh();
+        auto *shown = box->findChild<VoteInformBox *>();
+        QVERIFY(shown && shown->isVisible());
+        if (dismiss) QTest::keyClick(box->windowHandle(), Qt::Key(dismiss));
+        else QTest::mouseClick(shown->confirmButton(), Qt::LeftButton);
+        QVERIFY(box->dimLayer()->isHidden());
+        flushDeletes();
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!box || box->groupName().isEmpty()); // gone or going
+        flushDeletes();
+        QVERIFY(!box);
     }
 
     // Shown, the window lies on the screen: centred over the main window when it was never

@@ -10,6 +10,7 @@
 #include "app/AppResources.h"
 #include "app/structs.h"
 #include "core/textcommands.h"
+#include "history/HistoryContactMedia.h"
 #include "history/HistoryListHost.h"
 #include "history/HistoryTexts.h"
 #include "history/historyUI/HistoryItemAdapter.h"
@@ -348,13 +349,40 @@ private slots:
             std::unique_ptr<HistoryItemBase> node(HistoryItemAdapter::messageToItem(m));
             auto *card = static_cast<HistoryItemCard *>(node.get());
             paint(card, 600);
-            const int room = card->bubbleRect().right() - card->activeRect().x() -
+            const QRect bubble = card->bubbleRect();
+            const int room = bubble.x() + bubble.width() - card->activeRect().x() -
                              int(st::mediaThumbSize) - 2 * st::mediaPadding.right();
             const bool fits = st::mediaFont->width(nick) <= room;
             QCOMPARE(card->nicknameShown() == nick, fits);
             QVERIFY(st::mediaFont->width(card->nicknameShown()) <= qMax(room, 0));
             QVERIFY(card->orvoIdRoom() < room);
         }
+    }
+
+    // The card widens for a nickname where its row has room (a 1278-pixel window), up to the
+    // widest message, and is cut only in a row without that room, never past the card.
+    void cardNicknameWhereRoom_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("a 1278-pixel window") << 928 << true;
+        QTest::newRow("a narrow row") << 300 << false;
+    }
+    void cardNicknameWhereRoom() {
+        QFETCH(int, row);
+        QFETCH(bool, whole);
+        const QString name = QStringLiteral("Engineering - Ada Lovelace");
+        Xmpp::Message *m = groupMessage(QStringLiteral("card"), Xmpp::Message::Card);
+        m->setContent(QStringLiteral(R"({"name":"u2","nickname":"%1","orvoid":"ada"})").arg(name));
+        std::unique_ptr<HistoryItemBase> node(HistoryItemAdapter::messageToItem(m));
+        auto *card = static_cast<HistoryItemCard *>(node.get());
+        paint(card, row);
+        QCOMPARE(card->nicknameShown() == name, whole);
+        const QRect bubble = card->bubbleRect();
+        QVERIFY(bubble.width() >= HistoryContact::kWidth);
+        QVERIFY(bubble.width() <= int(st::msgMaxWidth));
+        QVERIFY(card->activeRect().x() + int(st::mediaThumbSize) + st::mediaPadding.right() +
+                    st::mediaFont->width(card->nicknameShown()) <=
+                bubble.x() + bubble.width());
     }
 
     // The share reads trimmed strings; its pictures only from https addresses; title and

@@ -170,12 +170,15 @@ private slots:
         QVERIFY(photos.first() != userDefPhoto(0)->pixRounded(side, side).cacheKey());
     }
 
-    // Never wider than 240 pixels; long names and ids are elided inside.
+    // Never wider than the widest message; names and ids longer than that are elided inside.
     void width() {
         const QString json = card("u300", QString(80, 'N'), QString(80, 'i'));
         Hosted hosted(QStringLiteral("card"), false, std::make_unique<HistoryContact>(json), 600);
-        QCOMPARE(hosted.media()->maxWidth(), HistoryContact::kMaxWidth);
-        QCOMPARE(hosted.media()->W(), HistoryContact::kMaxWidth);
+        QCOMPARE(hosted.media()->maxWidth(), int(st::msgMaxWidth));
+        QCOMPARE(hosted.media()->W(), int(st::msgMaxWidth));
+        Hosted small(QStringLiteral("small"), false,
+                     std::make_unique<HistoryContact>(card("u301", "Ann", "ann")), 600);
+        QCOMPARE(small.media()->W(), HistoryContact::kWidth);
         RecordingPaintDevice device(QSize(800, 400));
         {
             Painter p(&device);
@@ -186,12 +189,57 @@ private slots:
             if (text.text.startsWith("NNN")) {
                 nickname = true;
                 QVERIFY(QFontMetrics(text.font).horizontalAdvance(text.text) <=
-                        HistoryContact::kMaxWidth);
+                        int(st::msgMaxWidth));
             }
         }
         QVERIFY(nickname);
         QCOMPARE(hosted.media()->inDialogsText("Ann", false, true),
                  QStringLiteral("Ann sent you a card"));
+    }
+
+    // A card in a group, sent by a member whose name carries her department: as wide as the
+    // sender's name and the nickname need where the column has room (a 1278-pixel window),
+    // and where it has not, each cut only when it does not fit in the font it is drawn in,
+    // nothing running past the card.
+    void namesCutOnlyWithoutRoom_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("senderWhole");
+        QTest::addColumn<bool>("nicknameWhole");
+        QTest::newRow("a 1278-pixel window") << 928 << true << true;
+        QTest::newRow("room for the sender's name only") << 190 << true << false;
+        QTest::newRow("a narrow column") << 150 << false << false;
+    }
+    void namesCutOnlyWithoutRoom() {
+        QFETCH(int, column);
+        QFETCH(bool, senderWhole);
+        QFETCH(bool, nicknameWhole);
+        GroupWithMember chats(QStringLiteral("Ada Lovelace"), QStringLiteral("Engineering"));
+        const QString name = QStringLiteral("Engineering - Ada Lovelace");
+        History *history = chats.world.histories->findOrInsert(QStringLiteral("u1_9"), 0);
+        Xmpp::Message *message = chats.world.message(QStringLiteral("c"), "u1_9", 1000);
+        message->setSrc(QStringLiteral("u7"));
+        MediaItem item(message, history);
+        QVERIFY(item.displayFromName());
+        item.media = std::make_unique<HistoryContact>(card("u8", name, QStringLiteral("ada")));
+        item.initDimensions();
+        item.resize(column);
+        RecordingPaintDevice device(QSize(1400, 400));
+        {
+            Painter p(&device);
+            item.media->draw(p, &item, false);
+        }
+        QStringList names;
+        for (const RecordedText &text : device.engine.texts) {
+            QVERIFY2(text.position.x() + QFontMetrics(text.font).horizontalAdvance(text.text) <=
+                         item.media->W(),
+                     qPrintable(text.text));
+            if (text.text.startsWith(QLatin1String("E"))) names << text.text;
+        }
+        // The sender's name first, then the nickname.
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.at(0) == name, senderWhole);
+        QCOMPARE(names.at(1) == name, nicknameWhole);
+        QVERIFY(names.at(0).endsWith(QLatin1String("Ada Lovelace")));
     }
 
     // In a group an incoming file and poll show the sender above their content; the header
@@ -589,9 +637,11 @@ private:
         HistoryWorld::World world;
         Xmpp::User member{QStringLiteral("u7")};
         Xmpp::Group group{QStringLiteral("u1_9")};
-        GroupWithMember() {
+        explicit GroupWithMember(const QString &nickname = QStringLiteral("Annie"),
+                                 const QString &departmentGroup = QString()) {
             member.setAutoSave(false);
-            member.setNickname(QStringLiteral("Annie"));
+            member.setNickname(nickname);
+            member.setDepartmentGroup(departmentGroup);
             Xmpp::peerData()->addUser(&member, false);
             group.setAutoSave(false);
             Xmpp::peerData()->addGroup(&group, false);

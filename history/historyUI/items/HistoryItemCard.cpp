@@ -20,7 +20,7 @@ namespace {
 // The card is as wide as the message list's card of the same peer: the style table's card
 // width leaves the nickname and the public id no room beside the photo.
 int cardContentWidth() {
-    return HistoryContact::kMaxWidth - st::msgPadding.left() - st::msgPadding.right();
+    return HistoryContact::kWidth - st::msgPadding.left() - st::msgPadding.right();
 }
 
 } // namespace
@@ -51,7 +51,14 @@ void HistoryItemCard::setContent(QString content) {
 }
 
 void HistoryItemCard::updateBubbleWidth() {
-    _bubbleSize.setWidth(st::msgPadding.left() + cardContentWidth() + st::msgPadding.right());
+    // Wider where the sender's name, the nickname or the id needs it, as far as the row has
+    // room; never narrower than the card.
+    int available = _width - st::msgMargin.left() - st::msgMargin.right();
+    if (needDisplayAvatar()) available -= st::msgPhotoSize + st::msgPhotoSkip;
+    const int needed =
+        HistoryContact::neededWidth(needDisplayName() ? nameMaxWidth() : 0, _nicknameWidth,
+                                    _orvoIdText.maxWidth(), skipBlockWidth());
+    _bubbleSize.setWidth(qMax(HistoryContact::kWidth, qMin(needed, available)));
 }
 
 void HistoryItemCard::updateBubbleHeight() {
@@ -91,8 +98,10 @@ void HistoryItemCard::paint(QPainter *painter, const PaintOption &option) {
     }
 
     const int left = left0 + side + st::mediaPadding.right();
-    const int nicknameRoom = r.right() - left - st::mediaPadding.right();
-    _orvoIdRoom = qMax(0, r.right() - left - st::msgPadding.right() - skipBlockWidth());
+    // Up to the bubble's edge itself (QRect::right() is the last pixel inside it).
+    const int edge = r.x() + r.width();
+    const int nicknameRoom = edge - left - st::mediaPadding.right();
+    _orvoIdRoom = qMax(0, edge - left - st::msgPadding.right() - skipBlockWidth());
     painter->setPen(st::black->pen);
     // Elided whenever the room is narrower than the nickname itself, so it never runs out of
     // the bubble.

@@ -205,9 +205,10 @@ void HistoryItemImage::paintImageHoverdName(QPainter *painter, QRect *rect) {
     } else {
         const QString prefix = user->organizationPrefix();
         if (validString(prefix)) {
+            // Measured in the font it is drawn in.
             name = App::clipsStringToWidthWithEndIndex(
                 name, rect->width() - st::mediaPadding.left() - st::mediaPadding.right(),
-                st::msgNameFont, prefix.length() - 1);
+                st::profileListNameFont, prefix.length() - 1);
         }
     }
     Text text(0x7fffff);

@@ -34,14 +34,15 @@ bool attentionShowsReceipts() {
 }
 
 // A group member's name as the bubble shows it: the group name, shortened before the
-// organisation prefix when there is one; the display name when the group gives none.
-QString attentionMemberName(const QString &group, Xmpp::User *user, int width) {
+// organisation prefix when there is one; the display name when the group gives none. It is
+// measured in the font it is drawn in: one wider cut names that had room.
+QString attentionMemberName(const QString &group, Xmpp::User *user, int width,
+                            const style::Font &font) {
     QString nick = Xmpp::peerData()->groupMemberNick(group, user->name());
     if (nick.isEmpty()) return user->displayName();
     const QString prefix = user->organizationPrefix();
     if (validString(prefix)) {
-        nick =
-            App::clipsStringToWidthWithEndIndex(nick, width, st::msgNameFont, prefix.length() - 1);
+        nick = App::clipsStringToWidthWithEndIndex(nick, width, font, prefix.length() - 1);
     }
     return nick;
 }
@@ -218,7 +219,8 @@ void HistoryItemMessageBase::paintName(QPainter *painter, QRect *rect) {
     if (nick.isEmpty()) {
         name.setText(st::msgNameFont, user->displayName(), _textNameOptions);
     } else {
-        name.setText(st::profileListNameFont, attentionMemberName(_with, user, width),
+        name.setText(st::profileListNameFont,
+                     attentionMemberName(_with, user, width, st::profileListNameFont),
                      _textNameOptions);
     }
     const int x = rect->left() + st::msgPadding.left();
@@ -245,8 +247,9 @@ void HistoryItemMessageBase::paintReply(QPainter *painter, QRect *rect) {
 
     QString name;
     if (Xmpp::User *user = Xmpp::peerData()->user(_replySender)) {
-        name = Xmpp::Peer::checkNameIsGroup(_with) ? attentionMemberName(_with, user, textWidth)
-                                                   : user->displayName();
+        name = Xmpp::Peer::checkNameIsGroup(_with)
+                   ? attentionMemberName(_with, user, textWidth, st::msgNameFont)
+                   : user->displayName();
     }
     if (name != _replyNameCache) {
         _replyNameCache = name;
