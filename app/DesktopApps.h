@@ -51,8 +51,13 @@ std::optional<DesktopApp> entryForId(const QString &id);
 QString mimeTypeOfFile(const QString &path);
 QStringList mimeTypesForFileName(const QString &path);
 
-// Whether the entry can open a file here: its program (and its TryExec) is installed and it
-// needs no terminal, which nothing here starts for it (a terminal program started without one
+// The terminal emulator that a program needing a terminal runs in, as the start of its
+// command line: Debian's x-terminal-emulator (the one the desktop chose), else xterm, each
+// with "-e", after which the program and its arguments follow. None when neither is installed.
+std::optional<QStringList> terminalCommand();
+
+// Whether the entry can open a file here: its program (and its TryExec) is installed and,
+// when it needs a terminal, a terminal emulator is (a terminal program started without one
 // opens nothing a person sees).
 bool canOpenFiles(const DesktopApp &app);
 
@@ -69,8 +74,8 @@ QVector<DesktopApp> applicationsForFile(const QString &path);
 // malformed. %f %F %u %U give the file's path as one argument (a line without any of them
 // gets it appended), %c the name, %k the entry's path, %i the icon, %% a percent sign.
 std::optional<QStringList> execArguments(const DesktopApp &app, const QString &file);
-// Starts `app` detached with the file; false when its Exec line is malformed or it could not
-// start.
+// Starts `app` detached with the file, in the terminal emulator when it needs a terminal;
+// false when its Exec line is malformed, a terminal it needs is missing or it could not start.
 bool launch(const DesktopApp &app, const QString &file);
 
 // The application's icon, or a null icon.

@@ -362,8 +362,16 @@ QString installedProgram(const QString &program) {
 
 } // namespace
 
+std::optional<QStringList> terminalCommand() {
+    for (const char *name : {"x-terminal-emulator", "xterm"}) {
+        const QString program = installedProgram(QString::fromLatin1(name));
+        if (!program.isEmpty()) return QStringList{program, QStringLiteral("-e")};
+    }
+    return std::nullopt;
+}
+
 bool canOpenFiles(const DesktopApp &app) {
-    if (app.terminal) return false;
+    if (app.terminal && !terminalCommand()) return false;
     if (!app.tryExec.isEmpty() && installedProgram(app.tryExec).isEmpty()) return false;
     const std::optional<QStringList> arguments = execArguments(app, QStringLiteral("/"));
     return arguments && !arguments->isEmpty() && !installedProgram(arguments->first()).isEmpty();
@@ -375,6 +383,14 @@ bool launch(const DesktopApp &app, const QString &file) {
     QString program = arguments->takeFirst();
     if (!QDir::isAbsolutePath(program)) program = QStandardPaths::findExecutable(program);
     if (program.isEmpty()) return false;
+    if (app.terminal) {
+        // The terminal runs the program with its arguments as given, never through a shell.
+        std::optional<QStringList> terminal = terminalCommand();
+        if (!terminal) return false;
+        arguments->prepend(program);
+        program = terminal->takeFirst();
+        *arguments = *terminal + *arguments;
+    }
     return psLaunchDetached(program, *arguments);
 }
 

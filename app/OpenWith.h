@@ -5,13 +5,17 @@
 // for the file's types), and revealing a file in the file manager. On this platform an
 // application is a desktop entry (app/DesktopApps.h); the panel is the toolkit's own file
 // dialog starting in the applications folder, with a proxy model that enables only what may be
-// chosen. A received file is never run: one that could run as a program is revealed in its
-// folder instead of being opened with its default handler.
+// chosen: under "All Applications" a program may also be chosen by its file, which then gets
+// the file as its one argument. When no application here can open the file the panel says
+// so and starts on "All Applications" in the folder of the programs. A received file is never
+// run: one that could run as a program is revealed in its folder instead of being opened with
+// its default handler.
 //
 // User-interface thread only. The menu is modal (the call returns after the chosen action
 // ran); the panel is not (its completion runs later, and it deletes itself then).
 
 #include <QFileDialog>
+#include <QHash>
 #include <QIcon>
 #include <QSortFilterProxyModel>
 #include <QString>
@@ -133,13 +137,15 @@ class ChooseApplicationDelegate : public QObject {
     Q_OBJECT
 
 public:
+    // With no application registered for the file, all are shown from the start.
     ChooseApplicationDelegate(const QVector<QUrl> &apps, QFileDialog *panel, QComboBox *selector,
                               QLabel *good, QLabel *bad, QLabel *icon, QWidget *accessory);
 
     // Whether the application at the URL is registered for the file.
     bool isRecommended(const QUrl &url) const;
-    // Folders stay enabled to browse; applications (desktop entries) are enabled when all are
-    // shown or when recommended; other files never.
+    // Folders stay enabled to browse; applications (desktop entries) are enabled when
+    // recommended, or when all are shown and they can start here; programs (files that may
+    // run, not desktop entries) when all are shown; other files never.
     bool shouldEnableURL(const QUrl &url) const;
     bool onlyRecommended() const { return _onlyRecommended; }
     QFileDialog *panel() const { return _panel; }
@@ -155,6 +161,8 @@ public slots:
 private:
     bool _onlyRecommended = true;
     QVector<QUrl> _apps;
+    // Whether each desktop entry asked about can start here: the panel asks at every repaint.
+    mutable QHash<QString, bool> _startable;
     QFileDialog *_panel;
     QComboBox *_selector;
     QLabel *_good, *_bad, *_icon;

@@ -39,8 +39,22 @@ constexpr int kAlwaysThisAppTop = 4;
 constexpr int kAppHintTop = 8;
 constexpr int kCautionIconSize = 16;
 
-// Opens the file with the application of the desktop entry at `entryPath`.
+bool isDesktopEntry(const QString &path) { return path.endsWith(QLatin1String(".desktop")); }
+
+// A program chosen by its file: a file that may run, which is not a desktop entry.
+bool isProgramFile(const QFileInfo &info) {
+    return info.isFile() && info.isExecutable() && !isDesktopEntry(info.fileName());
+}
+
+// Opens the file with the application of the desktop entry at `entryPath`, or with the
+// program at that path, which gets the file as its one argument.
 void openWithEntry(const QString &file, const QString &entryPath) {
+    if (!isDesktopEntry(entryPath)) {
+        if (!isProgramFile(QFileInfo(entryPath)) || !psLaunchDetached(entryPath, {file})) {
+            LOG_W(QStringLiteral("App Error: could not open a file with %1").arg(entryPath));
+        }
+        return;
+    }
     const std::optional<DesktopApps::DesktopApp> app = DesktopApps::readEntry(entryPath);
     if (!app || !DesktopApps::launch(*app, file)) {
         LOG_W(QStringLiteral("App Error: could not open a file with %1").arg(entryPath));
@@ -63,6 +77,17 @@ QString panelStartFolder() {
         if (folder != user) return folder;
     }
     return folders.isEmpty() ? QString() : folders.first();
+}
+
+// The folder of the system's programs: the one most programs are installed in, else the
+// first folder of the program search path there is, else the applications folder.
+QString programFolder() {
+    const QString system = QStringLiteral("/usr/bin");
+    if (QFileInfo(system).isDir()) return system;
+    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'))) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    }
+    return panelStartFolder();
 }
 
 } // namespace
@@ -228,6 +253,11 @@ ChooseApplicationDelegate::ChooseApplicationDelegate(const QVector<QUrl> &apps, 
       _recom(lang(lng_mac_recommended_apps)),
       _accessory(accessory),
       _filter(new ChooseApplicationFilter(this, this)) {
+    if (_apps.isEmpty()) {
+        // Nothing registered can open the file: whatever can start is offered at once.
+        _onlyRecommended = false;
+        _selector->setCurrentIndex(1);
+    }
     _panel->setProxyModel(_filter);
     connect(_selector, QOverload<int>::of(&QComboBox::activated), this,
             &ChooseApplicationDelegate::menuDidClose);
@@ -243,8 +273,15 @@ bool ChooseApplicationDelegate::isRecommended(const QUrl &url) const {
 bool ChooseApplicationDelegate::shouldEnableURL(const QUrl &url) const {
     const QFileInfo info(url.toLocalFile());
     if (info.isDir()) return true;
-    if (!info.fileName().endsWith(QLatin1String(".desktop"))) return false;
-    return !_onlyRecommended || isRecommended(url);
+    if (!isDesktopEntry(info.fileName())) return !_onlyRecommended && isProgramFile(info);
+    if (_onlyRecommended) return isRecommended(url);
+    const QString path = info.absoluteFilePath();
+    auto known = _startable.constFind(path);
+    if (known == _startable.constEnd()) {
+        const std::optional<DesktopApps::DesktopApp> app = DesktopApps::readEntry(path);
+        known = _startable.insert(path, app && DesktopApps::canOpenFiles(*app));
+    }
+    return known.value();
 }
 
 void ChooseApplicationDelegate::panelSelectionDidChange(const QString &path) {
@@ -273,13 +310,16 @@ QFileDialog *showChooseApplicationPanel(const QString &file) {
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setWindowTitle(lang(lng_mac_choose_app));
-    const QString start = panelStartFolder();
+    // With nothing here to open the file a program is chosen by its file, among the programs.
+    const QString start = apps.isEmpty() ? programFolder() : panelStartFolder();
     if (!start.isEmpty()) panel->setDirectory(start);
 
     auto *below = new QWidget(panel);
     auto *column = new QVBoxLayout(below);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *message = new QLabel(lng_mac_choose_text(lt_file, name), below);
+    auto *message = new QLabel(apps.isEmpty() ? lng_mac_no_app_can_open(lt_file, name)
+                                              : lng_mac_choose_text(lt_file, name),
+                               below);
     message->setObjectName(QStringLiteral("message"));
     column->addWidget(message, 0, Qt::AlignHCenter);
     auto *accessory = new QWidget(below);
@@ -342,7 +382,8 @@ QFileDialog *showChooseApplicationPanel(const QString &file) {
         if (result == QDialog::Accepted && !chosen.isEmpty() &&
             delegate->shouldEnableURL(QUrl::fromLocalFile(chosen.first()))) {
             const QString app = chosen.first();
-            if (always->isChecked()) {
+            // Only an application becomes a default: a program chosen by its file has no id.
+            if (always->isChecked() && isDesktopEntry(app)) {
                 const QByteArray id = DesktopApps::desktopId(app).toUtf8();
                 for (const QString &type : DesktopApps::mimeTypesForFileName(file)) {
                     const bool set = psSetDefaultApplication(type.toUtf8(), id);

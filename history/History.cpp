@@ -874,7 +874,9 @@ History *Histories::findOrInsert(const QString &peer, int unreadCount) {
     History *&history = _map[peer];
     if (!history) {
         history = new History(this, peer);
-        history->setUnreadCount(unreadCount, false);
+        // The window's counter was told the peer's stored count: it is told again when the
+        // caller's replaces it, else the title keeps a count no chat shows.
+        history->setUnreadCount(unreadCount, true);
     }
     return history;
 }

@@ -813,6 +813,10 @@ private:
     void openRequestedChat(const QString &name);
     // Repaints everything that shows the peer (top bar, chat screen, its row).
     void peerShownUpdated(Xmpp::Peer *peer);
+    // The open chat shows its senders as they are named and pictured now: the message items
+    // of `sender` (of every sender when null) measure their sender line again, laid out anew
+    // when one grew; with `drawOnly` they are only drawn again (a new photo).
+    void sendersShownUpdated(const Xmpp::Peer *sender, bool drawOnly);
     // A tip of a channel or bot subscribed from this client, announced as a new message.
     void announceSubscribedTip(const QString &name, Xmpp::Peer *peer, int tipType);
     // A friend or group request: a tray tip now and the reminder every minute.

@@ -144,6 +144,9 @@ void MainWidget::peerShownUpdated(Xmpp::Peer *peer) {
 void MainWidget::onGroupUpdated(Xmpp::Group *group) {
     if (!group) return;
     peerShownUpdated(group);
+    // The names its members show in it may have changed.
+    const Xmpp::Peer *open = _history->peer();
+    if (open && open->name() == group->name()) sendersShownUpdated(nullptr, false);
     const QString name = group->name();
     const QString requested = cToGroupName();
     if (given(requested)) {

@@ -75,12 +75,47 @@ void MainWidget::showPeerProfileSignal(const QString &peerName) {
     emit showPeerProfileRequested(peerName);
 }
 
+// A user's new name or photo: the chat list follows by these signals, the open chat here (its
+// items draw the sender as named and pictured when drawn, but only when they are drawn).
 void MainWidget::peerNameChanged(Xmpp::Peer *peer, const QString &oldName,
                                  const QString &oldChars) {
     emit peerNameChangedSignal(peer, oldName, oldChars);
+    if (peer && peer->isUser()) sendersShownUpdated(peer, false);
 }
 
-void MainWidget::peerPhotoChanged(Xmpp::Peer *peer) { emit peerPhotoChangedSignal(peer); }
+void MainWidget::peerPhotoChanged(Xmpp::Peer *peer) {
+    emit peerPhotoChangedSignal(peer);
+    if (peer && peer->isUser()) sendersShownUpdated(peer, true);
+}
+
+void MainWidget::sendersShownUpdated(const Xmpp::Peer *sender, bool drawOnly) {
+    const Xmpp::Peer *open = _history->peer();
+    History *history = open ? App::historyLoaded(open->name()) : nullptr;
+    if (!history) return;
+    QVector<HistoryItem *> shown;
+    bool grown = false;
+    for (HistoryBlock *block : history->blockss()) {
+        for (HistoryItem *item : qAsConst(block->items)) {
+            // Only a group's incoming items show their sender.
+            if (item->type() != HistoryItemMessage || !item->displayFromName()) continue;
+            if (!item->from() || (sender && item->from() != sender)) continue;
+            HistoryMessage *message = item->toHistoryMessage();
+            if (!message) continue;
+            if (!drawOnly) {
+                const int before = message->maxWidth();
+                message->fromNameUpdated();
+                grown = grown || message->maxWidth() != before;
+            }
+            shown << item;
+        }
+    }
+    if (grown) {
+        history->setWidth(0);
+        itemResized(nullptr, false);
+        return;
+    }
+    for (HistoryItem *item : qAsConst(shown)) msgUpdated(history->peerName(), item);
+}
 
 // What the history model tells the content. The chat list takes its rows; the chat screen's
 // unread handling and the overview's lists come with those pages.

@@ -1,10 +1,13 @@
 // Opening received files on desktop entries written by the test into temporary XDG folders,
 // with a recorder program as every application's Exec: the list of the "Open With" menu, a
-// choice by position, the chooser panel's filter, hints, cancel and "Always Open With" (read
-// back with gio and xdg-mime), the Exec rules with awkward file names, a received program that
-// is revealed (a file manager stand-in on the test's own session bus records ShowItems) and
-// never run, and the folder opened when there is no file manager. The same through the
-// document links, which open files with these.
+// choice by position, a terminal program run in the terminal emulator when one is installed,
+// the chooser panel's filter, hints, cancel and "Always Open With" (read back with gio and
+// xdg-mime), the panel for a file nothing opens, where a program is chosen by its file, the
+// Exec rules with awkward file names, a received program that is revealed (a file manager
+// stand-in on the test's own session bus records ShowItems) and never run, and the folder
+// opened when there is no file manager. The same through the document links, which open files
+// with these. The programs the code looks up by name are looked up in a folder of the test's
+// own (PATH), where a test puts the terminal emulator when it wants one.
 
 #include "app/DesktopApps.h"
 #include "app/MediaLinks.h"
@@ -48,6 +51,9 @@ QString userApps() { return root() + QStringLiteral("/data-home/applications"); 
 QString systemApps() { return root() + QStringLiteral("/data-sys/applications"); }
 QString userConfig() { return root() + QStringLiteral("/config"); }
 QString recordPath() { return root() + QStringLiteral("/launched.jsonl"); }
+// The only folder of the test's PATH; the PATH it was started with, for the tools it runs.
+QString pathFolder() { return root() + QStringLiteral("/path"); }
+QByteArray startPath;
 // The recorder, also in a folder whose name has a space (xdg-mime cannot read a quoted program
 // in an Exec line, so the entry that becomes a default names the other unquoted).
 QString recorderPath(bool spaced = true) {
@@ -101,10 +107,32 @@ QList<QPair<QString, QStringList>> launches() {
 QString run(const QString &program, const QStringList &args) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, args);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(startPath));
+    process.setProcessEnvironment(environment);
+    const QStringList folders = QString::fromLocal8Bit(startPath).split(QLatin1Char(':'));
+    process.start(QStandardPaths::findExecutable(program, folders), args);
     if (!process.waitForFinished(30000)) return QString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
+
+// A terminal emulator installed for one test: Debian's name for the desktop's terminal, a
+// recorder of the command line it was given ("terminal" and the arguments).
+class InstalledTerminal {
+public:
+    InstalledTerminal() {
+        writeFile(path(),
+                  "#!/usr/bin/python3\nimport json, sys\n"
+                  "with open(" +
+                      QJsonDocument(QJsonArray{recordPath()}).toJson(QJsonDocument::Compact) +
+                      "[0], 'a') as out:\n"
+                      "    out.write(json.dumps({'app': 'terminal', 'args': sys.argv[1:]}) + "
+                      "'\\n')\n",
+                  true);
+    }
+    ~InstalledTerminal() { QFile::remove(path()); }
+    static QString path() { return pathFolder() + QStringLiteral("/x-terminal-emulator"); }
+};
 
 // The file manager stand-in on the test's bus.
 class FileManagerService {
@@ -202,6 +230,7 @@ private slots:
                   "[Desktop Entry]\nType=Application\nName=Missing\n"
                   "Exec=/nonexistent/tessaly-editor %f\nMimeType=text/plain;\n");
         writeFile(systemApps() + QStringLiteral("/README"), "not an application\n");
+        writeFile(systemApps() + QStringLiteral("/tool"), "#!/bin/sh\n", true);
         QDir().mkpath(systemApps() + QStringLiteral("/sub folder"));
     }
     void init() {
@@ -305,6 +334,35 @@ private slots:
         QStringList names;
         for (const OpenWithApp &app : open.apps()) names << app.fullname();
         QCOMPARE(names, (QStringList{"Many", "Opener", "Text Editor", "Viewer"}));
+    }
+
+    // A program that needs a terminal opens the file in the terminal emulator when one is
+    // installed, listed like the others and as the default; without one it is left out.
+    void terminalPrograms_data() {
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("no terminal") << false;
+        QTest::newRow("a terminal installed") << true;
+    }
+    void terminalPrograms() {
+        QFETCH(bool, terminal);
+        std::unique_ptr<InstalledTerminal> installed;
+        if (terminal) installed = std::make_unique<InstalledTerminal>();
+        writeDefaults("text/plain=org.test.Terminal.desktop\n");
+        const QString file = _files + QStringLiteral("/vim notes.txt");
+        writeFile(file, "hello\n");
+        OpenFileWithInterface open(file);
+        QCOMPARE(open.defName(), terminal ? QStringLiteral("Terminal Editor") : QString());
+        writeDefaults("");
+        OpenFileWithInterface listed(file);
+        QStringList names;
+        for (const OpenWithApp &app : listed.apps()) names << app.fullname();
+        QCOMPARE(names.contains(QStringLiteral("Terminal Editor")), terminal);
+        if (!terminal) return;
+        listed.itemChosen(names.indexOf(QStringLiteral("Terminal Editor")));
+        QTRY_COMPARE(launches().size(), 1);
+        QCOMPARE(launches().first(),
+                 qMakePair(QStringLiteral("terminal"),
+                           QStringList{"-e", recorderPath(), "org.test.Terminal.desktop", file}));
     }
 
     // A file no application takes: no menu.
@@ -600,7 +658,8 @@ private slots:
     }
 
     // The panel's filter: recommended entries enabled, others greyed, folders enabled, plain
-    // files greyed; "All Applications" enables every entry; the two hints.
+    // files greyed; "All Applications" enables every entry that can start here and every
+    // program file; the two hints.
     void panelFilterAndHints() {
         const QString file = _files + QStringLiteral("/panel.txt");
         writeFile(file, "x\n");
@@ -620,8 +679,12 @@ private slots:
         const QString editor = systemApps() + "/org.test.Editor.desktop",
                       hidden = systemApps() + "/org.test.Viewer.desktop",
                       image = systemApps() + "/org.test.Image.desktop",
-                      folder = systemApps() + "/sub folder", readme = systemApps() + "/README";
-        for (const QString &path : {editor, hidden, image, folder, readme})
+                      folder = systemApps() + "/sub folder", readme = systemApps() + "/README",
+                      terminal = systemApps() + "/org.test.Terminal.desktop",
+                      missing = systemApps() + "/org.test.Missing.desktop",
+                      program = systemApps() + "/tool";
+        for (const QString &path :
+             {editor, hidden, image, folder, readme, terminal, missing, program})
             QTRY_VERIFY(filter->mapFromSource(files->index(path)).isValid());
         QVERIFY(delegate->onlyRecommended());
         QVERIFY(enabled(editor));
@@ -630,15 +693,20 @@ private slots:
         QVERIFY(enabled(folder));
         QVERIFY(!enabled(readme));
 
+        QVERIFY(!enabled(program));
+
         auto *selector = panel->findChild<QComboBox *>(QStringLiteral("selector"));
         selector->setCurrentIndex(1);
         emit selector->activated(1);
         QVERIFY(!delegate->onlyRecommended());
         QVERIFY(enabled(image) && enabled(editor) && enabled(hidden) && enabled(folder));
         QVERIFY(!enabled(readme));
+        // What cannot start here is never offered; a program by its file is.
+        QVERIFY(!enabled(terminal) && !enabled(missing));
+        QVERIFY(enabled(program));
         selector->setCurrentIndex(0);
         emit selector->activated(0);
-        QVERIFY(!enabled(image));
+        QVERIFY(!enabled(image) && !enabled(program));
 
         auto *good = panel->findChild<QLabel *>(QStringLiteral("good"));
         auto *bad = panel->findChild<QLabel *>(QStringLiteral("bad"));
@@ -680,6 +748,33 @@ private slots:
         QVERIFY(launches().isEmpty());
         QVERIFY(in.open(QIODevice::ReadOnly));
         QCOMPARE(in.readAll(), listBefore);
+    }
+
+    // A file nothing here opens: the panel says so, starts among the programs and offers
+    // every application that can start and every program, chosen by its file, which then
+    // gets the file as its one argument; a file that is no program stays greyed.
+    void panelWhenNothingOpensTheFile() {
+        const QString file = _files + QStringLiteral("/nothing opens.unknownext");
+        writeFile(file, QByteArray("\x01\x02\x03\x04", 4));
+        QPointer<QFileDialog> panel = showChooseApplicationPanel(file);
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("message"))->text(),
+                 QStringLiteral("No application can open \"nothing opens.unknownext\". Choose a "
+                                "program to open it with."));
+        auto *delegate = panel->findChild<ChooseApplicationDelegate *>();
+        QVERIFY(!delegate->onlyRecommended());
+        QCOMPARE(panel->findChild<QComboBox *>(QStringLiteral("selector"))->currentIndex(), 1);
+        QCOMPARE(panel->directory().absolutePath(), QStringLiteral("/usr/bin"));
+        QVERIFY(delegate->shouldEnableURL(QUrl::fromLocalFile(recorderPath())));
+        QVERIFY(!delegate->shouldEnableURL(QUrl::fromLocalFile(file)));
+        QVERIFY(delegate->shouldEnableURL(
+            QUrl::fromLocalFile(systemApps() + "/org.test.Editor.desktop")));
+        panel->setDirectory(QFileInfo(recorderPath()).absolutePath());
+        panel->selectFile(recorderPath());
+        QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
+        flushDeletions();
+        QVERIFY(!panel);
+        QTRY_COMPARE(launches().size(), 1);
+        QCOMPARE(launches().first(), qMakePair(file, QStringList{}));
     }
 
     // "Always Open With": the choice becomes the default of every type of the file's name,
@@ -769,6 +864,11 @@ int main(int argc, char **argv) {
     qputenv("XDG_CURRENT_DESKTOP", "");
     // The file manager stand-in and the panel's reveal use a bus of the test's own.
     SessionBus bus;
+    // Then no terminal emulator unless a test installs one; the tools the test runs itself get the
+    // PATH it was started with.
+    startPath = qgetenv("PATH");
+    QDir().mkpath(base + QStringLiteral("/path"));
+    qputenv("PATH", QFile::encodeName(base + QStringLiteral("/path")));
     QApplication app(argc, argv);
     OpenWithTest test;
     return QTest::qExec(&test, argc, argv);

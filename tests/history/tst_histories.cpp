@@ -18,7 +18,18 @@ using namespace HistoryWorld;
 
 namespace {
 DialogRow *const kRow = reinterpret_cast<DialogRow *>(quintptr(0x10));
-}
+
+// The totals the window's counter would read each time it is told.
+class CounterHost : public RecordingHost {
+public:
+    CounterHost() : RecordingHost(&_log) {}
+    void updateCounter() override { told << App::historyRegistry()->unreadFull(); }
+    QList<int> told;
+
+private:
+    TestSupport::CallLog _log;
+};
+} // namespace
 
 class HistoriesTest : public QObject {
     Q_OBJECT
@@ -120,6 +131,30 @@ private slots:
         History *none = world.histories->findOrInsert("u99", 5);
         QCOMPARE(none->getPeer(), nullptr);
         QCOMPARE(none->getUnreadCount(), 0);
+    }
+
+    // The window's counter reads the totals when it is told, so it is told once the count a
+    // new history starts with is the caller's: a history asked for again for a group
+    // disbanded with an unread message started from the group's stored count and dropped it
+    // unannounced, leaving "Tessaly (1)" in the title with no unread row.
+    void counterToldTheSettledCount_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("given");
+        QTest::newRow("stored count dropped") << 1 << 0;
+        QTest::newRow("stored count replaced") << 3 << 5;
+        QTest::newRow("stored count kept") << 2 << 2;
+        QTest::newRow("nothing stored") << 0 << 4;
+    }
+    void counterToldTheSettledCount() {
+        QFETCH(int, stored);
+        QFETCH(int, given);
+        World world;
+        world.addUser("u1", stored, true);
+        CounterHost counter;
+        ScopedHost useCounter(&counter);
+        world.histories->findOrInsert("u1", given);
+        QCOMPARE(world.histories->unreadTotal, given);
+        QCOMPARE(counter.told.isEmpty() ? 0 : counter.told.last(), given);
     }
 
     void positionAndLastMessage() {

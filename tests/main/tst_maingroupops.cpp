@@ -1,8 +1,9 @@
 // The main content's operations on whole conversations and group membership, on a main window
 // with recording pages and the session manager writing its requests into a list: what each
 // changes here at once (chat open, chat-list row, loaded history, stored messages) and which
-// request it sends; the deletion of messages with their sequence numbers; the size hook; the
-// mute-update timer on a clock the test moves; the top bar's actions on the page shown.
+// request it sends; the deletion of messages with their sequence numbers; the size hook; a
+// sender's new name and photo in the open chat; the mute-update timer on a clock the test
+// moves; the top bar's actions on the page shown.
 
 #include "history/HistoryWorld.h"
 #include "mainframeworld.h"
@@ -10,6 +11,8 @@
 #include "app/BackgroundWidget.h"
 #include "app/ItemRegistry.h"
 #include "history/History.h"
+#include "history/HistoryMessageFactory.h"
+#include "history/HistoryTexts.h"
 #include "lang/lang.h"
 #include "protocol/wire/messageSync.pb.h"
 #include "session/login/sessionstate.h"
@@ -47,8 +50,9 @@ struct Ops {
     MainWidget *main() { return frame.main(); }
     Xmpp::Peer *peer(const QString &name) { return Xmpp::peerData()->peer(name); }
     // A stored message of the chat numbered `seqNo` by the server (0: not yet), shown in its
-    // loaded history.
-    HistoryItem *message(const QString &chat, const QString &uid, int seqNo) {
+    // loaded history; from the chat itself, or from `from`.
+    HistoryItem *message(const QString &chat, const QString &uid, int seqNo,
+                         const QString &from = QString()) {
         auto *m = new Xmpp::Message(uid);
         m->setType(Xmpp::Message::Text);
         m->setWith(chat);
@@ -56,7 +60,7 @@ struct Ops {
                        : Xmpp::Peer::checkNameIsBot(chat)     ? Xmpp::Message::BotChat
                        : Xmpp::Peer::checkNameIsChannel(chat) ? Xmpp::Message::ChannelChat
                                                               : Xmpp::Message::SingleChat);
-        m->setSrc(chat);
+        m->setSrc(from.isEmpty() ? chat : from);
         m->setTimestamp(QString::number(HistoryWorld::dayMs(0) + ++seq));
         m->setDir(Xmpp::Message::Recv);
         m->setSeqNo(seqNo);
@@ -367,6 +371,57 @@ private slots:
         m->itemResized(nullptr, false);
         QCOMPARE(ops.frame.log.calls(),
                  (QStringList{"history.itemResized", "overview.itemResized"}));
+    }
+
+    // A member's new name and photo show in the open chat at once: her items measure their
+    // sender line again, the chat laid out anew when one grew, else drawn again; a group's
+    // changed member names the same for every sender. Another member's items, and a chat
+    // not open, are left alone.
+    void sendersShownAnew() {
+        Ops ops;
+        HistoryMessageFactory items;
+        HistoryWorld::ScopedFactory useItems(&items);
+        historyInit();
+        MainWidget *m = ops.main();
+        Xmpp::Group *group = Xmpp::peerData()->group("u1_7");
+        group->setMembers({kSelf, "u1", "u2"});
+        group->setMemberNicks({});
+        HistoryItem *hers = ops.message("u1_7", "h1", 1, "u1");
+        HistoryItem *his = ops.message("u1_7", "h2", 2, "u2");
+        ops.message("u5", "x1", 3);
+        m->showPeerHistory("u1_7", QString(), false);
+        QVERIFY(hers->displayFromName());
+        const int hisWidth = his->maxWidth();
+        Xmpp::User *u1 = Xmpp::peerData()->user("u1");
+        ops.clear();
+
+        u1->setNickname("Annabel Featherstonehaugh-Worthington");
+        m->peerNameChanged(u1, QString(), QString());
+        QCOMPARE(ops.calls("history."), QStringList{"history.itemResized"});
+        QVERIFY2(hers->maxWidth() > hisWidth + 100, qPrintable(QString::number(hers->maxWidth())));
+        QCOMPARE(his->maxWidth(), hisWidth);
+        ops.clear();
+        u1->setNickname("Ann");
+        m->peerNameChanged(u1, QString(), QString());
+        QCOMPARE(ops.calls("history."), QStringList{"history.msgUpdated u1_7 h1"});
+        ops.clear();
+        m->peerPhotoChanged(u1);
+        QCOMPARE(ops.calls("history."), QStringList{"history.msgUpdated u1_7 h1"});
+
+        // The group's nickname of the other member grows with the group's push.
+        ops.clear();
+        group->setMemberNicks({{"u2", QString("Bartholomew Okafor-Lindqvist the Third")}});
+        emit Xmpp::manager()->peersGroupUpdated(group);
+        QVERIFY(ops.calls("history.").contains("history.itemResized"));
+        QVERIFY(his->maxWidth() > hisWidth + 100);
+
+        // Not shown: nothing to do.
+        ops.clear();
+        m->showPeerHistory("u2", QString(), false);
+        ops.clear();
+        m->peerNameChanged(Xmpp::peerData()->user("u5"), QString(), QString());
+        m->peerPhotoChanged(u1);
+        QCOMPARE(ops.calls("history."), QStringList{});
     }
 
     // Seconds above a day count as a day; a running timer that ends sooner stays.

@@ -24,8 +24,10 @@
 //                                              it; a poll or review is announced as the
 //                                              server does: vote_id/review_id, subject,
 //                                              options)
-//   send-file <peer> <uid> <name>            sent <uid> <result> <seq> (a file message; the
-//                                              file itself is not uploaded)
+//   send-file <peer> <uid> <name> [<bytes>]  sent <uid> <result> <seq> (a file message; the
+//                                              file itself is not uploaded; with bytes, the
+//                                              message describes it as stored in the cloud
+//                                              with that size, as a finished upload does)
 //   contacts                                 contacts <name,...>
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
@@ -146,6 +148,7 @@
 #include "protocol/payloadBotChannel.h"
 #include "protocol/payloadPollReview.h"
 #include "protocol/tessaly.pb.h"
+#include "protocol/xmppHeader.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
@@ -539,8 +542,8 @@ public:
             sendContent(w[1], w[2], w[3], line.section(QLatin1Char(' '), 4));
         } else if (verb == "send-attention" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3), true);
-        } else if (verb == "send-file" && w.size() == 4) {
-            sendFile(w[1], w[2], w[3]);
+        } else if (verb == "send-file" && (w.size() == 4 || w.size() == 5)) {
+            sendFile(w[1], w[2], w[3], w.size() == 5 ? w[4].toULongLong() : 0);
         } else if (verb == "contacts") {
             QStringList names = peerData()->contacts();
             names.sort();
@@ -1099,7 +1102,7 @@ public:
 
     // A file message as the chat screen sends one once its upload is done: the cloud key and
     // the file's name in its attachment.
-    void sendFile(const QString &peer, const QString &uid, const QString &name) {
+    void sendFile(const QString &peer, const QString &uid, const QString &name, quint64 bytes) {
         std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(Message::File));
         Attachment file;
         file.setSourceUrl(QStringLiteral("/tmp/") + name);
@@ -1121,6 +1124,14 @@ public:
         factory->setAttachment(file);
         factory->setWith(peer);
         Message *message = factory->create();
+        if (bytes) {
+            using namespace Xmpp::Constants::Message::Key;
+            const QJsonObject storage{{StorageKeys, QJsonArray{file.sourceKey()}},
+                                      {StorageSize, double(bytes)},
+                                      {StorageFiles, QJsonArray{name}}};
+            message->setStorage(
+                QString::fromUtf8(QJsonDocument(storage).toJson(QJsonDocument::Compact)));
+        }
         messageData()->addMessage(peer, message);
         messageData()->cacheMessage(peer, message);
         std::unique_ptr<ChatMessage> wire(message->dump());

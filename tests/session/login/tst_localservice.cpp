@@ -4,10 +4,10 @@
 // both ways with the server's reflections, sequence numbers and receipts, messages kept for
 // an account that is signed out, the requests the service does not know or cannot read,
 // groups, remote destroys one to one and in a group, the cloud requests (upload token,
-// categories, the unread count), the own settings that list the account in the directory and
-// the directory's demo departments with their people, and a third account of an ordinary XMPP
-// client (slixmpp) that sees presences and group messages and whose claimed sender the server
-// replaces with its own stream's.
+// categories, the unread count, the capacity the files use), the own settings that list the
+// account in the directory and the directory's demo departments with their people, and a third
+// account of an ordinary XMPP client (slixmpp) that sees presences and group messages and whose
+// claimed sender the server replaces with its own stream's.
 
 #include "protocol/tessaly.pb.h"
 #include "servers/ProsodyServer.h"
@@ -1075,6 +1075,48 @@ private slots:
         const QStringList second = singleChatFiles(2);
         QCOMPARE(second.size(), 1);
         QVERIFY(!second.first().contains("peer-file-1"));
+    }
+
+    // The capacity a store uses is what its files take, as each file message describes its
+    // upload: the own cloud folder grows by a file's bytes and gives them back when the file
+    // is deleted; the single chats count the files the account sent in any of them; another
+    // account's folder is refused.
+    void cloudCapacityFollowsTheFiles() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        // The bytes used, or -1 when the request failed.
+        const auto used = [&alice](const QString &session) -> qint64 {
+            wire::GetSeaweedfsCapacityRequest request;
+            request.set_sessionid(session.toStdString());
+            alice.say(QStringLiteral("iq seaweedfscapacity seaweedfscapacity ") +
+                      base64Of(request));
+            const auto reply = iqReply(alice.waitFor("iq seaweedfscapacity "));
+            wire::GetSeaweedfsCapacityResponse answer;
+            if (reply.first != 0 ||
+                !answer.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()) ||
+                answer.result().return_code() != 0 || !answer.has_currentcapacity())
+                return -1;
+            return qint64(answer.currentcapacity());
+        };
+        const auto sendFile = [&alice](const QString &peer, const QString &uid, quint64 bytes) {
+            alice.say(QStringLiteral("send-file %1 %2 %2.txt %3").arg(peer, uid).arg(bytes));
+            return alice.waitFor(QStringLiteral("sent %1 0 ").arg(uid)).section(' ', 3).toInt();
+        };
+        const qint64 folder = used(QStringLiteral("u1001_u1001"));
+        const qint64 single = used(QStringLiteral("u1001"));
+        QVERIFY(folder >= 0 && single >= folder);
+
+        const int kept = sendFile(QStringLiteral("u1001"), QStringLiteral("cap-1"), 66454);
+        const int dropped = sendFile(QStringLiteral("u1001"), QStringLiteral("cap-2"), 1000);
+        QVERIFY(kept > 0 && dropped > kept);
+        QCOMPARE(used(QStringLiteral("u1001_u1001")), folder + 67454);
+        QVERIFY(sendFile(QStringLiteral("u1002"), QStringLiteral("cap-3"), 500) > 0);
+        QCOMPARE(used(QStringLiteral("u1001")), single + 67954);
+
+        alice.say(QStringLiteral("delete u1001 %1").arg(dropped));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QCOMPARE(used(QStringLiteral("u1001_u1001")), folder + 66454);
+        QCOMPARE(used(QStringLiteral("u1002_u1002")), qint64(-1));
     }
 
     // The demo channel and bot, which open the browser helper and which the channel and bot
