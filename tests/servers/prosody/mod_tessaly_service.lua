@@ -671,50 +671,53 @@ end);
 -- "<self>_<group>" a group's store (every member's files, as the member's copy of the group
 -- holds them), "<self>" alone the files the account sent in all its one-to-one chats. Another
 -- account's session is refused.
-local function stored_bytes(entry)
-	if entry.destroyed then return 0; end
-	local text = entry.xml:match("message%.prop%.storage</name>%s*<value[^>]*>([^<]*)</value>");
-	if not text then return 0; end
-	text = text:gsub("&quot;", "\""):gsub("&apos;", "'"):gsub("&lt;", "<"):gsub("&gt;", ">")
-		:gsub("&amp;", "&");
-	local storage = json.decode(text);
-	local size = type(storage) == "table" and tonumber(storage.size);
-	if not size or size < 0 or size ~= size then return 0; end
-	return math.floor(size);
-end
+-- Its helpers are local to it: the module's main chunk is near Lua's 200 locals.
+do
+	local function stored_bytes(entry)
+		if entry.destroyed then return 0; end
+		local text = entry.xml:match("message%.prop%.storage</name>%s*<value[^>]*>([^<]*)</value>");
+		if not text then return 0; end
+		text = text:gsub("&quot;", "\""):gsub("&apos;", "'"):gsub("&lt;", "<"):gsub("&gt;", ">")
+			:gsub("&amp;", "&");
+		local storage = json.decode(text);
+		local size = type(storage) == "table" and tonumber(storage.size);
+		if not size or size < 0 or size ~= size then return 0; end
+		return math.floor(size);
+	end
 
-local function used_bytes(user, session_id)
-	local used = 0;
-	if session_id == user then
-		for session, list in pairs(history_of(user)) do
-			local peer = session:sub(#user + 2);
-			if session:sub(1, #user + 1) == user .. "_" and not groups:get(peer) then
-				for _, entry in ipairs(list) do
-					if entry.src == user then used = used + stored_bytes(entry); end
+	local function used_bytes(user, session_id)
+		local used = 0;
+		if session_id == user then
+			for session, list in pairs(history_of(user)) do
+				local peer = session:sub(#user + 2);
+				if session:sub(1, #user + 1) == user .. "_" and not groups:get(peer) then
+					for _, entry in ipairs(list) do
+						if entry.src == user then used = used + stored_bytes(entry); end
+					end
 				end
 			end
+			return used;
 		end
+		if session_id:sub(1, #user + 1) ~= user .. "_" then
+			return nil, refused(403, "Not a session of this account.");
+		end
+		local peer = session_id:sub(#user + 2);
+		local group = groups:get(peer);
+		if group and not is_member(group, user) then return nil, refused(403, "not a member"); end
+		for _, entry in ipairs(session_list(user, session_id)) do used = used + stored_bytes(entry); end
 		return used;
 	end
-	if session_id:sub(1, #user + 1) ~= user .. "_" then
-		return nil, refused(403, "Not a session of this account.");
-	end
-	local peer = session_id:sub(#user + 2);
-	local group = groups:get(peer);
-	if group and not is_member(group, user) then return nil, refused(403, "not a member"); end
-	for _, entry in ipairs(session_list(user, session_id)) do used = used + stored_bytes(entry); end
-	return used;
-end
 
-serve("seaweedfscapacity", "seaweedfscapacity", function(user, fields)
-	local session = wire.first(fields, 1);
-	if type(session) ~= "string" or session == "" then
-		return { error = "bad-request", text = "sessionId missing" };
-	end
-	local used, refusal = used_bytes(user, session);
-	if not used then return refusal; end
-	return ok_result .. wire.uint(2, used) .. wire.uint(3, capacity_max);
-end);
+	serve("seaweedfscapacity", "seaweedfscapacity", function(user, fields)
+		local session = wire.first(fields, 1);
+		if type(session) ~= "string" or session == "" then
+			return { error = "bad-request", text = "sessionId missing" };
+		end
+		local used, refusal = used_bytes(user, session);
+		if not used then return refusal; end
+		return ok_result .. wire.uint(2, used) .. wire.uint(3, capacity_max);
+	end);
+end
 
 -- GetUploadTokeRequest { policy 1, duration 2, receiver 3, type 4, size 5 }: a token for
 -- one upload to the object store tessaly-service runs beside this server (its address
