@@ -147,27 +147,12 @@ bool HistoryContact::hasPoint(int x, int y, const HistoryItem *parent, int width
     return x >= 0 && y >= 0 && x < W() && y < _height;
 }
 
-int HistoryContact::neededWidth(int header, int nickname, int id, int info) {
-    const int tleft = st::mediaPadding.left() + int(st::mediaThumbSize) + st::mediaPadding.right();
-    int width = kWidth;
-    if (header > 0)
-        width = qMax(width, st::mediaPadding.left() + header + st::mediaPadding.right());
-    width = qMax(width, tleft + nickname + st::mediaPadding.right());
-    width = qMax(width, tleft + id + st::msgPadding.right() + info);
-    return qMin(width, qMax(kWidth, int(st::msgMaxWidth)));
-}
-
 void HistoryContact::initDimensions(const HistoryItem *parent) {
     _minh = st::mediaPadding.top() + int(st::mediaThumbSize) + st::mediaPadding.bottom() +
             _kind.minHeight();
-    const int header = senderHeaderHeight(parent);
-    _minh += header;
+    _minh += senderHeaderHeight(parent);
     if (parent && parent->isReply()) _minh += parent->getReplyHeight();
-    // The sender's name whole, as a card with room for it shows it.
-    constexpr int kUnbounded = 1 << 20;
-    const int headerWidth = header > 0 ? senderName(parent, kUnbounded).maxWidth() : 0;
-    _maxw = neededWidth(headerWidth, _nicknameWidth, _orvoIdText.maxWidth(),
-                        parent ? parent->skipBlockWidth() : 0);
+    _maxw = kMaxWidth;
     _height = _minh;
 }
 

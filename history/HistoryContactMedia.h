@@ -1,11 +1,8 @@
 #pragma once
 
-// The media of a card message that shares a person, a group, a bot or a channel: a card of 240
-// pixels with the kind label, the peer's photo, its nickname and its public account id, read
-// from the message's JSON ("name", "nickname", "orvoid", "photo_thumb_url"). The card is wider
-// where its sender's name, the nickname or the id would not fit whole (up to the widest
-// message), and narrower only in a narrower column: a name is elided only where the column
-// has no room for it.
+// The media of a card message that shares a person, a group, a bot or a channel: a card of at
+// most 240 pixels with the kind label, the peer's photo, its nickname and its public account
+// id, read from the message's JSON ("name", "nickname", "orvoid", "photo_thumb_url").
 //
 // A card never writes to the peer registry: a name the registry knows shows the registry's
 // peer as it is (so a card can never rename a stored peer), and an unknown one is shown by a
@@ -31,12 +28,8 @@ bool lookUpContactCardPeer(const QString &name);
 
 class HistoryContact : public HistoryMedia {
 public:
-    // The card's own width, whatever the interface scale.
-    static constexpr int kWidth = 240;
-    // The width a card needs to show whole the sender's name over it (`header`, 0 for none),
-    // the nickname beside the photo and the id with the message's time after it (`info`): at
-    // least kWidth, at most the widest message bubble.
-    static int neededWidth(int header, int nickname, int id, int info);
+    // The card is never wider, whatever the interface scale.
+    static constexpr int kMaxWidth = 240;
 
     explicit HistoryContact(const QString &json);
     ~HistoryContact() override;

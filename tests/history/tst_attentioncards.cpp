@@ -359,30 +359,45 @@ private slots:
         }
     }
 
-    // The card widens for a nickname where its row has room (a 1278-pixel window), up to the
-    // widest message, and is cut only in a row without that room, never past the card.
+    // In a 1278-pixel window the card stays 240 pixels wide; its nickname has room up to the
+    // bubble's edge itself: one exactly as wide as that room shows whole, a longer one is cut
+    // and never runs past the card.
     void cardNicknameWhereRoom_data() {
-        QTest::addColumn<int>("row");
         QTest::addColumn<bool>("whole");
-        QTest::newRow("a 1278-pixel window") << 928 << true;
-        QTest::newRow("a narrow row") << 300 << false;
+        QTest::newRow("as wide as its room") << true;
+        QTest::newRow("wider than its room") << false;
     }
     void cardNicknameWhereRoom() {
-        QFETCH(int, row);
         QFETCH(bool, whole);
-        const QString name = QStringLiteral("Engineering - Ada Lovelace");
+        const QString full = QStringLiteral("Engineering - Augusta Ada King-Noel, Countess of "
+                                            "Lovelace");
+        const int room = HistoryContact::kMaxWidth - st::mediaPadding.left() -
+                         int(st::mediaThumbSize) - 2 * st::mediaPadding.right();
+        QString name = full;
+        if (whole) {
+            // The first of the name's beginnings, a narrow letter or two added, that is
+            // exactly as wide as the room.
+            name.clear();
+            for (int n = 1; n <= full.size() && name.isEmpty(); ++n) {
+                for (int k = 0; k < 4 && name.isEmpty(); ++k) {
+                    const QString candidate = full.left(n) + QString(k, QLatin1Char('i'));
+                    if (st::mediaFont->width(candidate) == room) name = candidate;
+                }
+            }
+            QVERIFY2(!name.isEmpty(), "no name exactly as wide as the room in this font");
+        }
         Xmpp::Message *m = groupMessage(QStringLiteral("card"), Xmpp::Message::Card);
         m->setContent(QStringLiteral(R"({"name":"u2","nickname":"%1","orvoid":"ada"})").arg(name));
         std::unique_ptr<HistoryItemBase> node(HistoryItemAdapter::messageToItem(m));
         auto *card = static_cast<HistoryItemCard *>(node.get());
-        paint(card, row);
-        QCOMPARE(card->nicknameShown() == name, whole);
+        paint(card, 928);
         const QRect bubble = card->bubbleRect();
-        QVERIFY(bubble.width() >= HistoryContact::kWidth);
-        QVERIFY(bubble.width() <= int(st::msgMaxWidth));
-        QVERIFY(card->activeRect().x() + int(st::mediaThumbSize) + st::mediaPadding.right() +
-                    st::mediaFont->width(card->nicknameShown()) <=
-                bubble.x() + bubble.width());
+        QCOMPARE(bubble.width(), HistoryContact::kMaxWidth);
+        QCOMPARE(bubble.x() + bubble.width() - card->activeRect().x() - int(st::mediaThumbSize) -
+                     2 * st::mediaPadding.right(),
+                 room);
+        QCOMPARE(card->nicknameShown() == name, whole);
+        QVERIFY(st::mediaFont->width(card->nicknameShown()) <= room);
     }
 
     // The share reads trimmed strings; its pictures only from https addresses; title and

@@ -11,6 +11,7 @@
 #include "app/DefaultAvatars.h"
 #include "app/MediaRegistries.h"
 #include "app/MessageLinks.h"
+#include "app/apputils.h"
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryFileMedia.h"
 #include "history/HistoryVoteMedia.h"
@@ -170,15 +171,12 @@ private slots:
         QVERIFY(photos.first() != userDefPhoto(0)->pixRounded(side, side).cacheKey());
     }
 
-    // Never wider than the widest message; names and ids longer than that are elided inside.
+    // Never wider than 240 pixels; long names and ids are elided inside.
     void width() {
         const QString json = card("u300", QString(80, 'N'), QString(80, 'i'));
         Hosted hosted(QStringLiteral("card"), false, std::make_unique<HistoryContact>(json), 600);
-        QCOMPARE(hosted.media()->maxWidth(), int(st::msgMaxWidth));
-        QCOMPARE(hosted.media()->W(), int(st::msgMaxWidth));
-        Hosted small(QStringLiteral("small"), false,
-                     std::make_unique<HistoryContact>(card("u301", "Ann", "ann")), 600);
-        QCOMPARE(small.media()->W(), HistoryContact::kWidth);
+        QCOMPARE(hosted.media()->maxWidth(), HistoryContact::kMaxWidth);
+        QCOMPARE(hosted.media()->W(), HistoryContact::kMaxWidth);
         RecordingPaintDevice device(QSize(800, 400));
         {
             Painter p(&device);
@@ -189,7 +187,7 @@ private slots:
             if (text.text.startsWith("NNN")) {
                 nickname = true;
                 QVERIFY(QFontMetrics(text.font).horizontalAdvance(text.text) <=
-                        int(st::msgMaxWidth));
+                        HistoryContact::kMaxWidth);
             }
         }
         QVERIFY(nickname);
@@ -197,32 +195,56 @@ private slots:
                  QStringLiteral("Ann sent you a card"));
     }
 
-    // A card in a group, sent by a member whose name carries her department: as wide as the
-    // sender's name and the nickname need where the column has room (a 1278-pixel window),
-    // and where it has not, each cut only when it does not fit in the font it is drawn in,
-    // nothing running past the card.
+    // A card in a group, sent by a member whose name carries her department, in a 1278-pixel
+    // window: the card stays 240 pixels wide; the sender's name over it is measured in the
+    // font it is drawn in, so one that fits there is whole even where the bold name font
+    // would not fit it, and a longer one gives up the end of its organisation prefix, keeps
+    // the member's own name and never runs past the card.
     void namesCutOnlyWithoutRoom_data() {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<bool>("senderWhole");
-        QTest::addColumn<bool>("nicknameWhole");
-        QTest::newRow("a 1278-pixel window") << 928 << true << true;
-        QTest::newRow("room for the sender's name only") << 190 << true << false;
-        QTest::newRow("a narrow column") << 150 << false << false;
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("fits in the drawn font only") << QString() << true;
+        QTest::newRow("longer than the card")
+            << QStringLiteral("Analytical Engine Engineering and Research") << false;
     }
     void namesCutOnlyWithoutRoom() {
-        QFETCH(int, column);
-        QFETCH(bool, senderWhole);
-        QFETCH(bool, nicknameWhole);
-        GroupWithMember chats(QStringLiteral("Ada Lovelace"), QStringLiteral("Engineering"));
-        const QString name = QStringLiteral("Engineering - Ada Lovelace");
+        QFETCH(QString, group);
+        QFETCH(bool, whole);
+        const int room =
+            HistoryContact::kMaxWidth - st::mediaPadding.left() - st::mediaPadding.right();
+        QString nickname = QStringLiteral("Ada Lovelace");
+        if (group.isEmpty()) {
+            // A beginning of a long name that fits in the drawn font by the elider's own
+            // measure, where the bold name font has no room for it.
+            group = QStringLiteral("Engineering");
+            const QString prefix = group + QStringLiteral(" - ");
+            const auto fits = [&](const QString &text, const style::Font &font) {
+                return App::stringWidthByFont(prefix + text, font) <= room;
+            };
+            nickname.clear();
+            for (const QString &full : {QStringLiteral("Augusta Ada King-Noel, Countess"),
+                                        QStringLiteral("Ada Lovelace of the Analytical Engine"),
+                                        QStringLiteral("Mary Somerville and Ada Lovelace")}) {
+                for (int n = 1; n <= full.size() && nickname.isEmpty(); ++n) {
+                    if (fits(full.left(n), st::profileListNameFont) &&
+                        !fits(full.left(n), st::msgNameFont))
+                        nickname = full.left(n);
+                }
+            }
+            QVERIFY2(!nickname.isEmpty(), "no name fits in the drawn font only");
+        }
+        GroupWithMember chats(nickname, group);
+        const QString name = group + QStringLiteral(" - ") + nickname;
         History *history = chats.world.histories->findOrInsert(QStringLiteral("u1_9"), 0);
         Xmpp::Message *message = chats.world.message(QStringLiteral("c"), "u1_9", 1000);
         message->setSrc(QStringLiteral("u7"));
         MediaItem item(message, history);
         QVERIFY(item.displayFromName());
-        item.media = std::make_unique<HistoryContact>(card("u8", name, QStringLiteral("ada")));
+        item.media = std::make_unique<HistoryContact>(
+            card("u8", QStringLiteral("Charles Babbage"), QStringLiteral("babbage")));
         item.initDimensions();
-        item.resize(column);
+        item.resize(928);
+        QCOMPARE(item.media->W(), HistoryContact::kMaxWidth);
         RecordingPaintDevice device(QSize(1400, 400));
         {
             Painter p(&device);
@@ -233,13 +255,12 @@ private slots:
             QVERIFY2(text.position.x() + QFontMetrics(text.font).horizontalAdvance(text.text) <=
                          item.media->W(),
                      qPrintable(text.text));
-            if (text.text.startsWith(QLatin1String("E"))) names << text.text;
+            if (text.text.startsWith(name.left(2))) names << text.text;
         }
-        // The sender's name first, then the nickname.
-        QCOMPARE(names.size(), 2);
-        QCOMPARE(names.at(0) == name, senderWhole);
-        QCOMPARE(names.at(1) == name, nicknameWhole);
-        QVERIFY(names.at(0).endsWith(QLatin1String("Ada Lovelace")));
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.first() == name, whole);
+        QVERIFY2(names.first().endsWith(QStringLiteral("...") + nickname) || whole,
+                 qPrintable(names.first()));
     }
 
     // In a group an incoming file and poll show the sender above their content; the header

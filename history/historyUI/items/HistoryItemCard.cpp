@@ -20,7 +20,7 @@ namespace {
 // The card is as wide as the message list's card of the same peer: the style table's card
 // width leaves the nickname and the public id no room beside the photo.
 int cardContentWidth() {
-    return HistoryContact::kWidth - st::msgPadding.left() - st::msgPadding.right();
+    return HistoryContact::kMaxWidth - st::msgPadding.left() - st::msgPadding.right();
 }
 
 } // namespace
@@ -51,14 +51,7 @@ void HistoryItemCard::setContent(QString content) {
 }
 
 void HistoryItemCard::updateBubbleWidth() {
-    // Wider where the sender's name, the nickname or the id needs it, as far as the row has
-    // room; never narrower than the card.
-    int available = _width - st::msgMargin.left() - st::msgMargin.right();
-    if (needDisplayAvatar()) available -= st::msgPhotoSize + st::msgPhotoSkip;
-    const int needed =
-        HistoryContact::neededWidth(needDisplayName() ? nameMaxWidth() : 0, _nicknameWidth,
-                                    _orvoIdText.maxWidth(), skipBlockWidth());
-    _bubbleSize.setWidth(qMax(HistoryContact::kWidth, qMin(needed, available)));
+    _bubbleSize.setWidth(st::msgPadding.left() + cardContentWidth() + st::msgPadding.right());
 }
 
 void HistoryItemCard::updateBubbleHeight() {
