@@ -249,6 +249,22 @@ public:
     void key(const QString &key) const {
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
     }
+    // Puts the file on the clipboard as `type`, and waits until the clipboard gives it back:
+    // xclip ends at once and leaves the selection to a child of its own, which takes it from
+    // the X server only when it first runs. A paste before that, on a busy machine, pastes
+    // what the clipboard held before (the last file sent, sent again).
+    bool copyToClipboard(const QString &type, const QString &file) const {
+        const QStringList selection{QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                    QStringLiteral("-t"), type};
+        run(QStringLiteral("xclip"), selection + QStringList{QStringLiteral("-i"), file});
+        const QString copied = QString::fromLocal8Bit(readAll(file));
+        QElapsedTimer waited;
+        for (waited.start(); waited.elapsed() < kWaitMs; QThread::msleep(100))
+            if (run(QStringLiteral("xclip"), selection + QStringList{QStringLiteral("-o")}) ==
+                copied)
+                return true;
+        return false;
+    }
     // A picture of the whole screen, saved under the name in the test-output folder.
     QImage picture(const QString &name) const {
         const QString file = testOutputDir() + QLatin1Char('/') + name;
@@ -1282,10 +1298,8 @@ private slots:
             if (!writeFile(path, bytes) ||
                 !writeFile(uriList, QUrl::fromLocalFile(path).toEncoded() + "\r\n"))
                 return QByteArray("not written");
-            tools.run(QStringLiteral("xclip"),
-                      {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                       QStringLiteral("-t"), QStringLiteral("text/uri-list"), QStringLiteral("-i"),
-                       uriList});
+            if (!tools.copyToClipboard(QStringLiteral("text/uri-list"), uriList))
+                return QByteArray("not on the clipboard");
             tools.key(QStringLiteral("ctrl+v"));
             tools.key(QStringLiteral("Return"));
             const QStringList file = ben.waitFor(QStringLiteral("attachment "))
@@ -1320,8 +1334,18 @@ private slots:
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(photo.save(&buffer, "PNG"));
         }
-        const QImage opened = QImage::fromData(sendAndOpen(QStringLiteral("photo.png"), png));
-        QCOMPARE(opened.size(), photo.size());
+        const QByteArray photoBytes = sendAndOpen(QStringLiteral("photo.png"), png);
+        const QImage opened = QImage::fromData(photoBytes);
+        // What came instead of the picture says where it went wrong (the file sent before,
+        // say, or what failed).
+        QVERIFY2(opened.size() == photo.size(),
+                 qPrintable(QStringLiteral("%1 bytes, %2...: %3")
+                                .arg(photoBytes.size())
+                                .arg(QString::fromLatin1(photoBytes.left(16).toHex()),
+                                     ben.said
+                                         .filter(QRegularExpression(
+                                             QStringLiteral("^(attachment|decrypted) ")))
+                                         .join(QStringLiteral(", ")))));
         QVERIFY(qAbs(opened.pixelColor(160, 100).red() - 200) < 12);
         tools.picture(QStringLiteral("standin_photo.png"));
 
@@ -2508,9 +2532,7 @@ private slots:
         QVERIFY(writeFile(uri, QUrl::fromLocalFile(notes).toEncoded() + '\n'));
         road.clickWidget(QStringLiteral("the composer"),
                          [](const Shown &s) { return s.first(QStringLiteral("MessageField")); });
-        tools.run(QStringLiteral("xclip"),
-                  {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                   QStringLiteral("text/uri-list"), QStringLiteral("-i"), uri});
+        QVERIFY(tools.copyToClipboard(QStringLiteral("text/uri-list"), uri));
         road.key(QStringLiteral("ctrl+v"));
         QVERIFY2(road.layerShows(QStringLiteral("SendPreviewBox")), qPrintable(road.why()));
         road.key(QStringLiteral("Return"));
