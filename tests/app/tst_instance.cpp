@@ -7,6 +7,7 @@
 // tst_singleinstance.)
 
 #include "app/singleinstance.h"
+#include "servers/OwnedProcess.h"
 #include "support/BuiltProgram.h"
 #include "support/ProgramBundle.h"
 #include "support/ProgramWindows.h"
@@ -49,7 +50,7 @@ public:
     }
 
 private:
-    QProcess _process;
+    TestServers::OwnedProcess _process;
     QByteArray _out;
 };
 

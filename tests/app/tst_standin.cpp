@@ -32,9 +32,11 @@
 // in the helper, whose Favor files the page into the account's cloud folder on the service and
 // whose page download lands in the download folder; the demo channel's article opens its page
 // there too. And a person's whole road through the screens (personsRoad, the test
-// app_standin_road), with the controls found by what the program's probe says it shows.
+// app_standin_road), with the controls found by what the program's probe says it shows. And
+// what a stand-in test starts ends with it, however it ends (app_standin_ends).
 
 #include "core/logs.h"
+#include "servers/OwnedProcess.h"
 #include "servers/ProsodyServer.h"
 #include "session/registry/AccountManager.h"
 #include "support/BuiltProgram.h"
@@ -58,6 +60,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <signal.h>
 #include <unistd.h>
@@ -127,7 +130,7 @@ struct ReportingBundle {
     }
     // Runs the script with these arguments before the program; its exit code.
     int run(const QStringList &args, QString *said = nullptr) {
-        QProcess script;
+        TestServers::OwnedProcess script;
         start(script, args);
         if (!script.waitForFinished(kWaitMs)) {
             script.kill();
@@ -216,6 +219,49 @@ QPoint centreOfColour(const QImage &screen, const QColor &colour) {
     return found.isNull() ? QPoint() : found.center();
 }
 
+// A process of the tree under test: its number, its start time (which tells it from a later
+// process with the same number) and its command line.
+struct TreeProcess {
+    qint64 pid = 0;
+    QByteArray start;
+    QString command;
+};
+
+// The fields of the process's stat file after its name (state first); empty when it is gone.
+QList<QByteArray> statFields(qint64 pid) {
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int name = stat.lastIndexOf(')');
+    return name < 0 ? QList<QByteArray>() : stat.mid(name + 2).split(' ');
+}
+
+// Every process that descends from `root`, as the kernel's parent links say now.
+QList<TreeProcess> descendantsOf(qint64 root) {
+    QMultiMap<qint64, qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        const QList<QByteArray> f = statFields(pid);
+        if (f.size() > 19) children.insert(f.at(1).toLongLong(), pid);
+    }
+    QList<TreeProcess> tree;
+    QList<qint64> next = children.values(root);
+    while (!next.isEmpty()) {
+        const qint64 pid = next.takeFirst();
+        next += children.values(pid);
+        QByteArray command = readAll(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.replace('\0', ' ');
+        tree.append({pid, statFields(pid).value(19), QString::fromLocal8Bit(command).trimmed()});
+    }
+    return tree;
+}
+
+// Whether the process still runs: there, the same one, and not a zombie.
+bool stillRuns(const TreeProcess &p) {
+    const QList<QByteArray> f = statFields(p.pid);
+    return f.size() > 19 && f.at(19) == p.start && f.at(0) != "Z";
+}
+
 class Tools {
 public:
     explicit Tools(const QString &display) {
@@ -248,6 +294,22 @@ public:
     }
     void key(const QString &key) const {
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+    }
+    // Puts the file on the clipboard as `type`, and waits until the clipboard gives it back:
+    // xclip ends at once and leaves the selection to a child of its own, which takes it from
+    // the X server only when it first runs. A paste before that, on a busy machine, pastes
+    // what the clipboard held before (the last file sent, sent again).
+    bool copyToClipboard(const QString &type, const QString &file) const {
+        const QStringList selection{QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                    QStringLiteral("-t"), type};
+        run(QStringLiteral("xclip"), selection + QStringList{QStringLiteral("-i"), file});
+        const QString copied = QString::fromLocal8Bit(readAll(file));
+        QElapsedTimer waited;
+        for (waited.start(); waited.elapsed() < kWaitMs; QThread::msleep(100))
+            if (run(QStringLiteral("xclip"), selection + QStringList{QStringLiteral("-o")}) ==
+                copied)
+                return true;
+        return false;
     }
     // A picture of the whole screen, saved under the name in the test-output folder.
     QImage picture(const QString &name) const {
@@ -318,7 +380,7 @@ public:
     QStringList said;
 
 private:
-    QProcess _process;
+    TestServers::OwnedProcess _process;
 };
 
 // `user` signs in with a client of the session layer and writes to u1001, which opens their
@@ -433,10 +495,11 @@ Expected expectedPictures(const QString &display, const QString &folder, const Q
 // One run of scripts/with-service with the real program, as scripts/run starts it: the X
 // server of the script's own, the demo accounts it printed and the deployment it wrote. A
 // failing check ends the script as `timeout` would, so that it takes its X server and the
-// program along (killed, it would leave them behind).
+// program along, and then whatever of its process group is left; a test that ends without its
+// destructors (a timeout's abort, a signal) leaves the same to the owned process's keeper.
 struct ScriptRun {
     ProgramBundle bundle;
-    QProcess script;
+    TestServers::OwnedProcess script;
     QString deployment; // the one the script wrote into the bundle
     QString saidFile;   // the script's standard error
     QString display;    // ":<number>"
@@ -446,11 +509,7 @@ struct ScriptRun {
     bool withHelper = false;         // the browser helper in the bundle, as the build lays it
     QMap<QString, QString> extraEnvironment;
 
-    ~ScriptRun() {
-        if (script.state() == QProcess::NotRunning) return;
-        ::kill(pid_t(script.processId()), SIGTERM);
-        script.waitForFinished(kWaitMs);
-    }
+    ~ScriptRun() { script.stopGroup(kWaitMs); }
     QString said() const { return QString::fromLocal8Bit(readAll(saidFile)); }
     bool waitFor(const QString &line) { return waitForLog(bundle, script, line); }
     // Waits until the program's debug log holds the line `times` times, or the script ended.
@@ -936,10 +995,35 @@ class StandInTest : public QObject {
                               __LINE__);
     }
 
+    // What the child of whatItStartedEndsWithIt starts and holds: everything a stand-in test
+    // starts.
+    struct Held {
+        ScriptRun run;
+        SessionClient client;
+        XServer server;
+    };
+    std::unique_ptr<Held> _held;
+
 private slots:
     void initTestCase() {
         if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
         TESSALY_REQUIRE_BUILT(serviceProgram(), "tessaly-service");
+        // As the child of whatItStartedEndsWithIt: started here, where no function's time
+        // runs, then held by holdsWhatItStarted once the parent has seen it all.
+        const QString held = qEnvironmentVariable("TESSALY_STANDIN_HOLD");
+        if (held.isEmpty()) return;
+        _held = std::make_unique<Held>();
+        if (!startRun(_held->run)) return;
+        QVERIFY2(_held->run.waitFor(QStringLiteral("server discovered.")),
+                 qPrintable(_held->run.said()));
+        QVERIFY(_held->client.start(_held->run.deployment,
+                                    _held->run.bundle.root() + QStringLiteral("/client")));
+        QVERIFY(_held->server.start());
+        QVERIFY(writeFile(held, QByteArray()));
+        QElapsedTimer waited;
+        for (waited.start();
+             !QFileInfo::exists(held + QStringLiteral(".seen")) && waited.elapsed() < kWaitMs;)
+            QThread::msleep(100);
     }
 
     // The deployment file of the bundle: one the script did not write stays as it is; a
@@ -1020,7 +1104,7 @@ private slots:
         // What each script says is read from a file: reading it for a message would take it.
         const QString firstSaidFile = bundle.root.path() + QStringLiteral("/said-first");
         const QString secondSaidFile = bundle.root.path() + QStringLiteral("/said-second");
-        QProcess first;
+        TestServers::OwnedProcess first;
         first.setStandardErrorFile(firstSaidFile);
         bundle.start(first, {});
         QVERIFY2(bundle.waitForProgram(first), readAll(firstSaidFile).constData());
@@ -1029,7 +1113,7 @@ private slots:
         QVERIFY(written.startsWith(QStringLiteral("; Written by scripts/run")));
         QVERIFY(QFile::remove(bundle.root.path() + QStringLiteral("/arguments")));
 
-        QProcess second;
+        TestServers::OwnedProcess second;
         second.setStandardErrorFile(secondSaidFile);
         bundle.start(second, {QStringLiteral("--second")});
         QVERIFY2(bundle.waitForProgram(second), readAll(secondSaidFile).constData());
@@ -1282,10 +1366,8 @@ private slots:
             if (!writeFile(path, bytes) ||
                 !writeFile(uriList, QUrl::fromLocalFile(path).toEncoded() + "\r\n"))
                 return QByteArray("not written");
-            tools.run(QStringLiteral("xclip"),
-                      {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                       QStringLiteral("-t"), QStringLiteral("text/uri-list"), QStringLiteral("-i"),
-                       uriList});
+            if (!tools.copyToClipboard(QStringLiteral("text/uri-list"), uriList))
+                return QByteArray("not on the clipboard");
             tools.key(QStringLiteral("ctrl+v"));
             tools.key(QStringLiteral("Return"));
             const QStringList file = ben.waitFor(QStringLiteral("attachment "))
@@ -1320,8 +1402,18 @@ private slots:
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(photo.save(&buffer, "PNG"));
         }
-        const QImage opened = QImage::fromData(sendAndOpen(QStringLiteral("photo.png"), png));
-        QCOMPARE(opened.size(), photo.size());
+        const QByteArray photoBytes = sendAndOpen(QStringLiteral("photo.png"), png);
+        const QImage opened = QImage::fromData(photoBytes);
+        // What came instead of the picture says where it went wrong (the file sent before,
+        // say, or what failed).
+        QVERIFY2(opened.size() == photo.size(),
+                 qPrintable(QStringLiteral("%1 bytes, %2...: %3")
+                                .arg(photoBytes.size())
+                                .arg(QString::fromLatin1(photoBytes.left(16).toHex()),
+                                     ben.said
+                                         .filter(QRegularExpression(
+                                             QStringLiteral("^(attachment|decrypted) ")))
+                                         .join(QStringLiteral(", ")))));
         QVERIFY(qAbs(opened.pixelColor(160, 100).red() - 200) < 12);
         tools.picture(QStringLiteral("standin_photo.png"));
 
@@ -1486,6 +1578,99 @@ private slots:
         QVERIFY(!QFileInfo::exists(run.caFile));
     }
 
+    // What a stand-in test starts ends with it, however the test ends: killed outright (as the
+    // kernel's out-of-memory killer or a kill -9 does) or aborted when its function's time is
+    // over (QtTest's watchdog), neither of which runs a destructor. This test runs itself as a
+    // child that starts the script with the program (the script's X server and window manager,
+    // the service with Prosody and the object store), a client of the service and an X server
+    // of the support's own; once the child has gone, so has every process of that tree,
+    // though the child stopped none of them.
+    void whatItStartedEndsWithIt_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("killed") << int(SIGKILL);
+        QTest::newRow("its function timed out") << 0;
+    }
+    void whatItStartedEndsWithIt() {
+        if (!qEnvironmentVariableIsEmpty("TESSALY_STANDIN_ENDS_APART"))
+            QSKIP("runs as a test of its own (app_standin_ends)");
+        QFETCH(int, signal);
+        QString missing;
+        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox")}, &missing))
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        TESSALY_REQUIRE_BUILT(ProgramBundle::builtProgram(), "the program");
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ends-XXXXXX"));
+        const QString held = dir.filePath(QStringLiteral("held"));
+        const QString output = dir.filePath(QStringLiteral("child.txt"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESSALY_STANDIN_HOLD"), held);
+        // The child's own temporary folders (its bundle's), which nobody removes when it is
+        // killed, go with this test's.
+        env.insert(QStringLiteral("TMPDIR"), dir.path());
+        env.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"),
+                   signal ? QStringLiteral("600000") : QStringLiteral("1000"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setStandardOutputFile(output);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("holdsWhatItStarted")});
+        QVERIFY(child.waitForStarted(kWaitMs));
+        QElapsedTimer waited;
+        for (waited.start(); !QFileInfo::exists(held) && child.state() == QProcess::Running &&
+                             waited.elapsed() < 2 * kWaitMs;)
+            child.waitForFinished(200);
+        QVERIFY2(QFileInfo::exists(held), readAll(output).right(6000).constData());
+        // The tree goes at the end whatever happened, so that a failure leaves nothing
+        // behind either: what is left of it is killed one by one, the child first.
+        struct EndsAtExit {
+            QProcess &child;
+            QList<TreeProcess> tree;
+            ~EndsAtExit() {
+                child.kill();
+                child.waitForFinished();
+                for (const TreeProcess &p : tree)
+                    if (stillRuns(p)) ::kill(pid_t(p.pid), SIGKILL);
+            }
+        } endsAtExit{child, descendantsOf(child.processId())};
+        const QList<TreeProcess> &tree = endsAtExit.tree;
+        QStringList programs, commands;
+        for (const TreeProcess &p : tree) {
+            programs << QFileInfo(p.command.section(QLatin1Char(' '), 0, 0)).fileName();
+            commands << p.command;
+        }
+        const QString all = commands.join(QLatin1Char('\n'));
+        for (const char *part : {"with-service", "with-display", "tessaly-service", "prosody",
+                                 "objectstore.py", "tessaly-session-client"})
+            QVERIFY2(all.contains(QLatin1String(part)), qPrintable(part + QLatin1Char('\n') + all));
+        QVERIFY2(programs.contains(QStringLiteral("Tessaly")), qPrintable(all));
+        // The script's X server and window manager, and the support's.
+        QVERIFY2(programs.count(QStringLiteral("Xvfb")) == 2, qPrintable(all));
+        QVERIFY2(programs.count(QStringLiteral("openbox")) == 2, qPrintable(all));
+
+        if (signal) QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+        else QVERIFY(writeFile(held + QStringLiteral(".seen"), QByteArray()));
+        QVERIFY(child.waitForFinished(kWaitMs));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        if (!signal)
+            QVERIFY2(readAll(output).contains("Test function timed out"),
+                     readAll(output).right(6000).constData());
+        QList<TreeProcess> left = tree;
+        for (waited.restart(); !left.isEmpty() && waited.elapsed() < kWaitMs; QThread::msleep(200))
+            left.erase(std::remove_if(left.begin(), left.end(),
+                                      [](const TreeProcess &p) { return !stillRuns(p); }),
+                       left.end());
+        QStringList named;
+        for (const TreeProcess &p : left)
+            named << QStringLiteral("%1 %2").arg(p.pid).arg(p.command);
+        QVERIFY2(left.isEmpty(), qPrintable(named.join(QLatin1Char('\n'))));
+    }
+    // The child's part of whatItStartedEndsWithIt: holds what it started until it is killed or
+    // its function's time is over.
+    void holdsWhatItStarted() {
+        if (!_held) QSKIP("the child of whatItStartedEndsWithIt");
+        for (;;) QThread::sleep(1);
+    }
+
     // The account step's server field, found on the screen by its picture and clicked, opens
     // the server search box.
     void serverBoxThroughTheWindow() {
@@ -1550,7 +1735,7 @@ private slots:
 
         // The second window, started without a display of its own.
         const QByteArray deployment = readAll(run.deployment);
-        QProcess second;
+        TestServers::OwnedProcess second;
         QProcessEnvironment env = run.script.processEnvironment();
         second.setProcessEnvironment(env);
         const QString secondSaidFile = run.bundle.root() + QStringLiteral("/said-second.txt");
@@ -1565,12 +1750,8 @@ private slots:
         QVERIFY(second.waitForStarted(kWaitMs));
         // A failing check ends the script as `timeout` would, so that it takes its program.
         struct EndsAtExit {
-            QProcess &script;
-            ~EndsAtExit() {
-                if (script.state() == QProcess::NotRunning) return;
-                ::kill(pid_t(script.processId()), SIGTERM);
-                script.waitForFinished(kWaitMs);
-            }
+            TestServers::OwnedProcess &script;
+            ~EndsAtExit() { script.stopGroup(kWaitMs); }
         } endsAtExit{second};
         const auto secondSaid = [&] { return QString::fromLocal8Bit(readAll(secondSaidFile)); };
         QElapsedTimer waited;
@@ -2508,9 +2689,7 @@ private slots:
         QVERIFY(writeFile(uri, QUrl::fromLocalFile(notes).toEncoded() + '\n'));
         road.clickWidget(QStringLiteral("the composer"),
                          [](const Shown &s) { return s.first(QStringLiteral("MessageField")); });
-        tools.run(QStringLiteral("xclip"),
-                  {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                   QStringLiteral("text/uri-list"), QStringLiteral("-i"), uri});
+        QVERIFY(tools.copyToClipboard(QStringLiteral("text/uri-list"), uri));
         road.key(QStringLiteral("ctrl+v"));
         QVERIFY2(road.layerShows(QStringLiteral("SendPreviewBox")), qPrintable(road.why()));
         road.key(QStringLiteral("Return"));

@@ -23,6 +23,7 @@
 #include "support/UpdatePackages.h"
 
 #include "FakeUpdateServices.h"
+#include "servers/OwnedProcess.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -74,7 +75,7 @@ class UpdateOfferTest : public QObject {
 
     QTemporaryDir _root;
     QString _bundle; // the bundle the service offers
-    QProcess _service;
+    TestServers::OwnedProcess _service;
     QByteArray _output;
     QString _discovery, _url, _text;
 

@@ -5,6 +5,7 @@
 // and narrowed below the wide-mode width. Pictures of the screen come from ImageMagick's
 // import. Skipped when the X tools are not installed.
 
+#include "servers/OwnedProcess.h"
 #include "support/PixelChecks.h"
 #include "support/ReportedLines.h"
 #include "support/WidgetShots.h"
@@ -30,7 +31,7 @@ class XLayerTest : public QObject {
     Q_OBJECT
 
     XServer _server;
-    QProcess _gallery;
+    TestServers::OwnedProcess _gallery;
     ReportedLines _lines{&_gallery};
     QString _window;
     QRect _titleInWindow;

@@ -7,6 +7,7 @@
 // ImageMagick, show the Update caption white at the blink's brightest and the badge at the
 // icon's bottom-right corner. Skipped when the X tools are not installed.
 
+#include "servers/OwnedProcess.h"
 #include "support/PixelChecks.h"
 #include "support/ReportedLines.h"
 #include "support/WidgetShots.h"
@@ -91,7 +92,7 @@ public:
 private:
     const XServer &_server;
     int _factor;
-    QProcess _gallery;
+    TestServers::OwnedProcess _gallery;
     ReportedLines _lines{&_gallery};
 };
 

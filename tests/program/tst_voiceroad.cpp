@@ -14,6 +14,7 @@
 #include "media/audio/AudioPlayerMedia.h"
 #include "media/audio/audio.h"
 #include "program/ContentComposerHost.h"
+#include "servers/OwnedProcess.h"
 #include "storage/localdb.h"
 #include "storage/localstorage.h"
 #include "support/FileBytes.h"
@@ -65,7 +66,7 @@ class TestVoiceRoad : public QObject {
     Q_OBJECT
 
     QTemporaryDir _pulseDir;
-    QProcess _pulse;
+    TestServers::OwnedProcess _pulse;
     QString _tone;
     std::unique_ptr<TempWorkingDir> _dir;
     bool _db = false;

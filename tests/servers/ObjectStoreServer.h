@@ -1,5 +1,6 @@
 #pragma once
 
+#include "servers/OwnedProcess.h"
 #include "servers/TestCertificates.h"
 
 #include <QByteArray>
@@ -80,7 +81,7 @@ private:
     bool _ownCertificates = false;
     QString _folder;
     QTemporaryDir _dir;
-    QProcess _process;
+    OwnedProcess _process;
     quint16 _port = 0;
     QByteArray _buffer;
     QList<QByteArray> _lines;

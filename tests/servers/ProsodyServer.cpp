@@ -273,7 +273,7 @@ bool ProsodyServer::writeConfig() {
 }
 
 bool ProsodyServer::launch(int timeoutMs) {
-    m_process.reset(new QProcess);
+    m_process.reset(new OwnedProcess);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(directory() + QStringLiteral("/prosody.out"),
                                      QIODevice::Append);

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "servers/OwnedProcess.h"
 #include "servers/TestCertificates.h"
 
 class QTemporaryDir;
@@ -140,7 +141,7 @@ private:
     QString m_domain;
     quint16 m_port = 0;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<OwnedProcess> m_process;
     TestCertificates m_certificates;
     QStringList m_extraModules;
     QString m_extraConfig;

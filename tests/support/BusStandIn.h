@@ -4,6 +4,7 @@
 // script under tests/ is started with the file it records its calls into, is ready once it
 // printed "ready", and is terminated with this object. Header-only.
 
+#include "servers/OwnedProcess.h"
 #include "support/PythonScript.h"
 #include "support/TestSupport.h"
 
@@ -36,7 +37,7 @@ public:
     }
 
 private:
-    QProcess _process;
+    TestServers::OwnedProcess _process;
 };
 
 } // namespace TestSupport

@@ -10,6 +10,7 @@
 //   peer.send({{"join", roomJid}});
 //   QVERIFY2(peer.waitFor("joined"), peer.failure());
 
+#include "servers/OwnedProcess.h"
 #include "servers/ProsodyServer.h"
 #include "support/PythonScript.h"
 
@@ -107,7 +108,7 @@ private:
         }
     }
 
-    QProcess m_process;
+    TestServers::OwnedProcess m_process;
     QList<QJsonObject> m_lines;
     int m_next = 0;
 };

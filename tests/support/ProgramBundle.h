@@ -7,6 +7,7 @@
 // configuration folders (the "ov" link registration writes there) and its log is read back.
 // A run ends by the program itself or by SIGTERM, which quits it like Quit. Header-only.
 
+#include "servers/OwnedProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -145,7 +146,7 @@ private:
     static constexpr int kWaitMs = 120000;
 
     QTemporaryDir _root;
-    QProcess _process;
+    TestServers::OwnedProcess _process;
     QProcessEnvironment _environment;
     QString _standardError;
     int _logBefore = 0; // the length of the data folder's log before the last start

@@ -5,6 +5,8 @@
 // manager. It does not reset when a client leaves, which would refuse the next tool's
 // connection meanwhile. Both stop with the object. Header-only.
 
+#include "servers/OwnedProcess.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -134,8 +136,8 @@ private:
     // Waits are bounded so that a broken server fails instead of hanging.
     static constexpr int kWaitMs = 20000;
 
-    QProcess _server;
-    QProcess _manager;
+    TestServers::OwnedProcess _server;
+    TestServers::OwnedProcess _manager;
     QString _display;
 };
 

@@ -7,6 +7,7 @@
 // Waits are bounded so that a broken program fails instead of hanging; nothing is asserted
 // about how long anything takes.
 
+#include "servers/OwnedProcess.h"
 #include "support/XServer.h"
 
 #include <QElapsedTimer>
@@ -173,8 +174,8 @@ private:
         }
     }
 
-    QProcess _server;
-    QProcess _program;
+    TestServers::OwnedProcess _server;
+    TestServers::OwnedProcess _program;
     QProcessEnvironment _env;
     QStringList _lines;
     int _seen = 0;

@@ -6,6 +6,7 @@
 
 #include "core/settings.h"
 
+#include "servers/OwnedProcess.h"
 #include "support/PythonScript.h"
 
 #include <QCoreApplication>
@@ -110,7 +111,7 @@ public:
     }
 
 private:
-    QProcess _process;
+    TestServers::OwnedProcess _process;
 };
 
 // Writes the helper program of a bundle at `bundle` (…/Tessaly.app): a python3 script that

@@ -22,6 +22,7 @@
 #include "webhelper/lanternix/LanternixEntry.h"
 
 #include "WebEngineRun.h"
+#include "servers/OwnedProcess.h"
 #include "support/PythonScript.h"
 #include "support/TestSupport.h"
 #include "support/WidgetShots.h"
@@ -141,7 +142,7 @@ class HelperProgramTest : public QObject {
     InitOpenSSL _openssl;
     QTemporaryDir _root;
     QString _bundle, _helper, _downloads;
-    QProcess _pages;
+    TestServers::OwnedProcess _pages;
     int _pagePort = 0;
     QStringList _requests;
 
@@ -323,7 +324,7 @@ private slots:
     void endToEnd() {
         QFETCH(bool, windowManager);
         const QString suffix = windowManager ? QStringLiteral("_openbox") : QString();
-        QProcess manager;
+        TestServers::OwnedProcess manager;
         if (windowManager) {
             if (tool("openbox").isEmpty()) QSKIP("openbox is missing");
             manager.start(tool("openbox"), {QStringLiteral("--sm-disable")});

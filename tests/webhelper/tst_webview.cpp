@@ -6,6 +6,7 @@
 
 #include "RecordingSender.h"
 #include "WebEngineRun.h"
+#include "servers/OwnedProcess.h"
 #include "servers/TestCertificates.h"
 #include "support/TestSupport.h"
 #include "support/WidgetShots.h"
@@ -476,7 +477,7 @@ private:
     const bool _onX;
     const QString _home;
     QTemporaryDir _files;
-    QProcess _pages;
+    TestServers::OwnedProcess _pages;
     QList<int> _ports;
     QList<WebRequest> _requests;
     RecordingSender _sender;

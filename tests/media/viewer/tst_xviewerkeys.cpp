@@ -5,6 +5,7 @@
 // Escape then closed the chat while the viewer stayed. Copy chosen from the menu by its keys,
 // Escape closes the viewer and reaches nothing below. Skipped when the X tools are missing.
 
+#include "servers/OwnedProcess.h"
 #include "support/XServerSession.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ class XViewerKeysTest : public QObject {
     Q_OBJECT
 
     XServerSession _x;
-    QProcess _manager;
+    TestServers::OwnedProcess _manager;
 
 private slots:
     void initTestCase() {

@@ -10,6 +10,7 @@
 // claimed sender the server replaces with its own stream's.
 
 #include "protocol/tessaly.pb.h"
+#include "servers/OwnedProcess.h"
 #include "servers/ProsodyServer.h"
 #include "support/PythonScript.h"
 
@@ -83,7 +84,7 @@ private:
         while (m_process.canReadLine()) lines << QString::fromUtf8(m_process.readLine()).trimmed();
     }
 
-    QProcess m_process;
+    TestServers::OwnedProcess m_process;
     int m_next = 0;
 };
 

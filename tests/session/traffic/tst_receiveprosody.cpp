@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "core/types.h"
+#include "servers/OwnedProcess.h"
 #include "servers/ProsodyServer.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
@@ -117,7 +118,7 @@ private:
         }
     }
 
-    QProcess m_process;
+    TestServers::OwnedProcess m_process;
     bool m_ready = false;
     QStringList m_ids;
 };
