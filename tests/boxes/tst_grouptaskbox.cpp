@@ -565,7 +565,8 @@ private slots:
         else QTest::mouseClick(shown->confirmButton(), Qt::LeftButton);
         QVERIFY(box->dimLayer()->isHidden());
         flushDeletes();
-        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+        // The press alone: the window it closes may be gone before a release would reach it.
+        QTest::keyPress(box->windowHandle(), Qt::Key_Escape);
         QVERIFY(!box || box->groupName().isEmpty()); // gone or going
         flushDeletes();
         QVERIFY(!box);

@@ -2607,13 +2607,12 @@ private slots:
         QCOMPARE(afresh.askUntil("pinned " + group, "pinned " + group,
                                  [&](const QString &l) { return l == pinned; }),
                  pinned);
-        // Asked again while the pull of the newest entry still runs or has stored nothing
-        // numbered yet, as a person scrolls up again.
-        QCOMPARE(afresh.askUntil(QStringLiteral("older %1 30").arg(group), "older-sent",
-                                 [](const QString &l) { return l == "older-sent 1"; }),
-                 QStringLiteral("older-sent 1"));
-        QCOMPARE(afresh.waitFor("history-pulled " + group),
-                 QStringLiteral("history-pulled ") + group);
+        // Older history, unless the newest page brought it all already (then nothing is older
+        // than the chat's first number, and the client asks for nothing).
+        afresh.say(QStringLiteral("older %1 30").arg(group));
+        if (afresh.waitFor("older-sent") == QLatin1String("older-sent 1"))
+            QCOMPARE(afresh.waitFor("history-pulled " + group),
+                     QStringLiteral("history-pulled ") + group);
         QCOMPARE(afresh.askUntil("history " + group, "history " + group,
                                  [&](const QString &l) { return l == held; }),
                  held);
