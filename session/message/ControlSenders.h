@@ -141,8 +141,10 @@ void logChatRefusal(const QString &chatType, const QString &uid, const char *why
 // which then relays it in the sender's name: the service's own addresses (the server, its
 // components, the room's bare address, which only the group service sends from) always
 // count; the room in the name of a member only where that member holds the push's right in
-// the group as it stands. A settings push is one kind for each field it carries, and it
-// counts only when its sender may set every one of them.
+// the group as it stands. (The room also passes an occupant's invitation on from its bare
+// address, naming the occupant: that one is the occupant's word.) A settings push is one
+// kind for each field it carries, and it counts only when its sender may set every one of
+// them.
 enum class GroupPush {
     Settings, // a settings push that carries no field this client knows
     Name,

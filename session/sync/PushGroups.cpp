@@ -9,6 +9,7 @@
 #include "protocol/JidNames.h"
 #include "protocol/ProtoBufIqSupport.h"
 #include "protocol/PushPayload.h"
+#include "protocol/ServerOrigin.h"
 #include "protocol/XmppUtils.h"
 #include "protocol/protobufLayer.h"
 #include "protocol/wire/configSync.pb.h"
@@ -132,7 +133,15 @@ GroupPushClaim membershipClaim(const QString &from, const QDomElement &x) {
             return claim;
         claim.kinds << GroupPush::Invitation;
         claim.subject = selfName();
-        claim.actor = Utils::jidToName(invite.attribute(QStringLiteral("from")));
+        // The service names the inviter by its account. The room itself passes an occupant's
+        // invitation on from its own address, naming the occupant in the room or a resource
+        // of its account: that is the member's word, not the service's.
+        const QString inviter = invite.attribute(QStringLiteral("from"));
+        const int slash = inviter.indexOf(QLatin1Char('/'));
+        claim.relayed = slash >= 0;
+        claim.actor = slash >= 0 && isRoomOrigin(inviter.left(slash), claim.group)
+                          ? inviter.mid(slash + 1)
+                          : Utils::jidToName(inviter);
         return claim;
     }
     const QString jid = item.attribute(QStringLiteral("jid"));
@@ -146,7 +155,11 @@ GroupPushClaim membershipClaim(const QString &from, const QDomElement &x) {
         return claim;
     }
     claim.subject = Utils::jidToName(jid);
-    claim.actor = Utils::jidToName(actor.attribute(QStringLiteral("jid")));
+    // The actor by its account, or by its name in the room (as a room names who removed an
+    // occupant).
+    claim.actor = actor.hasAttribute(QStringLiteral("jid"))
+                      ? Utils::jidToName(actor.attribute(QStringLiteral("jid")))
+                      : actor.attribute(QStringLiteral("nick"));
     if (claim.subject.isEmpty()) return claim;
     const bool self = claim.subject == selfName();
     if (role == QLatin1String("none") && (self || (!actor.isNull() && !reason.isNull())))
@@ -199,6 +212,17 @@ const GroupPushRule &firstRule(const GroupPushClaim &claim) {
 
 GroupRoles rolesNow(const Group &group) { return {group.owner(), group.managers().keys()}; }
 
+// Where the push came from, in whose name: a word the room passes on from an occupant is
+// that member's.
+GroupPushOrigin originOf(const GroupPushClaim &claim, const QString &from) {
+    GroupPushOrigin origin = groupPushOrigin(from, claim.group);
+    if (origin.service && claim.relayed) {
+        origin.service = false;
+        origin.member = Peer::checkNameIsUser(claim.actor) ? claim.actor : QString();
+    }
+    return origin;
+}
+
 // Why a push from a member may not change its group before its roles are looked at: null
 // when they decide.
 const char *memberRefusal(const GroupPushClaim &claim, const GroupPushOrigin &origin) {
@@ -212,7 +236,7 @@ const char *memberRefusal(const GroupPushClaim &claim, const GroupPushOrigin &or
 } // namespace
 
 bool liveGroupPushCounts(const GroupPushClaim &claim, const QString &id, const QString &from) {
-    const GroupPushOrigin origin = groupPushOrigin(from, claim.group);
+    const GroupPushOrigin origin = originOf(claim, from);
     const char *why = memberRefusal(claim, origin);
     const GroupPushRule *rule = why ? &firstRule(claim) : nullptr;
     if (!why && !origin.service) {
@@ -346,7 +370,7 @@ bool firstPulledRefusal(const QString &push) {
 // over owned it just before, as far as that can be told.
 bool pulledGroupPushCounts(const Group &group, const GroupPushClaim &claim, const QString &id,
                            const QString &from, const PushStamp &stamp) {
-    const GroupPushOrigin origin = groupPushOrigin(from, claim.group);
+    const GroupPushOrigin origin = originOf(claim, from);
     const char *why = memberRefusal(claim, origin);
     const GroupPushRule *rule = why ? &firstRule(claim) : nullptr;
     if (!why && !origin.service) {

@@ -34,6 +34,9 @@ struct GroupPushClaim {
     QString subject;
     // The actor its body names (the item's actor, the inviter); empty where it names none.
     QString actor;
+    // An occupant's invitation that the room passes on from its own address: the actor's
+    // word, judged as the actor's even from the room's address.
+    bool relayed = false;
     // An owner change: the member it hands the group to.
     QString newOwner;
     // A managers change: the member it names as made or unmade a manager, when it names one.

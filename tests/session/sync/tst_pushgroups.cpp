@@ -825,6 +825,23 @@ private slots:
             << message(room("u1_2", "u5"),
                        x(muc("muc#user"), "<invite from='u7@im.test'><reason/></invite>"), "t1")
             << false;
+        // The forms a plain member sent through the room, in the owner's name.
+        QTest::newRow("a member removes another in the owner's name")
+            << message(room("u1_2", "u6"), item("u4", "none", "u7", "kick"), "t1") << false;
+        QTest::newRow("a member adds an account in the owner's name")
+            << message(room("u1_2", "u6"), item("u8", "moderator", "u7", "invite"), "t1") << false;
+        QTest::newRow("a member takes the group over, names itself manager and mutes it")
+            << settingsPush(
+                   [] {
+                       wire::MucRoomUpdatePresenceMessage m;
+                       m.set_owner("u6");
+                       m.mutable_update_fields()->set_mucroommname("u1_2");
+                       m.mutable_update_fields()->add_mucroommanagers("u6");
+                       m.mutable_update_fields()->set_only_owner_voice(true);
+                       return m;
+                   }(),
+                   "t1", "u6")
+            << false;
         QTest::newRow("a member tells another's nickname")
             << message(room("u1_2", "u6"),
                        x(muc("muc#memberinfoupdate"), "<memberinfoupdate>{\"username\":\"u4\","
@@ -844,6 +861,30 @@ private slots:
             << message(room("u1_2", "u6"), item("u100", "none", "u6", "kick"), "t1") << false;
         QTest::newRow("the owner removes the own user")
             << message(room("u1_2", "u7"), item("u100", "none", "u7", "kick"), "t1") << true;
+        // The room passes an occupant's invitation on from its own address: the occupant's
+        // word, not the service's.
+        const auto relayed = [](const char *inviter) {
+            return message(room("u1_2"),
+                           x(muc("muc#user"),
+                             QStringLiteral("<invite from='%1'><reason>come</reason></invite>")
+                                 .arg(QLatin1String(inviter))),
+                           "t1");
+        };
+        QTest::newRow("a member's invitation the room passes on")
+            << relayed("u1_2@conference.im.test/u6") << false;
+        QTest::newRow("a member's invitation the room passes on by its account")
+            << relayed("u6@im.test/pc") << false;
+        QTest::newRow("the owner's invitation the room passes on")
+            << relayed("u1_2@conference.im.test/u7") << true;
+        // A room tells of an occupant it removed in the occupant's own name, the remover by
+        // its name in the room.
+        QTest::newRow("a member removes another through the room")
+            << presence(room("u1_2", "u4"),
+                        x(muc("muc#user"), "<item affiliation='none' role='none' "
+                                           "jid='u4@im.test/pc'><actor nick='u6'/>"
+                                           "<reason>bye</reason></item><status code='307'/>"),
+                        "t1")
+            << false;
         // Presences take the same table.
         QTest::newRow("a member removes another by presence")
             << presence(room("u1_2", "u6"), item("u4", "none", "u6", "kick"), "t1") << false;
