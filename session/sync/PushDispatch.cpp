@@ -5,7 +5,6 @@
 
 #include "core/logs.h"
 #include "protocol/IqNamespace.h"
-#include "protocol/JidNames.h"
 #include "protocol/ProtoBufIqSupport.h"
 #include "protocol/ServerOrigin.h"
 #include "session/login/XmppManager.h"
