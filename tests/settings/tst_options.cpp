@@ -396,7 +396,7 @@ private slots:
     }
 
     // The public-id link opens the one-field editor, whose submit checks the id before it is
-    // sent; a refusal shows the server's description after the fixed text.
+    // sent; a refusal shows the server's description on a line after the fixed text.
     void orvoId() {
         SettingsWorld world;
         world.session.clientState = 2;
@@ -430,6 +430,12 @@ private slots:
         QVERIFY(inform);
         QCOMPARE(inform->message().text().original(),
                  QStringLiteral("Set Orvo ID failed!\nThe id is taken."));
+        // Without a description the fixed text stands alone, no empty line after it.
+        emit Xmpp::manager()->setOrvoIDResult(500, QString());
+        QCOMPARE(layer.boxes.size(), 2);
+        inform = qobject_cast<ConfirmBox *>(layer.boxes.last());
+        QVERIFY(inform);
+        QCOMPARE(inform->message().text().original(), QStringLiteral("Set Orvo ID failed!"));
 
         // With an id set the link is hidden, and its slot opens nothing.
         world.self()->setOrvoId(QStringLiteral("ann4"));
