@@ -1,6 +1,6 @@
 // The wallpaper box against the HTTPS application-server stand-in: the list a reply gives,
 // once per run, the access token only for the application server's own address, nothing in
-// clear text, a failure that leaves "Loading.."; the grid's cells, the click that chooses, the
+// clear text, a failure that leaves "Loading..."; the grid's cells, the click that chooses, the
 // check mark on the wallpaper in use, and what a choice hands on.
 
 #include "BoxLayerWorld.h"
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(_app.requests().size(), sent);
     }
 
-    // A failed request logs its error, leaves "Loading.." and the list empty, so that the
+    // A failed request logs its error, leaves "Loading..." and the list empty, so that the
     // next box asks again. A clear-text address is refused without a request; a server whose
     // certificate is not trusted fails as any other error.
     void failure_data() {

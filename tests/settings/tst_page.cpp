@@ -360,7 +360,7 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("progress");
         QTest::newRow("nothing") << 0 << 0 << QString();
-        QTest::newRow("downloading") << 1 << 3 << "Downloading update 1.5 / 10.0 MB..";
+        QTest::newRow("downloading") << 1 << 3 << "Downloading update 1.5 / 10.0 MB...";
         QTest::newRow("ready") << 2 << 5 << QString();
     }
     void updateStateAtStart() {

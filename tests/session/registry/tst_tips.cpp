@@ -158,18 +158,16 @@ private slots:
             QTest::newRow(name) << type << QString(source) << QString(target) << QString(nick) << sw
                                 << QString(text);
         };
-        row("invited, by me", 32, "u1", "u3", "", false,
-            "You invited Nick u3 to join in this group");
-        row("invited, me", 32, "u2", "u1", "", false,
-            "Nick u2 invited Nick u1 to join in this group");
+        row("invited, by me", 32, "u1", "u3", "", false, "You invited Nick u3 to join this group");
+        row("invited, me", 32, "u2", "u1", "", false, "Nick u2 invited Nick u1 to join this group");
         row("invited, others", 32, "u2", "u3", "", false,
-            "Nick u2 invited Nick u3 to join in this group");
+            "Nick u2 invited Nick u3 to join this group");
         row("approved, by me", 33, "u1", "u3", "", false,
-            "You approved Nick u3 to join in this group");
+            "You approved Nick u3 to join this group");
         row("approved, me", 33, "u2", "u1", "", false,
-            "Nick u2 approved Nick u1 to join in this group");
+            "Nick u2 approved Nick u1 to join this group");
         row("approved, others", 33, "u2", "u3", "", false,
-            "Nick u2 approved Nick u3 to join in this group");
+            "Nick u2 approved Nick u3 to join this group");
         row("left, me", 34, "u1", "", "Nick u1", false, "Nick u1 left this group");
         row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 left this group");
         row("removed, by me", 35, "u1", "u3", "Nick u3", false,
