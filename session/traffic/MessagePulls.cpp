@@ -16,6 +16,7 @@
 #include "session/registry/Peers.h"
 
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +47,15 @@ QString pulledPeer(const ChatMsgReqeustIq &iq) {
 } // namespace
 
 bool XmppManager::requestChatMsg(const QString &peer, quint64 start, qint64 length) {
+    if (QThread::currentThread() != thread()) {
+        // Asked from the loader of older history (a numbered tip it stored opens a gap): the
+        // bounds, the key-bundle queue and the stream are this thread's. Dropped with the
+        // manager.
+        QMetaObject::invokeMethod(
+            this, [this, peer, start, length] { (void)requestChatMsg(peer, start, length); },
+            Qt::QueuedConnection);
+        return true;
+    }
     // Whatever a message, a list or a tip claims, the same gap is not asked for without end.
     if (!m_missingPulls.mayAsk(peer, start, length, getms())) return false;
     const QString sessionId = sessionIdOf(peer);

@@ -375,7 +375,7 @@ private slots:
         ScopedClock useClock(&clock);
         Pulls h;
         ownMessages(h);
-        messageData()->cacheDestoryed(QStringLiteral("s3"));
+        messageData()->cacheDestoryed(QStringLiteral("u2"), QStringLiteral("s3"));
         QSignalSpy delivered(h.fx.manager.get(), &XmppManager::recvReceiptReceived);
         LogCapture log;
         QVERIFY(h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s3")));
