@@ -1181,6 +1181,9 @@ private:
     PulledHistorySink *m_pulledHistorySink = nullptr; // child QObject
     // How often the same missing messages were asked for in this sign-in.
     MissingPulls m_missingPulls;
+    // And the same page of older history: a page that brings nothing the chat can show (its
+    // messages gone here, or refused) leaves the chat at its top, which asks for it again.
+    MissingPulls m_olderPulls;
     // ---- receipts, remote destroy and call control (session/traffic/) ----
     // Hands the message manager's dispatch to the manager (ControlSink.cpp).
     void installControlSink();

@@ -23,6 +23,7 @@
 
 #include <QDomDocument>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -153,7 +154,16 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
         return nullptr;
     }
-    Message *message = messages->messageIn(chat, uid);
+    const QString sender =
+        isCustomerServerNumber(parties.sender) ? customerServer() : parties.sender;
+    bool ok = false;
+    const qint64 seq = parsed.seqNo().toLongLong(&ok, 10);
+    bool copy = false;
+    Message *message = messages->heldFor(
+        chat, uid, sender, ok && seq > 0 && seq <= std::numeric_limits<int>::max() ? int(seq) : 0,
+        &copy);
+    // Another sender's earlier message of this chat under the same uid: this one copies it.
+    if (copy) return nullptr;
     const bool madeHere = !message;
     if (madeHere) {
         const QString key = messages->keyForNew(chat, uid);

@@ -105,6 +105,24 @@ Message *Messages::messageIn(const QString &chat, const QString &uid) {
     return nullptr;
 }
 
+Message *Messages::heldFor(const QString &chat, const QString &uid, const QString &sender,
+                           int seqNo, bool *copy) {
+    if (copy) *copy = false;
+    Message *held = messageIn(chat, uid);
+    if (!held || held->src() == sender) return held;
+    if (seqNo > 0 && held->seqNo() > seqNo) {
+        LOG_W(QStringLiteral("message %1 of %2: the one held is another sender's later copy of "
+                             "its uid, the earlier message takes its place")
+                  .arg(uid, chat));
+        removeCopy(chat, held->uniqueId());
+        return nullptr;
+    }
+    LOG_W(QStringLiteral("recv msg %1 refused: the uid is another sender's message of %2")
+              .arg(uid, chat));
+    if (copy) *copy = true;
+    return held;
+}
+
 QString Messages::keyForNew(const QString &chat, const QString &uid) {
     if (chat.isEmpty() || !Message::isWireUid(uid)) return QString();
     QMutexLocker locker(&_keyMutex);
@@ -502,7 +520,12 @@ void Messages::removeMessage(const QString &peer, const QString &uid) {
     removeMessageLocked(peer, uid);
 }
 
-bool Messages::removeMessageLocked(const QString &peerName, const QString &uid) {
+void Messages::removeCopy(const QString &peer, const QString &key) {
+    QMutexLocker locker(&_cacheMutex);
+    removeMessageLocked(peer, key, false);
+}
+
+bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, bool destroyed) {
     Peer *peer = peerData()->peer(peerName);
     Message *m = peer ? message(uid) : nullptr;
     if (!m) return false;
@@ -521,7 +544,7 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid) 
     retire(m); // holders may still point at it; freed by clear()
     if (m->seqNo() > 0) (void)Local::DB::removeMessageKey(seqnoKey(peerName, m->seqNo()));
     m->destroy();
-    cacheDestoryed(peerName, m->wireUid());
+    if (destroyed) cacheDestoryed(peerName, m->wireUid());
     GroupTopManager::shareInstance()->removeGroupTopMsg(peerName, uid);
     return true;
 }

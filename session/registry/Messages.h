@@ -56,6 +56,15 @@ public:
     // as message() loads; null when the chat holds none of that uid, or the uid is no
     // wire uid.
     Message *messageIn(const QString &chat, const QString &uid);
+    // The message of `chat` a uid names, asked for a message of that chat and uid arriving
+    // from `sender` with the sequence number `seqNo` (0: none): messageIn() when the held one
+    // is that sender's. Within a chat a uid is one message: another sender's message under
+    // it is a copy, and the earlier of the two, by the numbers the service gave them, keeps
+    // it. A held later copy is removed (not as destroyed) and null returned, so the arriving
+    // message takes its place; when the arriving one is the later copy, or either has no
+    // number to tell, `*copy` is set and the held one returned, unchanged.
+    Message *heldFor(const QString &chat, const QString &uid, const QString &sender, int seqNo,
+                     bool *copy);
     // The key a new message of `chat` with that uid is to be kept under: the uid itself
     // while no other chat's message holds it, else the chat's key. Empty when the chat
     // holds a message of that uid already, or the uid is no wire uid. The key is set aside
@@ -82,6 +91,9 @@ public:
     // is left as it is (logged).
     void removeMessage(const QString &peer, const QString &uid);
     void removeMessageByUid(const QString &peer, const QString &uid) { removeMessage(peer, uid); }
+    // Removes a message as removeMessage does, but not as destroyed: another sender's later
+    // copy of a uid in its chat, whose place the earlier message it copied takes.
+    void removeCopy(const QString &peer, const QString &key);
     // The listed uids, or with an empty list the whole history.
     void removePeerMessages(const QString &peer, const QVector<QString> &uids);
     // The messages of each sender older than before (ms); all bits set: every one.
@@ -179,7 +191,7 @@ private:
     Peer *registerValidLocked(const QString &peerName, Message *message);
     void retire(Message *message);
     void forget(Message *message);
-    bool removeMessageLocked(const QString &peer, const QString &uid);
+    bool removeMessageLocked(const QString &peer, const QString &uid, bool destroyed = true);
     void readLocked(Message *message);
     QVector<QString> historyUids(Peer *peer);
     quint64 now() const;

@@ -90,10 +90,12 @@ bool XmppManager::fetchSessionOldHistoryMsg(const QString &peer, int seq, int co
     const qint32 length = -std::min(count, seq - first);
     // Nothing to ask for: no pull starts, so none must be waited for.
     if (length == 0) return false;
+    const int start = seq - 1;
+    // The same page is not asked for without end, whatever the chat shows.
+    if (!m_olderPulls.mayAsk(peer, quint64(start), length, getms())) return false;
     p->setRequestOldHistory(true);
 
     const QString sessionId = sessionIdOf(peer);
-    const int start = seq - 1;
     if (hasKeyBundle(peer)) {
         if (execFetchSessionOldHistoryMsg(sessionId, start, length)) return true;
         p->setRequestOldHistory(false);

@@ -59,6 +59,14 @@ int localSeqNo(const QString &with) {
     return m ? m->seqNo() : 0;
 }
 
+// A stanza's sequence number as the stored 32 bits take it; 0 for none (beyond 32 bits too:
+// cut, it would name another message).
+int numberOf(const QString &text) {
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok, 10);
+    return ok && n > 0 && n <= std::numeric_limits<int>::max() ? int(n) : 0;
+}
+
 // Whether the message is linked into its chat's history already.
 bool inHistory(const Message *message, const Peer *peer) {
     return validString(message->next()) || peer->lastMessage() == message->uniqueId();
@@ -139,7 +147,12 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     const QString chat = storedChatOf(*message);
     // The state a pull brought for this very stanza; -1 for a live one.
     const int waiting = message->pulledStatus();
-    Message *known = messages->messageIn(chat, uid);
+    const QString sender =
+        isCustomerServerNumber(parties.sender) ? customerServer() : parties.sender;
+    bool copy = false;
+    Message *known = messages->heldFor(chat, uid, sender, numberOf(message->seqNo()), &copy);
+    // Another sender's earlier message of this chat under the same uid: this one copies it.
+    if (copy) return;
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());

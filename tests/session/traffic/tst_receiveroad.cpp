@@ -448,6 +448,49 @@ private slots:
         if (arrivesIn == QLatin1String("u2")) QCOMPARE(h.receipts.calls, QStringList{"u2," + key});
     }
 
+    // Within a chat a uid is one message: another member's message under a uid the group
+    // holds is a copy, and the earlier of the two by the service's numbers keeps it, in
+    // either order of arrival (a fresh pull brings the newest page first). Without numbers
+    // to tell, the one held stays.
+    void copyInTheSameChat_data() {
+        QTest::addColumn<QString>("first"); // "member:seq" delivered first
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("kept"); // the sender whose message the group holds
+        QTest::newRow("the copy comes after") << "u2:5"
+                                              << "u3:9"
+                                              << "u2";
+        QTest::newRow("the copy came first") << "u3:9"
+                                             << "u2:5"
+                                             << "u2";
+        QTest::newRow("no number on the second") << "u2:5"
+                                                 << "u3:"
+                                                 << "u2";
+        QTest::newRow("no number on the first") << "u3:"
+                                                << "u2:5"
+                                                << "u3";
+    }
+    void copyInTheSameChat() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, kept);
+        Road h;
+        // Pulled both (no pull follows a gap they show, nothing is counted).
+        h.pulledStatus = 0;
+        for (const QString &arrival : {first, second}) {
+            const QString seq = arrival.section(':', 1);
+            h.deliverGroup(QStringLiteral("x1"), arrival.section(':', 0, 0),
+                           seq.isEmpty() ? QString() : QStringLiteral("seqNo=") + seq);
+        }
+        QCOMPARE(h.confirmed(), (QStringList{"x1", "x1"}));
+        const Message *held =
+            messageData()->messageIn(QStringLiteral("u1_1"), QStringLiteral("x1"));
+        QVERIFY(held);
+        QCOMPARE(held->src(), kept);
+        QCOMPARE(held->uniqueId(), QStringLiteral("x1"));
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
+        QVERIFY(!messageData()->destoryed(QStringLiteral("u1_1"), QStringLiteral("x1")));
+    }
+
     // Destroyed ids are refused for a minute by the registry's clock.
     void destroyedRecently_data() {
         QTest::addColumn<int>("agoMs");
