@@ -69,7 +69,7 @@ public:
     bool sendAckMessage(AckMessage *ack);
 
     QStringList discoveryFeatures() const override;
-    bool handleStanza(const QDomElement &element) override;
+    bool handleStanza(const QDomElement &element) override { return takeStanza(element, -1); }
 
     void attachManager(XmppManager *manager);
     // Where dispatched control and system messages go (not owned); null drops them.
@@ -133,6 +133,8 @@ private:
     // An error stanza under a pending task's id: a final refusal from the addressee or the
     // own server ends the task with failure; a temporary one leaves it to its resends.
     void handleErrorBounce(const QString &id, const QDomElement &element);
+    // handleStanza for a live stanza (-1), or for a pulled one with the state the server gave it.
+    bool takeStanza(const QDomElement &element, int pulledStatus);
     void dispatchCtrl(const QSharedPointer<ChatMessage> &message);
     // Stores the reflected timestamp and sequence number and pulls a gap before it; false
     // when the stored message is unknown (the task then keeps running).

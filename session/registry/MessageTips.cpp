@@ -72,13 +72,17 @@ Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Ti
         LOG_W(QStringLiteral("invalid peer or tips type for msg creation"));
         return nullptr;
     }
-    if (message(uid)) {
-        LOG_W(QStringLiteral("duplicate tips message"));
+    // A tip is its chat and its id, as a message is: the id of a push or a notice is its
+    // sender's choice, so another chat's message of that id is another message.
+    const QString id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
+    const QString key = keyForNew(peer, id);
+    if (key.isEmpty()) {
+        if (messageIn(peer, id)) LOG_W(QStringLiteral("duplicate tips message"));
+        else LOG_W(QStringLiteral("invalid id for tips message"));
         return nullptr;
     }
     const Tips record(type, source, sourceNick, target, targetNick, sw, info);
-    const QString id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
-    auto *m = new Message(id);
+    auto *m = new Message(key);
     m->setType(Message::Tips);
     m->setContent(record.dump());
     m->setWith(peer);

@@ -16,6 +16,7 @@
 #include "session/registry/Peers.h"
 
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +47,15 @@ QString pulledPeer(const ChatMsgReqeustIq &iq) {
 } // namespace
 
 bool XmppManager::requestChatMsg(const QString &peer, quint64 start, qint64 length) {
+    if (QThread::currentThread() != thread()) {
+        // Asked from the loader of older history (a numbered tip it stored opens a gap): the
+        // bounds, the key-bundle queue and the stream are this thread's. Dropped with the
+        // manager.
+        QMetaObject::invokeMethod(
+            this, [this, peer, start, length] { (void)requestChatMsg(peer, start, length); },
+            Qt::QueuedConnection);
+        return true;
+    }
     // Whatever a message, a list or a tip claims, the same gap is not asked for without end.
     if (!m_missingPulls.mayAsk(peer, start, length, getms())) return false;
     const QString sessionId = sessionIdOf(peer);
@@ -80,10 +90,12 @@ bool XmppManager::fetchSessionOldHistoryMsg(const QString &peer, int seq, int co
     const qint32 length = -std::min(count, seq - first);
     // Nothing to ask for: no pull starts, so none must be waited for.
     if (length == 0) return false;
+    const int start = seq - 1;
+    // The same page is not asked for without end, whatever the chat shows.
+    if (!m_olderPulls.mayAsk(peer, quint64(start), length, getms())) return false;
     p->setRequestOldHistory(true);
 
     const QString sessionId = sessionIdOf(peer);
-    const int start = seq - 1;
     if (hasKeyBundle(peer)) {
         if (execFetchSessionOldHistoryMsg(sessionId, start, length)) return true;
         p->setRequestOldHistory(false);

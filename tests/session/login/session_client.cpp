@@ -119,6 +119,9 @@
 //                                              oldest message held); "history-pulled <peer>"
 //                                              once it is stored
 //   pinned <group>                           pinned <group> <the bar's message uid or ->
+//   message <peer> <uid>                     message <peer> <uid> <key> <src or -> <Base64 of
+//                                              its content> (the chat's message of that uid,
+//                                              never another chat's), or "... -" for none
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -852,6 +855,17 @@ public:
             }
             say(QStringLiteral("older-sent %1")
                     .arg(m->fetchSessionOldHistoryMsg(w[1], oldest, w[2].toInt()) ? 1 : 0));
+        } else if (verb == "message" && w.size() == 3) {
+            // The chat's message of a uid as it came over the wire (never another chat's).
+            const Message *held = messageData()->messageIn(w[1], w[2]);
+            if (!held) {
+                say(QStringLiteral("message %1 %2 -").arg(w[1], w[2]));
+                return;
+            }
+            say(QStringLiteral("message %1 %2 %3 %4 %5")
+                    .arg(w[1], w[2], held->uniqueId(),
+                         held->src().isEmpty() ? QStringLiteral("-") : held->src(),
+                         QString::fromLatin1(held->content().toUtf8().toBase64())));
         } else if (verb == "pinned" && w.size() == 2) {
             const QString top = GroupTopManager::shareInstance()->getGroupTopMsgs(w[1]);
             say(QStringLiteral("pinned %1 %2")

@@ -233,6 +233,29 @@ bool sentenceMatches(const QString &text, const QString &pattern) {
     return QRegularExpression('^' + rx + '$').match(text).hasMatch();
 }
 
+// A plain text as an ordinary client writes it, for the raw stanzas of a third account:
+// "chat" to an account or "groupchat" to a room, its uid in the message's own properties.
+QString plainText(const QString &to, const QString &stanzaId, const QString &uid, bool group,
+                  const QString &body) {
+    QString properties;
+    const QList<QPair<QString, QString>> values{{"type", "message.prop.type.chat"},
+                                                {"im.msgtype", "text"},
+                                                {"chattype", group ? "group" : "single"},
+                                                {"id", uid},
+                                                {"security", "plain"},
+                                                {"destroy", "never_burn"},
+                                                {"with", to}};
+    for (const auto &value : values)
+        properties += QStringLiteral("<property><name>message.prop.%1</name><value "
+                                     "type='string'>%2</value></property>")
+                          .arg(value.first, value.second);
+    return QStringLiteral("<message xmlns='jabber:client' to='%1' id='%2' type='%3'><body>%4</body>"
+                          "<properties xmlns='http://www.jivesoftware.com/xmlns/xmpp/"
+                          "properties'>%5</properties></message>")
+        .arg(to, stanzaId, group ? QStringLiteral("groupchat") : QStringLiteral("chat"), body,
+             properties);
+}
+
 } // namespace
 
 class TestLocalService : public QObject {
@@ -2318,6 +2341,108 @@ private slots:
     // The delivery states of a range of the own session: an own message as far as the other
     // side's receipts went (received once its client confirmed it), another's as sent; the
     // session of another account is refused.
+    // A message is its chat and its uid: a third account (an ordinary client writing raw
+    // stanzas) sends texts carrying the uids of others' messages, one of A's in a group it
+    // is in, one of A's in a group it is not in, and those of A's chat with B. Each lands in
+    // the chat its sender writes in (her own chat with A), and nothing of the chats whose
+    // uids it copies changes: live, after Sync Data (a fresh store that pulls every chat at
+    // once, so the copies and the messages they copy come in any order) and after a new
+    // sign-in.
+    void copiedUidsChangeNothing() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString g = QStringLiteral("u1001_%1g").arg(stamp);
+        const QString h = QStringLiteral("u1001_%1h").arg(stamp);
+        alice.say(QStringLiteral("group %1 u1002,u1003 Copies").arg(g));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        alice.say(QStringLiteral("group %1 u1002 Kept").arg(h));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        for (const QString &group : {g, h}) {
+            QVERIFY(alice
+                        .askUntil("group-members " + group, "group-members",
+                                  [](const QString &l) { return l.endsWith(QStringLiteral(" 1")); })
+                        .endsWith(QStringLiteral(" 1")));
+        }
+        // The real ones: A's in each group and to B, B's to A.
+        const QMap<QString, QString> real{{"copied-g-" + stamp, g},
+                                          {"copied-h-" + stamp, h},
+                                          {"copied-ab-" + stamp, QStringLiteral("u1002")}};
+        for (auto it = real.cbegin(); it != real.cend(); ++it) {
+            alice.say(QStringLiteral("send %1 %2 the real one").arg(it.value(), it.key()));
+            QVERIFY(alice.waitFor("sent " + it.key()).startsWith("sent " + it.key() + " 0 "));
+        }
+        const QString ba = "copied-ba-" + stamp;
+        bob.say(QStringLiteral("send u1001 %1 the real one").arg(ba));
+        QVERIFY(bob.waitFor("sent " + ba).startsWith("sent " + ba + " 0 "));
+        QVERIFY(!alice.received(ba).isNull());
+
+        LineProcess cleo;
+        QVERIFY(cleo.start(TestSupport::systemPython(),
+                           {TestServers::ProsodyServer::contactPeerScript(),
+                            QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
+                            m_accounts[2].password, m_ca}));
+        QVERIFY2(!cleo.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(cleo.errors()));
+        const QString room = g + QStringLiteral("@conference.localhost");
+        cleo.say(QStringLiteral("{\"join\": \"%1\"}").arg(room));
+        QVERIFY(!cleo.waitFor(QStringLiteral("{\"joined\"")).isNull());
+        const auto raw = [&cleo](const QString &xml) {
+            cleo.say(QStringLiteral("{\"raw\": \"%1\"}").arg(xml));
+            QVERIFY(!cleo.waitFor(QStringLiteral("{\"sent\"")).isNull());
+        };
+        int copy = 0;
+        for (const QString &uid : real.keys() + QStringList{ba}) {
+            const bool inGroup = real.value(uid) == g;
+            raw(plainText(inGroup ? room : QStringLiteral("u1001@localhost"),
+                          QStringLiteral("cleo-%1-%2").arg(stamp).arg(++copy), uid, inGroup,
+                          QStringLiteral("a copy")));
+        }
+        // Her own text after them: once A has it, A has had the copies before it.
+        const QString last = "copied-last-" + stamp;
+        raw(plainText(QStringLiteral("u1001@localhost"), last, last, false, "the last"));
+        QVERIFY(!alice.received(last).isNull());
+
+        const QString realText = QString::fromLatin1(QByteArray("the real one").toBase64());
+        const auto holds = [&](Client &client) {
+            for (auto it = real.cbegin(); it != real.cend(); ++it) {
+                const QString want =
+                    QStringLiteral("message %1 %2 %2 u1001 %3").arg(it.value(), it.key(), realText);
+                QCOMPARE(client.askUntil("message " + it.value() + ' ' + it.key(),
+                                         "message " + it.value(),
+                                         [&](const QString &l) { return l == want; }),
+                         want);
+            }
+            const QString fromBob =
+                QStringLiteral("message u1002 %1 %1 u1002 %2").arg(ba, realText);
+            QCOMPARE(client.askUntil("message u1002 " + ba, "message u1002",
+                                     [&](const QString &l) { return l == fromBob; }),
+                     fromBob);
+            // The copies written in one-to-one stand in her chat, each under her chat's key.
+            for (const QString &uid : QStringList{"copied-h-" + stamp, "copied-ab-" + stamp, ba}) {
+                const QString line =
+                    client.askUntil("message u1003 " + uid, "message u1003", [](const QString &l) {
+                        return !l.endsWith(QStringLiteral(" -"));
+                    });
+                QCOMPARE(line.section(' ', 3, 3), uid + QChar(0x00A7) + QStringLiteral("u1003"));
+                QCOMPARE(line.section(' ', 4, 4), QStringLiteral("u1003"));
+            }
+        };
+        holds(alice);
+
+        // Sync Data: a fresh store that pulls every chat afresh, then a new sign-in on it.
+        for (int signIn = 0; signIn < 2; ++signIn) {
+            Client afresh;
+            QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-copies"))));
+            afresh.say(QStringLiteral("password %1 %2 desktop-8")
+                           .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+            QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+            holds(afresh);
+        }
+        cleo.say(QStringLiteral("{\"quit\": true}"));
+    }
+
     void messageStates() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
         Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;

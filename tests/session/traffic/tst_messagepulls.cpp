@@ -375,14 +375,23 @@ private slots:
         ScopedClock useClock(&clock);
         Pulls h;
         ownMessages(h);
-        messageData()->cacheDestoryed(QStringLiteral("s3"));
+        messageData()->cacheDestoryed(QStringLiteral("u2"), QStringLiteral("s3"));
+        // An own message of the group under a uid the answer about u2 names: the answer's ids
+        // (their senders wrote them) name messages of u2's chat only.
+        RegistryTest::Spec elsewhere;
+        elsewhere.uid = QStringLiteral("g9");
+        elsewhere.with = QStringLiteral("u1_1");
+        elsewhere.src = QStringLiteral("u1");
+        elsewhere.received = false;
+        Message *g9 = RegistryTest::store(elsewhere);
+        g9->setReadState(Message::Sent);
         QSignalSpy delivered(h.fx.manager.get(), &XmppManager::recvReceiptReceived);
         LogCapture log;
         QVERIFY(h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s3")));
         const SentStanza request = h.of("sessionmessagestatus").first();
         wire::ChatSessionMessageStatusGetResponse response;
         response.mutable_result()->set_return_code(outcome == QLatin1String("refused") ? 4 : 0);
-        for (const char *uid : {"s1", "nothere", "s3"}) {
+        for (const char *uid : {"s1", "nothere", "s3", "g9"}) {
             auto *m = response.add_msgs();
             m->set_id(uid);
             m->set_status(wire::Received);
@@ -398,6 +407,7 @@ private slots:
             QCOMPARE(delivered[0], (QVariantList{QStringLiteral("u2"), QStringLiteral("s1")}));
             QCOMPARE(s1->readState(), Message::peerReceived);
             QCOMPARE(s3->readState(), Message::Sent);
+            QCOMPARE(g9->readState(), Message::Sent);
             QVERIFY(log.contains(QStringLiteral("message s3 has been deleted")));
         } else {
             QVERIFY(delivered.isEmpty());
