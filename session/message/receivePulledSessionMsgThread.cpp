@@ -96,6 +96,11 @@ Peer *receivePulledSessionMsgThread::receive() {
             continue;
         }
         auto *element = new QDomElement(document.documentElement());
+        // The element goes on without its document, which ends here first: had it ended after
+        // the element crossed over, the other thread could take a handle to it (a conversion
+        // of the element takes its owner document) as the last one here let go, and the
+        // document was freed twice.
+        document = QDomDocument();
         if (m_type == 1) {
             emit chatDomRequested(element, status);
             continue;

@@ -841,9 +841,11 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza) {
     else return nullptr;
     // Of a group the registry holds.
     Group *group = room.isEmpty() ? nullptr : peers->group(room);
-    // Told already (when it came, or by an earlier pull): nothing to make again.
+    // Told already (when it came, or by an earlier pull): nothing to make again. A tip is its
+    // group and its id: another chat's message of that id (its sender chose it) is another.
     Messages *messages = messageData();
-    if (!group || messages->message(id) || messages->message(id + QLatin1String("_owner")))
+    if (!group || messages->messageIn(room, id) ||
+        messages->messageIn(room, id + QLatin1String("_owner")))
         return nullptr;
     const PushStamp stamp = PushStamp::of(stanza);
     // From where, and by whom, the push could have been sent at its place.
