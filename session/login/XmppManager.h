@@ -1183,7 +1183,7 @@ private:
     MissingPulls m_missingPulls;
     // And the same page of older history: a page that brings nothing the chat can show (its
     // messages gone here, or refused) leaves the chat at its top, which asks for it again.
-    MissingPulls m_olderPulls;
+    MissingPulls m_olderPulls{false};
     // ---- receipts, remote destroy and call control (session/traffic/) ----
     // Hands the message manager's dispatch to the manager (ControlSink.cpp).
     void installControlSink();

@@ -369,19 +369,21 @@ void XmppMessageManager::attachManager(XmppManager *manager) { m_manager = manag
 void XmppMessageManager::setPulledHistorySink(PulledHistorySink *sink) { m_historySink = sink; }
 
 void XmppMessageManager::handleProtoString(const QString &text, int type,
-                                           const QString &olderHistoryPeer) {
+                                           const QString &olderHistoryPeer,
+                                           std::function<void()> handled) {
     if (type != 1) {
         startPull(text.toLatin1(), type, olderHistoryPeer);
         return;
     }
-    m_missingPulls.append(text.toLatin1());
+    m_missingPulls.append({text.toLatin1(), std::move(handled)});
     startMissingPulls();
 }
 
 void XmppMessageManager::startMissingPulls() {
     while (m_missingPullsRunning < kMissingPullsAtOnce && !m_missingPulls.isEmpty()) {
         ++m_missingPullsRunning;
-        startPull(m_missingPulls.takeFirst(), 1, QString());
+        WaitingPull next = m_missingPulls.takeFirst();
+        startPull(std::move(next.bytes), 1, QString(), std::move(next.handled));
     }
 }
 
@@ -415,7 +417,8 @@ void XmppMessageManager::missingPullsDrained() {
     });
 }
 
-void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &olderHistoryPeer) {
+void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &olderHistoryPeer,
+                                   std::function<void()> handled) {
     auto *thread = new receivePulledSessionMsgThread(this);
     thread->setParam(bytes);
     thread->setChatMsgRequestType(type);
@@ -450,12 +453,18 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
         // those went on to the worker when it was handled. A call through the worker's queue
         // comes back after the worker's answers for them, and waits behind those still
         // waiting for their turn here: only then is this answer done.
-        connect(thread, &QThread::finished, this, [this] {
+        connect(thread, &QThread::finished, this, [this, handled = std::move(handled)] {
             QMetaObject::invokeMethod(
                 &m_worker,
-                [this] {
+                [this, handled] {
                     QMetaObject::invokeMethod(
-                        this, [this] { inTurn([this] { missingPullDone(); }); },
+                        this,
+                        [this, handled] {
+                            inTurn([this, handled] {
+                                missingPullDone();
+                                if (handled) handled();
+                            });
+                        },
                         Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);

@@ -83,8 +83,11 @@ public:
     // message its older-history flag is cleared, so the next pull can go.
     // Answers of type 1 are decoded a few at a time, in arrival order: the next one starts
     // once the messages of one before it have been through the worker and this thread.
+    // `handled`, for type 1, runs on this thread once the answer's messages have all been
+    // handled (stored, made tips of, or refused).
     void handleProtoString(const QString &text, int type,
-                           const QString &olderHistoryPeer = QString());
+                           const QString &olderHistoryPeer = QString(),
+                           std::function<void()> handled = {});
 
     // The screenshot tip a "screenshot" control message makes, or null when it makes
     // none (unknown place, unknown group, hidden members, or a duplicate).
@@ -145,7 +148,8 @@ private:
     static void report(const XmppMessageTask &task, const QString &id, XmppResult result);
     // Starts waiting answers of type 1 while fewer than kMissingPullsAtOnce are on their way.
     void startMissingPulls();
-    void startPull(QByteArray bytes, int type, const QString &olderHistoryPeer);
+    void startPull(QByteArray bytes, int type, const QString &olderHistoryPeer,
+                   std::function<void()> handled = {});
     // An answer of type 1 is through, its messages handled: the next waiting one starts.
     void missingPullDone();
     // No answer of missing messages is left: after a burst of them, the memory they freed
@@ -189,7 +193,11 @@ private:
     // (decoding, or their messages still queued to the worker or this thread). A first
     // sign-in gets one answer per chat at once: decoded all together, every message would be
     // held as a tree in the queues at the same time (hundreds of MB at 1,000 chats).
-    QList<QByteArray> m_missingPulls;
+    struct WaitingPull {
+        QByteArray bytes;
+        std::function<void()> handled;
+    };
+    QList<WaitingPull> m_missingPulls;
     int m_missingPullsRunning = 0;
     int m_missingPullsDone = 0;      // since the freed memory was last handed back
     QElapsedTimer m_lastMissingPull; // since the last answer was handled

@@ -10,10 +10,13 @@
 #include "protocol/SessionTextIqs.h"
 #include "protocol/payloadMessageSync.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/ops/IqRequest.h"
 #include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "session/registry/SessionTraffic.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -42,6 +45,13 @@ QString pulledPeer(const ChatMsgReqeustIq &iq) {
     const auto request =
         protobuf::tolerantFrom<wire::ChatSessionMessageGetRequest>(iq.payload().toLatin1());
     return sessionIDToName(QString::fromStdString(request.sessionid()));
+}
+
+// Whether the chat holds a message with a sequence number.
+bool holdsNumbered(const QString &peer) {
+    const Peer *p = peerData()->peer(peer);
+    const QString last = p ? p->lastMessage() : QString();
+    return validString(last) && messageData()->latestMessageIncludeSeqNo(last, true);
 }
 
 } // namespace
@@ -142,7 +152,25 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
         if (older) endOlderHistoryPull(olderPeer);
         return;
     }
-    m_messageManager->handleProtoString(iq->result(), int(iq->chatMsgRequestType()), olderPeer);
+    std::function<void()> handled;
+    if (!older) {
+        const auto request =
+            protobuf::tolerantFrom<wire::ChatSessionMessageGetRequest>(iq->payload().toLatin1());
+        const QString peer = sessionIDToName(QString::fromStdString(request.sessionid()));
+        const quint64 start = request.messageseqno();
+        // A chat's newest entry alone (a sign-in's first pull): its message asks for the page
+        // before it once stored. An entry that stores nothing (refused, a group's event that
+        // tells no tip) would leave the chat empty with its history unasked: the page before
+        // it is asked for then.
+        if (request.len() == -1 && start > 1 && !peer.isEmpty()) {
+            handled = [this, peer, start] {
+                if (!holdsNumbered(peer))
+                    (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
+            };
+        }
+    }
+    m_messageManager->handleProtoString(iq->result(), int(iq->chatMsgRequestType()), olderPeer,
+                                        std::move(handled));
 }
 
 void XmppManager::endOlderHistoryPull(const QString &peer) {

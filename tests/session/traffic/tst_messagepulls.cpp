@@ -9,6 +9,7 @@
 #include "session/login/sessionstate.h"
 #include "session/peer/Channel.h"
 #include "session/registry/ConnectedSession.h"
+#include "session/traffic/MissingPulls.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
@@ -248,6 +249,50 @@ private slots:
 
     // A pull scheduled but not yet sent is freed with the manager (the leak check of the
     // sanitizer build sees it otherwise), and its timer does not fire into a dead manager.
+    // The same page of older history goes out a few times at most in a sign-in, however
+    // often the chat asks for it (its answer brings nothing the chat can show, so it stays at
+    // its top and asks again); another page still goes, and a new sign-in starts afresh.
+    void olderHistoryAskedBoundedly() {
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        h.u2()->setFirstSeqNo(1);
+        const auto ask = [&h](int seq) {
+            const bool sent = h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), seq, 20);
+            h.u2()->setRequestOldHistory(false); // the answer came, bringing nothing
+            return sent;
+        };
+        for (int i = 0; i < MissingPulls::kTries; ++i) QVERIFY(ask(60));
+        for (int i = 0; i < 100; ++i) QVERIFY(!ask(60));
+        QVERIFY(ask(40));
+        (void)h.m().logout(true);
+        h.fx.clientState = 2;
+        QVERIFY(ask(60));
+    }
+
+    // A sign-in's first pull of a chat asks for its newest entry alone, whose message asks
+    // for the page before it once stored. An entry that stores nothing (its sender could not
+    // have sent it, or it is a group's event that tells no tip) asks for the page before it
+    // itself, so the chat is not left empty with its history unasked.
+    void newestEntryStoringNothing_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("pageAsked");
+        QTest::newRow("stored: the message asks") << "u2@im.test/pc"
+                                                  << "u1_u2,50,-20";
+        QTest::newRow("refused: the page before it") << "u2@evil.test/pc"
+                                                     << "u1_u2,49,-20";
+    }
+    void newestEntryStoringNothing() {
+        QFETCH(QString, from);
+        QFETCH(QString, pageAsked);
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        QVERIFY(h.m().requestChatMsg(QStringLiteral("u2"), 50, -1));
+        const SentStanza request = h.of("sessionmessage").first();
+        QVERIFY(h.fx.answerResult(request, pulledAnswer(plainChat("n50", from, 50))));
+        QTRY_VERIFY_WITH_TIMEOUT(h.pulls().contains(pageAsked), kAsyncMs);
+        QCOMPARE(h.pulls().size(), 2);
+    }
+
     void scheduledPullGoesWithManager() {
         {
             Pulls h;
