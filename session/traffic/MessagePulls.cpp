@@ -6,6 +6,7 @@
 #include "session/login/XmppManager.h"
 
 #include "core/logs.h"
+#include "core/settings.h"
 #include "core/types.h"
 #include "protocol/SessionTextIqs.h"
 #include "protocol/payloadMessageSync.h"
