@@ -302,6 +302,19 @@ private slots:
         if (cell >= 0) QCOMPARE(chosen.first().first().toInt(), cell);
     }
 
+    // The three columns of thumbnails span the box from side to side, each thumbnail taller
+    // than wide as a window's picture is: the wallpapers fill the box rather than a corner
+    // of it.
+    void gridFillsTheBox() {
+        BackgroundBox *box = fetched(listOf({entry("5"), entry("6"), entry("7")}));
+        QVERIFY(box);
+        BackgroundInner *inner = box->inner();
+        QCOMPARE(inner->width(), box->width());
+        const QRect last = inner->cellRect(2);
+        QCOMPARE(inner->width() - last.right() - 1, int(st::backgroundPadding));
+        QVERIFY(last.height() > last.width());
+    }
+
     // A press on one thumbnail and a release on another chooses nothing; a choice hands the
     // wallpaper on, tells the settings page (tile only for the id 0) and closes the box.
     void choosing() {
