@@ -2354,8 +2354,8 @@ private slots:
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
         Client &alice = *m_alice, &bob = *m_bob;
         const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
-        const QString g = QStringLiteral("u1001_%1g").arg(stamp);
-        const QString h = QStringLiteral("u1001_%1h").arg(stamp);
+        const QString g = QStringLiteral("u1001_%1").arg(stamp + QLatin1Char('1'));
+        const QString h = QStringLiteral("u1001_%1").arg(stamp + QLatin1Char('2'));
         alice.say(QStringLiteral("group %1 u1002,u1003 Copies").arg(g));
         QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
         alice.say(QStringLiteral("group %1 u1002 Kept").arg(h));
@@ -2385,18 +2385,17 @@ private slots:
                             QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
                             m_accounts[2].password, m_ca}));
         QVERIFY2(!cleo.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(cleo.errors()));
+        // A member writes to the group's room without entering it: the service relays what
+        // a member sends there.
         const QString room = g + QStringLiteral("@conference.localhost");
-        cleo.say(QStringLiteral("{\"join\": \"%1\"}").arg(room));
-        QVERIFY(!cleo.waitFor(QStringLiteral("{\"joined\"")).isNull());
         const auto raw = [&cleo](const QString &xml) {
             cleo.say(QStringLiteral("{\"raw\": \"%1\"}").arg(xml));
             QVERIFY(!cleo.waitFor(QStringLiteral("{\"sent\"")).isNull());
         };
-        int copy = 0;
+        // Each copy's stanza id is its uid, as an ordinary client's is.
         for (const QString &uid : real.keys() + QStringList{ba}) {
             const bool inGroup = real.value(uid) == g;
-            raw(plainText(inGroup ? room : QStringLiteral("u1001@localhost"),
-                          QStringLiteral("cleo-%1-%2").arg(stamp).arg(++copy), uid, inGroup,
+            raw(plainText(inGroup ? room : QStringLiteral("u1001@localhost"), uid, uid, inGroup,
                           QStringLiteral("a copy")));
         }
         // Her own text after them: once A has it, A has had the copies before it.
