@@ -515,17 +515,24 @@ private slots:
         QCOMPARE(alice.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
         QCOMPARE(bob.waitFor("destroyed " + group),
                  QStringLiteral("destroyed %1 group-1").arg(group));
+        int refusals = alice.lines.size();
         alice.say(QStringLiteral("destroy %1 group-4").arg(group));
-        // None of the ids is its own there: B removes nothing.
-        QCOMPARE(bob.waitFor("destroyed " + group), QStringLiteral("destroyed ") + group);
+        // None of the ids is its own there: the service refuses the command (an error from
+        // the destroy service), and B hears nothing of it.
+        QString refusal;
+        do {
+            refusal = alice.waitFor(QStringLiteral("stanza "), &refusals);
+        } while (!refusal.isNull() &&
+                 !refusal.contains(QStringLiteral(" gremotedestroy.localhost")));
+        QVERIFY(!refusal.isNull());
         // Gone from B's history of the group too; B's own message is still there.
         QCOMPARE(historyIds(bob, QStringLiteral("u1002_") + group),
                  (QStringList{"group-2", "group-3", "group-4"}));
 
-        // B, a member, invites C back (and A, who is one, is left out): every member reads
-        // the three again.
-        bob.say(QStringLiteral("invite %1 u1003,u1001").arg(group));
-        QCOMPARE(bob.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
+        // A, the owner, invites C back (and B, who is a member, is left out): every member
+        // reads the three again.
+        alice.say(QStringLiteral("invite %1 u1003,u1002").arg(group));
+        QCOMPARE(alice.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
         QCOMPARE(cleo.waitFor("tip " + group, &tips[2]), QStringLiteral("tip %1 30").arg(group));
         for (Client *c : {&alice, &bob}) {
             QString members;
@@ -537,6 +544,8 @@ private slots:
                      !deadline.hasExpired() && (QTest::qWait(100), true));
             QVERIFY2(members.contains(QStringLiteral(" u1001,u1002,u1003 ")), qPrintable(members));
         }
+        // The refused destroy never reached B.
+        QCOMPARE(bob.all("destroyed " + group).size(), 1);
     }
 
     // A group message the account sends from one client reaches its other client as its own
@@ -1739,7 +1748,9 @@ private slots:
         peer.say(QStringLiteral(
             "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
             "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
-            "http://www.jivesoftware.com/xmlns/xmpp/properties'/></message>\"}"));
+            "http://www.jivesoftware.com/xmlns/xmpp/properties'><property><name>"
+            "message.prop.chattype</name><value type='string'>single</value></property>"
+            "</properties></message>\"}"));
         const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
         QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
                  qPrintable(got));
@@ -2516,11 +2527,12 @@ private slots:
         QVERIFY(ask(bob, "sessionmessage", "sessionmessage", pull, &history));
         QStringList kept;
         for (const auto &m : history.msgs()) kept << QString::fromStdString(m.id());
-        // After the group's invitation, its first entry.
-        QCOMPARE(kept,
-                 (QStringList{
-                     QStringLiteral("group-%1-invite-u1002").arg(kept.value(0).section('-', 1, 1)),
-                     QStringLiteral("poll-card"), QStringLiteral("review-card")}));
+        // After the group's invitation (the service's own id), its first entry.
+        QVERIFY2(kept.value(0).startsWith(QStringLiteral("group-")) &&
+                     kept.value(0).contains(QStringLiteral("-invite-u1002-")),
+                 qPrintable(kept.value(0)));
+        QCOMPARE(kept.mid(1),
+                 (QStringList{QStringLiteral("poll-card"), QStringLiteral("review-card")}));
     }
 
     // A client that pulls its history afresh, as after Sync Data (a data folder of its own:
