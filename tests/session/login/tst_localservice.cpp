@@ -3175,6 +3175,10 @@ private slots:
                  QStringLiteral("kicked 1"));
         QCOMPARE(answer(bob, QStringLiteral("kick %1 u1003").arg(group), "kicked"),
                  QStringLiteral("kicked 0"));
+        // C, no member now, neither changes the group nor removes anybody.
+        QCOMPARE(set(cleo, group, [](auto &r) { r.set_subject("Outside"); }), 403);
+        QCOMPARE(answer(cleo, QStringLiteral("kick %1 u1002").arg(group), "kicked"),
+                 QStringLiteral("kicked 1"));
         // Inviting: neither a non-member nor a plain member.
         const QString invite = QStringLiteral("iq-set invitemember mucroom#invitemember "
                                               "{\"members\":[\"u1003\"],\"name\":\"%1\"}");
