@@ -7,7 +7,9 @@
 // categories, the unread count, the capacity the files use), the own settings that list the
 // account in the directory and the directory's demo departments with their people, and a third
 // account of an ordinary XMPP client (slixmpp) that sees presences and group messages and whose
-// claimed sender the server replaces with its own stream's.
+// claimed sender the server replaces with its own stream's; on such a connection of a member's
+// own, the forged group pushes, copied ids and requests beyond the member's role that the
+// service refuses, changing nothing for the others.
 
 #include "protocol/tessaly.pb.h"
 #include "servers/OwnedProcess.h"
