@@ -72,8 +72,8 @@ QMap<QString, Maker> makers() {
     };
     result["Requested:"] = [](QStringList &log) {
         auto *box = new TipsMessageBox(
-            QString(lng_public_request_friend_list(lt_list, QStringLiteral("\n"))) +
-                QStringLiteral("    Sales - Ben\n"),
+            QString(lng_public_request_friend_list(lt_list, QString())).trimmed() +
+                QStringLiteral("\nSales - Ben"),
             QString(), st::defaultBoxButton);
         QObject::connect(box, &TipsMessageBox::cancelPressed, [&log] { log << "pressed"; });
         watchClosing(box, log);
