@@ -2491,30 +2491,28 @@ private slots:
         raw(plainText(QStringLiteral("u1001@localhost"), last, last, false, "the last"));
         QVERIFY(!alice.received(last).isNull());
 
-        const QString realText = QString::fromLatin1(QByteArray("the real one").toBase64());
+        // The chat's message of the uid, its sender and its text: kept under the uid, or under
+        // its chat's key when a copy came first (after Sync Data the pulls come in any order).
+        const auto holdsText = [&](Client &client, const QString &chat, const QString &uid,
+                                   const QString &src, const QString &text) {
+            const QRegularExpression want(
+                QStringLiteral("^message %1 %2 %2(%3%1)? %4 %5$")
+                    .arg(
+                        QRegularExpression::escape(chat), QRegularExpression::escape(uid),
+                        QString(QChar(0x00A7)), src,
+                        QRegularExpression::escape(QString::fromLatin1(text.toUtf8().toBase64()))));
+            const QString line =
+                client.askUntil("message " + chat + ' ' + uid, "message " + chat,
+                                [&](const QString &l) { return want.match(l).hasMatch(); });
+            QVERIFY2(want.match(line).hasMatch(), qPrintable(line));
+        };
         const auto holds = [&](Client &client) {
-            for (auto it = real.cbegin(); it != real.cend(); ++it) {
-                const QString want =
-                    QStringLiteral("message %1 %2 %2 u1001 %3").arg(it.value(), it.key(), realText);
-                QCOMPARE(client.askUntil("message " + it.value() + ' ' + it.key(),
-                                         "message " + it.value(),
-                                         [&](const QString &l) { return l == want; }),
-                         want);
-            }
-            const QString fromBob =
-                QStringLiteral("message u1002 %1 %1 u1002 %2").arg(ba, realText);
-            QCOMPARE(client.askUntil("message u1002 " + ba, "message u1002",
-                                     [&](const QString &l) { return l == fromBob; }),
-                     fromBob);
-            // The copies written in one-to-one stand in her chat, each under her chat's key.
-            for (const QString &uid : QStringList{"copied-h-" + stamp, "copied-ab-" + stamp, ba}) {
-                const QString line =
-                    client.askUntil("message u1003 " + uid, "message u1003", [](const QString &l) {
-                        return !l.endsWith(QStringLiteral(" -"));
-                    });
-                QCOMPARE(line.section(' ', 3, 3), uid + QChar(0x00A7) + QStringLiteral("u1003"));
-                QCOMPARE(line.section(' ', 4, 4), QStringLiteral("u1003"));
-            }
+            for (auto it = real.cbegin(); it != real.cend(); ++it)
+                holdsText(client, it.value(), it.key(), QStringLiteral("u1001"), "the real one");
+            holdsText(client, QStringLiteral("u1002"), ba, QStringLiteral("u1002"), "the real one");
+            // The copies written in one-to-one stand in her chat, as messages of their own.
+            for (const QString &uid : QStringList{"copied-h-" + stamp, "copied-ab-" + stamp, ba})
+                holdsText(client, QStringLiteral("u1003"), uid, QStringLiteral("u1003"), "a copy");
         };
         holds(alice);
 
