@@ -453,16 +453,21 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
         // those went on to the worker when it was handled. A call through the worker's queue
         // comes back after the worker's answers for them, and waits behind those still
         // waiting for their turn here: only then is this answer done.
-        connect(thread, &QThread::finished, this, [this, handled = std::move(handled)] {
+        // What runs once the answer is done stays on this thread: only its number makes the
+        // round through the worker (a function there would be copied on both threads).
+        const quint64 pull = ++m_pullsStarted;
+        if (handled) m_pullsHandled.insert(pull, std::move(handled));
+        connect(thread, &QThread::finished, this, [this, pull] {
             QMetaObject::invokeMethod(
                 &m_worker,
-                [this, handled] {
+                [this, pull] {
                     QMetaObject::invokeMethod(
                         this,
-                        [this, handled] {
-                            inTurn([this, handled] {
+                        [this, pull] {
+                            inTurn([this, pull] {
                                 missingPullDone();
-                                if (handled) handled();
+                                if (const std::function<void()> then = m_pullsHandled.take(pull))
+                                    then();
                             });
                         },
                         Qt::QueuedConnection);

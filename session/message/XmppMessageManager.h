@@ -198,6 +198,9 @@ private:
         std::function<void()> handled;
     };
     QList<WaitingPull> m_missingPulls;
+    // What runs once an answer on its way is done, by the number its start gave it.
+    quint64 m_pullsStarted = 0;
+    QHash<quint64, std::function<void()>> m_pullsHandled;
     int m_missingPullsRunning = 0;
     int m_missingPullsDone = 0;      // since the freed memory was last handed back
     QElapsedTimer m_lastMissingPull; // since the last answer was handled
