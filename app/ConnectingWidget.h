@@ -1,7 +1,7 @@
 #pragma once
 
 // The connecting banner at the bottom left of the main window: the state of the connection
-// while the session is not online ("Connecting..", "Fetching message.."), with a shadow along
+// while the session is not online ("Connecting...", "Fetching message..."), with a shadow along
 // its top edge and the network icon before the text. It is always st::connectingHeight plus
 // the shadow high; the window gives it its width and its place (TWindow::showConnecting).
 //

@@ -16,10 +16,12 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -38,6 +40,9 @@ constexpr int kSelectorTop = 6;
 constexpr int kAlwaysThisAppTop = 4;
 constexpr int kAppHintTop = 8;
 constexpr int kCautionIconSize = 16;
+// The share of its screen's height the panel opens at: its own size would show a few rows of
+// the list over a screen with room for many.
+constexpr int kPanelScreenShare = 3; // quarters
 
 bool isDesktopEntry(const QString &path) { return path.endsWith(QLatin1String(".desktop")); }
 
@@ -376,6 +381,16 @@ QFileDialog *showChooseApplicationPanel(const QString &file) {
     }
     auto *delegate =
         new ChooseApplicationDelegate(apps, panel, selector, good, bad, icon, accessory);
+
+    // The list takes the room there is: the panel opens three quarters as tall as its
+    // screen's free area (the room the list grows into), unless it needs more.
+    panel->adjustSize();
+    QScreen *screen = App::wnd() ? App::wnd()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const int room = screen->availableGeometry().height();
+        const int tall = room * kPanelScreenShare / 4;
+        if (panel->height() < tall) panel->resize(panel->width(), tall);
+    }
 
     QObject::connect(panel, &QFileDialog::finished, panel, [=](int result) {
         const QStringList chosen = panel->selectedFiles();

@@ -91,14 +91,17 @@ private:
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
         for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
         _root = screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
-        // Both extensions asked at once: one wait for the two answers.
-        xcb_prefetch_extension_data(connection, &xcb_screensaver_id);
-        xcb_prefetch_extension_data(connection, &xcb_sync_id);
+        // Each extension asked and waited for in turn, the second only when the first is
+        // there: one wait more, once for the connection. Not xcb_prefetch_extension_data, which
+        // would ask both at once: it releases libxcb's lock by a tail call, which returns here,
+        // and the ThreadSanitizer build, which leaves the locks libxcb takes to libxcb
+        // (bench/coldstart_tsan.supp), then sees a lock released here that nobody took.
         const xcb_query_extension_reply_t *saver =
             xcb_get_extension_data(connection, &xcb_screensaver_id);
         _screenSaver = _root != XCB_WINDOW_NONE && saver && saver->present;
+        if (!_screenSaver) return true;
         const xcb_query_extension_reply_t *sync = xcb_get_extension_data(connection, &xcb_sync_id);
-        if (_screenSaver && sync && sync->present) findIdleCounter(sync->first_event);
+        if (sync && sync->present) findIdleCounter(sync->first_event);
         return true;
     }
 

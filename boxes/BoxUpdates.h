@@ -59,5 +59,5 @@ BoxUpdates *setBoxUpdates(BoxUpdates *updates);
 
 // One byte count as megabytes with one decimal, truncated, never rounded: "1.5".
 QString updateMegabytes(qint64 bytes);
-// "Downloading update {ready} / {total} MB..".
+// "Downloading update {ready} / {total} MB...".
 QString updateProgressText(qint64 ready, qint64 total);

@@ -30,7 +30,7 @@ int wrapped(const style::Font &font, const QString &text, int width) {
         .height();
 }
 
-QString colonName(const QString &display) { return display + QStringLiteral(" : "); }
+QString colonName(const QString &display) { return display + QStringLiteral(": "); }
 
 } // namespace
 

@@ -107,7 +107,7 @@ QString LanguageBox::checkReport(const QString &code, const QString &errors,
     if (!warnings.isEmpty()) {
         QString shown = warnings;
         if (shown.size() > kMaxWarningsLength) {
-            shown = shown.left(kMaxWarningsLength - 2) + QStringLiteral("..");
+            shown = shown.left(kMaxWarningsLength - 3) + QStringLiteral("...");
         }
         return lang + QStringLiteral(" warnings :(\n\nWarnings: ") + shown;
     }

@@ -721,17 +721,17 @@ void OrganizationPeerInner::addSelectedFriend() {
             failed << peer->displayName();
         }
     }
-    QString report;
-    const auto section = [&report](const QString &head, const QStringList &names) {
+    // Each heading on a line of its own with the names under it, one a line, as the box's
+    // text lays them out: no typed blanks before a name (the box shows a tab as one).
+    QStringList lines;
+    const auto section = [&lines](const QString &head, const QStringList &names) {
         if (names.isEmpty()) return;
-        report += head;
-        // Under its heading, each name indented: the box's text shows a tab as one blank.
-        for (const QString &name : names)
-            report += QStringLiteral("    ") + name + QStringLiteral("\n");
+        lines << head.trimmed() << names;
     };
-    section(lng_public_added_friend_list(lt_list, QStringLiteral("\n")), added);
-    section(lng_public_request_friend_list(lt_list, QStringLiteral("\n")), requested);
-    section(lng_box_inform_not_sent(lt_list, QStringLiteral("\n")), failed);
+    section(lng_public_added_friend_list(lt_list, QString()), added);
+    section(lng_public_request_friend_list(lt_list, QString()), requested);
+    section(lng_box_inform_not_sent(lt_list, QString()), failed);
+    const QString report = lines.join(QLatin1Char('\n'));
     if (!report.isEmpty())
         Ui::showLayer(new TipsMessageBox(report, QString(), st::defaultBoxButton));
 }

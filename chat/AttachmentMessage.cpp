@@ -57,7 +57,7 @@ void quoteMessage(Xmpp::Message *message, const QString &quotedUid) {
     message->setReplyInfo(quoted->hasAttchment() ? attachment.dumpToBody() : quoted->content(),
                           quoted->type(),
                           Xmpp::Utils::nameToBareJid(quoted->src(), Xmpp::server().xmppDomain),
-                          quoted->uniqueId(), attachment.encryptHead());
+                          quoted->wireUid(), attachment.encryptHead());
 }
 
 } // namespace Attach

@@ -5,6 +5,7 @@
 #include "chat/MessageField.h"
 #include "core/settings.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/popupplacement.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -125,7 +126,10 @@ void GroupMemberDropdown::hideEvent(QHideEvent *e) {
 void GroupMemberDropdown::onMemberChosen(GroupMemberInner::memberInfo *member) {
     if (!member) return;
     _card.resetMember(member);
-    _card.move(QCursor::pos());
+    // At the pointer, turned to its other side where the card would leave the screen.
+    const QPoint at = QCursor::pos();
+    _card.move(Ui::placePopup(Ui::screenRectAt(at), _card.size(), QMargins(), at,
+                              at - QPoint(_card.width(), _card.height())));
     _card.showStart();
 }
 

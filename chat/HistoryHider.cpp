@@ -28,10 +28,11 @@ TitleWidget *titleWidget() {
     return window ? qobject_cast<TitleWidget *>(window->getTitle()) : nullptr;
 }
 
-// The name a question shows: the last part of the path, long ones cut to eight characters.
+// The name a question shows: the last part of the path, long ones cut to seven characters and
+// an ellipsis, ten in all.
 QString shownFileName(const QString &path) {
     const QString name = QFileInfo(path).fileName();
-    return name.size() > 10 ? name.left(8) + QStringLiteral("..") : name;
+    return name.size() > 10 ? name.left(7) + QStringLiteral("...") : name;
 }
 
 QString filesQuestion(const QStringList &paths, const QString &recipient) {

@@ -7,7 +7,7 @@
 // every other job first asks a question naming the chat, confirmed with Send or Return.
 //
 // In the wide layout it is a dimmed sheet over the chat area with the prompt "Choose
-// recipient.." in a capsule, or the question box with Send and Cancel; it fades in and out
+// recipient..." in a capsule, or the question box with Send and Cancel; it fades in and out
 // over 200 ms, darkening the title bar with it. In the narrow layout the content keeps it
 // hidden and asks its question in a modal box; it then goes without a fade.
 //

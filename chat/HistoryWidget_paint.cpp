@@ -550,6 +550,11 @@ void HistoryWidget::updateTopBarSelection() {
 }
 
 void HistoryWidget::peerUpdated(Xmpp::Peer *data) {
+    // A member's new name (his own, or his name in the group) reaches the pinned bar's title
+    // as it reaches the group's messages.
+    if (_pinner && data) {
+        _pinner->namesChanged();
+    }
     if (!_peer || !data || data->name() != _peer->name()) {
         return;
     }

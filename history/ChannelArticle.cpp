@@ -139,7 +139,9 @@ ChannelArticleCrop channelArticleCrop(const QSize &picture, const QSize &box) {
     }
     // Never a side of 0: a scaled picture of no height cannot be drawn from.
     crop.scaled = QSize(int(qBound<qint64>(1, iw, INT_MAX)), int(qBound<qint64>(1, ih, INT_MAX)));
-    crop.source = QRect(0, 0, int(bw), int(bh));
+    // The middle of the scaled picture: what is cut off goes equally from both sides.
+    crop.source = QRect(int((crop.scaled.width() - bw) / 2), int((crop.scaled.height() - bh) / 2),
+                        int(bw), int(bh));
     return crop;
 }
 

@@ -45,8 +45,9 @@ QString writeChannelArticle(const ChannelArticleFields &fields,
                             ChannelArticleForwardKey forwardKey = ChannelArticleForwardKey::Always);
 
 // The scaled size of a picture and the part of it painted so that it covers a box: scaled to
-// the box's width, enlarged further when it is then lower than the box, cut at the right and
-// at the bottom. Empty (nothing to paint) for a picture or a box without area.
+// the box's width, enlarged further when it is then lower than the box, its middle shown and
+// what overflows cut off equally on both sides. Empty (nothing to paint) for a picture or a
+// box without area.
 struct ChannelArticleCrop {
     QSize scaled;
     QRect source;

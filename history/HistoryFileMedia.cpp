@@ -94,7 +94,7 @@ QString HistoryDocument::inDialogsText(const QString &fromName, bool out, bool g
 
 QString HistoryDocument::inHistoryText() const {
     QString text = QStringLiteral("[ ") + QString(lang(lng_in_dlg_file));
-    if (!_name.isEmpty()) text += QStringLiteral(" : ") + _name;
+    if (!_name.isEmpty()) text += QStringLiteral(": ") + _name;
     return text + QStringLiteral(" ]");
 }
 

@@ -10,5 +10,5 @@ QString notificationShortened(const QString &text) {
     if (text.size() <= kNotificationLength) return text;
     int cut = kNotificationLength;
     if (text.at(cut - 1).isHighSurrogate()) --cut;
-    return text.left(cut) + QStringLiteral("..");
+    return text.left(cut) + QStringLiteral("...");
 }

@@ -110,7 +110,7 @@ void HistoryServiceMsg::drawInDialog(Painter &p, const QRect &rect, bool active,
 QString HistoryServiceMsg::notificationText() const {
     const QString text = _text.original(0, 0xFFFF, Text::ExpandLinksAll);
     if (text.size() <= kNotificationChars) return text;
-    return text.left(kNotificationChars) + QStringLiteral("..");
+    return text.left(kNotificationChars) + QStringLiteral("...");
 }
 
 HistoryMedia *HistoryServiceMsg::getMedia(bool inOverview) const {

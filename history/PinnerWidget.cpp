@@ -113,6 +113,10 @@ void PinnerWidget::itemReplaced(const HistoryItem *oldItem, HistoryItem *newItem
     if (_inner) _inner->itemReplaced(oldItem, newItem);
 }
 
+void PinnerWidget::namesChanged() {
+    if (_inner && _inner->namesChanged()) _title.setText(_inner->titleString());
+}
+
 void PinnerWidget::paintEvent(QPaintEvent *e) {
     QPainter p(this);
     p.fillRect(e->rect(), Qt::white);

@@ -63,6 +63,8 @@ public:
     // The item is about to be freed, or another takes its place: the view lets go of it.
     void itemRemoved(const HistoryItem *item);
     void itemReplaced(const HistoryItem *oldItem, HistoryItem *newItem);
+    // A member's name may have changed: the title names the sender as he is named now.
+    void namesChanged();
 
     // The parts, for the owner and tests.
     PinnerWidgetInnerBase *view() const { return _inner; }

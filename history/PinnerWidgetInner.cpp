@@ -43,7 +43,11 @@ bool PinnerWidgetInnerBase::loadCommon(const QString &uid, bool withItem, Loaded
 }
 
 void PinnerWidgetInnerBase::setTitleFor(const Loaded &loaded) {
-    const QString sender = loaded.sender->displayName();
+    // The sender as the group's messages name him (his name there, else his own), as he is
+    // named when the title is made.
+    const QString chat = loaded.message->with();
+    QString sender = Xmpp::peerData()->groupMemberNick(chat, loaded.sender->name());
+    if (sender.isEmpty()) sender = loaded.sender->displayName();
     if (loaded.message->attention()) {
         _title = lng_pinner_attention_msg(lt_sender, sender);
     } else if (loaded.message->AT()) {
@@ -53,6 +57,14 @@ void PinnerWidgetInnerBase::setTitleFor(const Loaded &loaded) {
     } else {
         _title.clear();
     }
+}
+
+bool PinnerWidgetInnerBase::namesChanged() {
+    Loaded loaded;
+    if (!loadCommon(_uid, false, &loaded)) return false;
+    const QString before = _title;
+    setTitleFor(loaded);
+    return _title != before;
 }
 
 void PinnerWidgetInnerBase::itemRemoved(const HistoryItem *item) {

@@ -40,6 +40,9 @@ public:
     virtual bool setMsgUid(const QString &uid) = 0;
     // Why the message is pinned for the user ("{sender} @ you"), empty when none applies.
     virtual QString titleString() const { return _title; }
+    // Names may have changed (a member's new name): the title names the sender as he is
+    // named now. True when the title changed.
+    bool namesChanged();
     // setMsgUid(msgUid()) in every view.
     virtual bool init() = 0;
     virtual void onCollapse() {}

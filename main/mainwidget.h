@@ -423,8 +423,8 @@ public:
     void updateStickers();
     // Group membership: an invitation (groups only), a member removed, the new set of
     // managers, a new owner, a join application accepted or rejected. All but the
-    // invitation close the window's layer; all but the invitation and the new owner open the
-    // group's chat.
+    // invitation close the window's layer; the removal and the answers to applications open
+    // the group's chat, the others leave the page where they were chosen.
     void addParticipants(Xmpp::Peer *group, QStringList users);
     void kickParticipant(Xmpp::Peer *group, QString member);
     void manageManager(Xmpp::Peer *group, QStringList managers);

@@ -11,6 +11,7 @@
 #include "core/logs.h"
 #include "history/History.h"
 #include "history/HistoryMessage.h"
+#include "history/HistoryTipsMsg.h"
 #include "main/mainpages.h"
 #include "main/mainshell.h"
 #include "session/login/XmppManager.h"
@@ -23,12 +24,25 @@
 // The directory's first load may lengthen the names that sender lines show: every message item
 // measures its sender line again.
 void MainWidget::onLoadedDepartment() {
+    // The tips name members with their departments too: those composed before the
+    // departments arrived are composed again, and their chats laid out again.
+    bool tipsChanged = false;
     for (const App::HistoryItemsByUuid &items : App::allMsgData()) {
         for (HistoryItem *item : items) {
-            if (!item || item->type() != HistoryItemMessage) continue;
+            if (!item) continue;
+            if (item->type() == HistoryItemTips) {
+                if (!static_cast<HistoryTipsMsg *>(item)->recompose()) continue;
+                if (History *history = item->history()) history->setWidth(0);
+                tipsChanged = true;
+                continue;
+            }
+            if (item->type() != HistoryItemMessage) continue;
             if (HistoryMessage *message = item->toHistoryMessage()) message->fromNameUpdated();
         }
     }
+    if (tipsChanged) itemResized(nullptr, false);
+    // The pinned bar of the open chat names its sender so as well.
+    if (Xmpp::Peer *open = _history->peer()) _history->peerUpdated(open);
     // A group's preview shows its sender with the department: rows drawn before the
     // departments arrived are laid out again.
     if (_dialogs) _dialogs->previewsChanged();

@@ -153,7 +153,9 @@ void MainWidget::manageManager(Xmpp::Peer *group, QStringList managers) {
     if (Xmpp::XmppManager *manager = Xmpp::manager()) {
         (void)manager->manageManagersForGroup(group->name(), managers, noCallback());
     }
-    closeLayerAndShow(group, true);
+    // Managers are set on the group's page, which shows the change when the group's record
+    // comes back: the page stays.
+    closeLayerAndShow(group, false);
 }
 
 void MainWidget::transerGroupOwner(Xmpp::Peer *group, QString newOwner) {

@@ -66,8 +66,13 @@ void MainWidget::resendFailedMsg(QString peer, QString uid) {
     History *history = App::history(peer);
     Message *message = Xmpp::messageData()->message(uid);
     if (!history || !message || message->state() != Message::Error) return;
-    const QString replyTo =
-        message->getReplyState() ? message->attachment().getReplyMsgUid() : QString();
+    // The quote names its message by the uid it went out with: the key it is kept under in
+    // this chat is what the resend quotes again.
+    const Message *quoted =
+        message->getReplyState()
+            ? Xmpp::messageData()->messageIn(peer, message->attachment().getReplyMsgUid())
+            : nullptr;
+    const QString replyTo = quoted ? quoted->uniqueId() : QString();
     const bool attention = message->attention();
 
     bool handedOn = false, toEnd = false;

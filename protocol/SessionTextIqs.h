@@ -52,6 +52,13 @@ class ChatMsgStatusReqeustIq : public SessionTextIq {
 public:
     explicit ChatMsgStatusReqeustIq(const QString &payload);
     ~ChatMsgStatusReqeustIq() override;
+
+    // The chat asked about: the answer's ids name messages of that chat only.
+    QString peerName() const { return m_peerName; }
+    void setPeerName(const QString &name) { m_peerName = name; }
+
+private:
+    QString m_peerName;
 };
 
 // Clears the server's unread count of a session ("session", "session#cleanunread").

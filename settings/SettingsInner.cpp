@@ -101,11 +101,14 @@ SettingsInner::SettingsInner(SettingsWidget *parent, Xmpp::User *self)
       _showPhoneBox(settingsCheckbox(this, "showPhoneBox",
                                      lang(lng_settings_show_friend_phone_number),
                                      ownSettings().showPhoneToContacts)),
+      // The two search keys hold each other's text ("search_me_by_orvoid" says "Searchable
+      // by cellphone number"), as language files keyed by these names have it: each box
+      // takes the key whose text names the setting it changes.
       _phoneSearchableBox(settingsCheckbox(this, "phoneSearchableBox",
-                                           lang(lng_settings_search_me_by_phone_number),
+                                           lang(lng_settings_search_me_by_orvoid),
                                            ownSettings().phoneSearchable)),
       _orvoIdSearchableBox(settingsCheckbox(this, "orvoIdSearchableBox",
-                                            lang(lng_settings_search_me_by_orvoid),
+                                            lang(lng_settings_search_me_by_phone_number),
                                             ownSettings().orvoIdSearchable)),
       _publicSwitchBox(settingsCheckbox(this, "publicSwitchBox", lang(lng_allow_discover_self),
                                         ownSettings().publicSwitch)),

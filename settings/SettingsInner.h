@@ -131,6 +131,9 @@ public:
     // The name's and the photo's areas, as the mouse sees them.
     QRect nameArea() const;
     QRect photoArea() const;
+    // The column right of the photo where the name, the public id and the change-password
+    // button's text start.
+    int profileLeft() const;
 
     bool animStep(double ms) override;
 

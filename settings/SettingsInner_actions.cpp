@@ -135,7 +135,10 @@ void SettingsInner::onLabelsChanged(const QStringList &labels) {
 void SettingsInner::onOrvoIDSetResult(int code, QString info) {
     // Success shows at the next reload, when the stored profile carries the id.
     if (code == 0) return;
-    Ui::showLayer(new InformBox(QString(lang(lng_set_orvoid_failed)) + info));
+    // The server's reason, when it gives one, stands on a line of its own.
+    QString text = lang(lng_set_orvoid_failed);
+    if (!info.isEmpty()) text += QLatin1Char('\n') + info;
+    Ui::showLayer(new InformBox(text));
 }
 
 void SettingsInner::onSendReadReceipts() {

@@ -149,8 +149,11 @@ void SettingsInner::layout() {
 
     // The profile block.
     int y = int(st::setTop + st::setPhotoSize);
-    const int buttonLeft = left + int(st::setPhotoSize + st::setVersionLeft);
-    _changePasswordButton->move(buttonLeft, y - _changePasswordButton->height());
+    const int buttonLeft = profileLeft();
+    // The button centres its text: the text, not the button, starts on the column of the name
+    // and the public id above it.
+    const int textInset = (_changePasswordButton->width() - _changePasswordButton->textWidth()) / 2;
+    _changePasswordButton->move(buttonLeft - textInset, y - _changePasswordButton->height());
     _orvoIdLink->move(buttonLeft + int(st::setStatusLeft),
                       int(st::setTop + st::setStatusTop) + st::setStatusFont->ascent / 2);
     _setPhotoButton->move(left + (int(st::setPhotoSize) - _setPhotoButton->width()) / 2,
@@ -379,8 +382,12 @@ void SettingsInner::paintEvent(QPaintEvent *e) {
     Q_UNUSED(line);
 }
 
+int SettingsInner::profileLeft() const {
+    return _left + int(st::setPhotoSize + st::setVersionLeft);
+}
+
 void SettingsInner::paintProfile(Painter &p, Xmpp::User *user) {
-    const int buttonLeft = _changePasswordButton->x();
+    const int buttonLeft = profileLeft();
     const int top = int(st::setTop);
     // The icons are there once the media are loaded.
     const QPixmap none;
@@ -496,8 +503,8 @@ void SettingsInner::paintBackgroundPreview(Painter &p, int top, bool loading) {
 QRect SettingsInner::nameArea() const {
     const int width =
         qMin(_changePasswordButton->width() - int(st::setNameLeft), _nameText.maxWidth());
-    return QRect(_changePasswordButton->x() + int(st::setNameLeft),
-                 int(st::setTop + st::setNameTop), qMax(0, width), st::setNameFont->height);
+    return QRect(profileLeft() + int(st::setNameLeft), int(st::setTop + st::setNameTop),
+                 qMax(0, width), st::setNameFont->height);
 }
 
 QRect SettingsInner::photoArea() const {

@@ -27,6 +27,7 @@ inline constexpr char SyncDBVersionKey[] = "sync:db:version:%1";     // bare JID
 inline constexpr char GroupLastTopMsgKey[] = "group:lasttop:msg:%1"; // group id
 inline constexpr char UserSettingsKey[] = "user:settings:%1";        // bare JID of the account
 inline constexpr char LocalFileKeyPrefix[] = "localfilekey::";       // + file identifier
+inline constexpr char ChatBackgroundKey[] = "chat:background"; // kept at Log Out (localstorage)
 
 // Message database.
 inline constexpr char MessageGenericKey[] = "message:%1:%2";    // message uid, property name

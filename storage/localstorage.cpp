@@ -219,6 +219,7 @@ namespace {
 
 void readUserSettings();
 void writeUserSettingsNow();
+void keepBackgroundForAccount();
 
 ReadMapResult _readMap(const QByteArray &passcode) {
     const uint64 started = getms();
@@ -552,7 +553,8 @@ void reset() {
     _imagesMap.clear();
     _storageImagesSize = 0;
     // The next local key cannot read what the current one wrote: those files go now rather
-    // than stay listed and unreadable.
+    // than stay listed and unreadable. The background stays the account's.
+    keepBackgroundForAccount();
     if (_backgroundKey) clearKey(_backgroundKey, kUserOptions);
     _backgroundKey = 0;
     for (const FileDesc &desc : qAsConst(_cloudImagesMap)) clearKey(desc.first, kUserOptions);
@@ -724,6 +726,74 @@ void writeBackground(int32 id, const QImage &image) {
     if (file.writeEncrypted(data, _localKey)) file.finish();
 }
 
+namespace {
+
+// A stored background (its id, then for a picture of its own the picture's bytes) applied
+// through the applier; a file of a version before tiling was stored names the built-in
+// picture as 0 when it meant the default. False when nothing could be applied.
+bool applyStoredBackground(QDataStream &stream, int32 version, bool noWrite) {
+    qint32 id = 0;
+    stream >> id;
+    if (!_checkStreamStatus(stream)) return false;
+    if (id != kBuiltInBackground && id != kDefaultBackground) {
+        QByteArray bytes;
+        stream >> bytes;
+        if (!_checkStreamStatus(stream)) return false;
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        // The stored file is outside input too: its picture is held to the decoder's bound.
+        const QImage image = App::readBoundedImage(reader);
+        if (image.isNull()) return false;
+        if (_backgroundApplier) _backgroundApplier(id, image, noWrite);
+        return true;
+    }
+    if (version < kTileBackgroundVersion) {
+        if (id == kBuiltInBackground) cSetTileBackground(false);
+        id = kDefaultBackground;
+    }
+    if (_backgroundApplier) _backgroundApplier(id, QImage(), noWrite);
+    return true;
+}
+
+// The chat background is the person's own choice, and Log Out empties the user folder (the
+// next one to sign in there may be someone else): it is kept in the account's database,
+// from which that account's next sign-in takes it back. The record is the background file's
+// payload, as this version writes it.
+void keepBackgroundForAccount() {
+    FileReadDescriptor file;
+    if (!_backgroundKey || !DB::isOpen() ||
+        !readEncryptedFile(file, _backgroundKey, kUserOptions, _localKey)) {
+        return;
+    }
+    qint32 id = 0;
+    QByteArray bytes;
+    file.stream >> id;
+    const bool own = id != kBuiltInBackground && id != kDefaultBackground;
+    if (own) file.stream >> bytes;
+    if (!_checkStreamStatus(file.stream)) return;
+    if (!own && file.version < kTileBackgroundVersion) id = kDefaultBackground;
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out.setVersion(kLocalStreamVersion);
+    out << id;
+    if (own) out << bytes;
+    if (!DB::setValueForKey(QLatin1String(DB::Key::ChatBackgroundKey), record))
+        LOG_W(QString("App Error: the chat background was not kept for the account"));
+}
+
+// The background the account's database kept at its last Log Out, applied and stored in the
+// user folder again (a later start may apply the stored one before any database is open).
+bool readAccountBackground() {
+    if (!DB::isOpen()) return false;
+    QByteArray record = DB::valueForKey(QLatin1String(DB::Key::ChatBackgroundKey)).toByteArray();
+    if (record.isEmpty()) return false;
+    QDataStream stream(&record, QIODevice::ReadOnly);
+    stream.setVersion(kLocalStreamVersion);
+    return applyStoredBackground(stream, appVersion(), false);
+}
+
+} // namespace
+
 bool readBackground() {
     if (_backgroundWasRead) return false;
     _backgroundWasRead = true;
@@ -731,29 +801,9 @@ bool readBackground() {
     if (!_backgroundKey || !readEncryptedFile(file, _backgroundKey, kUserOptions, _localKey)) {
         dropKey(_backgroundKey, false);
         _writeMap(WriteMapSoon);
-        return false;
+        return readAccountBackground();
     }
-    qint32 id = 0;
-    file.stream >> id;
-    if (!_checkStreamStatus(file.stream)) return false;
-    if (id != kBuiltInBackground && id != kDefaultBackground) {
-        QByteArray bytes;
-        file.stream >> bytes;
-        if (!_checkStreamStatus(file.stream)) return false;
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        // The stored file is outside input too: its picture is held to the decoder's bound.
-        const QImage image = App::readBoundedImage(reader);
-        if (image.isNull()) return false;
-        if (_backgroundApplier) _backgroundApplier(id, image, true);
-        return true;
-    }
-    if (file.version < kTileBackgroundVersion) {
-        if (id == kBuiltInBackground) cSetTileBackground(false);
-        id = kDefaultBackground;
-    }
-    if (_backgroundApplier) _backgroundApplier(id, QImage(), true);
-    return true;
+    return applyStoredBackground(file.stream, file.version, true);
 }
 
 void writeRecentHashtags() {

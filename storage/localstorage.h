@@ -98,7 +98,8 @@ int32 oldMapVersion();
 void writeUserSettings();
 
 // Forgets the user's map at logout: new keys at the next write, no drafts, images or stored
-// login; files that only the old local key could read are deleted.
+// login; files that only the old local key could read are deleted. The chat background goes
+// into the account's database first (while it is open), for that account's next sign-in.
 void reset();
 
 // The cached server configuration and server-discovery key.
@@ -145,8 +146,9 @@ bool backgroundApplierInstalled();
 
 // Stores the chat background: ids 0 and 21 are built in and carry no image.
 void writeBackground(int32 id, const QImage &image);
-// Applies the stored background once per run (telling the applier not to store it); true
-// when one was applied.
+// Applies the stored background once per run and once after each reset (telling the
+// applier not to store it); without a stored one, the one the open account database kept at
+// its last Log Out (the applier storing it again). True when one was applied.
 bool readBackground();
 
 // Stores both recent hashtag lists; loads them once per run.

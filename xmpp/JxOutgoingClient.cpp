@@ -12,6 +12,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTextCodec>
+#include <QThread>
 #include <QTimer>
 #include <QVector>
 #include <QXmlStreamReader>
@@ -540,6 +541,14 @@ void JxOutgoingClient::disconnectFromHost() {
 // ---- sending ---------------------------------------------------------------------------
 
 bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
+    // The writer, its buffer and the socket are the connection's thread's alone: a stanza
+    // handed over from another thread would be written over one being written here.
+    if (QThread::currentThread() != thread()) {
+        warning(QStringLiteral("Stanza %1 not sent: written from another thread than the "
+                               "connection's")
+                    .arg(stanza.id()));
+        return false;
+    }
     // One writer for every stanza while they come out whole: setting one up costs about as
     // much as writing a small stanza (a pull sends two for each message it reads).
     if (!d->written.isOpen()) d->written.open(QIODevice::WriteOnly);

@@ -10,6 +10,7 @@
 #include "history/HistoryDragFormats.h"
 #include "history/HistoryDragOut.h"
 #include "history/HistoryItem.h"
+#include "lang/lang.h"
 #include "main/mainshell.h"
 #include "main/mainwidget.h"
 #include "session/login/XmppManager.h"
@@ -359,11 +360,18 @@ void OverviewInner::paintEvent(QPaintEvent *e) {
     }
     Painter p(this);
     p.setClipRect(e->rect());
+    // Nothing to list: the empty picture, and under it what it means.
     const auto empty = [&] {
         const QPixmap *dog = cChatDogImage();
-        if (!dog || dog->isNull()) return;
-        const QSize size = dog->size() / dog->devicePixelRatio();
-        p.drawPixmap(emptyPicturePosition(this->size(), size), *dog);
+        const bool picture = dog && !dog->isNull();
+        const QSize size = picture ? dog->size() / dog->devicePixelRatio()
+                                   : QSize(st::msgDogImg.pxWidth(), st::msgDogImg.pxHeight());
+        const QPoint at = emptyPicturePosition(this->size(), size);
+        if (picture) p.drawPixmap(at, *dog);
+        p.setFont(st::noContactsFont);
+        p.setPen(st::noContactsColor);
+        p.drawText(QRect(0, at.y() + size.height(), width(), st::noContactsHeight),
+                   lang(lng_profile_no_media), style::al_center);
     };
     if (_host && _host->inSearch()) {
         if (!_search) return;

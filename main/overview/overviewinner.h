@@ -147,7 +147,8 @@ public:
     // The sequence numbers of the selected entries the server has numbered.
     QVector<int> selectedSeqNos() const;
 
-    // Where the empty picture is drawn in a list of this size.
+    // Where the empty picture is drawn in a list of this size; the band under it, as wide
+    // as the list and st::noContactsHeight high, says that the list is empty.
     static QPoint emptyPicturePosition(QSize list, QSize picture);
 
     // The pointer state machine, at screen positions (the mouse and the touch screen both).

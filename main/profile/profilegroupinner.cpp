@@ -1166,8 +1166,10 @@ void ProfileGroupInner::onGroupOrvoIdSet() {
 
 void ProfileGroupInner::onGroupOrvoIDSetResult(int code, QString info) {
     if (code == 0) return;
-    auto *box = new InformBox(QString(lang(lng_set_grouporvoid_failed)) + info, QString(),
-                              st::defaultBoxButton);
+    // The server's reason, when it gives one, stands on a line of its own.
+    QString text = lang(lng_set_grouporvoid_failed);
+    if (!info.isEmpty()) text += QLatin1Char('\n') + info;
+    auto *box = new InformBox(text, QString(), st::defaultBoxButton);
     mainShell()->showLayer(box, false, false);
 }
 

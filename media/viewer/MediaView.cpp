@@ -75,6 +75,14 @@ QSize fittedSize(QSize natural, QSize window) {
 }
 
 constexpr int kIconWidth = 60, kIconHeight = 56;
+
+// The room a picture is fitted into: the window less a strip at the bottom, which holds the
+// caption on the left (header, sender, date) and the save and more controls on the right, and
+// as much at the top, so that the fitted picture, centred, never lies under the caption.
+QSize fittingRoom(QSize window) {
+    const int strip = qMax(int(st::mvHeaderTop), kIconHeight);
+    return QSize(window.width(), qMax(1, window.height() - 2 * strip));
+}
 constexpr uint64 kNoticeShowing = 200, kNoticeShown = 2000, kNoticeHiding = 2500;
 constexpr int kLoaderPeriod = 600, kLoaderDelta = 150;
 // Zoom levels run from -7 (an eighth) to 7 (eight times the natural size).
@@ -274,16 +282,16 @@ void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
     logStep(QStringLiteral("display photo end"));
 }
 
-// The picture fitted into the window at its own size at most, centred, at the zoom level
-// nearest to the fitted scale. A photo that reports no size is never divided by: it is shown
-// as an empty frame.
+// The picture fitted into the room above the caption at its own size at most, centred in the
+// window, at the zoom level nearest to the fitted scale. A photo that reports no size is never
+// divided by: it is shown as an empty frame.
 void MediaView::fitPicture() {
     _zoom = 0;
     _w = !_photo->full.get() ? 0 : convertScale(_photo->full->width());
     _h = !_photo->full.get() ? 0 : convertScale(_photo->full->height());
     if (_w <= 0 || _h <= 0) _w = _h = 0;
     _naturalWidth = _w;
-    const QSize fitted = fittedSize(QSize(_w, _h), size());
+    const QSize fitted = fittedSize(QSize(_w, _h), fittingRoom(size()));
     if (fitted != QSize(_w, _h)) _zoom = -(qRound(double(_w) / qMax(fitted.width(), 1)) - 1);
     _w = fitted.width();
     _h = fitted.height();
@@ -460,7 +468,7 @@ void MediaView::prepareNeighbours() {
         const QSize natural(convertScale(photo->full->width()),
                             convertScale(photo->full->height()));
         if (natural.width() <= 0 || natural.height() <= 0) continue;
-        const QSize shown = fittedSize(natural, size());
+        const QSize shown = fittedSize(natural, fittingRoom(size()));
         if (shown != natural)
             photo->full->pixFitted(shown.width() * retina, shown.height() * retina);
     }
@@ -952,6 +960,9 @@ void MediaView::keyPressEvent(QKeyEvent *e) {
         zoomOut();
     } else if (control && key == Qt::Key_0) {
         zoomReset();
+    } else if (control && key == Qt::Key_Q) {
+        // The main window's Quit: its shortcut does not reach a window of its own.
+        App::quit();
     }
 }
 

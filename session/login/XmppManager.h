@@ -1080,8 +1080,9 @@ private slots:
     // was made for this delivery (not the registry's), so a refusal erases and frees it.
     // `written`: the open batch that gathered the message's properties, committed with its
     // link into the chat (one database write for the message); null to open one here.
+    // `pulledStatus`: the state a pull brought with the message's stanza, -1 for a live one.
     void execReceiveChatMsg(Xmpp::Message *message, bool madeHere = false,
-                            Local::DB::MessageWriteBatch *written = nullptr);
+                            Local::DB::MessageWriteBatch *written = nullptr, int pulledStatus = -1);
 
     // ---- cloud-folder categories (session/ops/CloudCategoryOps.cpp) ----
     void onCreateOrvoCloudCategoryResult(Xmpp::XmppResult result, JxStanza *stanza);
@@ -1180,6 +1181,9 @@ private:
     PulledHistorySink *m_pulledHistorySink = nullptr; // child QObject
     // How often the same missing messages were asked for in this sign-in.
     MissingPulls m_missingPulls;
+    // And the same page of older history: a page that brings nothing the chat can show (its
+    // messages gone here, or refused) leaves the chat at its top, which asks for it again.
+    MissingPulls m_olderPulls{false};
     // ---- receipts, remote destroy and call control (session/traffic/) ----
     // Hands the message manager's dispatch to the manager (ControlSink.cpp).
     void installControlSink();

@@ -332,6 +332,7 @@ bool XmppManager::logout(bool force) {
     emit logoutSucceed();
     stopJoinAllGroups();
     m_missingPulls.forget();
+    m_olderPulls.forget();
     if (AccountSync *sync = accountSync()) sync->releaseSyncVersion();
     else LOG_W(QStringLiteral("logout: no synchronisation to release"));
     if (state() != 0 || force) {

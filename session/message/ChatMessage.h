@@ -41,6 +41,10 @@ public:
     QString uniqueId() const { return value(PUniqueId); }
     // Also the stanza's id.
     void setUniqueId(const QString &v);
+    // The state the server gave this very stanza when a pull brought it back; -1 for one
+    // that came live. Carried with the stanza, never looked up by an id its sender wrote.
+    int pulledStatus() const { return m_pulledStatus; }
+    void setPulledStatus(int status) { m_pulledStatus = status; }
     QString security() const { return value(PSecurity); }
     void setSecurity(const QString &v) { set(PSecurity, v); }
     QString with() const { return value(PWith); }
@@ -180,6 +184,7 @@ private:
     XmppProperty m_properties[PropCount];
     Attachment m_attachment;
     bool m_unreadable = false;
+    int m_pulledStatus = -1;
     int m_holds = 0;
     bool m_heldReload = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/logs.h"
 #include "protocol/JidNames.h"
+#include "protocol/ServerOrigin.h"
 #include "protocol/SessionServices.h"
 #include "protocol/StanzaSenders.h"
 #include "protocol/xmppHeader.h"
@@ -237,6 +238,103 @@ void logChatRefusal(const QString &chatType, const QString &uid, const char *why
     LOG_W(QStringLiteral("recv msg %1 refused: %2 message, %3, from %4")
               .arg(uid, chatType.isEmpty() ? QStringLiteral("untyped") : chatType,
                    QString::fromLatin1(why), from));
+}
+
+// ---- group pushes
+
+namespace {
+
+QVector<GroupPushRule> makeGroupPushRules() {
+    using G = GroupPush;
+    // The settings the owner and the managers both change (the group page gives them every
+    // switch but screenshot punishment, the photo, the name and the public id; the notice,
+    // which no page of this client sets, likewise).
+    const unsigned settings = ByOwner | ByManager;
+    return {
+        {G::Settings, "group settings", settings},
+        {G::Name, "group name", settings},
+        {G::Avatar, "group photo", settings},
+        {G::Notice, "group notice", settings},
+        {G::PublicId, "group public id", settings},
+        {G::SearchableSwitch, "group searchable switch", settings},
+        {G::MutedSwitch, "group muted switch", settings},
+        {G::VoiceOnlySwitch, "group voice-only switch", settings},
+        // Screenshot punishment, the managers and the group itself are the owner's alone.
+        {G::ScreenshotPunishSwitch, "group screenshot switch", ByOwner},
+        {G::PublicSwitch, "group public switch", settings},
+        {G::MemberAttentionSwitch, "group attention switch", settings},
+        {G::AutoAgreeSwitch, "group auto-agree switch", settings},
+        {G::RemoteDestroySwitch, "group remote-destroy switch", settings},
+        {G::MemberHideSwitch, "group member-hide switch", settings},
+        {G::OwnerChange, "group owner", ByOwner},
+        {G::Managers, "group managers", ByOwner},
+        // Members come in by the owner's or a manager's invitation or answer; the owner
+        // removes anybody, a manager only a plain member; a member leaves by itself.
+        {G::MemberAdded, "group member added", ByOwner | ByManager},
+        {G::MemberRemoved, "group member removed", ByOwner | ByManagerOverMember},
+        {G::MemberLeft, "group member left", BySubject},
+        {G::Disband, "group disband", ByOwner},
+        {G::MemberNickname, "group member nickname", BySubject},
+        {G::Invitation, "group invitation", ByOwner | ByManager},
+        // An applicant is outside the room: only the service tells of an application.
+        {G::JoinApplication, "join application", NoMemberRight},
+        {G::JoinAnswer, "join answer", ByOwner | ByManager},
+        {G::Membership, "group membership", NoMemberRight},
+    };
+}
+
+} // namespace
+
+const QVector<GroupPushRule> &groupPushRules() {
+    static const QVector<GroupPushRule> rules = makeGroupPushRules();
+    return rules;
+}
+
+const GroupPushRule &groupPushRule(GroupPush kind) {
+    const QVector<GroupPushRule> &rules = groupPushRules();
+    for (const GroupPushRule &rule : rules) {
+        if (rule.kind == kind) return rule;
+    }
+    // Every kind has its row (the table test holds them to it); an unknown one counts as the
+    // kind nobody inside the room may send.
+    return rules.constLast();
+}
+
+GroupPushOrigin groupPushOrigin(const QString &from, const QString &group) {
+    GroupPushOrigin origin;
+    if (isServerOrigin(from)) {
+        origin.service = true;
+        return origin;
+    }
+    const int slash = from.indexOf(QLatin1Char('/'));
+    if (group.isEmpty() || !isRoomOrigin(slash < 0 ? from : from.left(slash), group)) return origin;
+    // The bare room is the group service itself: no client can send from it.
+    if (slash < 0) {
+        origin.service = true;
+        return origin;
+    }
+    const QString member = from.mid(slash + 1);
+    if (Peer::checkNameIsUser(member)) origin.member = member;
+    return origin;
+}
+
+bool groupPushAllowed(const GroupPushRule &rule, const QString &member, const GroupRoles &roles,
+                      const QString &subject) {
+    if (member.isEmpty()) return false;
+    if ((rule.members & BySubject) && member == subject) return true;
+    const bool aboutOwner = !subject.isEmpty() && subject == roles.owner;
+    const bool owner = !roles.owner.isEmpty() && member == roles.owner;
+    const bool manager = roles.managers.contains(member);
+    if ((rule.members & ByOwner) && owner && subject != member) return true;
+    if ((rule.members & ByManager) && manager && !aboutOwner) return true;
+    return (rule.members & ByManagerOverMember) && manager && !aboutOwner &&
+           !roles.managers.contains(subject);
+}
+
+void logGroupPushRefusal(const GroupPushRule &rule, const QString &stanzaId, const char *why,
+                         const QString &from) {
+    LOG_W(QStringLiteral("%1 push %2 refused: %3, from %4")
+              .arg(QLatin1String(rule.what), stanzaId, QString::fromLatin1(why), from));
 }
 
 } // namespace Xmpp

@@ -134,4 +134,92 @@ ChatOrigin chatOrigin(const QString &chatType, const QString &from, const QStrin
 void logChatRefusal(const QString &chatType, const QString &uid, const char *why,
                     const QString &from);
 
+// ---- group pushes
+
+// Who may change a group by each push the service sends about it. A push says which group it
+// changes and who did it, and anybody can put a push's children into a stanza to the room,
+// which then relays it in the sender's name: the service's own addresses (the server, its
+// components, the room's bare address, which only the group service sends from) always
+// count; the room in the name of a member only where that member holds the push's right in
+// the group as it stands. (The room also passes an occupant's invitation on from its bare
+// address, naming the occupant: that one is the occupant's word.) A settings push is one
+// kind for each field it carries, and it counts only when its sender may set every one of
+// them.
+enum class GroupPush {
+    Settings, // a settings push that carries no field this client knows
+    Name,
+    Avatar,
+    Notice,
+    PublicId,
+    SearchableSwitch,
+    MutedSwitch,
+    VoiceOnlySwitch,
+    ScreenshotPunishSwitch,
+    PublicSwitch,
+    MemberAttentionSwitch,
+    AutoAgreeSwitch,
+    RemoteDestroySwitch,
+    MemberHideSwitch,
+    OwnerChange,
+    Managers,
+    MemberAdded,   // a member joined (invited, or an application let in)
+    MemberRemoved, // a member was removed by another
+    MemberLeft,    // a member left
+    Disband,
+    MemberNickname, // a member's name in the group
+    Invitation,     // the own account was invited
+    JoinApplication,
+    JoinAnswer, // the answer to the own application
+    Membership, // a membership push that names no change this client knows
+};
+
+// The rights of a member sending from inside the room, one bit each.
+enum GroupPushRight : unsigned {
+    NoMemberRight = 0,
+    // The group's owner, about anybody else.
+    ByOwner = 1u << 0,
+    // A manager, about anybody but the owner.
+    ByManager = 1u << 1,
+    // A manager, about a member who is neither the owner nor a manager.
+    ByManagerOverMember = 1u << 2,
+    // The member the push is about, itself.
+    BySubject = 1u << 3,
+};
+
+struct GroupPushRule {
+    GroupPush kind;
+    const char *what; // the kind as the log names it
+    unsigned members; // GroupPushRight bits
+};
+
+// Every row, one per kind.
+const QVector<GroupPushRule> &groupPushRules();
+const GroupPushRule &groupPushRule(GroupPush kind);
+
+// The group's roles a push is judged by.
+struct GroupRoles {
+    QString owner;
+    QStringList managers;
+};
+
+// Where a group push came from.
+struct GroupPushOrigin {
+    // The server, one of its components, the own bare account or the group's room without a
+    // resource.
+    bool service = false;
+    // The member in whose name the group's room relays it.
+    QString member;
+    bool known() const { return service || !member.isEmpty(); }
+};
+GroupPushOrigin groupPushOrigin(const QString &from, const QString &group);
+
+// Whether a member with those roles may send a push of the rule's kind about `subject` (the
+// member it is about; empty where none).
+bool groupPushAllowed(const GroupPushRule &rule, const QString &member, const GroupRoles &roles,
+                      const QString &subject);
+
+// A refused push is logged by kind, stanza and sender, never by what it says.
+void logGroupPushRefusal(const GroupPushRule &rule, const QString &stanzaId, const char *why,
+                         const QString &from);
+
 } // namespace Xmpp

@@ -4,6 +4,7 @@
 #include "protocol/JidNames.h"
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -28,17 +29,23 @@ QString peerService(const QString &peer, const QString &domain) {
 
 QString groupService(const QString &domain) { return QStringLiteral("gremotedestroy.") + domain; }
 
+// What goes out names each message by the uid its sender gave it, never by the key this
+// client keeps it under (Message::uniqueId); the ids kept on the object stay the keys.
 QJsonObject idList(const QStringList &ids) {
+    QStringList uids;
+    uids.reserve(ids.size());
+    for (const QString &id : ids) uids << Message::wireUidOf(id);
     QJsonObject object;
-    object.insert(kIdListKey, QJsonArray::fromStringList(ids));
+    object.insert(kIdListKey, QJsonArray::fromStringList(uids));
     return object;
 }
 
 } // namespace
 
 RemoteDestroyMessage::RemoteDestroyMessage(const QString &peer, const QString &messageId) {
-    setFrame(JxMessage::Chat, peerService(peer, domain()), messageId, MValue::MsgTypeRemoteDestroy);
-    nameMessage(messageId);
+    const QString uid = Message::wireUidOf(messageId);
+    setFrame(JxMessage::Chat, peerService(peer, domain()), uid, MValue::MsgTypeRemoteDestroy);
+    nameMessage(uid);
     setWith(bareJid(peer));
     m_peerName = peer;
     m_messageIds = QStringList{messageId};
@@ -105,9 +112,9 @@ RoomRemoteDestroyMessage::RoomRemoteDestroyMessage(QSharedPointer<ChatMessage> r
 
 DestroyReceiptMessage::DestroyReceiptMessage(const QString &peer, const QString &messageId,
                                              const QString &receivedId) {
-    setFrame(JxMessage::Chat, peerService(peer, domain()), messageId,
-             MValue::MsgTypeDestroyReceipt);
-    nameMessage(messageId);
+    const QString uid = Message::wireUidOf(messageId);
+    setFrame(JxMessage::Chat, peerService(peer, domain()), uid, MValue::MsgTypeDestroyReceipt);
+    nameMessage(uid);
     setWith(bareJid(peer));
     setReceivedId(receivedId);
     m_peerName = peer;
@@ -139,11 +146,12 @@ GroupDestroyReceiptMessage::GroupDestroyReceiptMessage(const QString &group,
                                                        const QString &messageId,
                                                        const QString &receivedId) {
     QJsonObject object;
-    object.insert(QStringLiteral("messageid"), messageId);
+    const QString uid = Message::wireUidOf(messageId);
+    object.insert(QStringLiteral("messageid"), uid);
     object.insert(kMucRoom, group);
     setFrame(JxMessage::Chat, groupService(domain()), compactJson(object),
              MValue::MsgTypeGroupDestroyReceipt);
-    nameMessage(messageId);
+    nameMessage(uid);
     setReceivedId(receivedId);
     m_peerName = group;
     m_messageIds = QStringList{messageId};

@@ -63,6 +63,19 @@ Message::Message(const QString &uid) : PersistentObject(messageKeyPattern()), _u
 
 Message::~Message() = default;
 
+QString Message::chatKey(const QString &uid, const QString &chat) {
+    return uid + kChatKeyMark + chat;
+}
+
+QString Message::wireUidOf(const QString &key) {
+    const int mark = key.indexOf(kChatKeyMark);
+    return mark < 0 ? key : key.left(mark);
+}
+
+bool Message::isWireUid(const QString &uid) {
+    return !uid.isEmpty() && !uid.contains(kChatKeyMark);
+}
+
 bool Message::load() {
     if (!PersistentObject::load()) return false;
     _requestedStatusTimestamp = 0;

@@ -124,9 +124,28 @@ public:
     Q_INVOKABLE static QVariant valueByIDAndValueName(const QString &uid, const QString &valueName,
                                                       bool cache);
 
-    // Only assigns: the uid is part of every key, never a stored value.
+    // The key the message is kept under: part of every stored key and of every link and
+    // index that names it, never a stored value. Only assigns.
+    //
+    // A message is its chat and its uid. The uid is chosen by whoever sent the message, so
+    // two chats may each hold a message of one uid: the one stored first keeps the uid as
+    // its key, and one of another chat with that uid is kept under its chat's key (the
+    // uid, the mark, the chat: chatKey). What goes out on the wire is the uid alone
+    // (wireUid), and an id that came in over the wire names a message only together with
+    // its chat (Messages::messageIn).
     QString uniqueId() const { return _uniqueId; }
     void setUniqueId(const QString &uid) { _uniqueId = uid; }
+    // The uid its sender gave it (the key without the chat part).
+    QString wireUid() const { return wireUidOf(_uniqueId); }
+
+    // Marks the chat part of a chat's key. No uid that comes over the wire may hold it.
+    static constexpr QChar kChatKeyMark = QChar(0x00A7);
+    // The key of the message of `chat` with that uid when another chat holds the uid.
+    static QString chatKey(const QString &uid, const QString &chat);
+    // The uid a key stands for.
+    static QString wireUidOf(const QString &key);
+    // Whether a uid from the wire can name a message: not empty and free of the mark.
+    static bool isWireUid(const QString &uid);
 
     QString content() const { return _content; }
     void setContent(const QString &content);

@@ -79,11 +79,17 @@ void setChatAddress(ChatMessage &wire, Message::ChatType type, const QString &pe
 
 // Whether the quoted message travelled end to end: its text must then never go out in the
 // clear. An encrypted attachment carries its head; a stored message knows its flag.
-bool quotedIsSecure(const Attachment &attachment) {
+// The quoted uid may be kept under the chat's key (another chat holds the uid): either
+// being secure keeps the text out of the wire.
+bool quotedIsSecure(const Attachment &attachment, const QString &chat) {
     if (!attachment.replyMsgEncryptHead().isEmpty()) return true;
     const QString uid = attachment.getReplyMsgUid();
-    return !uid.isEmpty() &&
-           Message::valueByIDAndValueName(uid, QStringLiteral("security"), true).toBool();
+    if (!Message::isWireUid(uid)) return false;
+    for (const QString &key : {uid, Message::chatKey(uid, chat)}) {
+        if (Message::valueByIDAndValueName(key, QStringLiteral("security"), true).toBool())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -176,7 +182,7 @@ ChatMessage *Message::dump() const {
         wire->setAttention(QStringLiteral("attention"));
         wire->setAttentionSender(_attentioner);
     }
-    if (!_uniqueId.isEmpty()) wire->setUniqueId(_uniqueId);
+    if (!_uniqueId.isEmpty()) wire->setUniqueId(wireUid());
     setChatAddress(*wire, _chatType, _with);
     if (_dir == Send) {
         if (PeerLookup *lookup = peerLookup()) {
@@ -215,7 +221,7 @@ ChatMessage *Message::dump() const {
                     LOG_ENCRYPT_E(QStringLiteral("Orvo::messageEncryption failed."));
                 wire->setReplyEncryptHead(head, true);
             }
-        } else if (!quotedIsSecure(a)) {
+        } else if (!quotedIsSecure(a, _with)) {
             wire->setReplyBody(a.getReplyMsgBody(), true);
         }
         wire->setReplySrc(a.getReplyMsgSrc());

@@ -110,7 +110,8 @@ QString ownCopy(const QString &text) {
 } // namespace
 
 bool Message::parse(ChatMessage *msg) {
-    setUniqueId(ownCopy(msg->uniqueId()));
+    // The key it is kept under was chosen when it was made: its uid, or its chat's key.
+    if (_uniqueId.isEmpty()) setUniqueId(ownCopy(msg->uniqueId()));
     setContent(ownCopy(msg->body()));
 
     const QString chatWord = msg->chatType();

@@ -5,6 +5,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/ControlSenders.h"
+#include "session/message/Message.h"
 #include "session/peer/Peer.h"
 
 namespace Xmpp {
@@ -18,8 +19,15 @@ ChatOrigin originOf(const ChatMessage &message) {
 } // namespace
 
 MessageParties messageParties(const ChatMessage &message) {
-    const ChatOrigin origin = originOf(message);
     MessageParties parties;
+    // A uid that holds the mark of a chat's key could name the key of another chat's
+    // message: no honest sender writes one.
+    const QString uid = message.uniqueId();
+    if (!uid.isEmpty() && !Message::isWireUid(uid)) {
+        parties.refusal = "uid";
+        return parties;
+    }
+    const ChatOrigin origin = originOf(message);
     parties.sender = origin.sender;
     parties.peer = origin.chat;
     parties.fromSelf = origin.fromSelf;

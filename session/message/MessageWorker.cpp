@@ -114,17 +114,17 @@ MessageWorker::MessageWorker(QThread *thread) {
     thread->start();
 }
 
-void MessageWorker::handleChatStanza(const QDomElement &element) {
+void MessageWorker::handleChatStanza(const QDomElement &element, int pulledStatus) {
     // A deep copy costs a fraction of writing the stanza out and reading it back in (the
     // DOM's reader takes some 90 us for a secure text); the queued signal holds the only
     // handle to it once this function returns.
     QDomDocument copy;
     if (!element.isNull()) copy.appendChild(copy.importNode(element, true));
-    emit handleChatDocument(copy);
+    emit handleChatDocument(copy, pulledStatus);
 }
 
-void MessageWorker::handleOwnDocument(const QDomDocument &document) {
-    emit handleChatDocument(document);
+void MessageWorker::handleOwnDocument(const QDomDocument &document, int pulledStatus) {
+    emit handleChatDocument(document, pulledStatus);
 }
 
 void MessageWorker::release(QVector<QSharedPointer<ChatMessage>> messages) {
@@ -139,9 +139,10 @@ void MessageWorker::release(QVector<QSharedPointer<ChatMessage>> messages) {
         Qt::QueuedConnection);
 }
 
-void MessageWorker::onHandleChatDocument(QDomDocument document) {
+void MessageWorker::onHandleChatDocument(QDomDocument document, int pulledStatus) {
     auto message = QSharedPointer<ChatMessage>::create();
     message->parse(document.documentElement());
+    message->setPulledStatus(pulledStatus);
     emit receiveChatMessage(message);
 }
 

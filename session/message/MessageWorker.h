@@ -24,9 +24,10 @@ public:
     explicit MessageWorker(QThread *thread);
 
     // Copies the element into a document of its own and queues that to the worker thread.
-    void handleChatStanza(const QDomElement &element);
+    // A pulled stanza comes with the state the server gave it (ChatMessage::pulledStatus).
+    void handleChatStanza(const QDomElement &element, int pulledStatus = -1);
     // Queues the document itself, which nobody else uses (a pulled message's).
-    void handleOwnDocument(const QDomDocument &document);
+    void handleOwnDocument(const QDomDocument &document, int pulledStatus);
     // Lets the messages go on the worker thread, where they were made: freed there, their
     // many small blocks go back to that thread's own memory, not through another's.
     void release(QVector<QSharedPointer<Xmpp::ChatMessage>> messages);
@@ -37,12 +38,12 @@ public:
     static QByteArray stanzaBytes(const QDomElement &element);
 
 signals:
-    void handleChatDocument(QDomDocument document);
+    void handleChatDocument(QDomDocument document, int pulledStatus);
     // On the worker thread, once the message is parsed and no longer changed here.
     void receiveChatMessage(QSharedPointer<Xmpp::ChatMessage> message);
 
 public slots:
-    void onHandleChatDocument(QDomDocument document);
+    void onHandleChatDocument(QDomDocument document, int pulledStatus);
 };
 
 } // namespace Xmpp

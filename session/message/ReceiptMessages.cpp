@@ -20,6 +20,15 @@ const QString kMucRoom = QStringLiteral("mucroom");
 const QString kMessageIdList = QStringLiteral("messageidlist");
 const QString kMessageId = QStringLiteral("messageid");
 
+// What goes out names each message by the uid its sender gave it, never by the key this
+// client keeps it under (Message::uniqueId); the ids kept on the object stay the keys.
+QStringList wireUids(const QStringList &keys) {
+    QStringList out;
+    out.reserve(keys.size());
+    for (const QString &key : keys) out << Message::wireUidOf(key);
+    return out;
+}
+
 } // namespace
 
 SingleReceiptMessage::SingleReceiptMessage(const QString &kind, const QString &peer,
@@ -30,7 +39,7 @@ SingleReceiptMessage::SingleReceiptMessage(const QString &kind, const QString &p
                            ? Utils::pondraBareJid(peer, domain())
                            : bareJid(peer);
     PropertiesHold hold(this);
-    setFrame(JxMessage::Chat, to, messageId, kind);
+    setFrame(JxMessage::Chat, to, Message::wireUidOf(messageId), kind);
     setWith(to);
     if (Messages *messages = messageData()) {
         if (Message *stored = messages->message(messageId)) setWithDevice(stored->sourceDevice());
@@ -64,7 +73,7 @@ BurnReceiptMessage::BurnReceiptMessage(QSharedPointer<ChatMessage> received)
 GroupListReceiptMessage::GroupListReceiptMessage(const QString &kind, const QString &group,
                                                  const QStringList &ids) {
     QJsonObject object;
-    object.insert(kMessageIdList, QJsonArray::fromStringList(ids));
+    object.insert(kMessageIdList, QJsonArray::fromStringList(wireUids(ids)));
     object.insert(kMucRoom, group);
     setFrame(JxMessage::Chat, QStringLiteral("mucmessagestatus.") + domain(), compactJson(object),
              kind);
@@ -92,9 +101,10 @@ GroupBurnReceiptMessage::GroupBurnReceiptMessage(QSharedPointer<ChatMessage> rec
 GroupAddMsgToAttentionMessage::GroupAddMsgToAttentionMessage(const QString &group,
                                                              const QString &messageId) {
     const QString to = groupJid(group);
-    setFrame(JxMessage::GroupChat, to, messageId, MValue::MsgTypeTranslateAttention);
+    const QString uid = Message::wireUidOf(messageId);
+    setFrame(JxMessage::GroupChat, to, uid, MValue::MsgTypeTranslateAttention);
     setWith(to);
-    nameMessage(messageId);
+    nameMessage(uid);
 }
 
 GroupOneReceiptMessage::GroupOneReceiptMessage(QSharedPointer<ChatMessage> received)

@@ -52,19 +52,20 @@ QString groupChat(const ControlOrigin &origin, const QString &named) {
     return Peer::checkNameIsGroup(named) ? named : QString();
 }
 
-// The ids of messages stored in `chat` that the rule's message from `origin` may touch: a
-// request or a receipt can never reach another chat's messages, nor, in its chat, messages
-// outside its reach. Counts in `refused` the ids of stored messages it leaves out (ids of
-// nothing stored, as of a message this device removed already, are no refusal).
+// The keys of the messages stored in `chat` that the ids name and the rule's message from
+// `origin` may touch: a request or a receipt can never reach another chat's messages (an id
+// names a message only within its chat), nor, in its chat, messages outside its reach.
+// Counts in `refused` the messages of the chat it leaves out (ids of nothing stored, as of a
+// message this device removed already, are no refusal).
 QStringList idsInReach(const QStringList &ids, const QString &chat, const ControlSenderRule &rule,
                        const ControlOrigin &origin, int *refused) {
     QStringList out;
     Messages *messages = messageData();
     if (!messages || chat.isEmpty()) return out;
     for (const QString &id : ids) {
-        const Message *m = messages->message(id);
+        const Message *m = messages->messageIn(chat, id);
         if (!m) continue;
-        if (withinControlReach(*m, chat, rule, origin)) out << id;
+        if (withinControlReach(*m, chat, rule, origin)) out << m->uniqueId();
         else ++*refused;
     }
     return out;
@@ -288,13 +289,17 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         Peers *peers = peerData();
         const Group *g = peers ? peers->group(group) : nullptr;
         if (!g || !g->members().contains(origin.member)) return refuse("sender");
+        // The body names the marked message (the uid names it too), and only a message of
+        // that group: a uid naming another one of the group is no honest mark.
         Messages *messages = messageData();
-        for (const QString &uid : {message->uniqueId(), message->body()}) {
-            const Message *m = messages ? messages->message(uid) : nullptr;
-            if (m && !withinControlReach(*m, group, *rule, origin)) return refuse("chat");
-        }
-        if (messages) messages->addToAttention(message->uniqueId());
-        sink->translateAttention(group, message->body());
+        if (!messages) return;
+        Message *named = messages->messageIn(group, message->body());
+        const Message *byUid = messages->messageIn(group, message->uniqueId());
+        if (byUid && byUid != named) return refuse("ids");
+        if (!named) return;
+        if (!withinControlReach(*named, group, *rule, origin)) return refuse("chat");
+        messages->addToAttention(named->uniqueId());
+        sink->translateAttention(group, named->uniqueId());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "session/message/ChatMessage.h"
 #include "session/message/ClientIdentity.h"
 #include "session/message/ControlMessageSink.h"
+#include "session/message/ControlSenders.h"
 #include "session/message/CtrlMessage.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
@@ -179,7 +180,7 @@ bool XmppMessageManager::sendOnOwnThread(JxMessage *message,
 
 QStringList XmppMessageManager::discoveryFeatures() const { return QStringList(); }
 
-bool XmppMessageManager::handleStanza(const QDomElement &element) {
+bool XmppMessageManager::takeStanza(const QDomElement &element, int pulledStatus) {
     if (element.tagName() != QLatin1String("message")) return false;
     if (AckMessage::isAckMessage(element)) return handleReceipt(element);
     if (ChatMessage::isChatMessage(element)) {
@@ -188,7 +189,7 @@ bool XmppMessageManager::handleStanza(const QDomElement &element) {
             handleErrorBounce(id, element);
             return true;
         }
-        m_worker.handleChatStanza(element);
+        m_worker.handleChatStanza(element, pulledStatus);
         return true;
     }
     auto message = QSharedPointer<ChatMessage>::create();
@@ -302,10 +303,14 @@ void XmppMessageManager::handleReceivedChatMessage(const QSharedPointer<ChatMess
     }
     namespace MValue = Constants::Message::Value;
     const QString chatType = message->chatType();
-    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
-        chatType != MValue::ChannelChat && chatType != MValue::BotChat)
-        return;
     const QString uid = message->uniqueId();
+    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
+        chatType != MValue::ChannelChat && chatType != MValue::BotChat) {
+        // Confirmed all the same: the server would otherwise bring it again and again.
+        logChatRefusal(chatType, uid, "chat type", message->from());
+        if (m_sink) m_sink->acknowledgeAndConfirmMessage(uid, message->id());
+        return;
+    }
     // Only the own account reflects an own message; a stanza from anyone else that reuses
     // a pending id is an ordinary received message.
     if (m_tasks.contains(uid) && reflectedByOwnAccount(*message)) {
@@ -318,7 +323,9 @@ void XmppMessageManager::handleReceivedChatMessage(const QSharedPointer<ChatMess
 
 bool XmppMessageManager::recordReflection(const ChatMessage &reflected) {
     Messages *messages = messageData();
+    // The message being sent was made here under its own new uid, which is its key.
     Message *stored = messages ? messages->message(reflected.uniqueId()) : nullptr;
+    if (stored && stored->src() != selfName()) stored = nullptr;
     if (!stored) return false;
     stored->setTimestamp(reflected.timestamp());
     stored->setRequestedStatusTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
@@ -362,19 +369,21 @@ void XmppMessageManager::attachManager(XmppManager *manager) { m_manager = manag
 void XmppMessageManager::setPulledHistorySink(PulledHistorySink *sink) { m_historySink = sink; }
 
 void XmppMessageManager::handleProtoString(const QString &text, int type,
-                                           const QString &olderHistoryPeer) {
+                                           const QString &olderHistoryPeer,
+                                           std::function<void()> handled) {
     if (type != 1) {
         startPull(text.toLatin1(), type, olderHistoryPeer);
         return;
     }
-    m_missingPulls.append(text.toLatin1());
+    m_missingPulls.append({text.toLatin1(), std::move(handled)});
     startMissingPulls();
 }
 
 void XmppMessageManager::startMissingPulls() {
     while (m_missingPullsRunning < kMissingPullsAtOnce && !m_missingPulls.isEmpty()) {
         ++m_missingPullsRunning;
-        startPull(m_missingPulls.takeFirst(), 1, QString());
+        WaitingPull next = m_missingPulls.takeFirst();
+        startPull(std::move(next.bytes), 1, QString(), std::move(next.handled));
     }
 }
 
@@ -408,7 +417,8 @@ void XmppMessageManager::missingPullsDrained() {
     });
 }
 
-void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &olderHistoryPeer) {
+void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &olderHistoryPeer,
+                                   std::function<void()> handled) {
     auto *thread = new receivePulledSessionMsgThread(this);
     thread->setParam(bytes);
     thread->setChatMsgRequestType(type);
@@ -443,12 +453,23 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
         // those went on to the worker when it was handled. A call through the worker's queue
         // comes back after the worker's answers for them, and waits behind those still
         // waiting for their turn here: only then is this answer done.
-        connect(thread, &QThread::finished, this, [this] {
+        // What runs once the answer is done stays on this thread: only its number makes the
+        // round through the worker (a function there would be copied on both threads).
+        const quint64 pull = ++m_pullsStarted;
+        if (handled) m_pullsHandled.insert(pull, std::move(handled));
+        connect(thread, &QThread::finished, this, [this, pull] {
             QMetaObject::invokeMethod(
                 &m_worker,
-                [this] {
+                [this, pull] {
                     QMetaObject::invokeMethod(
-                        this, [this] { inTurn([this] { missingPullDone(); }); },
+                        this,
+                        [this, pull] {
+                            inTurn([this, pull] {
+                                missingPullDone();
+                                if (const std::function<void()> then = m_pullsHandled.take(pull))
+                                    then();
+                            });
+                        },
                         Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
@@ -461,13 +482,9 @@ void XmppMessageManager::onChatDomRequested(QDomElement *element, int status) {
     if (!element) return;
     std::unique_ptr<QDomElement> own(element);
     if (element->tagName() != QLatin1String("message")) return;
-    const QString id = element->attribute(QStringLiteral("id"));
-    if (!id.isEmpty()) {
-        if (Messages *messages = messageData()) messages->cacheMsgStatus(id, status);
-    }
     // The pulled tree is this thread's alone now (the pulling thread let go of it): read as
     // it is, not copied first.
-    if (handleStanza(*element)) return;
+    if (takeStanza(*element, status)) return;
     // A group's event kept in its history: told again by its tip, as a live push would be,
     // unless the tip is held already.
     Message *tip = XmppInfoSyncManager::tipOfPulledPush(*element);

@@ -69,7 +69,7 @@ public:
     bool sendAckMessage(AckMessage *ack);
 
     QStringList discoveryFeatures() const override;
-    bool handleStanza(const QDomElement &element) override;
+    bool handleStanza(const QDomElement &element) override { return takeStanza(element, -1); }
 
     void attachManager(XmppManager *manager);
     // Where dispatched control and system messages go (not owned); null drops them.
@@ -83,8 +83,11 @@ public:
     // message its older-history flag is cleared, so the next pull can go.
     // Answers of type 1 are decoded a few at a time, in arrival order: the next one starts
     // once the messages of one before it have been through the worker and this thread.
+    // `handled`, for type 1, runs on this thread once the answer's messages have all been
+    // handled (stored, made tips of, or refused).
     void handleProtoString(const QString &text, int type,
-                           const QString &olderHistoryPeer = QString());
+                           const QString &olderHistoryPeer = QString(),
+                           std::function<void()> handled = {});
 
     // The screenshot tip a "screenshot" control message makes, or null when it makes
     // none (unknown place, unknown group, hidden members, or a duplicate).
@@ -133,6 +136,8 @@ private:
     // An error stanza under a pending task's id: a final refusal from the addressee or the
     // own server ends the task with failure; a temporary one leaves it to its resends.
     void handleErrorBounce(const QString &id, const QDomElement &element);
+    // handleStanza for a live stanza (-1), or for a pulled one with the state the server gave it.
+    bool takeStanza(const QDomElement &element, int pulledStatus);
     void dispatchCtrl(const QSharedPointer<ChatMessage> &message);
     // Stores the reflected timestamp and sequence number and pulls a gap before it; false
     // when the stored message is unknown (the task then keeps running).
@@ -143,7 +148,8 @@ private:
     static void report(const XmppMessageTask &task, const QString &id, XmppResult result);
     // Starts waiting answers of type 1 while fewer than kMissingPullsAtOnce are on their way.
     void startMissingPulls();
-    void startPull(QByteArray bytes, int type, const QString &olderHistoryPeer);
+    void startPull(QByteArray bytes, int type, const QString &olderHistoryPeer,
+                   std::function<void()> handled = {});
     // An answer of type 1 is through, its messages handled: the next waiting one starts.
     void missingPullDone();
     // No answer of missing messages is left: after a burst of them, the memory they freed
@@ -187,7 +193,14 @@ private:
     // (decoding, or their messages still queued to the worker or this thread). A first
     // sign-in gets one answer per chat at once: decoded all together, every message would be
     // held as a tree in the queues at the same time (hundreds of MB at 1,000 chats).
-    QList<QByteArray> m_missingPulls;
+    struct WaitingPull {
+        QByteArray bytes;
+        std::function<void()> handled;
+    };
+    QList<WaitingPull> m_missingPulls;
+    // What runs once an answer on its way is done, by the number its start gave it.
+    quint64 m_pullsStarted = 0;
+    QHash<quint64, std::function<void()>> m_pullsHandled;
     int m_missingPullsRunning = 0;
     int m_missingPullsDone = 0;      // since the freed memory was last handed back
     QElapsedTimer m_lastMissingPull; // since the last answer was handled

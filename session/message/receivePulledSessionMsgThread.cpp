@@ -23,6 +23,7 @@
 
 #include <QDomDocument>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -32,20 +33,14 @@ namespace MValue = Constants::Message::Value;
 
 namespace {
 
-// A chat message of missing history goes from here to the worker that reads messages, its
-// state noted first, as the manager would do with it (so it is not copied on the manager's
-// thread on the way); anything else, and an error, which may answer a message being sent,
-// goes through the manager.
-bool readAtOnce(const QDomElement &element, int status) {
-    if (element.tagName() != QLatin1String("message") || !ChatMessage::isChatMessage(element) ||
-        AckMessage::isAckMessage(element) ||
-        element.attribute(QStringLiteral("type")) == QLatin1String("error"))
-        return false;
-    const QString id = element.attribute(QStringLiteral("id"));
-    if (!id.isEmpty()) {
-        if (Messages *messages = messageData()) messages->cacheMsgStatus(id, status);
-    }
-    return true;
+// A chat message of missing history goes from here to the worker that reads messages, with
+// the state the server gave it, as the manager would send it (so it is not copied on the
+// manager's thread on the way); anything else, and an error, which may answer a message
+// being sent, goes through the manager.
+bool readAtOnce(const QDomElement &element) {
+    return element.tagName() == QLatin1String("message") && ChatMessage::isChatMessage(element) &&
+           !AckMessage::isAckMessage(element) &&
+           element.attribute(QStringLiteral("type")) != QLatin1String("error");
 }
 
 } // namespace
@@ -96,11 +91,16 @@ Peer *receivePulledSessionMsgThread::receive() {
         const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
         if (!document.setContent(text, true)) continue;
         const int status = int(pulled.status());
-        if (m_type == 1 && m_reader && readAtOnce(document.documentElement(), status)) {
-            m_reader->handleOwnDocument(document);
+        if (m_type == 1 && m_reader && readAtOnce(document.documentElement())) {
+            m_reader->handleOwnDocument(document, status);
             continue;
         }
         auto *element = new QDomElement(document.documentElement());
+        // The element goes on without its document, which ends here first: had it ended after
+        // the element crossed over, the other thread could take a handle to it (a conversion
+        // of the element takes its owner document) as the last one here let go, and the
+        // document was freed twice.
+        document = QDomDocument();
         if (m_type == 1) {
             emit chatDomRequested(element, status);
             continue;
@@ -136,10 +136,12 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         return nullptr;
     }
     const QString chatType = parsed.chatType();
-    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
-        chatType != MValue::ChannelChat && chatType != MValue::BotChat)
-        return nullptr;
     const QString uid = parsed.uniqueId();
+    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
+        chatType != MValue::ChannelChat && chatType != MValue::BotChat) {
+        logChatRefusal(chatType, uid, "chat type", parsed.from());
+        return nullptr;
+    }
     Messages *messages = messageData();
     Peers *peers = peerData();
     if (!messages || !peers) return nullptr;
@@ -150,20 +152,31 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         logChatRefusal(chatType, uid, parties.refusal, parsed.from());
         return nullptr;
     }
-    if (messages->destoryed(uid)) {
+    // A message is its chat and its uid: one of another chat with this uid is another
+    // message, which this one neither finds nor changes.
+    const QString chat = storedChatOf(parsed);
+    if (messages->destoryed(chat, uid)) {
         LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
         return nullptr;
     }
-    Message *message = messages->message(uid);
-    // Its sender chose the uid: a stored message of another chat is another message, and the
-    // state the server gives this one is not its.
-    if (message && message->with() != storedChatOf(parsed)) {
-        LOG_W(QStringLiteral("recv msg %1 refused: the uid is a message of another chat").arg(uid));
-        return nullptr;
-    }
+    const QString sender =
+        isCustomerServerNumber(parties.sender) ? customerServer() : parties.sender;
+    bool ok = false;
+    const qint64 seq = parsed.seqNo().toLongLong(&ok, 10);
+    bool copy = false;
+    Message *message = messages->heldFor(
+        chat, uid, sender, ok && seq > 0 && seq <= std::numeric_limits<int>::max() ? int(seq) : 0,
+        &copy);
+    // Another sender's earlier message of this chat under the same uid: this one copies it.
+    if (copy) return nullptr;
     const bool madeHere = !message;
     if (madeHere) {
-        message = new Message(uid);
+        const QString key = messages->keyForNew(chat, uid);
+        if (key.isEmpty()) {
+            LOG_W(QStringLiteral("recv msg %1 of %2 is being stored already").arg(uid, chat));
+            return nullptr;
+        }
+        message = new Message(key);
         (void)message->parse(&parsed);
     }
     if (!peers->hasValidPeer(message)) {
@@ -205,12 +218,12 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     if (m_sink) {
         // A message that could not be read was not delivered to its reader.
         if (message->chatType() == Message::SingleChat && !fromSelf && !message->unreadable())
-            m_sink->userMessageRecv(with, uid);
+            m_sink->userMessageRecv(with, message->uniqueId());
         if (message->attention()) m_sink->receiveAttentionMsg(with);
         if (message->AT()) m_sink->receiveAtMsg(with);
         const QString quoted = parsed.attachment().getReplyMsgUid();
         if (!quoted.isEmpty()) {
-            const Message *q = messages->message(quoted);
+            const Message *q = messages->messageIn(with, quoted);
             if (q && q->dir() == Message::Send) m_sink->receiveReplayMsg(with);
         }
     }

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "protocol/ProtoBufIqSupport.h"
 #include "protocol/SessionServices.h"
+#include "session/message/Message.h"
 #include "session/registry/Peers.h"
 
 #include <QJsonDocument>
@@ -27,7 +28,8 @@ QStringList GroupMessageStatusIq::unreadMembers() const { return m_unreadMembers
 
 void GroupMessageStatusIq::toXmlElementFromChild(QXmlStreamWriter *writer) const {
     if (requestType() != JxIq::Get) return;
-    const QJsonObject json{{QStringLiteral("messageid"), m_messageId},
+    // The message is asked about by the uid its sender gave it, not by the key it is kept under.
+    const QJsonObject json{{QStringLiteral("messageid"), Message::wireUidOf(m_messageId)},
                            {QStringLiteral("messagetype"), m_messageType},
                            {QStringLiteral("mucroom"), m_groupName}};
     detail::writeReqElement(writer, QStringLiteral("mucmessagestatus"),

@@ -14,7 +14,6 @@ namespace {
 // built-in name are filed under the configured assistant.
 Message *readIntoRegistry(const QString &xml) {
     StanzaMessageOptions options;
-    options.lookup = StanzaMessageOptions::Lookup::UniqueId;
     options.keep = StanzaMessageOptions::Keep::Cache;
     options.writeThrough = true;
     options.renameAssistant = true;

@@ -86,7 +86,7 @@ void GroupTopManager::schedulePreload(const QString &groupname, const QString &f
 void GroupTopManager::preloadTopMsg(QString groupname, QString startMsgID) {
     if (groupname.isEmpty()) return;
     Xmpp::Message *start = lookUp(startMsgID);
-    if (!start) return;
+    if (!start || start->with() != groupname) return;
     QMutexLocker locker(&_mutex);
     QSharedPointer<RequestState> &state = _states[groupname];
     if (!state) state = QSharedPointer<RequestState>::create();
@@ -142,21 +142,16 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
             if (entry.has_istop() && !entry.istop()) continue;
             QDomDocument document;
             if (!document.setContent(QString::fromStdString(entry.content()), true)) continue;
-            const QString uid = document.documentElement().attribute(QStringLiteral("id"));
-            Xmpp::Message *m = lookUp(uid);
-            // A message the registry does not hold is stored from the stanza; the object
-            // built here is only for this entry.
-            std::unique_ptr<Xmpp::Message> built;
-            if (!m) {
-                Xmpp::SessionTraffic *traffic = Xmpp::sessionTraffic();
-                if (traffic)
-                    built.reset(traffic->storeMessageFromStanza(document.documentElement()));
-                m = built.get();
-                if (m && m->src() == Xmpp::selfName()) {
-                    m->setDir(Xmpp::Message::Send);
-                    m->setState(Xmpp::Message::Success);
-                }
-            }
+            // The entry names a message of this group by the uid the message carries (its
+            // sender wrote it, as the stanza's id): a message of another chat is never
+            // pinned here. One the registry does not hold is stored from the stanza; the
+            // object built here is only for this entry.
+            Xmpp::SessionTraffic *traffic = Xmpp::sessionTraffic();
+            bool made = false;
+            Xmpp::Message *m =
+                traffic ? traffic->storeMessageFromStanza(document.documentElement(), group, &made)
+                        : nullptr;
+            std::unique_ptr<Xmpp::Message> built(made ? m : nullptr);
             if (!m) continue;
             if (int(entry.status()) == kConfirmed) m->setTopIsRead(true);
             if (m->topIsRead() || m->dir() != Xmpp::Message::Recv) continue;
@@ -172,7 +167,7 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
 bool GroupTopManager::_addGroupTopMsg(const QString &groupname, const QString &uuid) {
     if (groupname.isEmpty() || uuid.isEmpty()) return false;
     Xmpp::Message *m = lookUp(uuid);
-    if (!m) return false;
+    if (!m || m->with() != groupname) return false;
     QStringList &list = _lists[groupname];
     int at = 0;
     for (; at < list.size(); ++at) {
@@ -197,7 +192,7 @@ bool GroupTopManager::pinInTimeOrder(const QString &groupname, const QString &uu
                                      bool unlessHeld) {
     if (groupname.isEmpty() || uuid.isEmpty()) return false;
     Xmpp::Message *m = lookUp(uuid);
-    if (!m) return false;
+    if (!m || m->with() != groupname) return false;
     QString before, after;
     {
         QMutexLocker locker(&_mutex);

@@ -13,7 +13,11 @@
 #include "session/registry/SessionTraffic.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QUuid>
+
+#include <optional>
 
 namespace Xmpp {
 namespace {
@@ -61,6 +65,33 @@ LangKey switchKey(Tips::Type type, bool on) {
     return lngkeys_cnt;
 }
 
+// The kinds that name the group's other members: the own user joined or made the group.
+bool namesOthers(Tips::Type type) {
+    return type == Tips::JoinByInvitation || type == Tips::JoinByApplication ||
+           type == Tips::GroupCreated;
+}
+
+// The group's other members as the tip keeps them: a JSON array of their node names in the
+// tip's info, taken when the tip was made, so that the tip tells who were there then.
+QString membersRecord(const Group *group, const QString &self) {
+    QJsonArray names;
+    if (group) {
+        for (const QString &m : group->members())
+            if (m != self) names.append(m);
+    }
+    return QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
+}
+
+// The member list a tip keeps; not set for a tip made before tips kept one.
+std::optional<QStringList> keptMembers(const QString &info) {
+    const QJsonDocument document = QJsonDocument::fromJson(info.toUtf8());
+    if (!document.isArray()) return std::nullopt;
+    QStringList names;
+    for (const QJsonValue &name : document.array())
+        if (name.isString()) names.append(name.toString());
+    return names;
+}
+
 } // namespace
 
 Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Tips::Type type,
@@ -72,13 +103,21 @@ Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Ti
         LOG_W(QStringLiteral("invalid peer or tips type for msg creation"));
         return nullptr;
     }
-    if (message(uid)) {
-        LOG_W(QStringLiteral("duplicate tips message"));
+    // A tip is its chat and its id, as a message is: the id of a push or a notice is its
+    // sender's choice, so another chat's message of that id is another message.
+    const QString id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
+    const QString key = keyForNew(peer, id);
+    if (key.isEmpty()) {
+        if (messageIn(peer, id)) LOG_W(QStringLiteral("duplicate tips message"));
+        else LOG_W(QStringLiteral("invalid id for tips message"));
         return nullptr;
     }
-    const Tips record(type, source, sourceNick, target, targetNick, sw, info);
-    const QString id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
-    auto *m = new Message(id);
+    // A tip naming the group's others keeps who they were, whoever joins or leaves later.
+    const QString kept = namesOthers(type) && info.isEmpty()
+                             ? membersRecord(peerData()->group(peer), selfName())
+                             : info;
+    const Tips record(type, source, sourceNick, target, targetNick, sw, kept);
+    auto *m = new Message(key);
     m->setType(Message::Tips);
     m->setContent(record.dump());
     m->setWith(peer);
@@ -140,16 +179,25 @@ QString Messages::tipsContent(const Message *message) {
         Peer *p = peers->peer(name);
         return p ? p->displayName() : QString();
     };
+    // The members the tip kept, each by the name he has now; a tip that kept none names the
+    // group's members of today.
     const auto others = [&]() {
         QStringList names;
         Group *group = peers->group(chat);
         if (!group) return QString();
-        for (const QString &m : group->members()) {
+        const std::optional<QStringList> kept = keptMembers(tip.info);
+        for (const QString &m : kept ? *kept : group->members()) {
             if (m == self) continue;
             const QString name = member(m);
             if (!name.isEmpty()) names.append(name);
         }
         return names.join(lang(lng_tips_join_group_by_invitation_sep));
+    };
+    // A member by the name he has now; the name the tip was made with when he is no longer
+    // known.
+    const auto current = [&](const QString &u, const QString &madeWith) {
+        const QString name = member(u);
+        return name.isEmpty() ? madeWith : name;
     };
     const QString owner = ownOrMember(tip.source);
     switch (tip.type) {
@@ -186,9 +234,11 @@ QString Messages::tipsContent(const Message *message) {
                                                                        member(tip.target));
         return lng_tips_someone_join_group_by_application(lt_owner, member(tip.source), lt_someone,
                                                           member(tip.target));
-    case Tips::SomeoneQuit: return lng_tips_someone_quit_group(lt_someone, tip.sourceNick);
+    case Tips::SomeoneQuit:
+        return lng_tips_someone_quit_group(lt_someone, current(tip.source, tip.sourceNick));
     case Tips::SomeoneKicked:
-        return lng_tips_someone_be_kicked_from_group(lt_someone, tip.targetNick);
+        return lng_tips_someone_be_kicked_from_group(lt_someone,
+                                                     current(tip.target, tip.targetNick));
     case Tips::OwnerChanged:
         return lng_tips_group_owner_changed(
             lt_oldowner, owner, lt_newowner,
@@ -216,7 +266,7 @@ QString Messages::tipsContent(const Message *message) {
         const bool selfSource = !self.isEmpty() && tip.source == self;
         const bool selfTarget = !self.isEmpty() && tip.target == self;
         const QString boss = selfSource ? you : member(tip.source);
-        const QString someone = selfTarget ? youActedOn : tip.targetNick;
+        const QString someone = selfTarget ? youActedOn : current(tip.target, tip.targetNick);
         if (selfSource || selfTarget)
             return tip.sw
                        ? lng_tips_group_set_someone_manager(lt_owner, boss, lt_someone, someone)

@@ -83,6 +83,62 @@ Message *Messages::registered(const QString &uid) const {
     return _cache.value(uid, nullptr);
 }
 
+QString Messages::chatOfKey(const QString &key) const {
+    if (const Message *m = registered(key)) return m->with();
+    if (!Message::cached(key)) return QString();
+    const QString with =
+        Message::valueByIDAndValueName(key, QStringLiteral("with"), false).toString();
+    // Kept, whatever it names: never a free key.
+    return with.isEmpty() ? QStringLiteral("?") : with;
+}
+
+Message *Messages::messageIn(const QString &chat, const QString &uid) {
+    if (chat.isEmpty() || !Message::isWireUid(uid)) return nullptr;
+    for (const QString &key : {uid, Message::chatKey(uid, chat)}) {
+        // A message is stored with its time in one write: without it only a registered
+        // object (one being sent, say) can be it, and reading every property of a key that
+        // holds nothing is a good part of a pull's cost.
+        Message *m = registered(key);
+        if (!m && Message::cached(key)) m = message(key);
+        if (m && m->with() == chat) return m;
+    }
+    return nullptr;
+}
+
+Message *Messages::heldFor(const QString &chat, const QString &uid, const QString &sender,
+                           int seqNo, bool *copy) {
+    if (copy) *copy = false;
+    Message *held = messageIn(chat, uid);
+    if (!held || held->src() == sender) return held;
+    if (seqNo > 0 && held->seqNo() > seqNo) {
+        LOG_W(QStringLiteral("message %1 of %2: the one held is another sender's later copy of "
+                             "its uid, the earlier message takes its place")
+                  .arg(uid, chat));
+        removeCopy(chat, held->uniqueId());
+        return nullptr;
+    }
+    LOG_W(QStringLiteral("recv msg %1 refused: the uid is another sender's message of %2")
+              .arg(uid, chat));
+    if (copy) *copy = true;
+    return held;
+}
+
+QString Messages::keyForNew(const QString &chat, const QString &uid) {
+    if (chat.isEmpty() || !Message::isWireUid(uid)) return QString();
+    QMutexLocker locker(&_keyMutex);
+    for (const QString &key : {uid, Message::chatKey(uid, chat)}) {
+        const QString holder = chatOfKey(key);
+        if (holder == chat) return QString();
+        if (!holder.isEmpty()) continue;
+        // Free in storage: unless another chat's message is being made under it.
+        const QString setAside = _keyChats.value(key);
+        if (!setAside.isEmpty() && setAside != chat) continue;
+        _keyChats.insert(key, chat);
+        return key;
+    }
+    return QString();
+}
+
 Message *Messages::messageFor(const QString &uid, QThread *home) {
     if (uid.isEmpty()) return nullptr;
     {
@@ -464,7 +520,12 @@ void Messages::removeMessage(const QString &peer, const QString &uid) {
     removeMessageLocked(peer, uid);
 }
 
-bool Messages::removeMessageLocked(const QString &peerName, const QString &uid) {
+void Messages::removeCopy(const QString &peer, const QString &key) {
+    QMutexLocker locker(&_cacheMutex);
+    removeMessageLocked(peer, key, false);
+}
+
+bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, bool destroyed) {
     Peer *peer = peerData()->peer(peerName);
     Message *m = peer ? message(uid) : nullptr;
     if (!m) return false;
@@ -483,7 +544,7 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid) 
     retire(m); // holders may still point at it; freed by clear()
     if (m->seqNo() > 0) (void)Local::DB::removeMessageKey(seqnoKey(peerName, m->seqNo()));
     m->destroy();
-    cacheDestoryed(uid);
+    if (destroyed) cacheDestoryed(peerName, m->wireUid());
     GroupTopManager::shareInstance()->removeGroupTopMsg(peerName, uid);
     return true;
 }
@@ -535,14 +596,22 @@ void Messages::removePeerMessages(const QString &peerName, const QStringList &se
 
 // ---- Side tables -------------------------------------------------------------------------
 
-void Messages::cacheDestoryed(const QString &uid) {
-    QMutexLocker locker(&_destroyedMutex);
-    _destroyed.insert(uid, now());
+namespace {
+
+QString destroyedKey(const QString &chat, const QString &uid) {
+    return chat + QLatin1Char('\n') + uid;
 }
 
-bool Messages::destoryed(const QString &uid) const {
+} // namespace
+
+void Messages::cacheDestoryed(const QString &chat, const QString &uid) {
     QMutexLocker locker(&_destroyedMutex);
-    const auto it = _destroyed.constFind(uid);
+    _destroyed.insert(destroyedKey(chat, uid), now());
+}
+
+bool Messages::destoryed(const QString &chat, const QString &uid) const {
+    QMutexLocker locker(&_destroyedMutex);
+    const auto it = _destroyed.constFind(destroyedKey(chat, uid));
     // Unsigned: a time recorded in the future gives a huge difference, so false.
     return it != _destroyed.constEnd() && now() - *it < kDestroyedWindowMs;
 }
@@ -550,20 +619,6 @@ bool Messages::destoryed(const QString &uid) const {
 void Messages::clearCachedDestoryed() {
     QMutexLocker locker(&_destroyedMutex);
     _destroyed.clear();
-}
-
-void Messages::cacheMsgStatus(const QString &uid, int status) {
-    QMutexLocker locker(&_statusMutex);
-    _statuses.insert(uid, status);
-}
-
-int Messages::takeMsgStatus(const QString &uid) {
-    QMutexLocker locker(&_statusMutex);
-    const auto it = _statuses.find(uid);
-    if (it == _statuses.end()) return -1;
-    const int status = *it;
-    _statuses.erase(it);
-    return status;
 }
 
 // ---- Readers by id -----------------------------------------------------------------------
@@ -675,6 +730,10 @@ void Messages::removeFromAttention(const QString &uid) {
 }
 
 void Messages::clear() {
+    {
+        QMutexLocker keys(&_keyMutex);
+        _keyChats.clear();
+    }
     QMutexLocker locker(&_cacheMutex);
     QMutexLocker map(&_mapMutex);
     QSet<Message *> all(_retired.begin(), _retired.end());

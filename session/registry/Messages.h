@@ -50,6 +50,27 @@ public:
     Message *message(const QString &uid);
     // The registered object of a uid, never loaded from storage; null when none.
     Message *registered(const QString &uid) const;
+    // The message of `chat` that a uid from the wire names (Message::uniqueId tells why a
+    // uid alone names none): the one kept under the uid when it is that chat's, else the
+    // one kept under the chat's key; never a message of another chat. Loaded from storage
+    // as message() loads; null when the chat holds none of that uid, or the uid is no
+    // wire uid.
+    Message *messageIn(const QString &chat, const QString &uid);
+    // The message of `chat` a uid names, asked for a message of that chat and uid arriving
+    // from `sender` with the sequence number `seqNo` (0: none): messageIn() when the held one
+    // is that sender's. Within a chat a uid is one message: another sender's message under
+    // it is a copy, and the earlier of the two, by the numbers the service gave them, keeps
+    // it. A held later copy is removed (not as destroyed) and null returned, so the arriving
+    // message takes its place; when the arriving one is the later copy, or either has no
+    // number to tell, `*copy` is set and the held one returned, unchanged.
+    Message *heldFor(const QString &chat, const QString &uid, const QString &sender, int seqNo,
+                     bool *copy);
+    // The key a new message of `chat` with that uid is to be kept under: the uid itself
+    // while no other chat's message holds it, else the chat's key. Empty when the chat
+    // holds a message of that uid already, or the uid is no wire uid. The key is set aside
+    // for the chat until the registry is cleared, so that two threads making messages of
+    // two chats with one uid never share a key.
+    QString keyForNew(const QString &chat, const QString &uid);
     // Registers the object under its uid (the peer plays no other part).
     void addMessage(const QString &peer, Message *message);
     // Registers a message of a valid chat and links it into the chat's chains (a tip also
@@ -70,18 +91,19 @@ public:
     // is left as it is (logged).
     void removeMessage(const QString &peer, const QString &uid);
     void removeMessageByUid(const QString &peer, const QString &uid) { removeMessage(peer, uid); }
+    // Removes a message as removeMessage does, but not as destroyed: another sender's later
+    // copy of a uid in its chat, whose place the earlier message it copied takes.
+    void removeCopy(const QString &peer, const QString &key);
     // The listed uids, or with an empty list the whole history.
     void removePeerMessages(const QString &peer, const QVector<QString> &uids);
     // The messages of each sender older than before (ms); all bits set: every one.
     void removePeerMessages(const QString &peer, const QStringList &senders, quint64 before);
 
-    // Removed uids count as destroyed for 60 s by the local clock.
-    void cacheDestoryed(const QString &uid);
-    bool destoryed(const QString &uid) const;
+    // A removed message counts as destroyed in its chat for 60 s by the local clock: a copy
+    // of it that was on its way is not taken in again. By chat and uid (from the wire).
+    void cacheDestoryed(const QString &chat, const QString &uid);
+    bool destoryed(const QString &chat, const QString &uid) const;
     void clearCachedDestoryed();
-
-    void cacheMsgStatus(const QString &uid, int status);
-    int takeMsgStatus(const QString &uid);
 
     bool cached(const QString &uid) const;
     QVariant messageValueByID(const QString &uid, const QString &name, bool useReadCache);
@@ -102,8 +124,8 @@ public:
     void addToAttention(const QString &uid);
     void removeFromAttention(const QString &uid);
 
-    // Deletes every registered (and retired) object; the destroyed ids and pending
-    // statuses stay.
+    // Deletes every registered (and retired) object and forgets the keys set aside; the
+    // destroyed ids stay.
     void clear();
 
     // ---- Queries (background threads; no cache mutex)
@@ -169,7 +191,7 @@ private:
     Peer *registerValidLocked(const QString &peerName, Message *message);
     void retire(Message *message);
     void forget(Message *message);
-    bool removeMessageLocked(const QString &peer, const QString &uid);
+    bool removeMessageLocked(const QString &peer, const QString &uid, bool destroyed = true);
     void readLocked(Message *message);
     QVector<QString> historyUids(Peer *peer);
     quint64 now() const;
@@ -188,9 +210,13 @@ private:
     quint64 _additions = 0; // objects added to the uid map, under the map mutex
     QVector<Message *> _retired;
     mutable QMutex _destroyedMutex;
-    QHash<QString, quint64> _destroyed;
-    QMutex _statusMutex;
-    QMap<QString, int> _statuses;
+    QHash<QString, quint64> _destroyed; // by destroyedKey(chat, uid)
+    // The chat each key given out by keyForNew was set aside for. Its own mutex, taken before
+    // the map mutex and the database's and never while either is held.
+    QMutex _keyMutex;
+    QHash<QString, QString> _keyChats;
+    // The chat of the message a key holds: empty when nothing is kept under it.
+    QString chatOfKey(const QString &key) const;
     // Per chat (by peer name), the newest message of its unread chain as this registry last
     // linked it, with the chain's head at that time: a backlog arrives oldest first, and each
     // message would otherwise walk the whole chain to its end. Trusted only while the head is

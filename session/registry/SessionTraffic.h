@@ -23,11 +23,13 @@ public:
     // Asks for count pinned messages of the group before seqNo; the request id, empty when
     // nothing was sent. The answer never arrives before this returns.
     virtual QString fetchGroupTopMsgs(const QString &group, int seqNo, int count) = 0;
-    // The stored message of a received message stanza (parsed, decrypted and written to
-    // storage), owned by the caller; null when the stanza holds no chat message. Called under
-    // the pinned-message manager's lock: it must not register the message or take any lock
-    // of the message registry.
-    virtual Message *storeMessageFromStanza(const QDomElement &stanza) = 0;
+    // The stored message a fetched stanza of `group` names, by the uid it carries within that
+    // group (never a message of another chat): the one the registry holds (`*made` false),
+    // else one parsed, decrypted and written to storage (`*made` true, owned by the caller);
+    // null when the stanza holds no message of that group. Called under the pinned-message
+    // manager's lock: it must not take the registry's cache mutex.
+    virtual Message *storeMessageFromStanza(const QDomElement &stanza, const QString &group,
+                                            bool *made) = 0;
 };
 
 // How many messages one pull of missing history asks for at most: one page of history, as

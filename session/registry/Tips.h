@@ -1,7 +1,9 @@
 #pragma once
 
 // A system tip: who did what to whom, kept as the compact JSON content of a message of type
-// Tips; the sentence is composed each time the tip is shown.
+// Tips; the sentence is composed each time the tip is shown, each member named as he is then.
+// The tips that name the group's other members (30, 31, 36) keep them in `info`, a JSON array
+// of node names taken when the tip was made.
 
 #include <QString>
 

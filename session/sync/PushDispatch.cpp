@@ -5,7 +5,6 @@
 
 #include "core/logs.h"
 #include "protocol/IqNamespace.h"
-#include "protocol/JidNames.h"
 #include "protocol/ProtoBufIqSupport.h"
 #include "protocol/ServerOrigin.h"
 #include "session/login/XmppManager.h"
@@ -38,10 +37,6 @@ QString namespaceOf(const QDomElement &element) {
 
 QString mucNamespace(const char *path) {
     return QLatin1String("http://jabber.org/protocol/") + QLatin1String(path);
-}
-
-bool fromGroupOrServer(const QString &from, const QString &group) {
-    return isServerOrigin(from) || isRoomOrigin(from, group);
 }
 
 void refuse(const char *push) {
@@ -121,41 +116,25 @@ bool XmppInfoSyncManager::handleMessage(const QDomElement &stanza) {
         if (stanza.hasAttribute(QStringLiteral("type"))) return false;
         const QString body = detail::firstChildNamed(stanza, QStringLiteral("body")).text();
         if (body.isEmpty() || !body.contains(QLatin1String("mucroomname"))) return false;
-        const QString group = jsonObject(body).value(QLatin1String("mucroomname")).toString();
-        if (!fromGroupOrServer(from, group)) {
-            refuse("join application");
-            return false;
-        }
+        // A refused notice or push changes nothing and starts no sync either.
+        if (!liveGroupPushCounts(joinNoticeClaim(body), id, from)) return false;
         syncGroups();
         return groupJoinApplication(id, body);
     }
 
     const QString ns = namespaceOf(x);
     if (ns == mucNamespace("muc#roomupdate")) {
-        const QString room =
-            jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text())
-                .value(QLatin1String("name"))
-                .toString();
-        if (!fromGroupOrServer(from, room)) {
-            refuse("group settings");
-            return false;
-        }
+        if (!liveGroupPushCounts(settingsClaim(x), id, from)) return false;
         syncGroups();
         return groupInfoUpdate(id, from, x, PushStamp::of(stanza));
     }
     if (ns == mucNamespace("muc#user")) {
-        if (!fromGroupOrServer(from, Utils::jidToName(from))) {
-            refuse("group membership");
-            return false;
-        }
+        if (!liveGroupPushCounts(membershipClaim(from, x), id, from)) return false;
         syncGroups();
         return groupStatusUpdate(id, from, x, PushStamp::of(stanza));
     }
     if (ns == mucNamespace("muc#memberinfoupdate")) {
-        if (!fromGroupOrServer(from, Utils::jidToName(from))) {
-            refuse("group member");
-            return false;
-        }
+        if (!liveGroupPushCounts(memberNicknameClaim(from, x), id, from)) return false;
         syncGroups();
         return groupMemberInfoUpdate(id, from, x);
     }
@@ -170,11 +149,11 @@ bool XmppInfoSyncManager::handlePresence(const QDomElement &stanza) {
     if (ns.isEmpty()) return propertyStep(stanza);
 
     if (ns == mucNamespace("muc#user")) {
-        // Room presences: the room speaks for its occupants; nobody else may.
-        if (!fromGroupOrServer(from, Utils::jidToName(from))) {
-            refuse("group membership");
-            return false;
-        }
+        // Room presences: the room speaks for its occupants; nobody else may. An occupant's
+        // own presence (entering, leaving, its role) is no push: the handler leaves it.
+        const GroupPushClaim claim = membershipClaim(from, x);
+        const bool occupant = claim.kinds.isEmpty() && groupPushOrigin(from, claim.group).known();
+        if (!occupant && !liveGroupPushCounts(claim, id, from)) return false;
         return groupStatusUpdate(id, from, x);
     }
 

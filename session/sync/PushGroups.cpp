@@ -9,6 +9,8 @@
 #include "protocol/JidNames.h"
 #include "protocol/ProtoBufIqSupport.h"
 #include "protocol/PushPayload.h"
+#include "protocol/ServerOrigin.h"
+#include "protocol/XmppUtils.h"
 #include "protocol/protobufLayer.h"
 #include "protocol/wire/configSync.pb.h"
 #include "session/login/XmppManager.h"
@@ -20,8 +22,14 @@
 #include "session/sync/PushSupport.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
 
+#include <algorithm>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace Xmpp {
 
@@ -53,6 +61,341 @@ struct SwitchRow {
 };
 
 } // namespace
+
+// ---- who may send a group push
+
+namespace Push {
+
+namespace {
+
+QString creatorOf(const QString &group) { return Utils::groupNameToCreator(group); }
+
+// The settings push's message when its payload decodes completely (quietly: the handler
+// logs a damaged one).
+std::optional<wire::MucRoomUpdatePresenceMessage> settingsMessage(const QJsonObject &roomInfo) {
+    wire::MucRoomUpdatePresenceMessage message;
+    const QByteArray text = roomInfo.value(QLatin1String("protoinfo")).toString().toLatin1();
+    if (!protobuf::detail::parseWhole(message, protobuf::decodeBase64Payload(text)))
+        return std::nullopt;
+    return message;
+}
+
+} // namespace
+
+GroupPushClaim settingsClaim(const QDomElement &x) {
+    GroupPushClaim claim;
+    claim.unknown = GroupPush::Settings;
+    const QJsonObject roomInfo =
+        jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text());
+    claim.group = roomInfo.value(QLatin1String("name")).toString();
+    const auto whole = settingsMessage(roomInfo);
+    if (!whole) return claim;
+    if (whole->has_owner() && !whole->owner().empty()) {
+        claim.kinds << GroupPush::OwnerChange;
+        claim.newOwner = text(whole->owner());
+    }
+    const wire::MucRoomSetPropertiesRequest &f = whole->update_fields();
+    using G = GroupPush;
+    const std::pair<bool, GroupPush> fields[] = {
+        {f.has_subject(), G::Name},
+        {f.has_avatarurl(), G::Avatar},
+        {f.has_news(), G::Notice},
+        {f.has_orvoid(), G::PublicId},
+        {f.has_orvoidsearch(), G::SearchableSwitch},
+        {f.has_only_owner_voice(), G::MutedSwitch},
+        {f.has_only_audio(), G::VoiceOnlySwitch},
+        {f.has_screenshot_punish(), G::ScreenshotPunishSwitch},
+        {f.has_ispublic(), G::PublicSwitch},
+        {f.has_membersendtopmessage(), G::MemberAttentionSwitch},
+        {f.has_autorequestagree(), G::AutoAgreeSwitch},
+        {f.has_remotedestroyallowed(), G::RemoteDestroySwitch},
+        {f.has_memberhide(), G::MemberHideSwitch},
+        {f.has_emptymucroommanagers() || f.mucroommanagers_size() > 0, G::Managers},
+    };
+    for (const auto &field : fields)
+        if (field.first) claim.kinds << field.second;
+    if (claim.kinds.contains(G::Managers)) {
+        // The member whose role changed, as the service names it beside the list.
+        const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
+        claim.manager = Utils::jidToName(item.attribute(QStringLiteral("jid")));
+        claim.managerMade = item.attribute(QStringLiteral("affiliation")) == QLatin1String("admin");
+    }
+    return claim;
+}
+
+GroupPushClaim membershipClaim(const QString &from, const QDomElement &x) {
+    GroupPushClaim claim;
+    claim.group = Utils::jidToName(from);
+    const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
+    if (item.isNull()) {
+        const QDomElement invite = detail::firstChildNamed(x, QStringLiteral("invite"));
+        if (invite.isNull() || detail::firstChildNamed(invite, QStringLiteral("reason")).isNull())
+            return claim;
+        claim.kinds << GroupPush::Invitation;
+        claim.subject = selfName();
+        // The service names the inviter by its account. The room itself passes an occupant's
+        // invitation on from its own address, naming the occupant in the room or a resource
+        // of its account: that is the member's word, not the service's.
+        const QString inviter = invite.attribute(QStringLiteral("from"));
+        const int slash = inviter.indexOf(QLatin1Char('/'));
+        claim.relayed = slash >= 0;
+        claim.actor = slash >= 0 && isRoomOrigin(inviter.left(slash), claim.group)
+                          ? inviter.mid(slash + 1)
+                          : Utils::jidToName(inviter);
+        return claim;
+    }
+    const QString jid = item.attribute(QStringLiteral("jid"));
+    const QString role = item.attribute(QStringLiteral("role"));
+    const QDomElement actor = detail::firstChildNamed(item, QStringLiteral("actor"));
+    const QDomElement reason = detail::firstChildNamed(item, QStringLiteral("reason"));
+    if (jid.isEmpty()) {
+        if (jsonObject(reason.text()).value(QLatin1String("reason")).toString() ==
+            QLatin1String("destory"))
+            claim.kinds << GroupPush::Disband;
+        return claim;
+    }
+    claim.subject = Utils::jidToName(jid);
+    // The actor by its account, or by its name in the room (as a room names who removed an
+    // occupant).
+    claim.actor = actor.hasAttribute(QStringLiteral("jid"))
+                      ? Utils::jidToName(actor.attribute(QStringLiteral("jid")))
+                      : actor.attribute(QStringLiteral("nick"));
+    if (claim.subject.isEmpty()) return claim;
+    const bool self = claim.subject == selfName();
+    if (role == QLatin1String("none") && (self || (!actor.isNull() && !reason.isNull())))
+        claim.kinds << (reason.text() == QLatin1String("kick") ? GroupPush::MemberRemoved
+                                                               : GroupPush::MemberLeft);
+    else if (role == QLatin1String("moderator") && !self && !actor.isNull())
+        claim.kinds << GroupPush::MemberAdded;
+    return claim;
+}
+
+GroupPushClaim memberNicknameClaim(const QString &from, const QDomElement &x) {
+    GroupPushClaim claim;
+    claim.unknown = GroupPush::MemberNickname;
+    claim.group = Utils::jidToName(from);
+    const QJsonObject update =
+        jsonObject(detail::firstChildNamed(x, QStringLiteral("memberinfoupdate")).text());
+    if (update.isEmpty()) return claim;
+    claim.kinds << GroupPush::MemberNickname;
+    claim.subject = update.value(QLatin1String("username")).toString();
+    return claim;
+}
+
+GroupPushClaim joinNoticeClaim(const QString &body) {
+    GroupPushClaim claim;
+    claim.unknown = GroupPush::JoinApplication;
+    claim.group = jsonObject(body).value(QLatin1String("mucroomname")).toString();
+    // As the handler reads it: an application names its reason, an answer its reply.
+    if (body.contains(QLatin1String("reason"))) claim.kinds << GroupPush::JoinApplication;
+    else if (body.contains(QLatin1String("reply"))) claim.kinds << GroupPush::JoinAnswer;
+    return claim;
+}
+
+namespace {
+
+// The first kind the member may not send with those roles; null when it may send them all.
+const GroupPushRule *withoutRight(const GroupPushClaim &claim, const QString &member,
+                                  const GroupRoles &roles) {
+    const QVector<GroupPush> kinds =
+        claim.kinds.isEmpty() ? QVector<GroupPush>{claim.unknown} : claim.kinds;
+    for (GroupPush kind : kinds) {
+        const GroupPushRule &rule = groupPushRule(kind);
+        if (!groupPushAllowed(rule, member, roles, claim.subject)) return &rule;
+    }
+    return nullptr;
+}
+
+const GroupPushRule &firstRule(const GroupPushClaim &claim) {
+    return groupPushRule(claim.kinds.isEmpty() ? claim.unknown : claim.kinds.first());
+}
+
+GroupRoles rolesNow(const Group &group) { return {group.owner(), group.managers().keys()}; }
+
+// Where the push came from, in whose name: a word the room passes on from an occupant is
+// that member's.
+GroupPushOrigin originOf(const GroupPushClaim &claim, const QString &from) {
+    GroupPushOrigin origin = groupPushOrigin(from, claim.group);
+    if (origin.service && claim.relayed) {
+        origin.service = false;
+        origin.member = Peer::checkNameIsUser(claim.actor) ? claim.actor : QString();
+    }
+    return origin;
+}
+
+// Why a push from a member may not change its group before its roles are looked at: null
+// when they decide.
+const char *memberRefusal(const GroupPushClaim &claim, const GroupPushOrigin &origin) {
+    if (!origin.known()) return "sender";
+    // Acting in the name of another member: the room stamps who sent it.
+    if (!origin.service && !claim.actor.isEmpty() && claim.actor != origin.member)
+        return "another actor";
+    return nullptr;
+}
+
+} // namespace
+
+bool liveGroupPushCounts(const GroupPushClaim &claim, const QString &id, const QString &from) {
+    const GroupPushOrigin origin = originOf(claim, from);
+    const char *why = memberRefusal(claim, origin);
+    const GroupPushRule *rule = why ? &firstRule(claim) : nullptr;
+    if (!why && !origin.service) {
+        Peers *peers = peerData();
+        Group *group = peers ? peers->group(claim.group) : nullptr;
+        if (!group) {
+            why = "group not held";
+            rule = &firstRule(claim);
+        } else if (!group->members().contains(origin.member)) {
+            why = "not a member";
+            rule = &firstRule(claim);
+        } else if ((rule = withoutRight(claim, origin.member, rolesNow(*group)))) {
+            why = "no right";
+        }
+    }
+    if (!why) return true;
+    logGroupPushRefusal(*rule, id, why, from);
+    return false;
+}
+
+// ---- the roles at a pulled push's place
+
+// A pulled push was sent at its place in the group's history, which the roles of the
+// registry (the group as it stands now) do not tell alone. The owner and manager changes
+// this client has taken (live, or pulled and told) are kept with their numbers, for each
+// account's session of the group, for the life of the process: the roles at a place are the
+// roles now with every change at or after that place undone.
+namespace {
+
+struct RoleChange {
+    qint64 seqNo = 0;
+    enum Kind { Owner, ManagerMade, ManagerUnmade } kind = Owner;
+    QString before; // an owner change: the owner who handed the group over
+    QString name;   // the new owner, or the member made or unmade a manager
+};
+
+QMutex &roleChangesLock() {
+    static QMutex lock;
+    return lock;
+}
+
+QHash<QString, QVector<RoleChange>> &roleChanges() {
+    static QHash<QString, QVector<RoleChange>> changes;
+    return changes;
+}
+
+QString roleKey(const QString &group) { return selfName() + QLatin1Char('_') + group; }
+
+qint64 placeOf(const PushStamp &stamp) { return stamp.seqNo.toLongLong(); }
+
+void noteRoleChange(const QString &group, const RoleChange &change) {
+    if (change.seqNo <= 0 || change.name.isEmpty()) return;
+    if (change.kind == RoleChange::Owner && change.before.isEmpty()) return;
+    QMutexLocker lock(&roleChangesLock());
+    QVector<RoleChange> &changes = roleChanges()[roleKey(group)];
+    for (const RoleChange &held : changes)
+        if (held.seqNo == change.seqNo && held.kind == change.kind) return;
+    changes << change;
+}
+
+// The owner and manager changes a claim that counts makes, at its place.
+void noteClaim(const QString &group, const GroupPushClaim &claim, const QString &before,
+               const PushStamp &stamp) {
+    const qint64 seqNo = placeOf(stamp);
+    if (!claim.newOwner.isEmpty())
+        noteRoleChange(group, {seqNo, RoleChange::Owner, before, claim.newOwner});
+    if (!claim.manager.isEmpty())
+        noteRoleChange(
+            group, {seqNo, claim.managerMade ? RoleChange::ManagerMade : RoleChange::ManagerUnmade,
+                    QString(), claim.manager});
+}
+
+struct PastRoles {
+    GroupRoles roles;
+    // The owner just before the place as far as it can be told: the one the newest known
+    // owner change before it handed the group to, else the group's creator.
+    QString ownerBefore;
+};
+
+PastRoles rolesAt(const Group &group, qint64 seqNo) {
+    PastRoles past{rolesNow(group), creatorOf(group.name())};
+    QVector<RoleChange> changes;
+    {
+        QMutexLocker lock(&roleChangesLock());
+        changes = roleChanges().value(roleKey(group.name()));
+    }
+    std::sort(changes.begin(), changes.end(),
+              [](const RoleChange &a, const RoleChange &b) { return a.seqNo > b.seqNo; });
+    for (const RoleChange &change : changes) {
+        if (change.seqNo < seqNo) {
+            if (change.kind == RoleChange::Owner) {
+                past.ownerBefore = change.name;
+                break;
+            }
+            continue;
+        }
+        switch (change.kind) {
+        case RoleChange::Owner: past.roles.owner = change.before; break;
+        case RoleChange::ManagerMade: past.roles.managers.removeAll(change.name); break;
+        case RoleChange::ManagerUnmade:
+            if (!past.roles.managers.contains(change.name)) past.roles.managers << change.name;
+            break;
+        }
+    }
+    return past;
+}
+
+// A refused pulled push is logged once, although the older-history road may offer it twice.
+QMutex &refusedLock() {
+    static QMutex lock;
+    return lock;
+}
+
+QSet<QString> &refusedPulls() {
+    static QSet<QString> told;
+    return told;
+}
+
+bool firstPulledRefusal(const QString &push) {
+    QMutexLocker lock(&refusedLock());
+    QSet<QString> &told = refusedPulls();
+    if (told.size() > 1000) told.clear();
+    if (told.contains(push)) return false;
+    told.insert(push);
+    return true;
+}
+
+// Whether a pulled push may make its tip: the service always; a member where it held every
+// right at the push's place. An owner change from a member who no longer owns the group
+// counts where the group is still with the member it was handed to and the one who handed it
+// over owned it just before, as far as that can be told.
+bool pulledGroupPushCounts(const Group &group, const GroupPushClaim &claim, const QString &id,
+                           const QString &from, const PushStamp &stamp) {
+    const GroupPushOrigin origin = originOf(claim, from);
+    const char *why = memberRefusal(claim, origin);
+    const GroupPushRule *rule = why ? &firstRule(claim) : nullptr;
+    if (!why && !origin.service) {
+        const PastRoles past = rolesAt(group, placeOf(stamp));
+        GroupRoles roles = past.roles;
+        if (!claim.newOwner.isEmpty() && roles.owner == claim.newOwner &&
+            past.ownerBefore == origin.member && origin.member != claim.newOwner)
+            roles.owner = origin.member;
+        if ((rule = withoutRight(claim, origin.member, roles))) why = "no right";
+        else noteClaim(group.name(), claim, origin.member, stamp);
+    }
+    if (!why) {
+        // Who handed the group over is not told by the service's own address.
+        if (origin.service) noteClaim(group.name(), claim, QString(), stamp);
+        return true;
+    }
+    const QString push =
+        QStringLiteral("%1 %2 %3 %4").arg(QLatin1String(rule->what), id, from, stamp.seqNo);
+    if (firstPulledRefusal(push)) logGroupPushRefusal(*rule, id, why, from);
+    return false;
+}
+
+} // namespace
+
+} // namespace Push
 
 bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from,
                                           const QDomElement &x, const PushStamp &stamp) {
@@ -86,6 +429,8 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
 
     const QString newOwner = text(pushed.owner());
     if (pushed.has_owner() && !newOwner.isEmpty() && group->members().contains(newOwner)) {
+        Push::noteRoleChange(
+            room, {Push::placeOf(stamp), Push::RoleChange::Owner, group->owner(), newOwner});
         if (visible)
             told =
                 ownerTip.create(Tips::OwnerChanged, group->owner(), QString(), newOwner, QString());
@@ -180,6 +525,10 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
                 break;
             }
         if (!manager.isEmpty()) {
+            Push::noteRoleChange(
+                room, {Push::placeOf(stamp),
+                       added ? Push::RoleChange::ManagerMade : Push::RoleChange::ManagerUnmade,
+                       QString(), manager});
             // The manager list itself comes with the groups section the dispatch started.
             if (!group->memberHide() || group->owner() == self || now.contains(self))
                 tip = settingsTip.create(Tips::ManagerChanged, group->owner(), QString(), manager,
@@ -465,6 +814,15 @@ Message *pulledMembershipTip(Group *group, const QString &id, const QDomElement 
 
 } // namespace
 
+void XmppInfoSyncManager::forgetPulledPushes() {
+    {
+        QMutexLocker lock(&Push::roleChangesLock());
+        Push::roleChanges().clear();
+    }
+    QMutexLocker lock(&Push::refusedLock());
+    Push::refusedPulls().clear();
+}
+
 Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza) {
     if (detail::localNameOf(stanza) != QLatin1String("message")) return nullptr;
     const QDomElement x = detail::firstChildNamed(stanza, QStringLiteral("x"));
@@ -481,14 +839,21 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza) {
                    .toString();
     else if (ns == Push::mucNamespace("muc#user")) room = Utils::jidToName(from);
     else return nullptr;
-    // From where the live push counts, and of a group the registry holds.
-    if (room.isEmpty() || !Push::fromGroupOrServer(from, room)) return nullptr;
-    Group *group = peers->group(room);
-    // Told already (when it came, or by an earlier pull): nothing to make again.
+    // Of a group the registry holds.
+    Group *group = room.isEmpty() ? nullptr : peers->group(room);
+    // Told already (when it came, or by an earlier pull): nothing to make again. A tip is its
+    // group and its id: another chat's message of that id (its sender chose it) is another.
     Messages *messages = messageData();
-    if (!group || messages->message(id) || messages->message(id + QLatin1String("_owner")))
+    if (!group || messages->messageIn(room, id) ||
+        messages->messageIn(room, id + QLatin1String("_owner")))
         return nullptr;
     const PushStamp stamp = PushStamp::of(stanza);
+    // From where, and by whom, the push could have been sent at its place.
+    const Push::GroupPushClaim claim = ns == Push::mucNamespace("muc#user")
+                                           ? Push::membershipClaim(from, x)
+                                           : Push::settingsClaim(x);
+    if (claim.kinds.isEmpty() || !Push::pulledGroupPushCounts(*group, claim, id, from, stamp))
+        return nullptr;
     const bool visible = tipsVisible(group);
     return ns == Push::mucNamespace("muc#user")
                ? pulledMembershipTip(group, id, x, stamp, visible)

@@ -13,11 +13,12 @@
 namespace Xmpp {
 namespace {
 
-// A message made from a read wire message; null when the stanza names none.
-std::unique_ptr<Message> makeMessage(ChatMessage &wire, bool writeThrough, bool renameAssistant) {
-    const QString uid = wire.uniqueId();
-    if (uid.isEmpty()) return nullptr;
-    auto message = std::make_unique<Message>(uid);
+// A message made from a read wire message under the key given; null when the stanza names
+// none.
+std::unique_ptr<Message> makeMessage(ChatMessage &wire, const QString &key, bool writeThrough,
+                                     bool renameAssistant) {
+    if (key.isEmpty() || wire.uniqueId().isEmpty()) return nullptr;
+    auto message = std::make_unique<Message>(key);
     message->setAutoSave(writeThrough);
     (void)message->parse(&wire);
     if (renameAssistant && isCustomerServerNumber(message->src())) {
@@ -57,7 +58,7 @@ void keepMade(StanzaMessage &out, std::unique_ptr<Message> made, StanzaMessageOp
         messages->cacheAttentionMessage(message->with(), message);
         break;
     }
-    Message *held = messages->message(out.uid);
+    Message *held = messages->message(message->uniqueId());
     if (held == message) (void)made.release();
     out.message = held;
 }
@@ -65,55 +66,72 @@ void keepMade(StanzaMessage &out, std::unique_ptr<Message> made, StanzaMessageOp
 } // namespace
 
 StanzaMessage storedMessageFromStanza(const QString &xml, const StanzaMessageOptions &options) {
-    StanzaMessage out;
     QDomDocument document;
-    if (!document.setContent(xml, true)) return out;
-    const QDomElement element = document.documentElement();
+    if (!document.setContent(xml, true)) return StanzaMessage();
+    return storedMessageFromElement(document.documentElement(), options);
+}
+
+StanzaMessage storedMessageFromElement(const QDomElement &element,
+                                       const StanzaMessageOptions &options) {
+    StanzaMessage out;
     out.stanzaId = ChatMessage::getMessageUUID(element);
     Messages *messages = messageData();
 
-    Message *found = nullptr;
-    if (options.lookup == StanzaMessageOptions::Lookup::StanzaId) {
-        found = messages->message(out.stanzaId);
-        if (found) out.uid = out.stanzaId;
+    ChatMessage wire;
+    wire.parse(element);
+    const QString uid = wire.uniqueId();
+    if (uid.isEmpty() || !takenFrom(wire)) return out;
+    const QString chat = storedChatOf(wire);
+    if (!options.chat.isEmpty() && chat != options.chat) {
+        LOG_W(QStringLiteral("stanza message %1 refused: a message of another chat than %2")
+                  .arg(uid, options.chat));
+        return out;
     }
+    Message *found = messages->messageIn(chat, uid);
     if (!found) {
-        ChatMessage wire;
-        wire.parse(element);
-        const QString uid = wire.uniqueId();
-        if (uid.isEmpty() || !takenFrom(wire)) return out;
-        out.uid = uid;
-        if (options.lookup == StanzaMessageOptions::Lookup::UniqueId) {
-            found = messages->message(out.uid);
-            // Its sender chose the uid: a stored message of another chat is another message.
-            if (found && found->with() != storedChatOf(wire)) {
-                LOG_W(QStringLiteral("stanza message %1 refused: the uid is a message of another "
-                                     "chat")
-                          .arg(uid));
-                out.uid.clear();
-                return out;
-            }
-        }
+        // Only a message that reaches storage needs a key of its own: one kept by the caller
+        // and never written can take the uid, whatever holds it.
+        const bool stored =
+            options.writeThrough || options.keep != StanzaMessageOptions::Keep::Caller;
+        const QString key = stored ? messages->keyForNew(chat, uid) : uid;
+        // Empty: made under it meanwhile by another road.
+        found = key.isEmpty() ? messages->messageIn(chat, uid) : nullptr;
         if (!found) {
             std::unique_ptr<Message> made =
-                makeMessage(wire, options.writeThrough, options.renameAssistant);
+                makeMessage(wire, key, options.writeThrough, options.renameAssistant);
             if (!made) return out;
+            out.uid = key;
             out.created = true;
             keepMade(out, std::move(made), options.keep);
             return out;
         }
     }
+    out.uid = found->uniqueId();
     out.message = found;
     if (options.keep == StanzaMessageOptions::Keep::Cache)
         messages->addMessage(found->with(), found);
     return out;
 }
 
+quint64 stanzaSeqNoIn(const QString &xml, const QString &chat) {
+    QDomDocument document;
+    if (chat.isEmpty() || !document.setContent(xml, true)) return 0;
+    ChatMessage wire;
+    wire.parse(document.documentElement());
+    if (wire.uniqueId().isEmpty() || !takenFrom(wire) || storedChatOf(wire) != chat) return 0;
+    bool ok = false;
+    const quint64 seq = wire.seqNo().toULongLong(&ok, 10);
+    return ok ? seq : 0;
+}
+
 Message *newStoredMessage(const QDomElement &element) {
     ChatMessage wire;
     wire.parse(element);
-    if (!takenFrom(wire)) return nullptr;
-    return makeMessage(wire, true, false).release();
+    if (wire.uniqueId().isEmpty() || !takenFrom(wire)) return nullptr;
+    Messages *messages = messageData();
+    const QString key =
+        messages ? messages->keyForNew(storedChatOf(wire), wire.uniqueId()) : QString();
+    return makeMessage(wire, key, true, false).release();
 }
 
 } // namespace Xmpp

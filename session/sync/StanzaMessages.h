@@ -7,9 +7,13 @@
 //
 // The text comes from the server and is read as outside input: text that is no XML, or a
 // stanza that names no message (no unique id), is skipped and gives no message; nothing
-// is ever stored under an empty id.
+// is ever stored under an empty id. A message is its chat and its uid: the registry is asked
+// for the stanza's uid within the stanza's own chat, never by its stanza id (which its sender
+// wrote as freely as the uid), and a message of another chat with that uid is never the one
+// found, nor is it changed by one made here.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -20,18 +24,15 @@ namespace Xmpp {
 class Message;
 
 struct StanzaMessageOptions {
-    // The key the registry is asked with before a message is made.
-    enum class Lookup {
-        StanzaId, // the stanza's "id" attribute, before the stanza is read
-        UniqueId, // the message's unique id property, once the stanza is read
-    };
+    // The chat the answer lists messages of (a session's last or pinned message, a group's
+    // attention page): a stanza of any other chat gives no message. Empty: any chat.
+    QString chat;
     // Who keeps a message made here.
     enum class Keep {
         Caller,    // nobody registers it: the result owns it, and frees it with itself
         Cache,     // the registry's uid cache (addMessage); a found message is put there too
         Attention, // its group's attention chain (cacheAttentionMessage)
     };
-    Lookup lookup = Lookup::UniqueId;
     Keep keep = Keep::Caller;
     // Off: nothing of a message made here reaches the message database.
     bool writeThrough = true;
@@ -43,7 +44,8 @@ struct StanzaMessageOptions {
 struct StanzaMessage {
     // The stanza's "id" attribute, as read (empty when the text is no XML).
     QString stanzaId;
-    // The message's unique id; empty when the stanza was skipped.
+    // The key the message is kept under (Message::uniqueId: its uid, or its chat's key when
+    // another chat holds the uid); empty when the stanza was skipped.
     QString uid;
     // Null when the stanza was skipped. Owned by the registry unless `owned` holds it.
     Message *message = nullptr;
@@ -60,11 +62,21 @@ struct StanzaMessage {
 // account it is marked sent (Send) and delivered (Success). A found message is not
 // changed.
 StanzaMessage storedMessageFromStanza(const QString &xml, const StanzaMessageOptions &options);
+// The same for a stanza read already.
+StanzaMessage storedMessageFromElement(const QDomElement &element,
+                                       const StanzaMessageOptions &options);
 
-// The stored message of one message element, made without asking or changing the
-// registry: filled from the element, marked sent and delivered when it is the own
-// account's, written through to storage. Owned by the caller; null when the element names
-// no message.
+// The sequence number a listed stanza carries itself, as the service numbered it, when it is
+// a message of `chat` that its sender could have sent; 0 otherwise. No stored message is
+// asked: a stored message of that uid may be another (its sender wrote the uid), and its
+// number says nothing of where this chat's entries end.
+quint64 stanzaSeqNoIn(const QString &xml, const QString &chat);
+
+// The stored message of one message element, made without registering it: filled from the
+// element, marked sent and delivered when it is the own account's, written through to
+// storage under the key the registry sets aside for its chat and uid (never over a message
+// of another chat). Owned by the caller; null when the element names no message, its sender
+// could not have sent it, or its chat holds that uid already.
 Message *newStoredMessage(const QDomElement &element);
 
 } // namespace Xmpp

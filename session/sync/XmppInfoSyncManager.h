@@ -10,10 +10,13 @@
 // the version codes in step.
 //
 // A push counts only from where the service sends it: account pushes from the server,
-// group pushes and join notices from the server or the group's own room, profile pushes
-// from the user they name or the own account. Anybody can send a directed presence or
-// message with these namespaces; taking them from anyone would let a contact empty every
-// chat or rewrite a group.
+// profile pushes from the user they name or the own account, group pushes and join notices
+// from the service's own addresses (the server, the room's bare address) or from the room in
+// the name of a member who holds the right of each kind the push carries (the group push
+// table, session/message/ControlSenders.h). Anybody can send a directed presence or message
+// with these namespaces, and any member can have the room relay one in its name; taking
+// them from anyone would let a contact empty every chat and a member rewrite, take over or
+// disband a group. A refused push changes nothing, tells no tip and starts no sync.
 //
 // Work that waits for a user or a group to reach the registry (a new friend's tip, a
 // member who joined while unknown, a friend request from an unknown user, a group joined
@@ -89,11 +92,17 @@ public:
     // A group push pulled from the history of the group's session (a pull after Sync Data,
     // or of what a gap shows missing) told again: the tip it made when it came, made from the
     // push alone, at its place in the history, without changing the group (the groups
-    // section holds what the group is now). Null when the stanza is no group push from the
-    // group or the server, the registry does not know the group, the push tells no tip or
+    // section holds what the group is now). Null when the stanza is no group push its sender
+    // could send at its place (the service always; a member by the roles of the registry,
+    // taken back over the owner and manager changes this client has taken that are numbered
+    // at or after the push), the registry does not know the group, the push tells no tip or
     // the tip is held already (it takes the push's id, as when the push came). Safe on the
     // pulled-history thread: it reads the registries and makes the tip, nothing else.
     static Message *tipOfPulledPush(const QDomElement &stanza);
+    // Forgets what is kept about pulled pushes: the owner and manager changes taken, with
+    // their places, and the refusals logged (for tests, which reuse the ids and numbers of
+    // one group).
+    static void forgetPulledPushes();
 
     // What waits for a peer (for tests and diagnostics).
     QStringList invitedGroups() const { return m_invitedGroups; }

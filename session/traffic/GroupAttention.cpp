@@ -106,6 +106,7 @@ void XmppManager::onGetGroupAttentionMsgsResult(XmppResult result, JxStanza *sta
         return;
     }
     StanzaMessageOptions options;
+    options.chat = iq->groupName();
     options.keep = StanzaMessageOptions::Keep::Attention;
     QStringList uids;
     for (const wire::IMMessage &entry : response.msgs()) {

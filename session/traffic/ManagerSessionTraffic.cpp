@@ -3,6 +3,7 @@
 #include "core/logs.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
 #include "session/sync/StanzaMessages.h"
 
 namespace Xmpp {
@@ -17,8 +18,13 @@ QString ManagerSessionTraffic::fetchGroupTopMsgs(const QString &group, int seqNo
     return m ? m->fetchGroupTopMsgs(group, seqNo, count) : QString();
 }
 
-Message *ManagerSessionTraffic::storeMessageFromStanza(const QDomElement &stanza) {
-    return newStoredMessage(stanza);
+Message *ManagerSessionTraffic::storeMessageFromStanza(const QDomElement &stanza,
+                                                       const QString &group, bool *made) {
+    StanzaMessageOptions options;
+    options.chat = group;
+    StanzaMessage read = storedMessageFromElement(stanza, options);
+    if (made) *made = read.created;
+    return read.created ? read.owned.release() : read.message;
 }
 
 } // namespace Xmpp

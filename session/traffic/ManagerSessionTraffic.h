@@ -15,7 +15,8 @@ public:
     // The manager's fetchGroupTopMsgs; empty without a manager.
     QString fetchGroupTopMsgs(const QString &group, int seqNo, int count) override;
     // Made from the stanza without touching the registry (newStoredMessage).
-    Message *storeMessageFromStanza(const QDomElement &stanza) override;
+    Message *storeMessageFromStanza(const QDomElement &stanza, const QString &group,
+                                    bool *made) override;
 };
 
 } // namespace Xmpp

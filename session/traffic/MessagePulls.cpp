@@ -6,16 +6,21 @@
 #include "session/login/XmppManager.h"
 
 #include "core/logs.h"
+#include "core/settings.h"
 #include "core/types.h"
 #include "protocol/SessionTextIqs.h"
 #include "protocol/payloadMessageSync.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/ops/IqRequest.h"
 #include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "session/registry/SessionTraffic.h"
 
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,9 +48,25 @@ QString pulledPeer(const ChatMsgReqeustIq &iq) {
     return sessionIDToName(QString::fromStdString(request.sessionid()));
 }
 
+// Whether the chat holds a message with a sequence number.
+bool holdsNumbered(const QString &peer) {
+    const Peer *p = peerData()->peer(peer);
+    const QString last = p ? p->lastMessage() : QString();
+    return validString(last) && messageData()->latestMessageIncludeSeqNo(last, true);
+}
+
 } // namespace
 
 bool XmppManager::requestChatMsg(const QString &peer, quint64 start, qint64 length) {
+    if (QThread::currentThread() != thread()) {
+        // Asked from the loader of older history (a numbered tip it stored opens a gap): the
+        // bounds, the key-bundle queue and the stream are this thread's. Dropped with the
+        // manager.
+        QMetaObject::invokeMethod(
+            this, [this, peer, start, length] { (void)requestChatMsg(peer, start, length); },
+            Qt::QueuedConnection);
+        return true;
+    }
     // Whatever a message, a list or a tip claims, the same gap is not asked for without end.
     if (!m_missingPulls.mayAsk(peer, start, length, getms())) return false;
     const QString sessionId = sessionIdOf(peer);
@@ -80,10 +101,12 @@ bool XmppManager::fetchSessionOldHistoryMsg(const QString &peer, int seq, int co
     const qint32 length = -std::min(count, seq - first);
     // Nothing to ask for: no pull starts, so none must be waited for.
     if (length == 0) return false;
+    const int start = seq - 1;
+    // The same page is not asked for without end, whatever the chat shows.
+    if (!m_olderPulls.mayAsk(peer, quint64(start), length, getms())) return false;
     p->setRequestOldHistory(true);
 
     const QString sessionId = sessionIdOf(peer);
-    const int start = seq - 1;
     if (hasKeyBundle(peer)) {
         if (execFetchSessionOldHistoryMsg(sessionId, start, length)) return true;
         p->setRequestOldHistory(false);
@@ -130,7 +153,25 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
         if (older) endOlderHistoryPull(olderPeer);
         return;
     }
-    m_messageManager->handleProtoString(iq->result(), int(iq->chatMsgRequestType()), olderPeer);
+    std::function<void()> handled;
+    if (!older) {
+        const auto request =
+            protobuf::tolerantFrom<wire::ChatSessionMessageGetRequest>(iq->payload().toLatin1());
+        const QString peer = sessionIDToName(QString::fromStdString(request.sessionid()));
+        const quint64 start = request.messageseqno();
+        // A chat's newest entry alone (a sign-in's first pull): its message asks for the page
+        // before it once stored. An entry that stores nothing (refused, a group's event that
+        // tells no tip) would leave the chat empty with its history unasked: the page before
+        // it is asked for then.
+        if (request.len() == -1 && start > 1 && !peer.isEmpty()) {
+            handled = [this, peer, start] {
+                if (!holdsNumbered(peer))
+                    (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
+            };
+        }
+    }
+    m_messageManager->handleProtoString(iq->result(), int(iq->chatMsgRequestType()), olderPeer,
+                                        std::move(handled));
 }
 
 void XmppManager::endOlderHistoryPull(const QString &peer) {

@@ -18,7 +18,7 @@ bool MissingPulls::mayAsk(const QString &peer, quint64 start, qint64 length, qin
     if (m_tries.size() >= kRemembered && !m_tries.contains(key)) m_tries.clear();
     Tries &tries = m_tries[key];
     if (tries.count >= kTries) return false;
-    if (tries.count > 0 && nowMs - tries.lastMs < kSpacingMs[tries.count - 1]) {
+    if (m_spaced && tries.count > 0 && nowMs - tries.lastMs < kSpacingMs[tries.count - 1]) {
         LOG_I(QStringLiteral("pull of %1 from %2 (%3) asked again too soon, not sent")
                   .arg(peer)
                   .arg(start)

@@ -19,6 +19,10 @@ public:
     static constexpr int kTries = 3;
     static constexpr qint64 kSpacingMs[kTries - 1] = {5000, 30000};
 
+    // `spaced` off: the tries need no time between them (a pull the person asks for again,
+    // as older history when the chat is scrolled to its top again).
+    explicit MissingPulls(bool spaced = true) : m_spaced(spaced) {}
+
     // Whether the pull of `peer`'s messages from `start` (`length` of them, a negative one
     // counting back) may go out at `nowMs`, counted as a try when it may. A pull is the same
     // as another when it asks for the same messages of the same chat.
@@ -32,6 +36,7 @@ private:
         qint64 lastMs = 0;
     };
     // Pulls are asked for on the window's thread and by tips a history pull makes on its own.
+    const bool m_spaced;
     QMutex m_mutex;
     QHash<QString, Tries> m_tries;
 };

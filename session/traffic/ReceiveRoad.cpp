@@ -59,6 +59,14 @@ int localSeqNo(const QString &with) {
     return m ? m->seqNo() : 0;
 }
 
+// A stanza's sequence number as the stored 32 bits take it; 0 for none (beyond 32 bits too:
+// cut, it would name another message).
+int numberOf(const QString &text) {
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok, 10);
+    return ok && n > 0 && n <= std::numeric_limits<int>::max() ? int(n) : 0;
+}
+
 // Whether the message is linked into its chat's history already.
 bool inHistory(const Message *message, const Peer *peer) {
     return validString(message->next()) || peer->lastMessage() == message->uniqueId();
@@ -129,28 +137,22 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     const MessageParties parties = messageParties(*message);
     if (parties.refusal) {
         logChatRefusal(message->chatType(), uid, parties.refusal, message->from());
-        if (Messages *messages = messageData()) (void)messages->takeMsgStatus(uid);
         return;
     }
 
     Messages *messages = messageData();
     Peers *peers = peerData();
-    // A message is stored with its time in one write: without a stored time only a
-    // registered object (a message being sent, say) can be it, and reading the store for
-    // every property of a uid it does not hold is a good part of a pull's cost.
-    const bool inStore = messages->cached(uid);
-    Message *known = inStore ? messages->message(uid) : nullptr;
-    // Its sender chose the uid: a message of another chat that carries a stored message's uid
-    // is not that message, and nothing it brings (its time, its sequence number, the state a
-    // pull noted for it) may change the stored one.
-    if (Message *same = known ? known : messages->registered(uid)) {
-        if (same->with() != storedChatOf(*message)) {
-            LOG_W(QStringLiteral("recv msg %1 refused: the uid is a message of another chat")
-                      .arg(uid));
-            (void)messages->takeMsgStatus(uid);
-            return;
-        }
-    }
+    // A message is its chat and its uid: its sender chose the uid, so a message of another
+    // chat that carries it is another message, which this one neither finds nor changes.
+    const QString chat = storedChatOf(*message);
+    // The state a pull brought for this very stanza; -1 for a live one.
+    const int waiting = message->pulledStatus();
+    const QString sender =
+        isCustomerServerNumber(parties.sender) ? customerServer() : parties.sender;
+    bool copy = false;
+    Message *known = messages->heldFor(chat, uid, sender, numberOf(message->seqNo()), &copy);
+    // Another sender's earlier message of this chat under the same uid: this one copies it.
+    if (copy) return;
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());
@@ -170,29 +172,33 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
             }
             // A second copy of a message already in its chat is neither counted nor
             // announced again; a state a pull brought for it is still applied.
-            const int waiting = messages->takeMsgStatus(uid);
             if (waiting >= 0) updateMsgStatusFromServer(waiting, known);
             return;
         }
     }
-    if (messages->destoryed(uid)) {
+    if (messages->destoryed(chat, uid)) {
         LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
         return;
     }
-    Message *stored = inStore ? messages->message(uid) : messages->registered(uid);
+    Message *stored = known;
     const bool madeHere = !stored;
     // A new message's properties go to the database in one write, not one write each, and
     // that write also links it into its chat once its bundle is there: a pull brings one
     // message after another, and a second write for each cost as much as the first.
     std::optional<Local::DB::MessageWriteBatch> batch;
     if (madeHere) {
-        stored = new Message(uid);
+        const QString key = messages->keyForNew(chat, uid);
+        if (key.isEmpty()) {
+            LOG_W(QStringLiteral("recv msg %1 of %2 is being stored already").arg(uid, chat));
+            return;
+        }
+        stored = new Message(key);
         batch.emplace();
         (void)stored->parse(message);
     }
     const QString with = stored->with();
     if (hasKeyBundle(with)) {
-        execReceiveChatMsg(stored, madeHere, batch ? &*batch : nullptr);
+        execReceiveChatMsg(stored, madeHere, batch ? &*batch : nullptr, waiting);
         return;
     }
     if (batch && !batch->commit()) LOG_W(QStringLiteral("recv msg %1 was not stored").arg(uid));
@@ -211,7 +217,7 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
 }
 
 void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
-                                     Local::DB::MessageWriteBatch *written) {
+                                     Local::DB::MessageWriteBatch *written, int pulledStatus) {
     if (!message) return;
     if (isCustomerServerNumber(message->src())) {
         message->setSrc(customerServer());
@@ -235,7 +241,7 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
     const int local = localSeqNo(with);
     // A waiting state marks a message a pull brought back: it was counted and announced
     // when it arrived live, or belongs to history the user has not seen arrive.
-    const int waiting = messages->takeMsgStatus(uid);
+    const int waiting = pulledStatus;
     const bool pulled = waiting >= 0;
     if (pulled && serverStatusRemoves(waiting, *message)) {
         // Burnt or destroyed remotely: a pull does not bring it back into its chat. What is
@@ -261,7 +267,7 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
     if (message->attention()) emit receiveAttentionMsg(with);
     if (message->AT()) emit receiveAtMsg(with);
     if (message->getReplyState()) {
-        const Message *quoted = messages->message(message->attachment().getReplyMsgUid());
+        const Message *quoted = messages->messageIn(with, message->attachment().getReplyMsgUid());
         if (quoted && quoted->dir() == Message::Send) emit receiveReplayMsg(with);
     }
 

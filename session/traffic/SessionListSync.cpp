@@ -39,18 +39,16 @@ qint64 newestOnly(quint64 last, quint64 first) {
     return -qint64(std::min<quint64>(1, last - first + 1));
 }
 
-// The server's last sequence number of a session: that of its last message, 0 when there
-// is none. The message made for it stays out of storage. A last entry that is no message (a
-// group's event, which its tip tells) counts by the session's own last number.
-quint64 serverLastSeqNo(const wire::ChatSessionInfo &session) {
+// The server's last sequence number of a session: the number its last message carries, 0
+// when there is none. Taken from that chat's own entry, never from a stored message of the
+// uid or stanza id the entry names (its sender wrote both: a copied one would stop the
+// pull short, or clear the history on another chat's number). A last entry that is no
+// message of that chat (a group's event, which its tip tells, or one the rules refuse)
+// counts by the session's own last number.
+quint64 serverLastSeqNo(const QString &peer, const wire::ChatSessionInfo &session) {
     if (!session.has_lastmessage()) return 0;
-    StanzaMessageOptions options;
-    options.lookup = StanzaMessageOptions::Lookup::StanzaId;
-    options.writeThrough = false;
-    const StanzaMessage last =
-        storedMessageFromStanza(QString::fromStdString(session.lastmessage()), options);
-    if (!last) return session.lastmessageseqno();
-    return last.message->seqNo() > 0 ? quint64(last.message->seqNo()) : 0;
+    const quint64 own = stanzaSeqNoIn(QString::fromStdString(session.lastmessage()), peer);
+    return own > 0 ? own : session.lastmessageseqno();
 }
 
 // An unseen pinned message of a group asks the pinned-message manager for the ones before
@@ -59,14 +57,15 @@ quint64 serverLastSeqNo(const wire::ChatSessionInfo &session) {
 // it, and the page asked for holds only older ones.
 void preloadPinned(const QString &peer, const wire::ChatSessionInfo &session) {
     if (!session.has_lasttopmessage()) return;
+    // Only a message of this group: the bar never shows another chat's.
     StanzaMessageOptions options;
-    options.lookup = StanzaMessageOptions::Lookup::StanzaId;
+    options.chat = peer;
     const StanzaMessage pinned =
         storedMessageFromStanza(QString::fromStdString(session.lasttopmessage()), options);
     if (!pinned || pinned.message->topIsRead()) return;
     GroupTopManager *top = GroupTopManager::shareInstance();
     if (pinned.message->dir() == Message::Recv) (void)top->receiveListedTopMsg(peer, pinned.uid);
-    top->preloadTopMsg(peer, pinned.stanzaId);
+    top->preloadTopMsg(peer, pinned.uid);
 }
 
 // The newest local sequence number of the peer's chat; 0 when none is held.
@@ -137,7 +136,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         const QString name = QString::fromStdString(session.peername());
         Peer *peer = peers->peer(name);
         if (!peer) continue;
-        const quint64 last = serverLastSeqNo(session);
+        const quint64 last = serverLastSeqNo(name, session);
         (void)requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
@@ -158,7 +157,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         Peer *peer = peers->peer(name);
         if (!peer) continue;
         const qint64 local = localLastSeqNo(peer);
-        const qint64 last = qint64(serverLastSeqNo(session));
+        const qint64 last = qint64(serverLastSeqNo(name, session));
         const quint64 first = session.firstmessageseqno();
         if (local == 0 && last > 0) {
             (void)requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));

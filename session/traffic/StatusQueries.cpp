@@ -73,6 +73,7 @@ bool XmppManager::requestChatMsgStatus(Peer *peer, const QString &olderUid,
         new ChatMsgStatusReqeustIq(QString::fromLatin1(protobuf::messageSync::messageStatusRequest(
             QStringLiteral("%1_%2").arg(selfName(), name), firstSeq, lastSeq)));
     iq->setType(JxIq::Get);
+    iq->setPeerName(name);
     return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onRequestChatStatusMsgResult), 10,
                   6)
         .written;
@@ -102,15 +103,17 @@ void XmppManager::onRequestChatStatusMsgResult(XmppResult result, JxStanza *stan
                   .arg(response.result().return_code()));
         return;
     }
+    // The ids are the entries' own, which their senders wrote: each names a message of the
+    // chat asked about, never one another chat holds under the same uid.
+    const QString chat = iq->peerName();
     Messages *messages = messageData();
     for (const auto &status : response.msgs()) {
         const QString uid = QString::fromStdString(status.id());
-        if (!messages->cached(uid)) continue;
-        if (messages->destoryed(uid)) {
+        if (messages->destoryed(chat, uid)) {
             LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
             continue;
         }
-        if (Message *message = messages->message(uid))
+        if (Message *message = messages->messageIn(chat, uid))
             updateMsgStatusFromServer(int(status.status()), message);
     }
 }
@@ -133,7 +136,7 @@ void XmppManager::onGroupMessageStatusFetched(XmppResult result, JxStanza *stanz
     }
     const QString groupName = iq->groupName();
     const Message *message = messageData()->message(iq->messageId());
-    const int burnType = message ? int(message->burnType()) : 0;
+    const int burnType = message && message->with() == groupName ? int(message->burnType()) : 0;
     const Group *group = peerData()->group(groupName);
     if (!group) return;
     const QStringList members = group->members();

@@ -230,6 +230,33 @@ private slots:
                 QStringLiteral("%1 differs from its surface by %2 at most").arg(file).arg(most)));
     }
 
+    // The composer's attach button shows the kind last chosen, and its photo variant is still
+    // the attach button: the paperclip of the file variant with a picture badged on it, not a
+    // picture alone. Away from the badge's corner the two are the same pixels.
+    void attachVariants_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("1x") << QStringLiteral(".png");
+        QTest::newRow("2x") << QStringLiteral("@2x.png");
+    }
+    void attachVariants() {
+        QFETCH(QString, suffix);
+        const QImage file = QImage(QStringLiteral(":/gui/art/attachDocumentIcon") + suffix)
+                                .convertToFormat(QImage::Format_ARGB32);
+        const QImage photo = QImage(QStringLiteral(":/gui/art/attachPhoto") + suffix)
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!file.isNull() && file.size() == photo.size());
+        QVERIFY(file != photo);
+        int glyph = 0;
+        for (int y = 0; y < file.height(); ++y) {
+            for (int x = 0; x < file.width(); ++x) {
+                if (x >= file.width() * 0.42 && y >= file.height() * 0.25) continue;
+                QCOMPARE(photo.pixel(x, y), file.pixel(x, y));
+                if (qAlpha(file.pixel(x, y)) > 0) ++glyph;
+            }
+        }
+        QVERIFY(glyph > 0);
+    }
+
     // Every cell of every sheet holds a picture: not empty, not the placeholder's outline (a
     // one-pixel frame around a clear inside).
     void sheetCells_data() {

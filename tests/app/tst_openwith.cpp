@@ -21,6 +21,7 @@
 #include "support/TempWorkingDir.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,10 +31,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -727,6 +730,33 @@ private slots:
         delegate->panelSelectionDidChange(QString());
         QVERIFY(good->isHidden() && bad->isHidden() && caution->isHidden());
         QCOMPARE(delegate->accessory()->size(), QSize(450, 90));
+    }
+
+    // The panel opens three quarters as tall as its screen's free area, and the room above
+    // its own size goes to the list, none of it below the controls under the list.
+    void panelListTakesTheRoom() {
+        const QString file = _files + QStringLiteral("/room.txt");
+        writeFile(file, "x\n");
+        QFileDialog *panel = showChooseApplicationPanel(file);
+        const int room = QGuiApplication::primaryScreen()->availableGeometry().height();
+        QVERIFY2(panel->height() >= room * 3 / 4, qPrintable(QString::number(panel->height())));
+        QWidget *list = nullptr;
+        for (const char *name : {"treeView", "listView"}) {
+            auto *view = panel->findChild<QAbstractItemView *>(QLatin1String(name));
+            if (view && view->isVisibleTo(panel)) list = view;
+        }
+        QVERIFY(list);
+        const QWidget *accessory =
+            panel->findChild<QCheckBox *>(QStringLiteral("alwaysOpenWith"))->parentWidget();
+        // Beneath the accessory the panel's own margin only.
+        const QPoint accessoryBottom = accessory->mapTo(panel, QPoint(0, accessory->height()));
+        QVERIFY2(panel->height() - accessoryBottom.y() < 30,
+                 qPrintable(QString::number(panel->height() - accessoryBottom.y())));
+        // Taller still, the list takes all of it.
+        const int listHeight = list->height(), panelHeight = panel->height();
+        panel->resize(panel->width(), panelHeight + 100);
+        panel->layout()->activate();
+        QCOMPARE(list->height() - listHeight, panel->height() - panelHeight);
     }
 
     // Cancel: nothing opens, no default changes, the panel goes.

@@ -1223,7 +1223,7 @@ private slots:
              {"Account step: signing in as u1001", "xmpp password login",
               "first login when app "
               "launching.",
-              "Account step: signed in", "connecting banner: Fetching message..",
+              "Account step: signed in", "connecting banner: Fetching message...",
               "start to fetch all datas", "Application Info: update check to /app/firmware/upgrade",
               "recv dialogs from local."}) {
             QVERIFY2(log.contains(QLatin1String(line)), line);

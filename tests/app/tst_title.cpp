@@ -700,7 +700,7 @@ private slots:
         QVERIFY(!bar->hider());
     }
 
-    // Narrow mode while choosing: "Choose recipient.." at the left in the title text colour,
+    // Narrow mode while choosing: "Choose recipient..." at the left in the title text colour,
     // the cancel button at the right, no menu, lock, update, inform or name.
     void chooseRecipient() {
         TitleWorld world;

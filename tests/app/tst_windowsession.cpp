@@ -382,12 +382,12 @@ private slots:
         QTest::newRow("0") << 0 << "";
         QTest::newRow("1") << 1 << "Discovering...";
         QTest::newRow("2") << 2 << "";
-        QTest::newRow("3") << 3 << "Connecting..";
+        QTest::newRow("3") << 3 << "Connecting...";
         QTest::newRow("4") << 4 << "";
-        QTest::newRow("5") << 5 << "Wait for reconnecting..";
+        QTest::newRow("5") << 5 << "Wait for reconnecting...";
         QTest::newRow("6") << 6 << "Upgrading...";
         QTest::newRow("7") << 7 << "";
-        QTest::newRow("8") << 8 << "Fetching message..";
+        QTest::newRow("8") << 8 << "Fetching message...";
         QTest::newRow("9") << 9 << "";
         QTest::newRow("10") << 10 << "";
         QTest::newRow("11") << 11 << "";
@@ -400,7 +400,7 @@ private slots:
         world.showMain();
         world.window->connectXmppSignals();
         world.manager.updateOrvoConnectState(Xmpp::OrvoConnectWaitReconnect);
-        QCOMPARE(world.banner(), QStringLiteral("Wait for reconnecting.."));
+        QCOMPARE(world.banner(), QStringLiteral("Wait for reconnecting..."));
         world.manager.updateOrvoConnectState(quint32(state));
         QCOMPARE(world.banner(), text);
     }
@@ -422,7 +422,7 @@ private slots:
         _env->clock.setMs(100);
         world.manager.updateOrvoConnectState(Xmpp::OrvoConnectConnecting);
         world.window->updateStatus();
-        QCOMPARE(world.banner(), QStringLiteral("Connecting.."));
+        QCOMPARE(world.banner(), QStringLiteral("Connecting..."));
     }
 
     // After the server ended the session for another login the banner neither appears nor
@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(world.log.calls(QStringLiteral("box.")),
                  QStringList{QStringLiteral("box.inform Signed in on another desktop.")});
         world.manager.updateOrvoConnectState(Xmpp::OrvoConnectFetching);
-        QCOMPARE(world.banner(), QStringLiteral("Connecting.."));
+        QCOMPARE(world.banner(), QStringLiteral("Connecting..."));
         world.manager.updateOrvoConnectState(Xmpp::OrvoConnectDisconnected);
         QVERIFY(!world.window->connectingWidget());
         world.manager.updateOrvoConnectState(Xmpp::OrvoConnectWaitReconnect);
@@ -455,7 +455,7 @@ private slots:
         _env->clock.setMs(6000);
         world.manager.updateOrvoConnectState(Xmpp::OrvoConnectConnecting);
         world.window->updateStatus();
-        QCOMPARE(world.banner(), QStringLiteral("Connecting.."));
+        QCOMPARE(world.banner(), QStringLiteral("Connecting..."));
     }
 
     // The banner as it is seen: at the bottom left, its text in st::connectingColor on

@@ -150,9 +150,9 @@ private slots:
         QTest::addColumn<QString>("status"); // empty: hidden
         QTest::addColumn<bool>("version");
         QTest::newRow("idle") << 0 << true << false << QString() << true;
-        QTest::newRow("checking") << 1 << false << false << "Checking for updates.." << false;
+        QTest::newRow("checking") << 1 << false << false << "Checking for updates..." << false;
         QTest::newRow("latest") << 2 << true << false << "Latest version is installed" << false;
-        QTest::newRow("downloading") << 3 << false << false << "Checking for updates.." << false;
+        QTest::newRow("downloading") << 3 << false << false << "Checking for updates..." << false;
         QTest::newRow("failed") << 4 << true << false << QString() << true;
         QTest::newRow("ready") << 5 << false << true
                                << "New version is ready, please click button to update" << false;
@@ -194,10 +194,10 @@ private slots:
     void signalsWalkTheStates() {
         AboutBox *box = shown(new AboutBox());
         emit _updates->updateChecking();
-        QCOMPARE(box->statusLink()->text(), QStringLiteral("Checking for updates.."));
+        QCOMPARE(box->statusLink()->text(), QStringLiteral("Checking for updates..."));
         QVERIFY(!visible(box->checkButton()));
         emit _updates->updateDownloading(1572864, 10485760);
-        QCOMPARE(box->statusLink()->text(), QStringLiteral("Downloading update 1.5 / 10.0 MB.."));
+        QCOMPARE(box->statusLink()->text(), QStringLiteral("Downloading update 1.5 / 10.0 MB..."));
         emit _updates->updateReady();
         QVERIFY(visible(box->updateButton()));
         emit _updates->updateFailed();
@@ -491,10 +491,10 @@ private slots:
                  qPrintable(box->noteField()->toPlainText()));
         QVERIFY(!box->closeButton());
         QVERIFY(disabled(box->updateButton()));
-        QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB.."));
+        QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB..."));
         emit _updates->updateDownloading(26214400, 52428800);
         QCOMPARE(box->progressLabel()->text(),
-                 QStringLiteral("Downloading update 25.0 / 50.0 MB.."));
+                 QStringLiteral("Downloading update 25.0 / 50.0 MB..."));
         QVERIFY(disabled(box->updateButton()));
         emit _updates->updateReady();
         QVERIFY(!disabled(box->updateButton()));
@@ -511,7 +511,7 @@ private slots:
         auto *box = shown(new ForceUpgradeBox(QStringLiteral("Please upgrade.")), true);
         QVERIFY(_updates->calls.isEmpty());
         QVERIFY(!disabled(box->updateButton()));
-        QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB.."));
+        QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB..."));
     }
 
     void forcedBoxFailureTellsTheUser() {

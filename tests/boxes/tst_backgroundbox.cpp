@@ -1,6 +1,6 @@
 // The wallpaper box against the HTTPS application-server stand-in: the list a reply gives,
 // once per run, the access token only for the application server's own address, nothing in
-// clear text, a failure that leaves "Loading.."; the grid's cells, the click that chooses, the
+// clear text, a failure that leaves "Loading..."; the grid's cells, the click that chooses, the
 // check mark on the wallpaper in use, and what a choice hands on.
 
 #include "BoxLayerWorld.h"
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(_app.requests().size(), sent);
     }
 
-    // A failed request logs its error, leaves "Loading.." and the list empty, so that the
+    // A failed request logs its error, leaves "Loading..." and the list empty, so that the
     // next box asks again. A clear-text address is refused without a request; a server whose
     // certificate is not trusted fails as any other error.
     void failure_data() {
@@ -300,6 +300,19 @@ private slots:
         click(inner, point, point);
         QCOMPARE(chosen.size(), cell >= 0 ? 1 : 0);
         if (cell >= 0) QCOMPARE(chosen.first().first().toInt(), cell);
+    }
+
+    // The three columns of thumbnails span the box from side to side, each thumbnail taller
+    // than wide as a window's picture is: the wallpapers fill the box rather than a corner
+    // of it.
+    void gridFillsTheBox() {
+        BackgroundBox *box = fetched(listOf({entry("5"), entry("6"), entry("7")}));
+        QVERIFY(box);
+        BackgroundInner *inner = box->inner();
+        QCOMPARE(inner->width(), box->width());
+        const QRect last = inner->cellRect(2);
+        QCOMPARE(inner->width() - last.right() - 1, int(st::backgroundPadding));
+        QVERIFY(last.height() > last.width());
     }
 
     // A press on one thumbnail and a release on another chooses nothing; a choice hands the

@@ -155,7 +155,7 @@ private slots:
         QVERIFY(presences.first().startsWith(QStringLiteral("u300@")));
         auto *report = qobject_cast<TipsMessageBox *>(_world.layer->current);
         QVERIFY(report);
-        QCOMPARE(report->message().text().original(), QStringLiteral("Requested: \n    Nick u300"));
+        QCOMPARE(report->message().text().original(), QStringLiteral("Requested:\nNick u300"));
         _world.leave();
         _world.enter();
 

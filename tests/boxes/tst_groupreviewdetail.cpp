@@ -267,7 +267,7 @@ private slots:
             QCOMPARE(
                 box->label()->text(),
                 QString(
-                    "The score cannot be modified after submission. Do you confirm submission? "));
+                    "The score cannot be modified after submission. Do you confirm submission?"));
             box->onConfirm();
             QCOMPARE(submits().size(), 1);
             const auto request = submits().first().payload<wire::MucReviewRequest>();

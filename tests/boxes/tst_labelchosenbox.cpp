@@ -220,7 +220,7 @@ private slots:
         _fx->clientState = 0;
         pressRow(box->inner(), 0);
         emit box->deleteButton()->clicked();
-        QCOMPARE(box->errorShown(), QString("Change Failed!Please try again later"));
+        QCOMPARE(box->errorShown(), QString("Change Failed! Please try again later"));
         QCOMPARE(_labels, QStringList({"a", "b"}));
         QCOMPARE(box->inner()->sels(), QList<int>({0}));
         QString error;

@@ -176,7 +176,7 @@ private slots:
     }
 
     // The hidden check's text: errors first; warnings whole up to 256 characters, longer ones
-    // cut to 254 and "..".
+    // cut to 253 and "...", 256 in all.
     void checkReport_data() {
         QTest::addColumn<QString>("errors");
         QTest::addColumn<QString>("warnings");
@@ -191,7 +191,7 @@ private slots:
             << QString() << w256 << "Lang \"zh\" warnings :(\n\nWarnings: " + w256;
         QTest::newRow("257 cut") << QString() << w257
                                  << "Lang \"zh\" warnings :(\n\nWarnings: " +
-                                        QString(254, QLatin1Char('w')) + "..";
+                                        QString(253, QLatin1Char('w')) + "...";
     }
     void checkReport() {
         QFETCH(QString, errors);

@@ -389,12 +389,11 @@ private slots:
         QCOMPARE(d.list->selectedPeers(), names(0, 3));
         auto *report = qobject_cast<TipsMessageBox *>(_world.layer->current);
         QVERIFY(report);
-        // Each name indented under its heading; the box's text drops the last line break.
+        // Each name on a line of its own under its heading, no blanks typed before it.
         const QString added = d.list->record(names(0, 1).first())->displayName();
         const QString asked = d.list->record(names(1, 1).first())->displayName();
-        QCOMPARE(report->message().text().original(), QStringLiteral("Added: \n    ") + added +
-                                                          QStringLiteral("\nRequested: \n    ") +
-                                                          asked);
+        QCOMPARE(report->message().text().original(),
+                 QStringLiteral("Added:\n") + added + QStringLiteral("\nRequested:\n") + asked);
     }
 
     // The box: the foot only for people without auto-add-friend; one character does not

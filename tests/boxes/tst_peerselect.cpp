@@ -5,7 +5,6 @@
 
 #include "boxes/OrganizationListBoxFoot.h"
 #include "boxes/PeerSelectBox.h"
-#include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
@@ -318,8 +317,6 @@ private slots:
         }
         auto *inform = qobject_cast<InformBox *>(_world.layer->current);
         QVERIFY(inform);
-        // The text keeps its leading blank; the box's text layout drops it.
-        QCOMPARE(QString(lang(lng_create_group_fail_dialog)), QStringLiteral(" Create Group Fail"));
         QCOMPARE(inform->message().text().original(), QStringLiteral("Create Group Fail"));
         QCOMPARE(settingsClosed, 0);
         QVERIFY(uploadedPhotos.isEmpty());

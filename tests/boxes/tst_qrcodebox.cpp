@@ -147,7 +147,7 @@ private slots:
         box->saveButton()->clicked();
         QCOMPARE(_dialog.shown.size(), 1);
         const QStringList dialog = _dialog.shown.first();
-        QCOMPARE(dialog.value(0), QStringLiteral("Save Image As.."));
+        QCOMPARE(dialog.value(0), QStringLiteral("Save Image As..."));
         QCOMPARE(QFileInfo(dialog.value(1)).fileName(), QStringLiteral("qrcode_1766000000.png"));
         QCOMPARE(dialog.value(2), QStringLiteral("Image Files (*.png *.jpg *.bmp)"));
         QImageReader reader(_dialog.answer);

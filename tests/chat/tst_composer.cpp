@@ -187,7 +187,7 @@ void TestComposer::init() {
     _window = std::make_unique<QWidget>();
     _window->resize(700, 300);
     _composer = new InputToolBar(_window.get(), &_delegate, st::taMsgField,
-                                 QStringLiteral("Write a message.."), QString());
+                                 QStringLiteral("Write a message..."), QString());
     _composer->resize(700, 100);
     _composer->updateRecordStatus();
     _window->show();

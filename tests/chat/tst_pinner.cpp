@@ -995,6 +995,32 @@ private slots:
         QCOMPARE(shown->findChildren<PinnerWidgetInnerBase *>().size(), 2);
     }
 
+    // A member's new name, his own or his name in the group, reaches the title of the bar
+    // as soon as the chat screen hears of the change, as it reaches the group's messages:
+    // the bar names him as the bubbles do.
+    void screenNamesFollow() {
+        Screen s;
+        s.stored("p1", Xmpp::Message::Text, "hi")->setAttention(true);
+        s.pin("p1");
+        s.w->showPeerHistory(kGroup, QString());
+        s.w->updatePinner(false);
+        PinnerWidget *bar = s.w->pinnerWidget();
+        QVERIFY(bar);
+        QCOMPARE(bar->titleLabel()->text(), QStringLiteral("Annie sent an attention message"));
+        Xmpp::User *annie = Xmpp::peerData()->user(QLatin1String(kSender));
+        QVERIFY(annie);
+        annie->setNickname(QStringLiteral("Anne"));
+        s.w->peerUpdated(annie);
+        QCOMPARE(bar->titleLabel()->text(), QStringLiteral("Anne sent an attention message"));
+        Xmpp::Group *group = Xmpp::peerData()->group(QLatin1String(kGroup));
+        QVERIFY(group);
+        group->setMemberNicks({{QLatin1String(kSender), QStringLiteral("Annie of Sales")}});
+        s.w->peerUpdated(group);
+        QCOMPARE(bar->titleLabel()->text(),
+                 QStringLiteral("Annie of Sales sent an attention message"));
+        QCOMPARE(s.w->pinnerWidget(), bar);
+    }
+
     // A uid that yields no view: a new bar closes itself during its first show, and an
     // existing bar closes at once; no empty bar is seen and none is left after deletion.
     void screenNoView() {

@@ -35,10 +35,17 @@ void checkCrop(const uint8_t *data) {
     }
     if (crop.scaled.width() < 1 || crop.scaled.height() < 1) std::abort();
     // The scaled picture covers the box: one side equals it, the other is at least as long
-    // (a side past the int range is held at its end).
-    if (crop.source != QRect(QPoint(0, 0), box)) std::abort();
+    // (a side past the int range is held at its end); the part painted is the box's size,
+    // inside the picture, as far from one edge as from the other (give or take a pixel).
     if (crop.scaled.width() != box.width() && crop.scaled.height() != box.height()) std::abort();
     if (crop.scaled.width() < box.width() || crop.scaled.height() < box.height()) std::abort();
+    if (crop.source.size() != box) std::abort();
+    if (!QRect(QPoint(0, 0), crop.scaled).contains(crop.source)) std::abort();
+    const qint64 left = crop.source.left(),
+                 right = qint64(crop.scaled.width()) - crop.source.left() - box.width();
+    const qint64 top = crop.source.top(),
+                 bottom = qint64(crop.scaled.height()) - crop.source.top() - box.height();
+    if (right - left > 1 || right < left || bottom - top > 1 || bottom < top) std::abort();
 }
 
 } // namespace

@@ -197,7 +197,7 @@ private slots:
         QVERIFY(image.width() <= inner || image.height() == int(st::maxMediaSize));
 
         const QStringList imageActions{QStringLiteral("Open Image"),
-                                       QStringLiteral("Save Image As.."),
+                                       QStringLiteral("Save Image As..."),
                                        QStringLiteral("Copy Image")};
         HB::ShowContextOption onPicture{image.center()};
         std::unique_ptr<PopupMenu> menu(item->contextPopMenu(onPicture));
@@ -359,7 +359,7 @@ private slots:
         std::unique_ptr<PopupMenu> idle(file->contextPopMenu(onRow));
         QStringList entries = menuEntries(idle.get());
         QVERIFY(entries.contains(QStringLiteral("Open File")));
-        QVERIFY(entries.contains(QStringLiteral("Save File As..")));
+        QVERIFY(entries.contains(QStringLiteral("Save File As...")));
         QVERIFY(!entries.contains(QStringLiteral("Cancel Download")));
         QVERIFY(!entries.contains(QStringLiteral("Show in Folder")));
 

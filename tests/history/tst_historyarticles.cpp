@@ -618,19 +618,23 @@ private slots:
         QTest::addColumn<QSize>("box");
         QTest::addColumn<QSize>("scaled");
         QTest::addColumn<QRect>("source");
+        // The middle shows: what overflows is cut off equally on both sides.
         QTest::newRow("three times as wide")
-            << QSize(150, 50) << QSize(50, 50) << QSize(150, 50) << QRect(0, 0, 50, 50);
+            << QSize(150, 50) << QSize(50, 50) << QSize(150, 50) << QRect(50, 0, 50, 50);
         QTest::newRow("exact fit")
             << QSize(370, 175) << QSize(370, 175) << QSize(370, 175) << QRect(0, 0, 370, 175);
         QTest::newRow("tall") << QSize(100, 400) << QSize(50, 50) << QSize(50, 200)
-                              << QRect(0, 0, 50, 50);
+                              << QRect(0, 75, 50, 50);
         QTest::newRow("small and wide")
-            << QSize(40, 10) << QSize(370, 175) << QSize(700, 175) << QRect(0, 0, 370, 175);
+            << QSize(40, 10) << QSize(370, 175) << QSize(700, 175) << QRect(165, 0, 370, 175);
         QTest::newRow("one row high")
-            << QSize(1000, 1) << QSize(50, 50) << QSize(50000, 50) << QRect(0, 0, 50, 50);
+            << QSize(1000, 1) << QSize(50, 50) << QSize(50000, 50) << QRect(24975, 0, 50, 50);
         // Scaled from its own sides, not from a rounded height: no stretching.
         QTest::newRow("six times as wide")
-            << QSize(300, 50) << QSize(50, 50) << QSize(300, 50) << QRect(0, 0, 50, 50);
+            << QSize(300, 50) << QSize(50, 50) << QSize(300, 50) << QRect(125, 0, 50, 50);
+        // An odd overflow leaves its odd pixel on the far side.
+        QTest::newRow("one pixel over")
+            << QSize(51, 50) << QSize(50, 50) << QSize(51, 50) << QRect(0, 0, 50, 50);
         QTest::newRow("no width") << QSize(0, 50) << QSize(50, 50) << QSize() << QRect();
         QTest::newRow("no height") << QSize(50, 0) << QSize(50, 50) << QSize() << QRect();
     }

@@ -184,13 +184,13 @@ private slots:
         const QString a255(255, QLatin1Char('a'));
         const QString pair = QString::fromUcs4(U"\U0001F600");
         QTest::newRow("255: whole") << a255 << a255;
-        QTest::newRow("256: 255 and two dots") << a255 + "b" << a255 + "..";
+        QTest::newRow("256: 255 and an ellipsis") << a255 + "b" << a255 + "...";
         QTest::newRow("a pair across the cut: cut before it")
             << QString(254, QLatin1Char('a')) + pair + "tail"
-            << QString(254, QLatin1Char('a')) + "..";
+            << QString(254, QLatin1Char('a')) + "...";
         QTest::newRow("a pair just inside the cut: kept")
             << QString(253, QLatin1Char('a')) + pair + "tail"
-            << QString(253, QLatin1Char('a')) + pair + "..";
+            << QString(253, QLatin1Char('a')) + pair + "...";
         QTest::newRow("empty") << QString() << QString();
     }
     void notificationShortening() {

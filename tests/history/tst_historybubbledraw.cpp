@@ -569,7 +569,7 @@ private slots:
         HistoryMessage *inGroup = world.item(
             world.message("n1", world.group, false, QString(256, QLatin1Char('x'))), world.group);
         QCOMPARE(inGroup->notificationHeader(), QStringLiteral("Annie"));
-        QCOMPARE(inGroup->notificationText(), QString(255, QLatin1Char('x')) + "..");
+        QCOMPARE(inGroup->notificationText(), QString(255, QLatin1Char('x')) + "...");
         HistoryMessage *alone = world.item(
             world.message("n2", world.single, false, QString(255, QLatin1Char('y'))), world.single);
         QCOMPARE(alone->notificationHeader(), QString());

@@ -289,7 +289,7 @@ private slots:
         const QString measured = shown.isEmpty() ? QStringLiteral("Document") : shown;
         QCOMPARE(media.nameWidth(), int(st::mediaFont->width(measured) + st::mediaNameSkip));
         QCOMPARE(media.inHistoryText(),
-                 shown.isEmpty() ? QStringLiteral("[ File ]") : "[ File : " + shown + " ]");
+                 shown.isEmpty() ? QStringLiteral("[ File ]") : "[ File: " + shown + " ]");
     }
 
     void thumbWidths_data() {

@@ -308,7 +308,7 @@ private slots:
             << "Store Message|Copy Selected Text|Forward Selected|"
                "Delete Selected|Clear Selection";
         QTest::newRow("photo") << "photo"
-                               << "Store Message|Reply|Open Image|Save Image As..|"
+                               << "Store Message|Reply|Open Image|Save Image As...|"
                                   "Copy Image|Forward Image|Delete Image|"
                                   "Select Image";
         QTest::newRow("file downloading")
@@ -317,7 +317,7 @@ private slots:
                "Select File";
         QTest::newRow("file downloaded")
             << "downloaded"
-            << "Store Message|Reply|Open File|Save File As..|Show in Folder|"
+            << "Store Message|Reply|Open File|Save File As...|Show in Folder|"
                "Forward File|Delete File|Select File";
         QTest::newRow("web link") << "web link"
                                   << "Store Message|Reply|Open Link|Copy Link|"
@@ -666,7 +666,7 @@ private slots:
         QVERIFY(!document->loader);
     }
 
-    // "Save Image As.." proposes photo_<date>.jpg with the JPEG filter and writes a JPEG of
+    // "Save Image As..." proposes photo_<date>.jpg with the JPEG filter and writes a JPEG of
     // the full picture (read back by PIL); an image still loading saves nothing; a failed
     // write is logged with the reason, not the path.
     void saveImage() {
@@ -682,7 +682,7 @@ private slots:
         FileDialogBackend *before = setFileDialogBackend(&dialog);
         dialog.answer = QDir::current().absoluteFilePath(QStringLiteral("chosen.jpg"));
         QVERIFY(chat.menuAt(0, linkX(), 20));
-        QVERIFY(chat.trigger(QStringLiteral("Save Image As..")));
+        QVERIFY(chat.trigger(QStringLiteral("Save Image As...")));
         QCOMPARE(dialog.shown.size(), 1);
         QCOMPARE(dialog.shown[0][0], QStringLiteral("Save image"));
         QCOMPARE(dialog.shown[0][2], QStringLiteral("JPEG Image (*.jpg);;All files (*)"));

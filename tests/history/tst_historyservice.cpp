@@ -211,12 +211,12 @@ private slots:
         QVERIFY(!item->animating());
     }
 
-    // The notification keeps 255 characters and adds ".." to a longer text.
+    // The notification keeps 255 characters and adds "..." to a longer text.
     void notification_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("expected");
-        QTest::newRow("300") << 300 << 257;
-        QTest::newRow("256") << 256 << 257;
+        QTest::newRow("300") << 300 << 258;
+        QTest::newRow("256") << 256 << 258;
         QTest::newRow("255") << 255 << 255;
         QTest::newRow("short") << 40 << 40;
     }
@@ -231,7 +231,7 @@ private slots:
         const QString text = item.notificationText();
         QCOMPARE(text.size(), expected);
         if (length > 255) {
-            QVERIFY(text.endsWith(".."));
+            QVERIFY(text.endsWith("..."));
             QCOMPARE(text.left(255), item.inDialogsText().left(255));
         }
     }

@@ -58,10 +58,10 @@ private slots:
         QCOMPARE(QString(lang(lng_profile_nickname)), QStringLiteral("\u59D3\u540D"));
         QCOMPARE(QString(langOriginal(lng_app_name)), QStringLiteral("Tessaly"));
         // Keys neither file gives keep their built-in texts.
-        QCOMPARE(QString(lang(lng_fetching_info)), QStringLiteral("Fetching message.."));
+        QCOMPARE(QString(lang(lng_fetching_info)), QStringLiteral("Fetching message..."));
 
         QCOMPARE(QString(lng_reconnecting(lt_count, 5)),
-                 QStringLiteral("5 \u79D2\u540E\u91CD\u65B0\u8FDE\u63A5.."));
+                 QStringLiteral("5 \u79D2\u540E\u91CD\u65B0\u8FDE\u63A5..."));
         QCOMPARE(QString(lng_mac_menu_about_norvello(lt_norvello, "%1")),
                  QStringLiteral("\u5173\u4E8E %1"));
 

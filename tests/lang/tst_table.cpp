@@ -194,30 +194,27 @@ private slots:
         row("the empty one", lng_empty_history, QString());
         row("single space", lng_group_review_score_unit, QStringLiteral(" "));
         row("comma and space", lng_tips_join_group_by_invitation_sep, QStringLiteral(", "));
-        row("trailing line feed", lng_set_orvoid_failed, QStringLiteral("Set Orvo ID failed!\n"));
-        row("trailing line feed, group", lng_set_grouporvoid_failed,
-            QStringLiteral("Set Orvo ID failed!\n"));
+        row("trailing space", lng_voip_conference_subject, QStringLiteral("Subject: "));
+        row("line feed before a tag", lng_group_export_failed__tagged,
+            QStringLiteral("The file could not be written:\n") + marker(lt_error));
         row("two leading spaces", lng_scerren_shot_with_app_hotkey, QStringLiteral("  Alt + F1"));
         row("two leading spaces 2", lng_screen_shot_without_app_hotkey,
             QStringLiteral("  Alt + F2"));
-        row("one leading space", lng_create_group_fail_dialog,
-            QStringLiteral(" Create Group Fail"));
         row("invalid nickname", lng_intro_sign_up_error_invalidnickname,
-            QStringLiteral("Nickname can not contain  /\\:*?\"<>|@#\\% "));
+            QStringLiteral("Nickname can not contain /\\:*?\"<>|@#\\%"));
         row("invalid type name", lng_overview_type_add_new_name_invalid,
-            QStringLiteral("Type Name can not contain  /\\:*?\"<>| "));
-        row("full-width question mark", lng_sure_delete_my_orvo_cloud,
+            QStringLiteral("Type Name can not contain /\\:*?\"<>|"));
+        row("two line feeds", lng_sure_delete_my_orvo_cloud,
             QStringLiteral("Are you sure you want to remotely destroy all your messages in Orvo "
-                           "Cloud\uFF1F\n\nThis action cannot be undone."));
+                           "Cloud?\n\nThis action cannot be undone."));
         row("guillemets", lng_sure_delete_contact__tagged,
             QStringLiteral("Are you sure you want to delete \u00AB") + marker(lt_contact) +
                 QStringLiteral("\u00BB from your contact list?"));
         row("corner brackets", lng_in_dlg_draft, QStringLiteral("\u300Cdraft\u300D"));
         row("Chinese name", lng_settings_change_lang, QStringLiteral("\u4E2D\u6587"));
-        row("question mark", lng_group_vote_delete_vote_inform, QStringLiteral("Delete vote ?"));
+        row("question mark", lng_group_vote_delete_vote_inform, QStringLiteral("Delete vote?"));
         row("tag at the end", lng_tips_join_group_by_application__tagged,
-            QStringLiteral("You are approved to join in this group, there are: ") +
-                marker(lt_others));
+            QStringLiteral("You are approved to join this group, there are: ") + marker(lt_others));
         row("tag at the start", lng_pinner_attention_reply__tagged,
             marker(lt_sender) + QStringLiteral(" sent a reply"));
         row("date format", lng_date_format, QStringLiteral("d.MM.yy"));
@@ -225,7 +222,7 @@ private slots:
             QStringLiteral("Please input review subject (limited to 1000 characters)"));
         row("weekday 7", lng_weekday7, QStringLiteral("Sun"));
         row("reconnecting", lng_reconnecting__tagged,
-            QStringLiteral("Reconnect ") + marker(lt_count) + QStringLiteral(".."));
+            QStringLiteral("Reconnect ") + marker(lt_count) + QStringLiteral("..."));
         row("reconnecting form 0", lng_reconnecting__count0, QStringLiteral("now"));
         row("reconnecting form 1", lng_reconnecting__count1,
             QStringLiteral("in ") + marker(lt_count) + QStringLiteral(" s"));

@@ -65,18 +65,18 @@ private slots:
     void counted_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("0") << 0.0 << "Reconnect now..";
-        QTest::newRow("1") << 1.0 << "Reconnect in 1 s..";
-        QTest::newRow("2") << 2.0 << "Reconnect in 2 s..";
-        QTest::newRow("100") << 100.0 << "Reconnect in 100 s..";
-        QTest::newRow("-1") << -1.0 << "Reconnect in -1 s..";
-        QTest::newRow("1.5") << 1.5 << "Reconnect in 1.5 s..";
-        QTest::newRow("0.5 is not whole") << 0.5 << "Reconnect in 0.5 s..";
-        QTest::newRow("seven digits") << 1234567.0 << "Reconnect in 1234567 s..";
-        QTest::newRow("six significant digits") << 1234567.5 << "Reconnect in 1.23457e+06 s..";
-        QTest::newRow("beyond 32 bits") << 1e12 << "Reconnect in 1e+12 s..";
+        QTest::newRow("0") << 0.0 << "Reconnect now...";
+        QTest::newRow("1") << 1.0 << "Reconnect in 1 s...";
+        QTest::newRow("2") << 2.0 << "Reconnect in 2 s...";
+        QTest::newRow("100") << 100.0 << "Reconnect in 100 s...";
+        QTest::newRow("-1") << -1.0 << "Reconnect in -1 s...";
+        QTest::newRow("1.5") << 1.5 << "Reconnect in 1.5 s...";
+        QTest::newRow("0.5 is not whole") << 0.5 << "Reconnect in 0.5 s...";
+        QTest::newRow("seven digits") << 1234567.0 << "Reconnect in 1234567 s...";
+        QTest::newRow("six significant digits") << 1234567.5 << "Reconnect in 1.23457e+06 s...";
+        QTest::newRow("beyond 32 bits") << 1e12 << "Reconnect in 1e+12 s...";
         QTest::newRow("not a number")
-            << std::numeric_limits<double>::quiet_NaN() << "Reconnect in nan s..";
+            << std::numeric_limits<double>::quiet_NaN() << "Reconnect in nan s...";
     }
     void counted() {
         QFETCH(double, value);

@@ -2,9 +2,14 @@
 // from gallery" for lng_settings_bg_from_gallery) unless it is on the reviewed list of texts
 // that rightly say what their key says, and none holds a misspelling of the reviewed list
 // beside this test (refused_wording.txt: misspellings and grammar slips found before), so
-// that a new text cannot bring one back. The texts' wording and punctuation are left as written.
+// that a new text cannot bring one back; and none holds a slip of punctuation of the table
+// below (two dots for an ellipsis, a space before a question mark, none after an exclamation
+// mark, a space or line feed at either end...), in the English texts and, for the marks every
+// language shares, in the shipped Chinese ones. The texts' wording is otherwise left as written.
 
 #include "lang/lang.h"
+#include "lang/langloaderplain.h"
+#include "lang/langresources.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -132,6 +137,59 @@ bool cutFromKey(const QString &key, const QString &text) {
     return false;
 }
 
+// Slips of punctuation: a name, the expression (it sees a text as the refused-wording list
+// does: a tag as "{}", the number of a counted form as "#"), what to write instead, and
+// whether it holds in every language or in the English texts only (Chinese rightly writes
+// full-width marks, with no spaces around them).
+struct PunctuationSlip {
+    const char *name;
+    const char *expression;
+    const char *instead;
+    bool everyLanguage;
+};
+
+const PunctuationSlip kPunctuation[] = {
+    {"two dots", "(?<!\\.)\\.\\.(?!\\.)", "three dots for an ellipsis (\"Loading...\")", true},
+    {"space before a mark", " [?!;,.]| :(?![()])",
+     "the mark against its word (\"Delete vote?\"); \" :(\" is a face", false},
+    {"full-width mark", "[\\x{FF01}\\x{FF0C}\\x{FF1A}\\x{FF1B}\\x{FF1F}\\x{3002}]",
+     "the mark of English texts (\"?\" for \"\\u{FF1F}\")", false},
+    {"no space after a mark", "[a-z][.!?][A-Z][a-z]|[A-Za-z][,:;][A-Za-z{]",
+     "a space after it (\"Failed! Please\", \"platform: {}\")", false},
+    {"corner bracket against a word", "[A-Za-z]\\x{300C}|\\x{300D}[A-Za-z]",
+     "a space between (\"Make \\u{300C}{}\\u{300D} manager?\")", false},
+    {"space at an end", "^\\s|\\s$",
+     "the text without it; a piece that code joins to other text is listed in kJoinedPieces", true},
+    {"doubled space", "  ", "one space", true},
+    {"comma at the end", ",$", "the text without it", true},
+};
+
+// Texts that code joins to a value or to other texts, whose spaces at the ends are the join's
+// ("Store " + file + " to " + category; a label "Can select " before a field): the slips of
+// spaces are not looked for in them.
+const char *const kJoinedPieces[] = {
+    "lng_bot_id_text",
+    "lng_box_title_groups__count0",
+    "lng_box_title_members__count0",
+    "lng_channel_id_text",
+    "lng_group_review_score_unit",
+    "lng_group_vote_option_detail",
+    "lng_group_vote_select_count",
+    "lng_group_vote_select_count_2",
+    "lng_orvo_cloud_store_category_tips",
+    "lng_orvo_cloud_store_content_tips",
+    "lng_scerren_shot_with_app_hotkey",
+    "lng_screen_shot_without_app_hotkey",
+    "lng_tips_join_group_by_invitation_sep",
+    "lng_voip_conference_members",
+    "lng_voip_conference_subject",
+};
+
+bool isSpaceSlip(const PunctuationSlip &slip) {
+    const QLatin1String name(slip.name);
+    return name == QLatin1String("space at an end") || name == QLatin1String("doubled space");
+}
+
 struct Refused {
     QRegularExpression pattern;
     QString instead;
@@ -194,6 +252,27 @@ const Refused *refusing(const std::vector<Refused> &list, const QString &text,
         if (entry.pattern.match(seen).hasMatch()) return &entry;
     }
     return nullptr;
+}
+
+// The first slip of punctuation in the text, or null; a joined piece is not looked at for
+// spaces, and a text of another language only for the slips every language shares.
+const PunctuationSlip *punctuationSlip(const QString &text, bool countedForm = false,
+                                       bool joinedPiece = false, bool english = true) {
+    const QString seen = readable(text, countedForm);
+    for (const PunctuationSlip &slip : kPunctuation) {
+        if (!english && !slip.everyLanguage) continue;
+        if (joinedPiece && isSpaceSlip(slip)) continue;
+        const QRegularExpression pattern(QString::fromUtf8(slip.expression),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+        if (pattern.match(seen).hasMatch()) return &slip;
+    }
+    return nullptr;
+}
+
+QSet<QString> joinedPieces() {
+    QSet<QString> pieces;
+    for (const char *key : kJoinedPieces) pieces.insert(QLatin1String(key));
+    return pieces;
 }
 
 } // namespace
@@ -303,9 +382,8 @@ private slots:
         QTest::newRow("th after a tag") << "Jan " + tag + "th" << false;
         QTest::newRow("number before a plural") << tag + " polls" << false;
         QTest::newRow("heading verb") << "Introduce" << false;
-        QTest::newRow("two full stops") << "Loading.." << false;
-        QTest::newRow("space before ?") << "Delete vote ?" << false;
-        QTest::newRow("no space after !") << "Change Failed!Please try again" << false;
+        QTest::newRow("join in") << tag + " invited " + tag + " to join in this group" << true;
+        QTest::newRow("join") << tag + " invited " + tag + " to join this group" << false;
     }
     void refusedList() {
         QFETCH(QString, text);
@@ -317,6 +395,120 @@ private slots:
         QVERIFY2(bool(entry) == refused,
                  qPrintable(entry ? QStringLiteral("refused by line %1").arg(entry->line)
                                   : QStringLiteral("not refused")));
+    }
+
+    // The punctuation table: every slip is caught, tags and counted forms included, and its
+    // corrections, faces, times, date formats, links and other languages' marks are left.
+    void punctuation_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("slip");
+        const QString tag = QString(QChar(0x10)) + QChar(0x20) + QChar(0x25) + QChar(0x10);
+        const QString none;
+        QTest::newRow("two dots") << "Connecting.." << true << "two dots";
+        QTest::newRow("two dots after a tag") << "Sent to " + tag + ".." << true << "two dots";
+        QTest::newRow("two dots inside") << "Save Image As.. now" << true << "two dots";
+        QTest::newRow("two dots, Chinese")
+            << QStringLiteral("\u6B63\u5728\u8FDE\u63A5..") << false << "two dots";
+        QTest::newRow("three dots") << "Save Image As..." << true << none;
+        QTest::newRow("three dots, Chinese")
+            << QStringLiteral("\u6B63\u5728\u8FDE\u63A5...") << false << none;
+        QTest::newRow("space before ?") << "Delete vote ?" << true << "space before a mark";
+        QTest::newRow("space before ? after a tag")
+            << "unsubscribe \u300C" + tag + "\u300D ?" << true << "space before a mark";
+        QTest::newRow("space before :")
+            << "Delete Category : " + tag + "?" << true << "space before a mark";
+        QTest::newRow("space before !") << "Cleared !" << true << "space before a mark";
+        QTest::newRow("mark against its word") << "Delete Category: " + tag + "?" << true << none;
+        QTest::newRow("a face") << "Update check failed :(" << true << none;
+        QTest::newRow("a word after a slash") << "IP/domain/ID" << true << none;
+        QTest::newRow("full-width ?") << "Make it manager\uFF1F" << true << "full-width mark";
+        QTest::newRow("full-width !") << "Failed\uFF01" << true << "full-width mark";
+        QTest::newRow("full-width in Chinese") << "\u4FEE\u6539\u5931\u8D25\uFF01" << false << none;
+        QTest::newRow("none after !")
+            << "Change Failed!Please try again later" << true << "no space after a mark";
+        QTest::newRow("none after .")
+            << "become unavailable.Sure to save?" << true << "no space after a mark";
+        QTest::newRow("none after :")
+            << "mobile platform:" + tag << true << "no space after a mark";
+        QTest::newRow("none after ,") << "Sent,Read" << true << "no space after a mark";
+        QTest::newRow("space after !") << "Change Failed! Please try again later" << true << none;
+        QTest::newRow("time") << tag + ":" + tag << true << none;
+        QTest::newRow("date format") << "d.MM.yy" << true << none;
+        QTest::newRow("link") << "[a href=\"https://tessaly.example/\"]Tessaly[/a]." << true
+                              << none;
+        QTest::newRow("bracket against a word")
+            << "Make\u300C" + tag + "\u300Dmanager?" << true << "corner bracket against a word";
+        QTest::newRow("bracket spaced") << "Make \u300C" + tag + "\u300D manager?" << true << none;
+        QTest::newRow("bracket alone") << "\u300Cdraft\u300D" << true << none;
+        QTest::newRow("leading space") << " Create Group Fail" << true << "space at an end";
+        QTest::newRow("trailing space")
+            << "Password saved expiration " << true << "space at an end";
+        QTest::newRow("trailing line feed") << "Set Orvo ID failed!\n" << true << "space at an end";
+        QTest::newRow("trailing space, Chinese")
+            << QStringLiteral("\u59D3\u540D ") << false << "space at an end";
+        QTest::newRow("line feeds inside") << "Warning!\n\nReset?" << true << none;
+        QTest::newRow("doubled space") << "The most important  thing" << true << "doubled space";
+        QTest::newRow("comma at the end")
+            << "app version: " + tag + "," << true << "comma at the end";
+    }
+    void punctuation() {
+        QFETCH(QString, text);
+        QFETCH(bool, english);
+        QFETCH(QString, slip);
+        const PunctuationSlip *found = punctuationSlip(text, false, false, english);
+        QCOMPARE(found ? QString::fromLatin1(found->name) : QString(), slip);
+    }
+
+    // A piece that code joins to other text keeps its spaces, and only those.
+    void joinedPiecesKeepTheirSpaces() {
+        QVERIFY(!punctuationSlip(QStringLiteral("Store "), false, true));
+        QVERIFY(!punctuationSlip(QStringLiteral("  Alt + F1"), false, true));
+        const PunctuationSlip *slip =
+            punctuationSlip(QStringLiteral("Can select  mostly.."), false, true);
+        QVERIFY(slip);
+        QCOMPARE(QLatin1String(slip->name), QLatin1String("two dots"));
+        // Each listed piece still has a space at an end or a doubled one; one that lost them
+        // leaves the list.
+        QMap<QString, LangKey> keys;
+        for (int k = 0; k < lngkeys_cnt; ++k)
+            keys.insert(QLatin1String(langKeyName(LangKey(k))), LangKey(k));
+        for (const char *key : kJoinedPieces) {
+            QVERIFY2(keys.contains(QLatin1String(key)), key);
+            const QString text = langOriginal(keys.value(QLatin1String(key)));
+            QVERIFY2(punctuationSlip(text, isCountedForm(key)) != nullptr, key);
+        }
+    }
+
+    // Every built-in English text, counted forms included, and the texts the shipped Chinese
+    // files give, against the punctuation table.
+    void noPunctuationSlips() {
+        const QSet<QString> pieces = joinedPieces();
+        QStringList found;
+        const auto look = [&](LangKey key, const QString &text, bool english) {
+            const QString name = QLatin1String(langKeyName(key));
+            const bool counted = isCountedForm(langKeyName(key));
+            if (const PunctuationSlip *slip =
+                    punctuationSlip(text, counted, pieces.contains(name), english)) {
+                found << QStringLiteral("%1 = \"%2\" (%3: %4)")
+                             .arg(name, readable(text, counted), QLatin1String(slip->name),
+                                  QString::fromUtf8(slip->instead));
+            }
+        };
+        for (int k = 0; k < lngkeys_cnt; ++k) look(LangKey(k), langOriginal(LangKey(k)), true);
+        langInitResources();
+        for (const QString &file : {QStringLiteral(":/langs/lang_zh.strings"),
+                                    QStringLiteral(":/langs/lang_zh_cover.strings")}) {
+            LangLoaderPlain chinese(file, LangLoaderRequest(lngkeys_cnt));
+            QVERIFY2(chinese.errors().isEmpty(), qPrintable(chinese.errors()));
+            const QMap<LangKey, QString> texts = chinese.found();
+            QVERIFY(!texts.isEmpty());
+            for (auto i = texts.cbegin(); i != texts.cend(); ++i) look(i.key(), i.value(), false);
+        }
+        for (const QString &line : found) qWarning("punctuation: %s", qUtf8Printable(line));
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("%1 texts hold slips of punctuation (the lines above)")
+                                .arg(found.size())));
     }
 
     // Every built-in English text, counted forms included, against the refused wording.

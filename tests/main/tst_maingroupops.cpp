@@ -300,7 +300,7 @@ private slots:
         QTest::newRow("kick") << "kick"
                               << "u1_7" << 1 << true << true << "kickmember";
         QTest::newRow("managers") << "managers"
-                                  << "u1_7" << 1 << true << true << "updatenew";
+                                  << "u1_7" << 1 << false << true << "updatenew";
         QTest::newRow("owner") << "owner"
                                << "u1_7" << 1 << false << true << "ownerchange";
         QTest::newRow("accept") << "accept"

@@ -157,7 +157,7 @@ private slots:
             << "";
         QTest::newRow("one path of 11 characters, user")
             << "paths" << QStringList{"/tmp/d/annual_plan"} << "u21"
-            << "Send «annual_p..» to Ann?"
+            << "Send «annual_...» to Ann?"
             << "";
         QTest::newRow("two paths") << "paths" << QStringList{"/tmp/a", "/tmp/b"} << "u21"
                                    << "Send selected files to Ann?"

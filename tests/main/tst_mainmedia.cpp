@@ -595,7 +595,7 @@ private slots:
         QVERIFY(hider);
         QVERIFY(_main->selectingPeer(true));
         QVERIFY(hider->offerPeer("u7"));
-        QCOMPARE(hider->offeredText(), QString("Send «vote_rep..» to Eve?"));
+        QCOMPARE(hider->offeredText(), QString("Send «vote_re...» to Eve?"));
         delete hider.data();
         QVERIFY(!_main->hider());
     }

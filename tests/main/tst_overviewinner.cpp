@@ -419,6 +419,24 @@ private slots:
                  QPoint(150, 120));
     }
 
+    // A category without files says so under its picture: the band below the picture
+    // holds text, where nothing was drawn before.
+    void emptyListSaysSo() {
+        auto inner = list(kChatListSelf, 0);
+        inner->resize(600, 400);
+        const QImage shot = inner->grab().toImage();
+        const QSize picture(st::msgDogImg.pxWidth(), st::msgDogImg.pxHeight());
+        const QPoint at = OverviewInner::emptyPicturePosition(inner->size(), picture);
+        const QRect band(0, at.y() + picture.height(), inner->width(), st::noContactsHeight);
+        int inked = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QRgb pixel = shot.pixel(x, y);
+                if (qAlpha(pixel) > 0 && qGray(pixel) < 160) ++inked;
+            }
+        QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+    }
+
     // Bad contents give no row; good ones their row with what it opens.
     void messageRows_data() {
         QTest::addColumn<int>("type");

@@ -376,7 +376,7 @@ private slots:
         QTest::newRow("accepted") << 0 << "enter share search clear qr"
                                   << "none";
         QTest::newRow("refused") << 4 << "subscribe share qr"
-                                 << "Subscribe bot「Helper」failed:\nbot is full";
+                                 << "Subscribe bot 「Helper」 failed:\nbot is full";
     }
     void botSubscribe() {
         QFETCH(int, code);

@@ -417,7 +417,7 @@ private slots:
         const bool removeSeen = click(removeSpot(page)).startsWith("Remove");
         const QString managerBox = click(managerSpot(page));
         const bool managerSeen =
-            managerBox.startsWith("Make") || managerBox.startsWith("Delete\u300c");
+            managerBox.startsWith("Make") || managerBox.startsWith("Delete \u300c");
         QFETCH(bool, remove);
         QFETCH(bool, manager);
         QCOMPARE(removeSeen, remove);
@@ -509,7 +509,7 @@ private slots:
         moveTo(page, set);
         QTest::mousePress(page, Qt::LeftButton, {}, set);
         QTest::mouseRelease(page, Qt::LeftButton, {}, set);
-        QCOMPARE(world.box(), QString::fromUtf8("Make\u300cNu2\u300dmanager\uff1f"));
+        QCOMPARE(world.box(), QString::fromUtf8("Make \u300cNu2\u300d manager?"));
         // A manager added elsewhere meanwhile stays in the list sent.
         world.group()->addManager("u5");
         page->onSetManagerConfirm();
@@ -530,7 +530,7 @@ private slots:
         moveTo(page, del);
         QTest::mousePress(page, Qt::LeftButton, {}, del);
         QTest::mouseRelease(page, Qt::LeftButton, {}, del);
-        QCOMPARE(world.box(), QString::fromUtf8("Delete\u300cNu1\u300dmanager\uff1f"));
+        QCOMPARE(world.box(), QString::fromUtf8("Delete \u300cNu1\u300d manager?"));
     }
 
     // With members hidden a plain member sees no member rows, the owner does.

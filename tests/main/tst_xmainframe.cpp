@@ -205,7 +205,7 @@ private slots:
     }
 
     // The target chooser as a person sees it: the area right of the list dimmed with the
-    // capsule "Choose recipient.." in the middle; a real click on a group's row asks the card
+    // capsule "Choose recipient..." in the middle; a real click on a group's row asks the card
     // question in a box with its buttons; Escape goes back to the prompt.
     void targetChooserOnScreen() {
         MainWidget *m = content();

@@ -272,6 +272,25 @@ private slots:
         emit DepartmentManager::shareInstance()->firstLoadedDepartments();
         QVERIFY(item->maxWidth() > before);
     }
+
+    // The directory's first load composes the tips again: a member's name there (his
+    // department with it) shows in the tips made before it came, and in the chat-list row.
+    void directoryLoadComposesTips() {
+        World world;
+        QVERIFY(world.start(_certs));
+        Xmpp::Message *tip = Xmpp::messageData()->createTipsMessage(
+            QString(), kGroup, Xmpp::Tips::NameChanged, kContact, QString(), QString(), QString(),
+            false, QString::number(1700000000001LL), QString(), QString());
+        QVERIFY(tip);
+        HistoryItem *item = world.histories.histories->addNewMessage(tip, NewMessageLast);
+        QVERIFY(item && item->type() == HistoryItemTips);
+        const QString before = item->inDialogsText();
+        Xmpp::peerData()->user(kContact)->setNickname(QStringLiteral("Renamed Two"));
+        QCOMPARE(item->inDialogsText(), before);
+        emit DepartmentManager::shareInstance()->firstLoadedDepartments();
+        QVERIFY2(item->inDialogsText().contains(QStringLiteral("Renamed Two")),
+                 qPrintable(item->inDialogsText()));
+    }
 };
 
 QTEST_MAIN(ContentLinksTest)

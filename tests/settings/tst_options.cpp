@@ -4,6 +4,7 @@
 // language link asks before it restarts.
 
 #include "SettingsWorld.h"
+#include "support/RecordingPaintDevice.h"
 
 #include "app/AppBackground.h"
 #include "app/BackgroundWidget.h"
@@ -74,31 +75,41 @@ private slots:
         Xmpp::userSettings(Xmpp::userSettingsName(), false) = Xmpp::UserSettings();
     }
 
-    // Each box sends its key with the opposite of the stored value, whatever the box shows; a
-    // second click before the server's answer sends the same again.
+    // Each box says what it changes and sends its key with the opposite of the stored value,
+    // whatever the box shows; a second click before the server's answer sends the same again.
     void switches_data() {
         QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("stored");
         QTest::newRow("read receipts") << "readReceiptsBox"
+                                       << "Send message received and read receipts"
                                        << "sendRecvReadReceipts" << true;
         QTest::newRow("destroy receipts") << "burnReceiptsBox"
+                                          << "Send message destroyed receipts"
                                           << "sendDestroyReceipts" << false;
         QTest::newRow("receipts label") << "receiptsLabelBox"
+                                        << "Show receipts label in chat"
                                         << "showReceiptsLabel" << true;
         QTest::newRow("public switch off") << "publicSwitchBox"
+                                           << "Allow discover self"
                                            << "publicSwitch" << false;
         QTest::newRow("public switch on") << "publicSwitchBox"
+                                          << "Allow discover self"
                                           << "publicSwitch" << true;
         QTest::newRow("security mode hidden") << "secModeHiddenBox"
+                                              << "Security Mode Switch Hidden"
                                               << "secModeSwitchHidden" << false;
         QTest::newRow("searchable by phone") << "phoneSearchableBox"
+                                             << "Searchable by cellphone number"
                                              << "phonesearch" << true;
         QTest::newRow("searchable by id") << "orvoIdSearchableBox"
+                                          << "Searchable by Orvo ID"
                                           << "orvoidsearch" << false;
     }
     void switches() {
         QFETCH(QString, box);
+        QFETCH(QString, label);
         QFETCH(QString, key);
         QFETCH(bool, stored);
         SettingsWorld world;
@@ -110,6 +121,12 @@ private slots:
         SettingsInner *page = world.open(*env)->inner();
         auto *checkbox = control<FlatCheckbox>(page, box.toLatin1().constData());
         QVERIFY(checkbox);
+        // The label the box paints.
+        RecordingPaintDevice device(checkbox->size());
+        checkbox->render(&device);
+        QStringList painted;
+        for (const RecordedText &text : device.engine.texts) painted << text.text;
+        QCOMPARE(painted, QStringList{label});
         const int before = world.session.iqs().size();
         click(checkbox);
         QCOMPARE(checkbox->checked(), !stored);
@@ -379,7 +396,7 @@ private slots:
     }
 
     // The public-id link opens the one-field editor, whose submit checks the id before it is
-    // sent; a refusal shows the server's description after the fixed text.
+    // sent; a refusal shows the server's description on a line after the fixed text.
     void orvoId() {
         SettingsWorld world;
         world.session.clientState = 2;
@@ -413,6 +430,12 @@ private slots:
         QVERIFY(inform);
         QCOMPARE(inform->message().text().original(),
                  QStringLiteral("Set Orvo ID failed!\nThe id is taken."));
+        // Without a description the fixed text stands alone, no empty line after it.
+        emit Xmpp::manager()->setOrvoIDResult(500, QString());
+        QCOMPARE(layer.boxes.size(), 2);
+        inform = qobject_cast<ConfirmBox *>(layer.boxes.last());
+        QVERIFY(inform);
+        QCOMPARE(inform->message().text().original(), QStringLiteral("Set Orvo ID failed!"));
 
         // With an id set the link is hidden, and its slot opens nothing.
         world.self()->setOrvoId(QStringLiteral("ann4"));

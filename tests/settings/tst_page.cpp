@@ -360,7 +360,7 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("progress");
         QTest::newRow("nothing") << 0 << 0 << QString();
-        QTest::newRow("downloading") << 1 << 3 << "Downloading update 1.5 / 10.0 MB..";
+        QTest::newRow("downloading") << 1 << 3 << "Downloading update 1.5 / 10.0 MB...";
         QTest::newRow("ready") << 2 << 5 << QString();
     }
     void updateStateAtStart() {
@@ -458,6 +458,36 @@ private slots:
         QCOMPARE(page->cursor().shape(), forbidden ? Qt::ArrowCursor : Qt::PointingHandCursor);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, name.center());
         QCOMPARE(world.log.calls("nicknameBox").join(','), calls);
+    }
+
+    // Beside the photo the name, the public id link and the change-password button's text
+    // start on one column, as the picture shows them (the button centres its text).
+    void profileColumn() {
+        SettingsWorld world;
+        world.self()->setOrvoId(QString());
+        SettingsInner *page = world.open(*env)->inner();
+        QWidget *id = control(page, "orvoIdLink");
+        QWidget *button = control(page, "changePasswordButton");
+        QVERIFY(!id->isHidden() && !button->isHidden());
+        const QImage shot = page->grab().toImage();
+        // The first column from the photo on that holds a pixel of text in the rows.
+        const auto textLeft = [&](const QRect &rows) {
+            for (int x = page->photoArea().right() + 1; x < shot.width(); ++x) {
+                for (int y = rows.top(); y <= rows.bottom(); ++y) {
+                    if (shot.pixelColor(x, y).lightness() < 200) return x;
+                }
+            }
+            return -1;
+        };
+        const int name = textLeft(page->nameArea());
+        const int link = textLeft(id->geometry());
+        const int change = textLeft(button->geometry());
+        QVERIFY(name > page->photoArea().right());
+        QVERIFY2(qAbs(link - name) <= 1 && qAbs(change - name) <= 1,
+                 qPrintable(QStringLiteral("name %1, id %2, change password %3")
+                                .arg(name)
+                                .arg(link)
+                                .arg(change)));
     }
 
     // Without a photo link a press on the photo starts the photo change (the picture dialog);

@@ -72,7 +72,7 @@ private slots:
             seen << rest.section(' ', 1);
         }
         QCOMPARE(seen, (QStringList{"Contact info", "Cloud storage", "Security", "Privacy",
-                                    "Password saved expiration ", "Language", "Chat options"}));
+                                    "Password saved expiration", "Language", "Chat options"}));
         QTest::qWait(300);
         const QImage screen = x.screen();
         QVERIFY(!screen.isNull());

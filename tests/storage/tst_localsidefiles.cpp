@@ -1,5 +1,6 @@
 #include "core/settings.h"
 #include "core/types.h"
+#include "storage/localdb.h"
 #include "storage/localfile.h"
 #include "storage/localkey.h"
 #include "storage/localpaths.h"
@@ -206,6 +207,51 @@ private slots:
         QVERIFY(applied.noWrite);
         QVERIFY(!readBackground());
         QCOMPARE(applied.calls, 1);
+    }
+
+    // The chat background is the person's: Log Out (the map reset, the user folder's files
+    // gone) keeps it in the account's database, another account signing in there next
+    // finds none of it, and the first account's next sign-in applies it and stores it again.
+    void backgroundKeptForTheAccount_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a picture of its own") << 9 << QSize(7, 5);
+        QTest::newRow("built in") << 0 << QSize(0, 0);
+    }
+    void backgroundKeptForTheAccount() {
+        QFETCH(int, id);
+        QFETCH(QSize, size);
+        const QByteArray key(32, '\x42');
+        const auto signIn = [&](const char *account) {
+            QVERIFY(DB::initDB(QString::fromLatin1(account), key));
+            applied = Applied();
+        };
+        // As Log Out does: the map reset, then every file of the user folder but the map's
+        // deleted.
+        const auto logOut = [&] {
+            reset();
+            DB::closeDB();
+            for (const QString &name : userFiles())
+                if (!name.startsWith("map")) QVERIFY(QFile::remove(userBasePath() + name));
+        };
+        signIn("u1@example.org");
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        writeBackground(id, id == 0 ? QImage() : image);
+        logOut();
+
+        signIn("u2@example.org");
+        QVERIFY(!readBackground());
+        QCOMPARE(applied.calls, 0);
+        logOut();
+
+        signIn("u1@example.org");
+        QVERIFY(readBackground());
+        QCOMPARE(applied.calls, 1);
+        QCOMPARE(applied.id, id);
+        QCOMPARE(applied.size, size);
+        QVERIFY(!applied.noWrite);
+        DB::closeDB();
     }
 
     // A custom image that no longer decodes: nothing applied, the file stays.

@@ -4,8 +4,10 @@
 #include "ui/boxes/BlueTitle.h"
 #include "ui/boxes/BoxLayer.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/button.h"
 #include "ui/widgets/flatbutton.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -127,6 +129,7 @@ void AbstractBox::setBlueTitle(bool blue) {
 }
 
 void AbstractBox::placeButtons(QWidget *main, QWidget *second) {
+    if (auto *button = qobject_cast<Button *>(main)) _defaultButton = button;
     const int y = height() - st::boxButtonPadding.bottom() - main->height();
     moveWidgetToLeft(main, width() - st::boxButtonPadding.right() - main->width(), y, width());
     if (second) {
@@ -158,9 +161,29 @@ void AbstractBox::showAll() {
 void AbstractBox::keyPressEvent(QKeyEvent *e) {
     if (e->key() == Qt::Key_Escape) {
         onClose();
+    } else if ((e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) && pressDefault()) {
+        e->accept();
     } else {
         LayeredWidget::keyPressEvent(e);
     }
+}
+
+bool AbstractBox::pressDefault() {
+    Button *button = _defaultButton;
+    if (!button || _hiding || !button->isEnabled() || (button->getState() & Button::FlagDisabled))
+        return false;
+    // While the box fades in its children are hidden for the picture; otherwise a hidden
+    // button is one the box does not offer now.
+    const bool fadingIn = !_cache.isNull();
+    if (!fadingIn && !button->isVisibleTo(this)) return false;
+    // A text field answers Enter itself (its own submit), and a line edit passes the key on
+    // after that: pressing here too would do it twice.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != this && isAncestorOf(focused) &&
+        focused->testAttribute(Qt::WA_InputMethodEnabled))
+        return false;
+    emit button->clicked();
+    return true;
 }
 
 void AbstractBox::paintEvent(QPaintEvent *) {

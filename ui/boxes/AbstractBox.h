@@ -4,7 +4,9 @@
 // the window and never taller than the window minus two vertical margins. It fades in and out
 // by painting one picture of itself, grabbed with all its children, at a changing opacity
 // while its children are hidden; it can paint a plain or a blue title strip with a white
-// close button, closes on Escape and reports its closing through closed().
+// close button, closes on Escape and reports its closing through closed(). Enter and Return
+// press its default button (the main button of placeButtons, or the one setDefaultButton
+// names) as a click would, unless a text field has the keyboard (it answers them itself).
 //
 // What a box class does:
 //  1. calls this constructor with its width (st::boxWidth or st::boxWideWidth);
@@ -25,6 +27,9 @@
 
 #include "ui/animation/animation.h"
 #include "ui/boxes/LayeredWidget.h"
+#include "ui/widgets/button.h"
+
+#include <QPointer>
 
 class BlueTitleClose;
 class BlueTitleShadow;
@@ -69,6 +74,7 @@ public:
     double opacity() const { return a_opacity.current(); }
     bool hiding() const { return _hiding; }
     ImageButton *closeButton() const { return _closeButton; }
+    Button *defaultButton() const { return _defaultButton; }
 
 public slots:
     // closePressed(), then closed().
@@ -79,8 +85,11 @@ protected:
     void prepare();
 
     // The button row: `main` in the bottom right corner inside st::boxButtonPadding, `second`
-    // (may be null) on its left, on the same line.
+    // (may be null) on its left, on the same line. `main` becomes the default button.
     void placeButtons(QWidget *main, QWidget *second);
+    // The button that Enter and Return press (null: none). It is pressed while the box shows
+    // it (or fades in to show it) and it is enabled, never while the box goes.
+    void setDefaultButton(Button *button) { _defaultButton = button; }
 
     virtual void closePressed() {}
     virtual void hideAll();
@@ -93,6 +102,8 @@ protected:
 
 private:
     void placeTitleWidgets();
+    // Presses the default button when there is one to press; whether it did.
+    bool pressDefault();
 
     int _maxHeight = 0;
     bool _hiding = false;
@@ -102,6 +113,7 @@ private:
     BlueTitleClose *_blueClose = nullptr;
     BlueTitleShadow *_blueShadow = nullptr;
     ImageButton *_closeButton = nullptr;
+    QPointer<Button> _defaultButton;
     bool _closeButtonShow = true;
     bool _noBackground = false;
 };

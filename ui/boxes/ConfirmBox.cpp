@@ -6,7 +6,6 @@
 #include "ui/text/textlinks.h"
 #include "ui/widgets/flatbutton.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
 
@@ -52,6 +51,7 @@ void ConfirmBox::init(const QString &text) {
 
     connect(_confirm, &Button::clicked, this, &ConfirmBox::onConfirmed);
     connect(_cancel, &Button::clicked, this, &ConfirmBox::onCancel);
+    setDefaultButton(_confirm);
     if (_informative) _cancel->hide();
     setMouseTracking(_message.hasLinks());
     prepare();
@@ -107,15 +107,6 @@ void ConfirmBox::mouseReleaseEvent(QMouseEvent *e) {
 void ConfirmBox::leaveEvent(QEvent *e) {
     _message.leave(this);
     AbstractBox::leaveEvent(e);
-}
-
-void ConfirmBox::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
-        emit confirmed();
-        if (_informative) onCancel();
-    } else {
-        AbstractBox::keyPressEvent(e);
-    }
 }
 
 void ConfirmBox::paintEvent(QPaintEvent *) {

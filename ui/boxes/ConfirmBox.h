@@ -5,13 +5,14 @@
 // ResendComfirmBox (resend a failed message?) and ConfirmLinkBox (open this link?).
 //
 // How a ConfirmBox reports (actions run with an empty map, at most once, and are emptied):
-//   confirm button: confirmed(); with a confirm action, the action, then the box closes;
-//   Enter or Return: confirmed() only (the box stays open);
+//   confirm button, Enter or Return: confirmed(); with a confirm action, the action, then the
+//                   box closes;
 //   cancel button:  cancelPressed(), the cancel action if any, then the box closes;
 //   Escape:         the box closes, no action runs.
 // Closing is cancelled() then closed(). The informative box's one button and Enter give
 // confirmed(), cancelPressed(), cancelled(), closed(). Without actions, the opener's slot of
-// confirmed() decides what happens to the box.
+// confirmed() decides what happens to the box. Enter presses the confirm button as a click
+// does (the box's default button), so every form answers it as its button.
 //
 // User-interface thread only.
 
@@ -67,7 +68,6 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -96,8 +96,8 @@ public:
         : ConfirmBox(text, buttonText, buttonStyle, true) {}
 };
 
-// Only its confirm button resends: confirmed(peer, message id) with the values of setValue;
-// Enter gives the plain confirmed() that nothing listens to.
+// Its confirm button, and so Enter, resends: confirmed(peer, message id) with the values of
+// setValue, after the plain confirmed() that nothing listens to.
 class ResendComfirmBox : public ConfirmBox {
     Q_OBJECT
 

@@ -25,7 +25,10 @@ void TipsMessageBox::init(const QString &text) {
     _message.setText(text, false);
     setMaxHeight(st::boxPadding.top() + _message.height() + st::boxPadding.bottom() +
                  st::boxButtonPadding.top() + _button->height() + st::boxButtonPadding.bottom());
-    if (!_blocking) connect(_button, &Button::clicked, this, &TipsMessageBox::onCancel);
+    if (!_blocking) {
+        connect(_button, &Button::clicked, this, &TipsMessageBox::onCancel);
+        setDefaultButton(_button);
+    }
     setMouseTracking(_message.hasLinks());
     prepare();
 }
@@ -66,11 +69,7 @@ void TipsMessageBox::keyPressEvent(QKeyEvent *e) {
         e->accept();
         return;
     }
-    if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
-        emit cancelled();
-    } else {
-        AbstractBox::keyPressEvent(e);
-    }
+    AbstractBox::keyPressEvent(e);
 }
 
 void TipsMessageBox::paintEvent(QPaintEvent *) {

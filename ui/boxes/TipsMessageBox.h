@@ -3,7 +3,8 @@
 // A plain message with one button that only closes the box, or, blocking, a message without
 // any button that the user cannot close (no key closes it; the program replaces or hides the
 // layer when it is done, as the notice of the database upgrade does with the layer held).
-// Enter and Return give cancelled() without closing; Escape closes as in every box.
+// Enter and Return press its button (cancelPressed(), then it closes); Escape closes as in
+// every box.
 //
 // User-interface thread only.
 

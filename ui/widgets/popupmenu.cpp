@@ -4,12 +4,12 @@
 #include "core/snap.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/mediaservices.h"
+#include "ui/widgets/popupplacement.h"
 #include "ui/widgets/windowlevel.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
-#include <QScreen>
 #include <QWindow>
 
 PopupMenu::PopupMenu(const style::PopupMenu &st)
@@ -303,32 +303,22 @@ void PopupMenu::showMenu(const QPoint &p, PopupMenu *parent, PressSource source)
     _parent = parent;
     const int w = width(), h = height();
     const QMargins m = _padding;
-    QPoint pos(p.x(), p.y() - m.top());
-    QScreen *screen = QGuiApplication::screenAt(p);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect r = screen ? screen->geometry() : QRect(0, 0, w, h);
-
-    if (rtl()) {
-        if (pos.x() - w >= r.x() - m.left()) {
-            pos.setX(pos.x() - w);
-        } else if (parent && pos.x() + parent->width() - m.left() - m.right() + w - m.right() <=
-                                 r.x() + r.width()) {
-            pos.setX(pos.x() + parent->width() - m.left() - m.right());
-        } else {
-            pos.setX(r.x() - m.left());
-        }
-    } else if (pos.x() + w - m.right() > r.x() + r.width()) {
-        if (parent &&
-            pos.x() - parent->width() - w + m.left() + 2 * m.right() >= r.x() - m.left()) {
-            pos.setX(pos.x() - parent->width() - w + 2 * m.left() + 2 * m.right());
-        } else {
-            pos.setX(r.x() + r.width() - w + m.right());
-        }
+    // A top menu opens at the point (to its left in a right-to-left layout) and turns to the
+    // point's other side where it would leave the screen, and upwards from the point where it
+    // would leave it at the bottom, as desktop menus do. A sub-menu opens beside its parent's
+    // body, its top at its item's, and goes to the parent's other side where it would leave
+    // the screen (the bodies touching); at the bottom it is moved up. Where neither side has
+    // room it is moved onto the screen. Without a compositing manager the margin is the
+    // menu's edge and stays on the screen too; a see-through shadow may leave it.
+    QPoint preferred(rtl() ? p.x() - w : p.x(), p.y() - m.top());
+    QPoint flipped(rtl() ? p.x() : p.x() - w + m.right(), p.y() - h + m.bottom());
+    if (parent) {
+        flipped = QPoint(rtl() ? p.x() + parent->width() - m.left() - m.right()
+                               : p.x() - parent->width() - w + 2 * m.left() + 2 * m.right(),
+                         preferred.y());
     }
-    if (pos.y() + h - m.bottom() > r.y() + r.height()) {
-        pos.setY(parent ? (r.y() + r.height() - h + m.bottom()) : (p.y() - h + m.bottom()));
-    }
-    if (pos.y() < r.y()) pos.setY(r.y());
+    const QPoint pos =
+        Ui::placePopup(Ui::screenRectAt(p), size(), _opaque ? QMargins() : m, preferred, flipped);
     move(pos);
 
     _mouseSelection = (source == PressSourceMouse);

@@ -1,7 +1,8 @@
 // The photo viewer: what it shows (header, date, sender, arrows, actions), stepping through a
 // chat's photos with preloading, the save actions, the layout and the controls' timeline,
 // clicks on the controls and the backdrop, the actions' menus and the saved notice's link, the
-// fit and zoom levels, the first decode at the fitted size, dragging, keys, touch and the wheel.
+// fit and zoom levels with the caption kept off the picture, the first decode at the fitted
+// size, dragging, keys (Ctrl+Q quitting), touch and the wheel.
 
 #include "ViewerWorld.h"
 #include "media/viewer/MediaView.h"
@@ -566,16 +567,20 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<QRect>("picture");
         QTest::addColumn<bool>("painted"); // the level's sizes from the prepared picture
+        // Fitted into the room above the caption's strip (56 pixels, and as much above): 1440
+        // x 788, centred.
         QTest::newRow("3000 x 2000 fitted")
-            << QSize(3000, 2000) << "" << -1 << QRect(45, 0, 1350, 900) << true;
+            << QSize(3000, 2000) << "" << -2 << QRect(129, 56, 1182, 788) << true;
         QTest::newRow("3000 x 2000, in")
-            << QSize(3000, 2000) << "+" << 0 << QRect(-630, -450, 3000, 2000) << true;
+            << QSize(3000, 2000) << "+" << -1 << QRect(-60, -100, 1500, 1000) << true;
+        QTest::newRow("3000 x 2000, in twice")
+            << QSize(3000, 2000) << "++" << 0 << QRect(-840, -650, 3000, 2000) << true;
         QTest::newRow("3000 x 2000, in and out")
-            << QSize(3000, 2000) << "+-" << -1 << QRect(0, 0, 1500, 1000) << true;
+            << QSize(3000, 2000) << "+-" << -2 << QRect(220, 116, 1000, 667) << true;
         QTest::newRow("3000 x 2000, reset")
-            << QSize(3000, 2000) << "0" << 0 << QRect(-780, -550, 3000, 2000) << true;
+            << QSize(3000, 2000) << "0" << 0 << QRect(-780, -549, 3000, 2000) << true;
         QTest::newRow("3000 x 2000, in before any paint")
-            << QSize(3000, 2000) << "+" << 0 << QRect(-630, -450, 3000, 2000) << false;
+            << QSize(3000, 2000) << "+" << -1 << QRect(-60, -100, 1500, 1000) << false;
         QTest::newRow("no size, out: level 1")
             << QSize(0, 0) << "-" << 1 << QRect(720, 450, 0, 0) << true;
         QTest::newRow("400 x 300 centred")
@@ -616,9 +621,9 @@ private slots:
         QTest::addColumn<QPoint>("by");
         QTest::addColumn<QPoint>("topLeft");
         QTest::newRow("within the limits")
-            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(200, 100) << QPoint(-430, -350);
+            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(200, 100) << QPoint(-580, -449);
         QTest::newRow("past the left edge")
-            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(900, 0) << QPoint(0, -450);
+            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(900, 0) << QPoint(0, -549);
         QTest::newRow("past the bottom right")
             << QSize(3000, 2000) << QPoint(700, 400) << QPoint(-1200, -900) << QPoint(-1560, -1100);
         QTest::newRow("small photo")
@@ -635,7 +640,8 @@ private slots:
         view->showPhoto(world.photo(0), world.item(0));
         showOn1440(view.get());
         view->grab();
-        if (photo.width() > 1440) key(view.get(), Qt::Key_Equal, Qt::ControlModifier);
+        // At its own size, larger than the window.
+        if (photo.width() > 1440) key(view.get(), Qt::Key_0, Qt::ControlModifier);
         QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
         moveTo(view.get(), from + by / 2);
         moveTo(view.get(), from + by);
@@ -815,8 +821,49 @@ private slots:
         QCOMPARE(view->moreNav(), mirror(QRect(1380, 844, 60, 56)));
         QCOMPARE(view->headerNav().y(), 900 - 48);
         QCOMPARE(view->nameNav().y(), 900 - 24);
-        QCOMPARE(view->pictureRect(), QRect(45, 0, 1350, 900));
+        QCOMPARE(view->pictureRect(), QRect(129, 56, 1182, 788));
         cSetRtl(was);
+    }
+
+    // On a 1024 x 768 screen the caption (header, sender, date at the bottom left) never lies
+    // over a fitted picture, whatever its shape: no pixel of the caption's lines has the
+    // photo's colour.
+    void captionBesideThePicture_data() {
+        QTest::addColumn<QSize>("photo");
+        QTest::newRow("portrait") << QSize(900, 1200);
+        QTest::newRow("square") << QSize(2000, 2000);
+        QTest::newRow("the screen's shape") << QSize(2048, 1536);
+        QTest::newRow("wide") << QSize(3000, 1000);
+        QTest::newRow("small") << QSize(400, 300);
+    }
+    void captionBesideThePicture() {
+        QFETCH(QSize, photo);
+        ViewerWorld world(1, 1, false, QDateTime::currentMSecsSinceEpoch(), photo);
+        world.user.setNickname(QStringLiteral("Engineering - Ada Lovelace"));
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        view->setGeometry(0, 0, 1024, 768);
+        const QRect picture = view->pictureRect();
+        QVERIFY(QRect(0, 0, 1024, 768).contains(picture));
+        const QRect caption = view->headerNav() | view->nameNav() | view->dateNav();
+        QVERIFY(caption.width() > 200);
+        QVERIFY2(!picture.intersects(caption), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                              .arg(picture.x())
+                                                              .arg(picture.y())
+                                                              .arg(picture.width())
+                                                              .arg(picture.height())));
+        const QImage shot = view->grab().toImage();
+        int coloured = 0;
+        for (int y = caption.top(); y <= caption.bottom(); ++y) {
+            for (int x = caption.left(); x <= caption.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.red() - c.green()) > 24 || qAbs(c.green() - c.blue()) > 24) ++coloured;
+            }
+        }
+        QCOMPARE(coloured, 0);
+        // The picture itself is there, in the photo's colour.
+        const QColor centre = shot.pixelColor(picture.center() + QPoint(picture.width() / 4, 0));
+        QVERIFY2(qAbs(centre.red() - centre.green()) > 24, qPrintable(centre.name()));
     }
 
     // The sender's name is painted whole when it fits in a third of the window, and elided to
@@ -953,20 +1000,20 @@ private slots:
         const QImage shot = view->grab().toImage();
         QCOMPARE(view->currentLevel(), 1);
         QVERIFY(full.decodeDeferred());
-        QCOMPARE(view->pictureRect(), QRect(45, 0, 1350, 900));
+        QCOMPARE(view->pictureRect(), QRect(129, 56, 1182, 788));
         // The photo's colour fills the picture away from its band, the backdrop outside.
-        const QColor inside = shot.pixelColor(45 + 1200, 150);
+        const QColor inside = shot.pixelColor(129 + 1050, 150);
         QVERIFY2(qAbs(inside.red() - 200) < 16 && qAbs(inside.green() - 80) < 16 &&
                      qAbs(inside.blue() - 40) < 16,
                  qPrintable(inside.name()));
         QCOMPARE(shot.pixelColor(20, 450), shot.pixelColor(1430, 450));
 
         key(view.get(), Qt::Key_Equal, Qt::ControlModifier);
-        QCOMPARE(view->pictureRect(), QRect(-630, -450, 3000, 2000));
+        QCOMPARE(view->pictureRect(), QRect(-60, -100, 1500, 1000));
         view->grab();
         QVERIFY(!full.decodeDeferred());
         key(view.get(), Qt::Key_Minus, Qt::ControlModifier);
-        QCOMPARE(view->pictureRect(), QRect(0, 0, 1500, 1000));
+        QCOMPARE(view->pictureRect(), QRect(220, 116, 1000, 667));
     }
 
     // The neighbours of the photo shown, not decoded yet, get their fitted pictures when the
@@ -990,7 +1037,7 @@ private slots:
         for (int i : {0, 2}) {
             QVERIFY(files[size_t(i)]->decodeDeferred());
             QCOMPARE(files[size_t(i)]->prepared().size(), 1);
-            QCOMPARE(files[size_t(i)]->prepared().first().size(), QSize(1350, 900));
+            QCOMPARE(files[size_t(i)]->prepared().first().size(), QSize(1182, 788));
         }
         const qint64 ahead = files[2]->prepared().first().cacheKey();
         key(view.get(), Qt::Key_Right);
@@ -1016,6 +1063,19 @@ private slots:
         const QColor b = shot.pixelColor(picture.x() + 10, picture.y() + 2);
         QVERIFY(a != b);
         QCOMPARE(a, shot.pixelColor(picture.x() + 18, picture.y() + 2));
+    }
+
+    // Ctrl+Q quits from the viewer as from the main window, whose shortcut does not reach a
+    // window of its own. Last: the program stays quitting.
+    void controlQQuits() {
+        ViewerWorld world(1, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        key(view.get(), Qt::Key_Q);
+        QVERIFY(!App::quiting());
+        key(view.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(App::quiting());
     }
 };
 

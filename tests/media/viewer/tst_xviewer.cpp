@@ -83,7 +83,7 @@ private slots:
     }
 
     void showsFadesAndSteps() {
-        QCOMPARE(_x.geometry(QStringLiteral("picture")), QRect(45, 0, 1350, 900));
+        QCOMPARE(_x.geometry(QStringLiteral("picture")), QRect(129, 56, 1182, 788));
         QCOMPARE(_x.lineStarting(QStringLiteral("header ")),
                  QStringLiteral("header Photo 8 of 12"));
         QTest::qWait(300);
@@ -93,11 +93,11 @@ private slots:
 
         // The strips beside the photo are backdrop but for the arrows' icons, the close
         // control's, the texts at the bottom left and the more control at the bottom right;
-        // the photo's edges are where the fit puts them.
-        const QRect left(0, 0, 45, 900), right(1395, 0, 45, 900);
-        const QRect leftIcon(0, 400, 45, 100), closeIcon(1395, 0, 45, 90);
-        const QRect rightIcon(1395, 400, 45, 100);
-        const QRect texts(0, 820, 45, 80), more(1395, 820, 45, 80);
+        // the photo's edges are where the fit puts them, clear of the caption's strip.
+        const QRect left(0, 0, 129, 900), right(1311, 0, 129, 900);
+        const QRect leftIcon(0, 400, 129, 100), closeIcon(1311, 0, 129, 90);
+        const QRect rightIcon(1311, 400, 129, 100);
+        const QRect texts(0, 820, 129, 80), more(1311, 820, 129, 80);
         QVERIFY(notBackdrop(open, leftIcon) > 0);
         QVERIFY(notBackdrop(open, closeIcon) > 0);
         QVERIFY(notBackdrop(open, texts) > 0);
@@ -107,11 +107,16 @@ private slots:
                      notBackdrop(open, rightIcon) - notBackdrop(open, more),
                  0);
         for (int y : {200, 700}) {
-            QVERIFY(backdrop(open.pixelColor(44, y)));
-            QVERIFY(!backdrop(open.pixelColor(45, y)));
-            QVERIFY(!backdrop(open.pixelColor(1394, y)));
-            QVERIFY(backdrop(open.pixelColor(1395, y)));
+            QVERIFY(backdrop(open.pixelColor(128, y)));
+            QVERIFY(!backdrop(open.pixelColor(129, y)));
+            QVERIFY(!backdrop(open.pixelColor(1310, y)));
+            QVERIFY(backdrop(open.pixelColor(1311, y)));
         }
+        // Above and below the photo the backdrop, the caption's strip clear of it.
+        QVERIFY(backdrop(open.pixelColor(700, 55)));
+        QVERIFY(!backdrop(open.pixelColor(700, 56)));
+        QVERIFY(!backdrop(open.pixelColor(700, 843)));
+        QVERIFY(backdrop(open.pixelColor(700, 844)));
         QVERIFY2(near(open.pixelColor(300, 700), photoColor(0)),
                  qPrintable(open.pixelColor(300, 700).name()));
         // The same shot read by Python's PNG reader: the photo's box is what is not backdrop
@@ -125,7 +130,7 @@ private slots:
             "px = img.load()\n"
             "back = lambda c: c[0] == c[1] == c[2] and 0x1f <= c[0] <= 0x22\n"
             "xs = [x for x in range(w) for y in (100, 300, 600, 800) if not back(px[x, y])]\n"
-            "strips = [(x, y) for x in list(range(45)) + list(range(1395, w))\n"
+            "strips = [(x, y) for x in list(range(129)) + list(range(1311, w))\n"
             "          for y in range(90, 810) if not (400 <= y < 500)]\n"
             "share = sum(back(px[p]) for p in strips) / len(strips)\n"
             "print(min(xs), max(xs) + 1, share >= 0.999)\n",
@@ -134,7 +139,7 @@ private slots:
             qWarning("python3-pil is not installed: the shot is not read by Python");
         } else {
             QVERIFY2(read.ok, qPrintable(read.error));
-            QCOMPARE(QString::fromUtf8(read.output).trimmed(), QStringLiteral("45 1395 True"));
+            QCOMPARE(QString::fromUtf8(read.output).trimmed(), QStringLiteral("129 1311 True"));
         }
 
         // Three seconds without input (the fade is on real timers here, so the picture is
@@ -208,19 +213,20 @@ private slots:
     }
 
     void zoomDragAndClose() {
-        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+equal")}));
-        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture -630 -450 3000 2000")),
+        // At its own size: Control and 0.
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+0")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture -780 -549 3000 2000")),
                  qPrintable(_x.lines().join('\n')));
         QTest::qWait(300);
         const QImage zoomed = _x.screen();
         zoomed.save(testOutputDir() + QStringLiteral("/xviewer_zoomed.png"));
-        // The middle of the screen is the photo at 1:1: the generated picture from (630, 450).
+        // The middle of the screen is the photo at 1:1: the generated picture from (780, 549).
         const QImage photo = viewerPicture(3000, 2000, photoColor(1)).toImage();
         const QRect middle(420, 250, 600, 400);
         int differ = 0, band = 0;
         for (int y = middle.top(); y <= middle.bottom(); ++y) {
             for (int x = middle.left(); x <= middle.right(); ++x) {
-                const QColor want = photo.pixelColor(x + 630, y + 450);
+                const QColor want = photo.pixelColor(x + 780, y + 549);
                 if (!near(zoomed.pixelColor(x, y), want)) ++differ;
                 if (want != photoColor(1)) ++band;
             }
@@ -241,13 +247,13 @@ private slots:
         }
         QTest::qWait(100);
         QVERIFY(_x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture -430 -350 3000 2000")),
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture -580 -449 3000 2000")),
                  qPrintable(_x.lines().join('\n')));
 
         QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Left")}));
         QVERIFY2(_x.waitForLine(QStringLiteral("header Photo 8 of 12")),
                  qPrintable(_x.lines().join('\n')));
-        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture 45 0 1350 900")),
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture 129 56 1182 788")),
                  qPrintable(_x.lines().join('\n')));
         QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QVERIFY2(_x.waitForLine(QStringLiteral("hidden")), qPrintable(_x.lines().join('\n')));

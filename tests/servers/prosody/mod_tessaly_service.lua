@@ -53,6 +53,13 @@
 -- message from mod_offline at sign-in. A group message goes to every member's clients (the
 -- sender's own included), from the room in the sender's name, numbered in each member's own
 -- session of the group; a resend keeps its first number and reaches only its sender again.
+-- What a member sends is taken as a service takes it (the block "what a member sends"):
+-- only messages of the chat types and the control messages of their roads are relayed,
+-- none carrying a group push's children; no message takes an id that names another sender's
+-- message of its session; destroys, burns, receipts and attention marks act within the
+-- sender's own messages of that chat (a receipt on the other side's); the group rooms are
+-- the service's alone (nothing reaches Prosody's multi-user chat there); and every group
+-- request is checked against the group's roles and switches.
 --
 -- Stores (Prosody "internal" storage, seeded by tessaly-service):
 --   accounts         { password, session, code, nickname, photo_thumb, photo_original,
@@ -106,6 +113,13 @@ local seed_demo; -- below: the demo messages of an account's first sign-in
 -- pinned for a member (group_history.newest_pinned), each set further down. One table holds
 -- them: the main chunk is near Lua's limit of 200 locals.
 local group_history = {};
+-- What the service checks before it relays, keeps or acts on what a member sent (a group
+-- push's children, chat types, ids, roles and switches): the functions of the blocks below,
+-- in one table for the same reason.
+local guard = {};
+-- The entries of each session list by id (the newest with each), made on first use and kept
+-- up to date by remember: a weak table keyed by the list.
+guard.by_id = setmetatable({}, { __mode = "k" });
 
 local function history_of(user)
 	local h = histories[user];
@@ -155,19 +169,29 @@ local function next_seq(user, session)
 	return last and (last.seq + 1) or 1;
 end
 
--- The entry a message id already has in a session: a client resends a message until the
--- server reflects it, and a resend keeps its first number instead of taking a new one.
+-- The entry a message id already has in a session (its newest, a deleted or destroyed one
+-- too): a client resends a message until the server reflects it, and a resend keeps its
+-- first number instead of taking a new one; and no other sender's message may take an id
+-- that names an entry of the session (guard.names_another).
 local function known_entry(user, session, id)
-	if id == "" then return nil; end
+	if type(id) ~= "string" or id == "" then return nil; end
 	local list = session_list(user, session);
-	for i = #list, math.max(1, #list - 200), -1 do
-		if list[i].id == id then return list[i]; end
+	local index = guard.by_id[list];
+	if not index then
+		index = {};
+		for _, entry in ipairs(list) do
+			if entry.id ~= "" then index[entry.id] = entry; end
+		end
+		guard.by_id[list] = index;
 	end
+	return index[id];
 end
 
 local function remember(user, session, entry)
 	local list = session_list(user, session);
 	list[#list + 1] = entry;
+	local index = guard.by_id[list];
+	if index and entry.id ~= "" then index[entry.id] = entry; end
 	local item = st.stanza("entry", { seq = tostring(entry.seq), ts = tostring(entry.ts),
 		mid = entry.id, security = entry.security and "1" or "0", src = entry.src })
 		:text_tag("xml", entry.xml);
@@ -1338,7 +1362,8 @@ local group_push_count = 0;
 local function group_push(name, users, from, x, keep)
 	group_push_count = group_push_count + 1;
 	local ts = now_ms();
-	local id = "group-" .. ts .. "-" .. group_push_count;
+	-- The service's own id, which no member can have taken before (guard.names_another).
+	local id = "group-" .. ts .. "-" .. group_push_count .. "-" .. require "util.id".short();
 	for _, user in ipairs(users) do
 		local push = st.message({ from = from, to = user .. "@" .. host, id = id })
 			:add_child(st.clone(x));
@@ -1397,7 +1422,7 @@ local function invite_to_group(name, users, inviter)
 	local ts = now_ms();
 	for _, user in ipairs(users) do
 		local invite = st.message({ from = name .. "@" .. muc_host, to = user .. "@" .. host,
-			id = "group-" .. ts .. "-invite-" .. user })
+			id = "group-" .. ts .. "-invite-" .. user .. "-" .. require "util.id".short() })
 			:tag("x", { xmlns = "http://jabber.org/protocol/muc#user" })
 			:tag("invite", { from = inviter .. "@" .. host }):tag("reason"):up():up():up();
 		module:send(group_history.event(user, name, invite, ts));
@@ -1440,11 +1465,21 @@ end);
 serve_json("mucroom#kickmember", "kickmember", function(user, request)
 	local name = request.name;
 	local group = type(name) == "string" and groups:get(name);
-	if not group then return 404, "No such group."; end
-	if group.owner ~= user then return 403, "Only the owner removes members."; end
+	if not group or group.disbanded then return 404, "No such group."; end
+	-- The owner removes any other member, a manager the members who are neither owner nor
+	-- manager; a request naming one the asker may not remove changes nothing.
+	local role = guard.role(group, user);
+	if role ~= "owner" and role ~= "manager" then
+		return 403, "Only the owner and the managers remove members.";
+	end
 	local leaving = {};
 	for _, member in ipairs(type(request.membersToRemove) == "table" and request.membersToRemove or {}) do
-		if member ~= user then leaving[member] = true; end
+		if member ~= user and is_member(group, member) then
+			if role == "manager" and guard.role(group, member) ~= "member" then
+				return 403, "A manager removes neither the owner nor another manager.";
+			end
+			leaving[member] = true;
+		end
 	end
 	local kept, told, gone = {}, {}, {};
 	for _, member in ipairs(group.members) do
@@ -1633,6 +1668,140 @@ local function send_to_account(user, stanza)
 	end
 end
 
+-- ---- what a member sends, as the service takes it: it relays and keeps from a member only
+-- messages of the chat types and the control messages of their roads, never one carrying a
+-- group push's children (the service's own pushes come from a group's address, and every
+-- client applies them), and no message takes an id that names another sender's entry of its
+-- session (a client finds a message, and the service its statuses, destroys, burns and
+-- marks, by that id).
+
+guard.push_ns = "http://jabber.org/protocol/muc"; -- muc, muc#user, muc#roomupdate, ...
+-- The control messages a member sends to a group's room; the others have their own roads.
+guard.room_controls = { screenshot = true, translate_atten_msg = true };
+-- The one-to-one receipts whose body names a message of the chat's other side.
+guard.receipt_kinds = { recv_receipts = true, read_receipts = true, destroy_receipts = true };
+
+-- Whether the stanza carries what only a group push carries: an x of the multi-user chat's
+-- namespaces (a membership, an invitation, the settings, a member's name in the group) or a
+-- body naming a group as a join application's notice does.
+function guard.carries_push(stanza)
+	for _, child in ipairs(stanza.tags) do
+		local ns = child.attr.xmlns or "";
+		if child.name == "x" and ns:sub(1, #guard.push_ns) == guard.push_ns then return true; end
+	end
+	local body = stanza:get_child_text("body");
+	if not body or not body:find("mucroomname", 1, true) then return false; end
+	if stanza.attr.type == nil or stanza.attr.type == "normal" then return true; end
+	local decoded = json.decode(body);
+	return type(decoded) == "table" and decoded.mucroomname ~= nil;
+end
+
+-- Why the service does not relay a member's message to a group's room (to_group) or to an
+-- account: an error condition and its text; nil when it relays it. A message that is kept
+-- (not a control message) has the chat type of its road ("group" or "single") and an id that
+-- is its uid too.
+function guard.message_refusal(stanza, props, to_group)
+	if guard.carries_push(stanza) then
+		return "not-acceptable", "a group push comes from the service alone";
+	end
+	local control = is_control(props);
+	if to_group then
+		if stanza.attr.type ~= "groupchat" then
+			return "not-acceptable", "a group message is of type groupchat";
+		end
+		if control and not guard.room_controls[property(props, "message.prop.ctrl.msgtype")] then
+			return "not-acceptable", "this control message has a road of its own";
+		end
+	end
+	if control then return nil; end
+	if property(props, "message.prop.chattype") ~= (to_group and "group" or "single") then
+		return "not-acceptable", "not a message of this chat's type";
+	end
+	local id = stanza.attr.id or "";
+	if id == "" then return "bad-request", "a message has an id"; end
+	local uid = property(props, "message.prop.id");
+	if uid ~= nil and uid ~= id then return "bad-request", "a message's uid is its id"; end
+end
+
+-- Whether the id names an entry of another sender (a group's event too) in one of the
+-- sessions, { { account, session }, ... }.
+function guard.names_another(id, sender, sessions)
+	for _, pair in ipairs(sessions) do
+		local entry = known_entry(pair[1], pair[2], id);
+		if entry and entry.src ~= sender then return true; end
+	end
+	return false;
+end
+
+-- The entry of the writer's message `id` in the chat of writer and reader, as either side
+-- keeps it; nil when the id names none of the writer's messages there.
+function guard.message_of(writer, reader, id)
+	for _, pair in ipairs({ { writer, reader }, { reader, writer } }) do
+		local entry = known_entry(pair[1], pair[1] .. "_" .. pair[2], id);
+		if entry and entry.src == writer then return entry; end
+	end
+end
+
+-- The account's role in the group: "owner", "manager", "member" or nil.
+function guard.role(group, user)
+	if group.owner == user then return "owner"; end
+	if not is_member(group, user) then return nil; end
+	for _, manager in ipairs(type(group.managers) == "table" and group.managers or {}) do
+		if manager == user then return "manager"; end
+	end
+	return "member";
+end
+
+function guard.decides(group, user)
+	local role = guard.role(group, user);
+	return role == "owner" or role == "manager";
+end
+
+-- Whether the account may mark a message (the entry) of the group for attention or unmark
+-- it: the owner and the managers any member's message; a member only its own, while the
+-- group lets members send attention messages (memberSendTopMessage, on until turned off) and
+-- is not muted (only_owner_voice).
+function guard.may_mark(group, user, entry)
+	if entry.src == nil then return false; end
+	if guard.decides(group, user) then return true; end
+	local switches = group.switches or {};
+	return is_member(group, user) and entry.src == user and switches[16] ~= false
+		and switches[8] ~= true;
+end
+
+function guard.attention_sent(props)
+	local v = property(props, "message.prop.attention");
+	return v ~= nil and v ~= "" and v ~= "0" and v ~= "false";
+end
+
+-- The message goes out as an ordinary one: without the attention mark it may not carry.
+function guard.unmark(props)
+	props:maptags(function(p)
+		local key = p.name == "property" and p:get_child_text("name");
+		if key == "message.prop.attention" or key == "message.prop.attentionsender" then
+			return nil;
+		end
+		return p;
+	end);
+end
+
+function guard.set_body(stanza, text)
+	local body = stanza:get_child("body");
+	if not body then return; end
+	for i = #body, 1, -1 do body[i] = nil; end
+	body.tags = {};
+	body[1] = text;
+end
+
+function guard.refuse(origin, stanza, condition, text, what)
+	module:log("info", "tessaly-service: refused %s of %s: %s", what, origin.username or "?", text);
+	if stanza.attr.type == "error" then return true; end
+	origin.send(st.error_reply(stanza, (condition == "forbidden" or condition == "item-not-found"
+		or condition == "conflict") and "cancel" or "modify", condition, text));
+	return true;
+end
+-- ---- end of what a member sends
+
 -- A message to a group goes from here to each member's account, stamped with the member's
 -- own sequence number of the group's session, from "<group>@<muc host>/<sender>"; a member
 -- who is offline pulls it from the history at sign-in. Only members may write.
@@ -1643,9 +1812,34 @@ on_group_message = function(origin, stanza, name, props)
 		origin.send(st.error_reply(stanza, "auth", "forbidden", "not a member of the group"));
 		return true;
 	end
+	local what = "a message to group " .. name;
+	local condition, text = guard.message_refusal(stanza, props, true);
+	if condition then return guard.refuse(origin, stanza, condition, text, what); end
 	local ts = now_ms();
 	local control = is_control(props);
 	local id = stanza.attr.id or "";
+	if not control then
+		local sessions = {};
+		for _, member in ipairs(group.members) do
+			sessions[#sessions + 1] = { member, member .. "_" .. name };
+		end
+		if guard.names_another(id, sender, sessions) then
+			return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
+		end
+		if guard.attention_sent(props) and not guard.may_mark(group, sender, { src = sender }) then
+			module:log("info", "tessaly-service: %s may not send attention messages in %s",
+				sender, name);
+			guard.unmark(props);
+		end
+	elseif property(props, "message.prop.ctrl.msgtype") == "translate_atten_msg" then
+		-- A mark for attention: of a message of the group's this member may mark.
+		local entry = known_entry(sender, sender .. "_" .. name, stanza:get_child_text("body") or "");
+		local uid = property(props, "message.prop.id");
+		if not entry or entry.destroyed or (uid ~= nil and uid ~= entry.id)
+			or not guard.may_mark(group, sender, entry) then
+			return guard.refuse(origin, stanza, "forbidden", "not a message this member marks", what);
+		end
+	end
 	local security = is_secure(stanza);
 	local room = name .. "@" .. muc_host;
 	for _, member in ipairs(group.members) do
@@ -1700,33 +1894,70 @@ local function id_set(list)
 	return set;
 end
 
+-- The one-to-one commands and their receipts by what their body names: one message's id,
+-- a list of ids ({"destroy_msgs_id_list_key": [...]}) or the whole chat (the requester's
+-- address).
 local peer_destroy_kinds = { remote_destroy = "one", bulk_remote_destroy = "list",
-	jid_remote_destroy = "all", remote_destroy_receipts = "receipt",
-	bulk_remote_destroy_receipts = "receipt", jid_destroy_all_receipts = "receipt" };
+	jid_remote_destroy = "all", remote_destroy_receipts = "one",
+	bulk_remote_destroy_receipts = "list", jid_destroy_all_receipts = "all" };
 
+-- A command acts on the sender's own messages of the chat, and the service carries the
+-- peer only those of them it names; a receipt confirms the destroy of the peer's messages
+-- (an empty list, a whole chat's). Refused: a command that names none of the sender's
+-- messages there, a receipt that names only messages of others, a whole-chat command in
+-- another's name.
 local function on_peer_destroy(origin, stanza, peer, props)
 	local sender = origin.username;
-	local kind = peer_destroy_kinds[property(props, "message.prop.ctrl.msgtype") or ""];
-	if not kind then
-		origin.send(st.error_reply(stanza, "modify", "bad-request", "not a remote destroy"));
-		return true;
+	local word = property(props, "message.prop.ctrl.msgtype") or "";
+	local kind = peer_destroy_kinds[word];
+	local what = "a remote destroy to " .. peer;
+	if not kind then return guard.refuse(origin, stanza, "bad-request", "not a remote destroy", what); end
+	if guard.carries_push(stanza) then
+		return guard.refuse(origin, stanza, "not-acceptable", "a group push comes from the service alone", what);
 	end
 	if not user_known(peer) then
-		origin.send(st.error_reply(stanza, "cancel", "item-not-found", "no such account"));
-		return true;
+		return guard.refuse(origin, stanza, "item-not-found", "no such account", what);
+	end
+	local receipt = word:sub(-#"_receipts") == "_receipts";
+	-- Whose messages the body names, and the other side of the chat.
+	local writer, reader = sender, peer;
+	if receipt then writer, reader = peer, sender; end
+	local function named(id)
+		return type(id) == "string" and id ~= "" and guard.message_of(writer, reader, id) ~= nil;
 	end
 	local body = stanza:get_child_text("body") or "";
 	local matches;
 	if kind == "one" then
-		matches = function(entry) return entry.id == body; end;
+		if not named(body) then
+			return guard.refuse(origin, stanza, "item-not-found", "no such message of the chat", what);
+		end
+		matches = function(entry) return entry.id == body and entry.src == sender; end;
 	elseif kind == "list" then
 		local decoded = json.decode(body);
-		local ids = id_set(type(decoded) == "table" and decoded.destroy_msgs_id_list_key);
-		matches = function(entry) return ids[entry.id]; end;
-	elseif kind == "all" then
-		matches = function() return true; end;
+		local asked = type(decoded) == "table" and decoded.destroy_msgs_id_list_key;
+		if type(asked) ~= "table" then
+			return guard.refuse(origin, stanza, "bad-request", "no list of messages", what);
+		end
+		local kept = {};
+		for _, id in ipairs(asked) do
+			if named(id) then kept[#kept + 1] = id; end
+		end
+		if #kept == 0 and (#asked > 0 or not receipt) then
+			return guard.refuse(origin, stanza, "item-not-found", "no such message of the chat", what);
+		end
+		if #kept < #asked then
+			decoded.destroy_msgs_id_list_key = kept;
+			guard.set_body(stanza, json.encode(decoded));
+		end
+		local ids = id_set(kept);
+		matches = function(entry) return ids[entry.id] and entry.src == sender; end;
+	else
+		if jid.split(body) ~= sender then
+			return guard.refuse(origin, stanza, "forbidden", "a whole chat's destroy is the requester's", what);
+		end
+		matches = function(entry) return entry.src == sender; end;
 	end
-	if matches then
+	if not receipt then
 		destroy_entries(sender, sender .. "_" .. peer, matches, 8);
 		if peer ~= sender then destroy_entries(peer, peer .. "_" .. sender, matches, 8); end
 	end
@@ -1743,6 +1974,10 @@ end
 local group_destroy_kinds = { bulk_remote_destroy = "list", room_remote_destroy = "all",
 	muc_remote_destroy_receipts = "receipt", room_remote_destroy_receipts = "receipt" };
 
+-- A member destroys its own messages of a group, where the group allows it (its remote
+-- destroy switch, on until turned off; the owner and the managers always): the members get
+-- the command with only those of the ids that name the member's own messages, and one that
+-- names none is refused.
 local function on_group_destroy(origin, stanza)
 	local sender = origin.username;
 	local props = stanza:get_child("properties", props_ns);
@@ -1750,9 +1985,12 @@ local function on_group_destroy(origin, stanza)
 	local request = json.decode(stanza:get_child_text("body") or "");
 	local name = type(request) == "table" and request.mucroom;
 	local group = type(name) == "string" and groups:get(name);
+	local what = "a group remote destroy";
 	if not kind or not name then
-		origin.send(st.error_reply(stanza, "modify", "bad-request", "not a group remote destroy"));
-		return true;
+		return guard.refuse(origin, stanza, "bad-request", "not a group remote destroy", what);
+	end
+	if guard.carries_push(stanza) then
+		return guard.refuse(origin, stanza, "not-acceptable", "a group push comes from the service alone", what);
 	end
 	if not group or not is_member(group, sender) then
 		origin.send(st.error_reply(stanza, "auth", "forbidden", "not a member of the group"));
@@ -1761,7 +1999,26 @@ local function on_group_destroy(origin, stanza)
 	local ts = now_ms();
 	-- The members' receipts end here: the sender's client does not wait for them.
 	if kind ~= "receipt" then
-		local ids = kind == "list" and id_set(request.messageidlist);
+		if (group.switches or {})[20] == false and not guard.decides(group, sender) then
+			return guard.refuse(origin, stanza, "forbidden", "the group allows no remote destroy", what);
+		end
+		local ids;
+		if kind == "list" then
+			local asked = type(request.messageidlist) == "table" and request.messageidlist or {};
+			local kept = {};
+			for _, id in ipairs(asked) do
+				local entry = type(id) == "string" and known_entry(sender, sender .. "_" .. name, id);
+				if entry and entry.src == sender then kept[#kept + 1] = id; end
+			end
+			if #kept == 0 then
+				return guard.refuse(origin, stanza, "item-not-found", "no message of the sender's", what);
+			end
+			if #kept < #asked then
+				request.messageidlist = kept;
+				guard.set_body(stanza, json.encode(request));
+			end
+			ids = id_set(kept);
+		end
 		local function matches(entry)
 			return entry.src == sender and (not ids or ids[entry.id]);
 		end
@@ -1793,10 +2050,27 @@ local function on_chat_message(event)
 	else
 		peer, peer_host = jid.split(stanza.attr.to);
 	end
+	if stanza.attr.type == "error" then
+		-- An error goes back as it is, kept nowhere; none goes to a group, nor as a push.
+		if peer_host == muc_host or guard.carries_push(stanza) then return true; end
+		return;
+	end
 	if peer_host == muc_host and peer then return on_group_message(origin, stanza, peer, props); end
 	if peer_host == destroy_host and peer then return on_peer_destroy(origin, stanza, peer, props); end
 	if peer_host ~= host or not peer then return; end -- components route as they are
 	if not user_known(peer) then return; end -- Prosody bounces it
+	local what = "a message to " .. peer;
+	local condition, text = guard.message_refusal(stanza, props, false);
+	if condition then return guard.refuse(origin, stanza, condition, text, what); end
+	if not is_control(props) and guard.names_another(stanza.attr.id, sender,
+		{ { sender, sender .. "_" .. peer }, { peer, peer .. "_" .. sender } }) then
+		return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
+	end
+	-- A receipt names a message the other side wrote in this chat.
+	if guard.receipt_kinds[property(props, "message.prop.ctrl.msgtype") or ""]
+		and not guard.message_of(peer, sender, stanza:get_child_text("body") or "") then
+		return guard.refuse(origin, stanza, "item-not-found", "no such message of the chat", what);
+	end
 	-- The sender is the stream's, whatever the stanza says.
 	stanza.attr.from = origin.full_jid;
 	local ts = now_ms();
@@ -2004,6 +2278,12 @@ module:hook("iq/self/" .. request_new_ns .. ":mucroom", on_request_new);
 
 serve_json("mucroom#reply", "mucroom", function(user, request)
 	if type(request) ~= "table" or #request == 0 then return 400, "No applications."; end
+	for _, answer in ipairs(request) do
+		local group = type(answer) == "table" and type(answer.mucroomname) == "string"
+			and groups:get(answer.mucroomname);
+		if not group then return 404, "No such group."; end
+		if not decides(group, user) then return 403, "Only the owner or a manager decides."; end
+	end
 	local changed = {};
 	for _, answer in ipairs(request) do
 		local name, applicant = answer.mucroomname, answer.requester;
@@ -2127,6 +2407,15 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 	if group.owner ~= user and not is_manager(group, user) then
 		return refused(403, "Only the owner and the managers change the group.");
 	end
+	-- What only the owner changes, checked before anything is: a refused request changes
+	-- nothing.
+	local names_managers = fields[14] or wire.first(fields, 13);
+	if names_managers and group.owner ~= user then
+		return refused(403, "Only the owner names managers.");
+	end
+	if wire.first(fields, 10) ~= nil and group.owner ~= user then
+		return refused(403, "Only the owner sets screenshot punishment.");
+	end
 	local subject = wire.first(fields, 2);
 	if type(subject) == "string" then
 		if subject == "" or utf8.len(subject) == nil or utf8.len(subject) > 15 then
@@ -2135,8 +2424,7 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 		group.subject = subject;
 	end
 	local changed_manager; -- { name, made }: the one a client names in its tip
-	if fields[14] or wire.first(fields, 13) then
-		if group.owner ~= user then return refused(403, "Only the owner names managers."); end
+	if names_managers then
 		local managers = {};
 		for _, manager in ipairs(fields[14] or {}) do
 			if is_member(group, manager) and manager ~= group.owner then
@@ -2165,12 +2453,7 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 	group.switches = group.switches or {};
 	for from, to in pairs(group_switch_fields) do
 		local value = wire.first(fields, from);
-		if value ~= nil then
-			if from == 10 and group.owner ~= user then
-				return refused(403, "Only the owner sets screenshot punishment.");
-			end
-			group.switches[to] = value ~= 0;
-		end
+		if value ~= nil then group.switches[to] = value ~= 0; end
 	end
 	group.version = (group.version or 1) + 1;
 	groups:set(name, group);
@@ -2199,9 +2482,11 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 	local name = request.name;
 	local group = type(name) == "string" and groups:get(name);
 	if not group then return 404, "No such group."; end
+	if group.disbanded then return 404, "No such group."; end
+	-- The group's page offers the invitation to its owner and managers.
+	if not guard.decides(group, user) then return 403, "Only the owner and the managers invite."; end
 	local inside = {};
 	for _, member in ipairs(group.members) do inside[member] = true; end
-	if not inside[user] then return 403, "Only members invite."; end
 	local removed, added, before = group.removed or {}, false, { table.unpack(group.members) };
 	local invited = {};
 	for _, member in ipairs(type(request.members) == "table" and request.members or {}) do
@@ -2349,12 +2634,16 @@ module:hook("pre-message/host", function(event)
 		local member = origin.username;
 		for _, id in ipairs(request.messageidlist) do
 			if type(id) == "string" then
+				-- A receipt counts for a message of the group's (none of its events) that
+				-- another member wrote.
 				local entry = known_entry(member, member .. "_" .. name, id);
 				local writer = entry and entry.src;
-				mark_member(group_readers, group, name, id, member, writer,
-					"muc_someone_read_receipts", "muc_all_read_receipts");
-				if kind == "muc_destroy_receipts" and entry and is_burn(entry) then
-					burn_group_entry(group, name, id, member, entry);
+				if writer and writer ~= member then
+					mark_member(group_readers, group, name, id, member, writer,
+						"muc_someone_read_receipts", "muc_all_read_receipts");
+					if kind == "muc_destroy_receipts" and is_burn(entry) then
+						burn_group_entry(group, name, id, member, entry);
+					end
 				end
 			end
 		end
@@ -2714,7 +3003,13 @@ serve("attentionmessagemanagement", "attentionmessagemanagement", function(user,
 	local ids = {};
 	for _, seq in ipairs(attention_seqs(fields)) do
 		for _, entry in ipairs(session_list(user, session)) do
-			if entry.seq == seq and not entry.destroyed then ids[entry.id] = true; end
+			if entry.seq == seq and not entry.destroyed then
+				-- A request naming a message the member may not mark changes nothing.
+				if not guard.may_mark(group, user, entry) then
+					return refused(403, "This member may not mark that message for attention.");
+				end
+				ids[entry.id] = true;
+			end
 		end
 	end
 	local marks = attention_marks[name] or {};
@@ -3317,6 +3612,7 @@ end;
 -- for each change, the number the first version after it got or will get.
 -- Store tessaly_friendships: { next, served = { [version] = n }, made = { [name] = n },
 -- ended = { [name] = n } } per account.
+do -- (its names are its own: the main chunk is near Lua's limit of 200 locals)
 local friendships = module:open_store("tessaly_friendships");
 local kept_versions = 200;
 
@@ -3387,21 +3683,61 @@ module:hook("pre-presence/bare", function(event)
 		send_to_account(contact, push);
 	end);
 end, 100);
+end
 -- ---- end of friendships made and ended
 
 -- ---- a group room's join presence: a client enters each of its rooms with a presence that
 -- it sends again until the service confirms it by a server receipt naming the presence, as
 -- it does for a message (without one, every room was entered again six times, ten seconds
 -- apart, and each time the room sent all its occupants' presences back).
+--
+-- The group rooms are the service's own (its groups, and the names its new groups take,
+-- "<account>_<number>"): nothing a client sends to one reaches Prosody's multi-user chat,
+-- whose occupants' presences, subjects, invitations, kicks and role changes would reach the
+-- members from the group's address as if the service had sent them. A message there that
+-- the service does not relay (on_chat_message) gets an error, a request an error too, and a
+-- presence goes no further; the service's groups reach their members without the rooms.
+function guard.service_room(to)
+	local node, room_host = jid.split(to or "");
+	if room_host ~= muc_host or not node then return nil; end
+	if groups:get(node) then return node; end
+	local creator = node:match("^(.+)_%d+$");
+	if creator and user_known(creator) then return node; end
+end
+
 module:hook("pre-presence/full", function(event)
 	local origin, stanza = event.origin, event.stanza;
 	if origin.type ~= "c2s" or not origin.username then return; end
-	if stanza.attr.type ~= nil or not stanza.attr.id or stanza.attr.id == "" then return; end
 	local _, room_host = jid.split(stanza.attr.to);
 	if room_host ~= muc_host then return; end
-	if not stanza:get_child("x", "http://jabber.org/protocol/muc") then return; end
-	server_receipt(origin, stanza.attr.id);
+	if stanza.attr.type == nil and stanza.attr.id and stanza.attr.id ~= ""
+		and stanza:get_child("x", "http://jabber.org/protocol/muc") then
+		server_receipt(origin, stanza.attr.id);
+	end
+	if guard.service_room(stanza.attr.to) then return true; end
 end, 100);
+
+module:hook("pre-presence/bare", function(event)
+	if event.origin.type == "c2s" and guard.service_room(event.stanza.attr.to) then return true; end
+end, 100);
+
+for _, to_kind in ipairs({ "bare", "full" }) do
+	-- After on_chat_message (10), which relays a member's messages of the chat types.
+	module:hook("pre-message/" .. to_kind, function(event)
+		local origin, stanza = event.origin, event.stanza;
+		if origin.type ~= "c2s" or not guard.service_room(stanza.attr.to) then return; end
+		return guard.refuse(origin, stanza, "not-acceptable",
+			"not a message of the group's chat", "a message to the room " .. stanza.attr.to);
+	end, 5);
+	module:hook("pre-iq/" .. to_kind, function(event)
+		local origin, stanza = event.origin, event.stanza;
+		if origin.type ~= "c2s" or not guard.service_room(stanza.attr.to) then return; end
+		if stanza.attr.type == "get" or stanza.attr.type == "set" then
+			origin.send(st.error_reply(stanza, "cancel", "service-unavailable"));
+		end
+		return true;
+	end, 5);
+end
 -- ---- end of a group room's join presence
 
 -- ---- the requests of the sign-in and chat road that only need their answer or a state the
@@ -3420,8 +3756,8 @@ serve_json("pondrapush", "pondrapush", function(user, request)
 	return 0;
 end);
 
--- receipts_seen[writer][message id] = 1 (received) or 2 (read): the receipts a chat message's
--- recipient sent back, in memory for the service's run. A burn receipt ("destroy_receipts")
+-- receipts_seen[writer][reader][message id] = 1 (received) or 2 (read): the receipts a chat
+-- message's recipient sent back, in memory for the service's run. A burn receipt ("destroy_receipts")
 -- of a message that burns after reading, from the one it was written to, makes it gone from
 -- both sides' copies (Destroyed), a mark kept across restarts.
 local receipts_seen = {};
@@ -3429,8 +3765,8 @@ local receipt_levels = { recv_receipts = 1, read_receipts = 2, destroy_receipts 
 
 local function burn_single_entry(reader, writer, id)
 	if reader == writer then return; end
-	local entry = known_entry(reader, reader .. "_" .. writer, id);
-	if not entry or entry.src ~= writer or not is_burn(entry) then return; end
+	local entry = guard.message_of(writer, reader, id);
+	if not entry or not is_burn(entry) then return; end
 	local function this(e) return e.id == id; end
 	destroy_entries(reader, reader .. "_" .. writer, this, 5);
 	destroy_entries(writer, writer .. "_" .. reader, this, 5);
@@ -3445,11 +3781,19 @@ local function note_receipt(event)
 	local writer, writer_host = jid.split(stanza.attr.to or "");
 	if not level or writer_host ~= host or not writer then return; end
 	local id = stanza:get_child_text("body") or "";
-	if id == "" then return; end
+	local reader = origin.username;
+	-- A receipt counts for a message of the writer's in this chat only (the reader's other
+	-- chats, the writer's chats with others, are not this reader's to tell of).
+	if id == "" or reader == writer or guard.carries_push(stanza)
+		or not guard.message_of(writer, reader, id) then
+		return;
+	end
 	local seen = receipts_seen[writer] or {};
 	receipts_seen[writer] = seen;
-	if (seen[id] or 0) < level then seen[id] = level; end
-	if kind == "destroy_receipts" then burn_single_entry(origin.username, writer, id); end
+	local by_reader = seen[reader] or {};
+	seen[reader] = by_reader;
+	if (by_reader[id] or 0) < level then by_reader[id] = level; end
+	if kind == "destroy_receipts" then burn_single_entry(reader, writer, id); end
 end
 module:hook("pre-message/bare", note_receipt, 20);
 module:hook("pre-message/full", note_receipt, 20);
@@ -3474,7 +3818,7 @@ local function entry_status(user, session, entry)
 		if some and all then return 4; end
 		return some and 3 or 0;
 	end
-	return (receipts_seen[user] or {})[entry.id] or 0;
+	return ((receipts_seen[user] or {})[session_peer(user, session) or ""] or {})[entry.id] or 0;
 end
 pulled_entry_status = entry_status;
 

@@ -32,6 +32,9 @@
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
 //   iq <element> <path> <payload or ->       iq <path> <result> <result text>
+//   iq-set <element> <path> <text>           iq <path> <result> <result text> (a request of
+//                                              type set whose <req> holds the text, as the
+//                                              JSON requests are sent)
 //   group <name> <member,...> <subject>      group-created <result> (0 once the client knows
 //                                              the group and its key; "0 not-synced" if never)
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
@@ -119,6 +122,9 @@
 //                                              oldest message held); "history-pulled <peer>"
 //                                              once it is stored
 //   pinned <group>                           pinned <group> <the bar's message uid or ->
+//   message <peer> <uid>                     message <peer> <uid> <key> <src or -> <Base64 of
+//                                              its content> (the chat's message of that uid,
+//                                              never another chat's), or "... -" for none
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -558,12 +564,18 @@ public:
             say(QStringLiteral("roster ") + out.join(QLatin1Char(',')));
         } else if (verb == "bundle" && w.size() == 2) {
             say(QStringLiteral("bundle %1 %2").arg(w[1]).arg(m->hasKeyBundle(w[1]) ? 1 : 0));
-        } else if (verb == "iq" && w.size() == 4) {
+        } else if ((verb == "iq" && w.size() == 4) || (verb == "iq-set" && w.size() >= 4)) {
             auto *iq = new ProtoBufBaseIQ();
             iq->setEle(w[1]);
             iq->setXmlns(iqNamespace(w[2]));
-            iq->setContent(w[3] == QLatin1String("-") ? QString() : w[3]); // "-": an empty <req>
-            iq->setType(JxIq::Get);
+            if (verb == "iq-set") {
+                iq->setContent(line.section(QLatin1Char(' '), 3));
+                iq->setType(JxIq::Set);
+            } else {
+                iq->setContent(w[3] == QLatin1String("-") ? QString()
+                                                          : w[3]); // "-": an empty <req>
+                iq->setType(JxIq::Get);
+            }
             m_iqPaths.insert(iq->id(), w[2]);
             (void)m->iqManager()->iqRequest(iq, resultCallback(&Client::onIq), 10, 1);
         } else if (verb == "group" && w.size() >= 4) {
@@ -852,6 +864,17 @@ public:
             }
             say(QStringLiteral("older-sent %1")
                     .arg(m->fetchSessionOldHistoryMsg(w[1], oldest, w[2].toInt()) ? 1 : 0));
+        } else if (verb == "message" && w.size() == 3) {
+            // The chat's message of a uid as it came over the wire (never another chat's).
+            const Message *held = messageData()->messageIn(w[1], w[2]);
+            if (!held) {
+                say(QStringLiteral("message %1 %2 -").arg(w[1], w[2]));
+                return;
+            }
+            say(QStringLiteral("message %1 %2 %3 %4 %5")
+                    .arg(w[1], w[2], held->uniqueId(),
+                         held->src().isEmpty() ? QStringLiteral("-") : held->src(),
+                         QString::fromLatin1(held->content().toUtf8().toBase64())));
         } else if (verb == "pinned" && w.size() == 2) {
             const QString top = GroupTopManager::shareInstance()->getGroupTopMsgs(w[1]);
             say(QStringLiteral("pinned %1 %2")

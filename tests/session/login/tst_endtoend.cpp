@@ -465,11 +465,11 @@ private slots:
         QVERIFY(!peerData()->isContact(QStringLiteral("u5")));
 
         // A lost connection forgets the recently destroyed ids.
-        messageData()->cacheDestoryed(QStringLiteral("gone-1"));
+        messageData()->cacheDestoryed(QStringLiteral("u2"), QStringLiteral("gone-1"));
         QSignalSpy changed(m, &XmppManager::connectionChanged);
         stage.xmpp.abortConnection();
         QVERIFY(changed.wait(kWait));
-        QVERIFY(!messageData()->destoryed(QStringLiteral("gone-1")));
+        QVERIFY(!messageData()->destoryed(QStringLiteral("u2"), QStringLiteral("gone-1")));
 
         login.logOut();
         QVERIFY(peerData()->contacts().isEmpty());

@@ -7,7 +7,9 @@
 // categories, the unread count, the capacity the files use), the own settings that list the
 // account in the directory and the directory's demo departments with their people, and a third
 // account of an ordinary XMPP client (slixmpp) that sees presences and group messages and whose
-// claimed sender the server replaces with its own stream's.
+// claimed sender the server replaces with its own stream's; on such a connection of a member's
+// own, the forged group pushes, copied ids and requests beyond the member's role that the
+// service refuses, changing nothing for the others.
 
 #include "protocol/tessaly.pb.h"
 #include "servers/OwnedProcess.h"
@@ -15,10 +17,13 @@
 #include "support/PythonScript.h"
 
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -233,6 +238,66 @@ bool sentenceMatches(const QString &text, const QString &pattern) {
     return QRegularExpression('^' + rx + '$').match(text).hasMatch();
 }
 
+// The properties extension of a message, as a client writes it.
+QString propertiesXml(const QList<QPair<QString, QString>> &values) {
+    QString xml =
+        QStringLiteral("<properties xmlns='http://www.jivesoftware.com/xmlns/xmpp/properties'>");
+    for (const auto &value : values)
+        xml += QStringLiteral("<property><name>%1</name><value type='string'>%2</value></property>")
+                   .arg(value.first, value.second.toHtmlEscaped());
+    return xml + QStringLiteral("</properties>");
+}
+
+// A text's properties in a chat of the type ("single", "group") under the uid.
+QString textProperties(const QString &chatType, const QString &uid) {
+    return propertiesXml(
+        {{QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.chat")},
+         {QStringLiteral("message.prop.chattype"), chatType},
+         {QStringLiteral("message.prop.id"), uid},
+         {QStringLiteral("message.prop.security"), QStringLiteral("plain")},
+         {QStringLiteral("message.prop.im.msgtype"), QStringLiteral("text")}});
+}
+
+// A control message's properties of the kind.
+QString controlProperties(const QString &kind) {
+    return propertiesXml(
+        {{QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.ctrl")},
+         {QStringLiteral("message.prop.ctrl.msgtype"), kind}});
+}
+
+// The command that has the slixmpp peer write the stanza as it stands.
+QString rawCommand(const QString &xml) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("raw"), xml}}).toJson(QJsonDocument::Compact));
+}
+
+// Whether the peer got an error answer to its stanza `id`.
+bool answeredWithError(const LineProcess &peer, const QString &id) {
+    for (const QString &line : peer.all(QStringLiteral("{\"message\": \"%1\"").arg(id)))
+        if (line.contains(QStringLiteral("\"type\": \"error\""))) return true;
+    return false;
+}
+
+QString base64Text(const QString &text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
+
+// A plain text as an ordinary client writes it, for the raw stanzas of a third account:
+// "chat" to an account or "groupchat" to a room, its uid in the message's own properties.
+QString plainText(const QString &to, const QString &stanzaId, const QString &uid, bool group,
+                  const QString &body) {
+    const QString properties = propertiesXml(
+        {{QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.chat")},
+         {QStringLiteral("message.prop.im.msgtype"), QStringLiteral("text")},
+         {QStringLiteral("message.prop.chattype"), group ? "group" : "single"},
+         {QStringLiteral("message.prop.id"), uid},
+         {QStringLiteral("message.prop.security"), QStringLiteral("plain")},
+         {QStringLiteral("message.prop.destroy"), QStringLiteral("never_burn")},
+         {QStringLiteral("message.prop.with"), to}});
+    return QStringLiteral("<message xmlns='jabber:client' to='%1' id='%2' type='%3'><body>%4</body>"
+                          "%5</message>")
+        .arg(to, stanzaId, group ? QStringLiteral("groupchat") : QStringLiteral("chat"), body,
+             properties);
+}
+
 } // namespace
 
 class TestLocalService : public QObject {
@@ -263,6 +328,41 @@ class TestLocalService : public QObject {
         return slot.get();
     }
 
+    // A connection of its own of the account at `index` by an ordinary XMPP client (slixmpp),
+    // which writes the stanzas it is given and prints every message it receives.
+    bool startPeer(LineProcess &peer, int index) {
+        if (!peer.start(TestSupport::systemPython(),
+                        {TestServers::ProsodyServer::contactPeerScript(),
+                         QString::number(m_xmppPort), m_accounts[index].user + "@localhost",
+                         m_accounts[index].password, m_ca}) ||
+            peer.waitFor(QStringLiteral("{\"ready\"")).isNull())
+            return false;
+        peer.say(QStringLiteral("{\"watch\": true}"));
+        return !peer.waitFor(QStringLiteral("{\"watching\"")).isNull();
+    }
+    // Has the peer write the stanzas, then one that every service refuses, and waits for that
+    // refusal: the service has handled all of them by then.
+    static bool sendAll(LineProcess &peer, const QStringList &stanzas) {
+        for (const QString &stanza : stanzas) peer.say(rawCommand(stanza));
+        peer.say(rawCommand(QStringLiteral("<message to='u1999_1@conference.localhost' "
+                                           "type='groupchat' id='peer-end'>") +
+                            textProperties(QStringLiteral("group"), QStringLiteral("peer-end")) +
+                            QStringLiteral("</message>")));
+        return !peer.waitFor(QStringLiteral("{\"message\": \"peer-end\"")).isNull();
+    }
+    // A new group of A's with the members, once every client named knows it whole.
+    QString newGroup(const char *subject, const QString &members, const QList<Client *> &clients) {
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        m_alice->say(QStringLiteral("group %1 %2 %3").arg(group, members, QLatin1String(subject)));
+        if (m_alice->waitFor("group-created") != QLatin1String("group-created 0")) return QString();
+        const QString all = QStringLiteral("group-members %1 u1001,%2 1").arg(group, members);
+        for (Client *c : clients)
+            if (c->askUntil("group-members " + group, "group-members",
+                            [&](const QString &l) { return l == all; }) != all)
+                return QString();
+        return group;
+    }
+
 private slots:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
@@ -272,12 +372,12 @@ private slots:
         // the service makes.
         m_deployment =
             m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        // A key bundle for each group the functions below make (17), and a few to spare: the
+        // A key bundle for each group the functions below make (21), and a few to spare: the
         // service refuses a group once they are used up.
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("20"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("24"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -515,17 +615,24 @@ private slots:
         QCOMPARE(alice.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
         QCOMPARE(bob.waitFor("destroyed " + group),
                  QStringLiteral("destroyed %1 group-1").arg(group));
+        int refusals = alice.lines.size();
         alice.say(QStringLiteral("destroy %1 group-4").arg(group));
-        // None of the ids is its own there: B removes nothing.
-        QCOMPARE(bob.waitFor("destroyed " + group), QStringLiteral("destroyed ") + group);
+        // None of the ids is its own there: the service refuses the command (an error from
+        // the destroy service), and B hears nothing of it.
+        QString refusal;
+        do {
+            refusal = alice.waitFor(QStringLiteral("stanza "), &refusals);
+        } while (!refusal.isNull() &&
+                 !refusal.contains(QStringLiteral(" gremotedestroy.localhost")));
+        QVERIFY(!refusal.isNull());
         // Gone from B's history of the group too; B's own message is still there.
         QCOMPARE(historyIds(bob, QStringLiteral("u1002_") + group),
                  (QStringList{"group-2", "group-3", "group-4"}));
 
-        // B, a member, invites C back (and A, who is one, is left out): every member reads
-        // the three again.
-        bob.say(QStringLiteral("invite %1 u1003,u1001").arg(group));
-        QCOMPARE(bob.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
+        // A, the owner, invites C back (and B, who is a member, is left out): every member
+        // reads the three again.
+        alice.say(QStringLiteral("invite %1 u1003,u1002").arg(group));
+        QCOMPARE(alice.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
         QCOMPARE(cleo.waitFor("tip " + group, &tips[2]), QStringLiteral("tip %1 30").arg(group));
         for (Client *c : {&alice, &bob}) {
             QString members;
@@ -537,6 +644,8 @@ private slots:
                      !deadline.hasExpired() && (QTest::qWait(100), true));
             QVERIFY2(members.contains(QStringLiteral(" u1001,u1002,u1003 ")), qPrintable(members));
         }
+        // The refused destroy never reached B.
+        QCOMPARE(bob.all("destroyed " + group).size(), 1);
     }
 
     // A group message the account sends from one client reaches its other client as its own
@@ -1739,7 +1848,9 @@ private slots:
         peer.say(QStringLiteral(
             "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
             "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
-            "http://www.jivesoftware.com/xmlns/xmpp/properties'/></message>\"}"));
+            "http://www.jivesoftware.com/xmlns/xmpp/properties'><property><name>"
+            "message.prop.chattype</name><value type='string'>single</value></property>"
+            "</properties></message>\"}"));
         const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
         QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
                  qPrintable(got));
@@ -1985,8 +2096,8 @@ private slots:
              &alice,
              cmd("invite", "u1003"),
              "invite-sent 1",
-             {{&bob, 32, "{Ada} invited {Cleo} to join in this group"},
-              {&other, 32, "You invited {Cleo} to join in this group"},
+             {{&bob, 32, "{Ada} invited {Cleo} to join this group"},
+              {&other, 32, "You invited {Cleo} to join this group"},
               {&cleo, 30, {}}},
              {{&bob, "group-members " + group, members("u1001,u1002,u1003 1")},
               {&cleo, "group-members " + group, members("u1001,u1002,u1003 1")}}},
@@ -2046,7 +2157,7 @@ private slots:
              &alice,
              cmd("approve", "u1003"),
              "approved 0",
-             {{&bob, 33, "{Ada} approved {Cleo} to join in this group"}, {&cleo, 31, {}}},
+             {{&bob, 33, "{Ada} approved {Cleo} to join this group"}, {&cleo, 31, {}}},
              {{&bob, "group-members " + group, members("u1001,u1002,u1003 1")},
               {&cleo, "joined " + group, joined(1)}}},
             {"left",
@@ -2318,6 +2429,105 @@ private slots:
     // The delivery states of a range of the own session: an own message as far as the other
     // side's receipts went (received once its client confirmed it), another's as sent; the
     // session of another account is refused.
+    // A message is its chat and its uid: a third account (an ordinary client writing raw
+    // stanzas) sends texts carrying the uids of others' messages, one of A's in a group it
+    // is in, one of A's in a group it is not in, and those of A's chat with B. Each lands in
+    // the chat its sender writes in (her own chat with A), and nothing of the chats whose
+    // uids it copies changes: live, after Sync Data (a fresh store that pulls every chat at
+    // once, so the copies and the messages they copy come in any order) and after a new
+    // sign-in.
+    void copiedUidsChangeNothing() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString g = QStringLiteral("u1001_%1").arg(stamp + QLatin1Char('1'));
+        const QString h = QStringLiteral("u1001_%1").arg(stamp + QLatin1Char('2'));
+        alice.say(QStringLiteral("group %1 u1002,u1003 Copies").arg(g));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        alice.say(QStringLiteral("group %1 u1002 Kept").arg(h));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        for (const QString &group : {g, h}) {
+            QVERIFY(alice
+                        .askUntil("group-members " + group, "group-members",
+                                  [](const QString &l) { return l.endsWith(QStringLiteral(" 1")); })
+                        .endsWith(QStringLiteral(" 1")));
+        }
+        // The real ones: A's in each group and to B, B's to A.
+        const QMap<QString, QString> real{{"copied-g-" + stamp, g},
+                                          {"copied-h-" + stamp, h},
+                                          {"copied-ab-" + stamp, QStringLiteral("u1002")}};
+        for (auto it = real.cbegin(); it != real.cend(); ++it) {
+            alice.say(QStringLiteral("send %1 %2 the real one").arg(it.value(), it.key()));
+            QVERIFY(alice.waitFor("sent " + it.key()).startsWith("sent " + it.key() + " 0 "));
+        }
+        const QString ba = "copied-ba-" + stamp;
+        bob.say(QStringLiteral("send u1001 %1 the real one").arg(ba));
+        QVERIFY(bob.waitFor("sent " + ba).startsWith("sent " + ba + " 0 "));
+        QVERIFY(!alice.received(ba).isNull());
+
+        LineProcess cleo;
+        QVERIFY(cleo.start(TestSupport::systemPython(),
+                           {TestServers::ProsodyServer::contactPeerScript(),
+                            QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
+                            m_accounts[2].password, m_ca}));
+        QVERIFY2(!cleo.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(cleo.errors()));
+        // A member writes to the group's room without entering it: the service relays what
+        // a member sends there.
+        const QString room = g + QStringLiteral("@conference.localhost");
+        const auto raw = [&cleo](const QString &xml) {
+            cleo.say(rawCommand(xml));
+            QVERIFY(!cleo.waitFor(QStringLiteral("{\"sent\"")).isNull());
+        };
+        // Each copy's stanza id is its uid, as an ordinary client's is.
+        for (const QString &uid : real.keys() + QStringList{ba}) {
+            const bool inGroup = real.value(uid) == g;
+            raw(plainText(inGroup ? room : QStringLiteral("u1001@localhost"), uid, uid, inGroup,
+                          QStringLiteral("a copy")));
+        }
+        // Her own text after them: once A has it, A has had the copies before it.
+        const QString last = "copied-last-" + stamp;
+        raw(plainText(QStringLiteral("u1001@localhost"), last, last, false, "the last"));
+        QVERIFY(!alice.received(last).isNull());
+
+        // The chat's message of the uid, its sender and its text: kept under the uid, or under
+        // its chat's key when a copy came first (after Sync Data the pulls come in any order).
+        const auto holdsText = [&](Client &client, const QString &chat, const QString &uid,
+                                   const QString &src, const QString &text) {
+            const QRegularExpression want(
+                QStringLiteral("^message %1 %2 %2(%3%1)? %4 %5$")
+                    .arg(
+                        QRegularExpression::escape(chat), QRegularExpression::escape(uid),
+                        QString(QChar(0x00A7)), src,
+                        QRegularExpression::escape(QString::fromLatin1(text.toUtf8().toBase64()))));
+            const QString line =
+                client.askUntil("message " + chat + ' ' + uid, "message " + chat,
+                                [&](const QString &l) { return want.match(l).hasMatch(); });
+            QVERIFY2(want.match(line).hasMatch(), qPrintable(line));
+        };
+        const auto holds = [&](Client &client) {
+            for (auto it = real.cbegin(); it != real.cend(); ++it)
+                holdsText(client, it.value(), it.key(), QStringLiteral("u1001"), "the real one");
+            holdsText(client, QStringLiteral("u1002"), ba, QStringLiteral("u1002"), "the real one");
+            // The copies written in one-to-one stand in her chat, as messages of their own.
+            for (const QString &uid : QStringList{"copied-h-" + stamp, "copied-ab-" + stamp, ba})
+                holdsText(client, QStringLiteral("u1003"), uid, QStringLiteral("u1003"), "a copy");
+        };
+        holds(alice);
+
+        // Sync Data: a fresh store that pulls every chat afresh, then a new sign-in on it.
+        for (int signIn = 0; signIn < 2; ++signIn) {
+            Client afresh;
+            QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-copies"))));
+            afresh.say(QStringLiteral("password %1 %2 desktop-8")
+                           .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+            QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+            holds(afresh);
+        }
+        cleo.say(QStringLiteral("{\"quit\": true}"));
+    }
+
     void messageStates() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
         Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
@@ -2516,11 +2726,12 @@ private slots:
         QVERIFY(ask(bob, "sessionmessage", "sessionmessage", pull, &history));
         QStringList kept;
         for (const auto &m : history.msgs()) kept << QString::fromStdString(m.id());
-        // After the group's invitation, its first entry.
-        QCOMPARE(kept,
-                 (QStringList{
-                     QStringLiteral("group-%1-invite-u1002").arg(kept.value(0).section('-', 1, 1)),
-                     QStringLiteral("poll-card"), QStringLiteral("review-card")}));
+        // After the group's invitation (the service's own id), its first entry.
+        QVERIFY2(kept.value(0).startsWith(QStringLiteral("group-")) &&
+                     kept.value(0).contains(QStringLiteral("-invite-u1002-")),
+                 qPrintable(kept.value(0)));
+        QCOMPARE(kept.mid(1),
+                 (QStringList{QStringLiteral("poll-card"), QStringLiteral("review-card")}));
     }
 
     // A client that pulls its history afresh, as after Sync Data (a data folder of its own:
@@ -2616,6 +2827,510 @@ private slots:
         QCOMPARE(afresh.askUntil("history " + group, "history " + group,
                                  [&](const QString &l) { return l == held; }),
                  held);
+    }
+
+    // A member's stanzas that carry a group push's children reach nobody: the service relays
+    // from a member only messages of the chat types, keeps none of the others, and lets
+    // nothing through to the multi-user chat's rooms of its groups (an occupant's message
+    // there, an invitation through the room or a presence would reach the members from the
+    // group's address, as the service's own pushes do). Each form, sent on a connection of a
+    // member's own, is refused with an error, and the group stays as it was: in the members'
+    // clients, in its history on the service and for a client that signs in afresh.
+    void groupPushesFromMembersRefused() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group =
+            newGroup("Pushed", QStringLiteral("u1002,u1003"), {&alice, &bob, &cleo});
+        QVERIFY(!group.isEmpty());
+        const QString room = group + QStringLiteral("@conference.localhost");
+        cleo.say(QStringLiteral("send %1 push-own mine").arg(group));
+        QVERIFY(cleo.waitFor("sent push-own").startsWith(QStringLiteral("sent push-own 0 ")));
+        QVERIFY(!bob.received("push-own").isNull());
+        bob.say(QStringLiteral("member-name %1 u1002").arg(group));
+        const QString benName = bob.waitFor("member-name");
+        const int since[] = {alice.lines.size(), bob.lines.size()};
+
+        LineProcess peer; // C's own connection
+        QVERIFY2(startPeer(peer, 2), qPrintable(peer.errors()));
+        const auto roomUpdate = [&group](const char *name) {
+            wire::MucRoomUpdatePresenceMessage update;
+            update.mutable_update_fields()->set_mucroommname(group.toStdString());
+            update.mutable_update_fields()->set_subject(name);
+            update.mutable_update_fields()->set_only_owner_voice(true);
+            update.set_owner("u1003");
+            update.set_versioncode(1);
+            update.set_listversioncode(1);
+            const QString info = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("name"), group},
+                                          {QStringLiteral("protoinfo"), base64Of(update)}})
+                    .toJson(QJsonDocument::Compact));
+            return QStringLiteral("<x xmlns='http://jabber.org/protocol/muc#roomupdate'>"
+                                  "<roominfo>%1</roominfo></x>")
+                .arg(info.toHtmlEscaped());
+        };
+        const QString kickBen = QStringLiteral(
+            "<x xmlns='http://jabber.org/protocol/muc#user'><item jid='u1002@localhost' "
+            "role='none' affiliation='none' nickname='Ben'><actor jid='u1001@localhost'/>"
+            "<reason>kick</reason></item></x>");
+        const auto groupText = [](const char *id) {
+            return textProperties(QStringLiteral("group"), QLatin1String(id));
+        };
+        const QList<QPair<QString, QString>> forms{
+            // Untyped, with a text's properties: relayed and kept by the room's relay before.
+            {"push-1", QStringLiteral("<message to='%1' id='push-1'>%2%3</message>")
+                           .arg(room, roomUpdate("Renamed1"), groupText("push-1"))},
+            // A group text carrying a removal.
+            {"push-2", QStringLiteral("<message to='%1' id='push-2' type='groupchat'>"
+                                      "<body>x</body>%2%3</message>")
+                           .arg(room, kickBen, groupText("push-2"))},
+            // No properties: the multi-user chat's own relay to its occupants.
+            {"push-3", QStringLiteral("<message to='%1' id='push-3' type='groupchat'><body>x</body>"
+                                      "%2</message>")
+                           .arg(room, roomUpdate("Renamed3"))},
+            // An invitation through the room, which comes from the group's own address.
+            {"push-4", QStringLiteral("<message to='%1' id='push-4'><x "
+                                      "xmlns='http://jabber.org/protocol/muc#user'><invite "
+                                      "to='u1002@localhost'><reason/></invite></x></message>")
+                           .arg(room)},
+            // A member's new name in the group.
+            {"push-5", QStringLiteral("<message to='%1' id='push-5' type='groupchat'><x "
+                                      "xmlns='http://jabber.org/protocol/muc#memberinfoupdate'>"
+                                      "<memberinfoupdate>{&quot;nickname&quot;:&quot;Mallory&quot;,"
+                                      "&quot;username&quot;:&quot;u1002&quot;}</memberinfoupdate>"
+                                      "</x>%2</message>")
+                           .arg(room, groupText("push-5"))},
+            // A join application's notice.
+            {"push-6", QStringLiteral("<message to='%1' id='push-6'><body>{&quot;mucroomname&quot;"
+                                      ":&quot;%2&quot;,&quot;reason&quot;:&quot;x&quot;,"
+                                      "&quot;requester&quot;:&quot;u1003&quot;}</body>%3</message>")
+                           .arg(room, group, groupText("push-6"))},
+            // A remote destroy of C's own message carrying a settings push.
+            {"push-7", QStringLiteral("<message to='gremotedestroy.localhost' id='push-7' "
+                                      "type='chat'><body>{&quot;messageidlist&quot;:[&quot;"
+                                      "push-own&quot;],&quot;mucroom&quot;:&quot;%1&quot;}</body>"
+                                      "%2%3</message>")
+                           .arg(group, controlProperties(QStringLiteral("bulk_remote_destroy")),
+                                roomUpdate("Renamed7"))},
+            // The disband form.
+            {"push-8", QStringLiteral("<message to='%1' id='push-8' type='groupchat'><x "
+                                      "xmlns='http://jabber.org/protocol/muc#user'><item "
+                                      "affiliation='none' role='none'><reason>{&quot;reason&quot;:"
+                                      "&quot;destory&quot;}</reason></item></x>%2</message>")
+                           .arg(room, groupText("push-8"))},
+        };
+        // First into the room (which made C an occupant of the multi-user chat's room before),
+        // with a removal in the presence.
+        QStringList stanzas{
+            QStringLiteral("<presence to='%1/u1003'><x xmlns='http://jabber.org/protocol/muc'/>"
+                           "%2</presence>")
+                .arg(room, kickBen)};
+        for (const auto &form : forms) stanzas << form.second;
+        QVERIFY(sendAll(peer, stanzas));
+        for (const auto &form : forms)
+            QVERIFY2(answeredWithError(peer, form.first), qPrintable(form.first));
+
+        // What the members' clients got before C's next message: none of them, nothing told.
+        cleo.say(QStringLiteral("send %1 push-mark after them").arg(group));
+        QVERIFY(!alice.received("push-mark").isNull() && !bob.received("push-mark").isNull());
+        for (Client *c : {&alice, &bob}) {
+            const QStringList lines = c->lines.mid(since[c == &bob ? 1 : 0]);
+            for (const auto &form : forms)
+                QVERIFY2(lines.filter(QStringLiteral("stanza %1 ").arg(form.first)).isEmpty(),
+                         qPrintable(form.first));
+            QVERIFY2(
+                lines.filter(QRegularExpression(QStringLiteral("^tip %1 ").arg(group))).isEmpty(),
+                qPrintable(lines.join(" | ")));
+        }
+        const QString name = QStringLiteral("group-info %1 %2").arg(group, base64Text("Pushed"));
+        const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
+        for (Client *c : {&alice, &bob}) {
+            c->say("group-info " + group);
+            QCOMPARE(c->waitFor("group-info"), name);
+            c->say("group-members " + group);
+            QCOMPARE(c->waitFor("group-members"), members);
+        }
+        bob.say(QStringLiteral("member-name %1 u1002").arg(group));
+        QCOMPARE(bob.waitFor("member-name"), benName);
+        // Nor does the group's history keep any of them: C's message stands, and the events
+        // are the service's own (the invitations).
+        for (Client *c : {&alice, &bob}) {
+            const QString session =
+                (c == &alice ? QStringLiteral("u1001_") : QStringLiteral("u1002_")) + group;
+            const wire::ChatSessionMessageGetResponse page = historyPage(*c, session);
+            QStringList ids;
+            for (const wire::IMMessage &m : page.msgs()) {
+                const QString content = QString::fromStdString(m.content());
+                QVERIFY2(!content.contains(QStringLiteral("Renamed")) &&
+                             !content.contains(QStringLiteral("Mallory")) &&
+                             !content.contains(QStringLiteral("destory")),
+                         qPrintable(content));
+                if (m.id().rfind("group-", 0) != 0) // the service's own events aside
+                    ids << QString::fromStdString(m.id()) + ':' + QString::number(int(m.status()));
+            }
+            QCOMPARE(ids,
+                     (QStringList{QStringLiteral("push-own:0"), QStringLiteral("push-mark:0")}));
+        }
+
+        // B signs in afresh (Sync Data): the pull tells the group as it is.
+        Client afresh;
+        QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-1-pushes"))));
+        afresh.say(QStringLiteral("password %1 %2 desktop-7")
+                       .arg(m_accounts.value(1).user, m_accounts.value(1).password));
+        QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QVERIFY(!afresh.waitFor(QStringLiteral("received push-mark ")).isNull());
+        QCOMPARE(afresh.askUntil("group-info " + group, "group-info",
+                                 [&](const QString &l) { return l == name; }),
+                 name);
+        QCOMPARE(afresh.askUntil("group-members " + group, "group-members",
+                                 [&](const QString &l) { return l == members; }),
+                 members);
+        const QString held =
+            afresh.askUntil("history " + group, "history " + group, [](const QString &l) {
+                return l.contains(QStringLiteral("push-own:"));
+            });
+        QStringList kinds;
+        for (const QString &entry : held.section(' ', 3).split(','))
+            kinds << entry.section(':', 0, 0) + ':' + entry.section(':', 1, 1);
+        QCOMPARE(kinds.filter(QRegularExpression(QStringLiteral(":6\\.(?!30$)"))), QStringList());
+        QVERIFY2(kinds.filter(QRegularExpression(QStringLiteral("^push-\\d"))).isEmpty(),
+                 qPrintable(held));
+        peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+
+    // An id names one message of one chat: the service gives no message of a member an id
+    // that names another sender's message of its chat (a copied uid is refused), and its
+    // destroys, burns and receipts act on the sender's own messages of that chat (a receipt
+    // on the other side's) and on nothing of any other chat. Each forged form, sent on a
+    // connection of C's own, is refused with an error; what another chat holds under a copied
+    // id stays as it is, in the statuses, the pulls and a client that signs in afresh; and
+    // the honest forms still act: a copy of an id of another chat is a message of its own,
+    // C destroys her own messages, one by one and the whole chat, and B's read receipt counts.
+    void copiedIdsNameNoOtherMessage() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group =
+            newGroup("Copies", QStringLiteral("u1002,u1003"), {&alice, &bob, &cleo});
+        QVERIFY(!group.isEmpty());
+        const QString room = group + QStringLiteral("@conference.localhost");
+        const auto send = [](Client &from, const QString &to, const char *uid, Client &reader) {
+            from.say(QStringLiteral("send %1 %2 words").arg(to, QLatin1String(uid)));
+            return !reader.received(QLatin1String(uid)).isNull();
+        };
+        QVERIFY(send(alice, QStringLiteral("u1002"), "cp-ab", bob));  // A's to B
+        QVERIFY(send(alice, QStringLiteral("u1003"), "cp-ac", cleo)); // A's to C
+        QVERIFY(send(cleo, QStringLiteral("u1001"), "cp-ca", alice)); // C's to A
+        QVERIFY(send(bob, group, "cp-g", alice));                     // B's in the group
+        QVERIFY(send(cleo, group, "cp-own", bob));                    // C's in the group
+        const int bobSince = bob.lines.size();
+
+        LineProcess peer; // C's own connection
+        QVERIFY2(startPeer(peer, 2), qPrintable(peer.errors()));
+        const QString toA = QStringLiteral("u1001@localhost");
+        const QString destroyA = QStringLiteral("u1001@remotedestroy.localhost");
+        const auto message = [](const QString &to, const QString &id, const QString &type,
+                                const QString &body, const QString &props) {
+            return QStringLiteral("<message to='%1' id='%2' type='%3'><body>%4</body>%5</message>")
+                .arg(to, id, type, body.toHtmlEscaped(), props);
+        };
+        const QString single = QStringLiteral("single"), chat = QStringLiteral("chat");
+        const QList<QPair<QString, QString>> refused{
+            // A's message of their chat, by its id.
+            {"cp-ac", message(toA, "cp-ac", chat, "mine now", textProperties(single, "cp-ac"))},
+            // B's message of the group, by its id.
+            {"cp-g",
+             message(room, "cp-g", "groupchat", "mine now", textProperties("group", "cp-g"))},
+            // A new id that carries B's uid.
+            {"cp-r3",
+             message(room, "cp-r3", "groupchat", "mine now", textProperties("group", "cp-g"))},
+            // Destroys of A's message of their chat, one and in a list with one of A's chat
+            // with B.
+            {"cp-r4",
+             message(destroyA, "cp-r4", chat, "cp-ac", controlProperties("remote_destroy"))},
+            {"cp-r5", message(destroyA, "cp-r5", chat,
+                              "{\"destroy_msgs_id_list_key\":[\"cp-ac\",\"cp-ab\"]}",
+                              controlProperties("bulk_remote_destroy"))},
+            // A destroy of B's message of the group.
+            {"cp-r6",
+             message("gremotedestroy.localhost", "cp-r6", chat,
+                     QStringLiteral("{\"messageidlist\":[\"cp-g\"],\"mucroom\":\"%1\"}").arg(group),
+                     controlProperties("bulk_remote_destroy"))},
+            // Receipts of A's message to B: read, burnt.
+            {"cp-r7", message(toA, "cp-r7", chat, "cp-ab", controlProperties("read_receipts"))},
+            {"cp-r8", message(toA, "cp-r8", chat, "cp-ab", controlProperties("destroy_receipts"))},
+            // A mark for attention of B's message, which a member may not set.
+            {"cp-r9",
+             message(room, "cp-r9", "groupchat", "cp-g", controlProperties("translate_atten_msg"))},
+        };
+        const QList<QPair<QString, QString>> honest{
+            // A text to A under the uid of B's message of the group: a message of its own.
+            {"cp-h1", message(toA, "cp-g", chat, "copied", textProperties(single, "cp-g"))},
+            // Its destroy, which removes that message alone.
+            {"cp-h2",
+             message(destroyA, "cp-h2", chat, "cp-g", controlProperties("remote_destroy"))},
+            // The destroy of C's own messages of the chat with A.
+            {"cp-h3", message(destroyA, "cp-h3", chat, "u1003@localhost",
+                              controlProperties("jid_remote_destroy"))},
+        };
+        QStringList stanzas;
+        for (const auto &form : refused + honest) stanzas << form.second;
+        QVERIFY(sendAll(peer, stanzas));
+        for (const auto &form : refused)
+            QVERIFY2(answeredWithError(peer, form.first), qPrintable(form.first));
+        for (const char *id : {"cp-h2", "cp-h3"}) QVERIFY2(!answeredWithError(peer, id), id);
+
+        // A's chat with C: A's message stands once; C's own are gone, her copy of the
+        // group's id among them.
+        const auto entries = [](Client &c, const QString &session) {
+            QStringList out;
+            const wire::ChatSessionMessageGetResponse page = historyPage(c, session);
+            for (const wire::IMMessage &m : page.msgs())
+                if (m.id().rfind("cp-", 0) == 0)
+                    out << QString::fromStdString(m.id()) + (listedAsGone(m.status())
+                                                                 ? QStringLiteral(":gone")
+                                                                 : QStringLiteral(":kept"));
+            return out;
+        };
+        QCOMPARE(entries(alice, QStringLiteral("u1001_u1003")),
+                 (QStringList{"cp-ac:kept", "cp-ca:gone", "cp-g:gone"}));
+        // A's message to B is not read, whatever C's receipt said.
+        const auto stateOfAB = [&] {
+            return listedStates(alice, QStringLiteral("u1001_u1002"), QStringLiteral("cp-ab"),
+                                false)
+                .value(QStringLiteral("cp-ab"), -1);
+        };
+        QVERIFY(stateOfAB() < int(wire::Readed));
+        // The group holds B's message once, from B, and nothing under its uid from C; B heard
+        // of no destroy.
+        for (Client *c : {&alice, &bob}) {
+            const QString session =
+                (c == &alice ? QStringLiteral("u1001_") : QStringLiteral("u1002_")) + group;
+            QCOMPARE(entries(*c, session), (QStringList{"cp-g:kept", "cp-own:kept"}));
+            const wire::ChatSessionMessageGetResponse page = historyPage(*c, session);
+            for (const wire::IMMessage &m : page.msgs())
+                if (m.id() == "cp-g")
+                    QVERIFY(QString::fromStdString(m.content())
+                                .contains(room + QStringLiteral("/u1002")));
+        }
+        QVERIFY(bob.lines.mid(bobSince).filter(QStringLiteral("destroyed ") + group).isEmpty());
+
+        // The honest forms through the clients: C destroys her message of the group, B reads
+        // A's message.
+        cleo.say(QStringLiteral("destroy %1 cp-own").arg(group));
+        QCOMPARE(bob.waitFor("destroyed " + group),
+                 QStringLiteral("destroyed %1 cp-own").arg(group));
+        bob.say(QStringLiteral("read u1001 cp-ab"));
+        QCOMPARE(bob.waitFor("read-sent"), QStringLiteral("read-sent 1"));
+        QDeadlineTimer deadline(kWait);
+        while (stateOfAB() != int(wire::Readed) && !deadline.hasExpired()) QTest::qWait(50);
+        QCOMPARE(stateOfAB(), int(wire::Readed));
+
+        // A signs in afresh (Sync Data): every chat is pulled as the service keeps it.
+        Client afresh;
+        QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-copies"))));
+        afresh.say(QStringLiteral("password %1 %2 desktop-6")
+                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        const auto holds = [&afresh](const QString &peer, const QStringList &uids) {
+            const QString line =
+                afresh.askUntil("history " + peer, "history " + peer, [&](const QString &l) {
+                    for (const QString &uid : uids)
+                        if (!l.contains(' ' + uid + ':') && !l.contains(',' + uid + ':'))
+                            return false;
+                    return true;
+                });
+            QStringList held;
+            for (const QString &entry : line.section(' ', 3).split(','))
+                if (entry.startsWith(QStringLiteral("cp-"))) held << entry.section(':', 0, 0);
+            return held;
+        };
+        QCOMPARE(holds(QStringLiteral("u1002"), {"cp-ab"}), QStringList{"cp-ab"});
+        QCOMPARE(holds(QStringLiteral("u1003"), {"cp-ac"}), QStringList{"cp-ac"});
+        QCOMPARE(holds(group, {"cp-g"}), QStringList{"cp-g"});
+        peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+
+    // Every request that changes a group is checked against the group's roles and switches
+    // as the group's pages give them, and a refused one changes nothing: the managers and
+    // the owner's own settings (screenshot punishment) are the owner's; the other settings,
+    // invitations and the removal of plain members the owner's and the managers'; a plain
+    // member marks only its own messages for attention, and only while the group lets members
+    // send attention messages and is not muted, and destroys its messages remotely only while
+    // the group allows it; the owner alone hands the group over and disbands it.
+    void groupRequestsFollowRolesAndSwitches() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group =
+            newGroup("Roles", QStringLiteral("u1002,u1003"), {&alice, &bob, &cleo});
+        QVERIFY(!group.isEmpty());
+        // A settings request with `fill` as its fields: the return code (-1 without one).
+        const auto set = [](Client &c, const QString &g,
+                            const std::function<void(wire::MucRoomSetPropertiesRequest &)> &fill) {
+            wire::MucRoomSetPropertiesRequest request;
+            request.set_mucroommname(g.toStdString());
+            fill(request);
+            c.say(QStringLiteral("iq mucroom mucroom#updatenew ") + base64Of(request));
+            const QPair<int, QByteArray> reply = iqReply(c.waitFor("iq mucroom#updatenew"));
+            wire::MucRoomSetPropertiesResponse response;
+            if (reply.first != 0 ||
+                !response.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()))
+                return -1;
+            return int(response.result().return_code());
+        };
+        const auto managers = [](const QStringList &names) {
+            return [names](wire::MucRoomSetPropertiesRequest &r) {
+                r.set_emptymucroommanagers(names.isEmpty());
+                for (const QString &name : names) r.add_mucroommanagers(name.toStdString());
+            };
+        };
+        // A mark (or unmark) for attention of the message numbered `seq` in the member's own
+        // session: the return code.
+        const auto mark = [&group](Client &c, const QString &self, const QString &seq,
+                                   bool cancel) {
+            wire::AttentionMessageManagementRequest request;
+            request.set_sessionid(QString(self + '_' + group).toStdString());
+            request.add_seqnos(seq.toULongLong());
+            request.set_cancel(cancel);
+            c.say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
+                  base64Of(request));
+            const QPair<int, QByteArray> reply =
+                iqReply(c.waitFor("iq attentionmessagemanagement"));
+            wire::AttentionMessageManagementResponse response;
+            if (reply.first != 0 || !response.ParsePartialFromString(
+                                        QByteArray::fromBase64(reply.second).toStdString()))
+                return -1;
+            return int(response.result().return_code());
+        };
+        const auto answer = [](Client &c, const QString &command, const char *reply) {
+            c.say(command);
+            return c.waitFor(QLatin1String(reply));
+        };
+        // The group as the service keeps it, from the account data of A's: "subject owner
+        // members managers punish attention", or "-" when A holds no such group.
+        const auto record = [&alice](const QString &g) {
+            wire::AllSyncRequest request;
+            request.mutable_mucrooms_sync_request()->set_versioncode(0);
+            alice.say(QStringLiteral("iq allinfosync allinfosync ") + base64Of(request));
+            wire::AllSyncResponse all;
+            if (!all.ParseFromString(
+                    QByteArray::fromBase64(iqReply(alice.waitFor("iq allinfosync")).second)
+                        .toStdString()))
+                return QStringLiteral("unreadable");
+            for (const wire::MucRoomInfo &room : all.mucroomsyncresponse().addmucrooms()) {
+                if (room.mucroommname() != g.toStdString()) continue;
+                QStringList members, managers;
+                for (const auto &m : room.memberinfolist())
+                    members << QString::fromStdString(m.username());
+                for (const auto &m : room.mucroommanagers()) managers << QString::fromStdString(m);
+                members.sort();
+                return QStringLiteral("%1 %2 %3 %4 %5 %6")
+                    .arg(QString::fromStdString(room.subject()),
+                         QString::fromStdString(room.owner()), members.join(','),
+                         managers.join(','))
+                    .arg(room.has_screenshot_punish() ? int(room.screenshot_punish()) : -1)
+                    .arg(room.has_membersendtopmessage() ? int(room.membersendtopmessage()) : -1);
+            }
+            return QStringLiteral("-");
+        };
+
+        // Managers: the owner's.
+        QCOMPARE(set(cleo, group, managers({"u1003"})), 403);
+        QCOMPARE(set(alice, group, managers({"u1002"})), 0);
+        QCOMPARE(set(bob, group, managers({"u1002", "u1003"})), 403);
+        // The name and the switches: the owner's and the managers', screenshot punishment the
+        // owner's alone (also beside a change the manager may make: nothing changes).
+        QCOMPARE(set(cleo, group, [](auto &r) { r.set_subject("Cleo's"); }), 403);
+        QCOMPARE(set(bob, group, [](auto &r) { r.set_subject("By Ben"); }), 0);
+        QCOMPARE(set(bob, group,
+                     [](auto &r) {
+                         r.set_subject("Punished");
+                         r.set_screenshot_punish(true);
+                     }),
+                 403);
+        QCOMPARE(set(cleo, group, [](auto &r) { r.set_membersendtopmessage(false); }), 403);
+        QCOMPARE(set(bob, group, [](auto &r) { r.set_membersendtopmessage(false); }), 0);
+        QCOMPARE(record(group), QStringLiteral("By Ben u1001 u1001,u1002,u1003 u1002 -1 0"));
+
+        // Attention marks, in each member's own numbers.
+        cleo.say(QStringLiteral("send %1 role-c mine").arg(group));
+        const QString cleoOwn = cleo.waitFor("sent role-c").section(' ', 3);
+        const QString bobOfCleo = bob.received("role-c").section(' ', 1, 1);
+        bob.say(QStringLiteral("send %1 role-b his").arg(group));
+        QVERIFY(!bob.waitFor("sent role-b").isNull());
+        const QString cleoOfBob = cleo.received("role-b").section(' ', 1, 1);
+        QVERIFY(!cleoOwn.isEmpty() && !bobOfCleo.isEmpty() && !cleoOfBob.isEmpty());
+        QCOMPARE(mark(cleo, "u1003", cleoOwn, false), 403); // members may not, now
+        QCOMPARE(mark(bob, "u1002", bobOfCleo, false), 0);  // a manager marks any message
+        QCOMPARE(mark(bob, "u1002", bobOfCleo, true), 0);
+        QCOMPARE(set(bob, group, [](auto &r) { r.set_membersendtopmessage(true); }), 0);
+        QCOMPARE(mark(cleo, "u1003", cleoOwn, false), 0);     // its own
+        QCOMPARE(mark(cleo, "u1003", cleoOfBob, false), 403); // not another's
+        QCOMPARE(set(alice, group, [](auto &r) { r.set_only_owner_voice(true); }), 0);
+        QCOMPARE(mark(cleo, "u1003", cleoOwn, true), 403); // nor in a muted group
+        QCOMPARE(set(alice, group, [](auto &r) { r.set_only_owner_voice(false); }), 0);
+
+        // Remote destroy in a group that allows none: the owner's and the managers' only.
+        QCOMPARE(set(alice, group, [](auto &r) { r.set_remotedestroyallowed(false); }), 0);
+        int errors = cleo.lines.size();
+        cleo.say(QStringLiteral("destroy %1 role-c").arg(group));
+        QString refusal;
+        do {
+            refusal = cleo.waitFor(QStringLiteral("stanza "), &errors);
+        } while (!refusal.isNull() &&
+                 !refusal.contains(QStringLiteral(" gremotedestroy.localhost")));
+        QVERIFY(!refusal.isNull());
+        bob.say(QStringLiteral("destroy %1 role-b").arg(group));
+        QCOMPARE(cleo.waitFor("destroyed " + group),
+                 QStringLiteral("destroyed %1 role-b").arg(group));
+        QVERIFY(alice.all("destroyed " + group + " role-c").isEmpty());
+
+        // Removing members: the owner's and the managers', a manager's of plain members only.
+        QCOMPARE(answer(cleo, QStringLiteral("kick %1 u1002").arg(group), "kicked"),
+                 QStringLiteral("kicked 1"));
+        QCOMPARE(answer(bob, QStringLiteral("kick %1 u1001").arg(group), "kicked"),
+                 QStringLiteral("kicked 1"));
+        QCOMPARE(answer(bob, QStringLiteral("kick %1 u1003").arg(group), "kicked"),
+                 QStringLiteral("kicked 0"));
+        // C, no member now, neither changes the group nor removes anybody.
+        QCOMPARE(set(cleo, group, [](auto &r) { r.set_subject("Outside"); }), 403);
+        QCOMPARE(answer(cleo, QStringLiteral("kick %1 u1002").arg(group), "kicked"),
+                 QStringLiteral("kicked 1"));
+        // Inviting: neither a non-member nor a plain member.
+        const QString invite = QStringLiteral("iq-set invitemember mucroom#invitemember "
+                                              "{\"members\":[\"u1003\"],\"name\":\"%1\"}");
+        QCOMPARE(answer(cleo, invite.arg(group), "iq mucroom#invitemember").section(' ', 0, 2),
+                 QStringLiteral("iq mucroom#invitemember 1"));
+        const QString other = newGroup("Invites", QStringLiteral("u1002"), {&alice, &bob});
+        QVERIFY(!other.isEmpty());
+        QCOMPARE(answer(bob, invite.arg(other), "iq mucroom#invitemember").section(' ', 0, 2),
+                 QStringLiteral("iq mucroom#invitemember 1"));
+        QCOMPARE(record(other), QStringLiteral("Invites u1001 u1001,u1002  -1 -1"));
+        QCOMPARE(set(alice, other, managers({"u1002"})), 0);
+        QCOMPARE(answer(bob, invite.arg(other), "iq mucroom#invitemember").section(' ', 0, 2),
+                 QStringLiteral("iq mucroom#invitemember 0"));
+        QCOMPARE(set(alice, other, managers({"u1002", "u1003"})), 0);
+        QCOMPARE(answer(bob, QStringLiteral("kick %1 u1003").arg(other), "kicked"),
+                 QStringLiteral("kicked 1"));
+        QCOMPARE(answer(alice, QStringLiteral("kick %1 u1002").arg(other), "kicked"),
+                 QStringLiteral("kicked 0"));
+        QCOMPARE(record(other), QStringLiteral("Invites u1001 u1001,u1003 u1003 -1 -1"));
+
+        // Handing over and disbanding: the owner's.
+        QCOMPARE(record(group), QStringLiteral("By Ben u1001 u1001,u1002 u1002 -1 1"));
+        QCOMPARE(answer(bob, QStringLiteral("transfer %1 u1002").arg(group), "transferred"),
+                 QStringLiteral("transferred 1"));
+        QCOMPARE(answer(bob, QStringLiteral("disband ") + group, "disbanded"),
+                 QStringLiteral("disbanded 1"));
+        QCOMPARE(record(group), QStringLiteral("By Ben u1001 u1001,u1002 u1002 -1 1"));
+        QCOMPARE(answer(alice, QStringLiteral("transfer %1 u1002").arg(group), "transferred"),
+                 QStringLiteral("transferred 0"));
+        QCOMPARE(answer(alice, QStringLiteral("disband ") + group, "disbanded"),
+                 QStringLiteral("disbanded 1"));
+        QCOMPARE(answer(bob, QStringLiteral("disband ") + group, "disbanded"),
+                 QStringLiteral("disbanded 0"));
     }
 
     // A group made by another account: its answer comes once the maker's client knows the

@@ -423,10 +423,6 @@ private slots:
                                             << "u3@remotedestroy.example.org"
                                             << "u2@example.org"
                                             << "u2@example.org";
-        QTest::newRow("another chat's message") << "remote_destroy_receipts"
-                                                << "u2@remotedestroy.example.org"
-                                                << "g1"
-                                                << "g1";
         QTest::newRow("a group burn from a third account")
             << "muc_all_destroy_receipts"
             << "u3@example.org/desktop"

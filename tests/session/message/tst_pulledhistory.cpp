@@ -157,7 +157,7 @@ private slots:
     void olderHistory() {
         RegistryTest::Account account;
         QVERIFY(account.ok());
-        messageData()->cacheDestoryed(QStringLiteral("gone"));
+        messageData()->cacheDestoryed(QStringLiteral("u2"), QStringLiteral("gone"));
         XmppMessageManager manager;
         RecordingSink sink;
         manager.setPulledHistorySink(&sink);
@@ -216,7 +216,8 @@ private slots:
     }
 
     // A pulled message whose uid (its sender chose it) is that of a stored message of another
-    // chat is another message: the stored one keeps its chat and hears no state of it.
+    // chat is another message: both are kept, the stored one keeps its chat and hears no state
+    // of the other.
     void uidOfAnotherChat() {
         RegistryTest::Account account;
         RegistryTest::Spec own;
@@ -231,12 +232,25 @@ private slots:
         manager.handleProtoString(
             answer({chat("x1", "u2@example.org/pc"), chat("h1", "u2@example.org/pc")}), 2);
         QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
-        QVERIFY2(!sink.calls.join(' ').contains("x1"), qPrintable(sink.calls.join(' ')));
         const Message *x1 = messageData()->message(QStringLiteral("x1"));
         QVERIFY(x1);
         QCOMPARE(x1->with(), QStringLiteral("u1_1"));
         QCOMPARE(x1->src(), QStringLiteral("u1"));
-        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), QStringList{"h1"});
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
+        // The pulled one is kept in its own chat under that chat's key, and only it hears
+        // the state its pull brought.
+        const QString key = Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2"));
+        const Message *pulled =
+            messageData()->messageIn(QStringLiteral("u2"), QStringLiteral("x1"));
+        QVERIFY(pulled);
+        QCOMPARE(pulled->uniqueId(), key);
+        QCOMPARE(pulled->src(), QStringLiteral("u2"));
+        QStringList chain = RegistryTest::history(QStringLiteral("u2"));
+        chain.sort();
+        QCOMPARE(chain, (QStringList{"h1", key}));
+        QVERIFY2(sink.calls.contains("recv:u2," + key), qPrintable(sink.calls.join(' ')));
+        QVERIFY(!sink.calls.join(' ').contains(QStringLiteral(",x1 ")));
+        QVERIFY(!sink.calls.join(' ').endsWith(QStringLiteral(",x1")));
     }
 
     // The server keeps what reached this account as it came: in older history, as live, a

@@ -2,6 +2,7 @@
 
 // A recording stand-in of the session traffic (header only).
 
+#include "session/registry/Messages.h"
 #include "session/registry/SessionTraffic.h"
 
 #include <QDomElement>
@@ -27,8 +28,17 @@ public:
         fetches << QStringLiteral("%1:%2:%3").arg(group).arg(seqNo).arg(count);
         return nextId;
     }
-    Xmpp::Message *storeMessageFromStanza(const QDomElement &stanza) override {
-        return build ? build(stanza) : nullptr;
+    // The group's message the registry holds first, by the stanza's id (the entries of
+    // these tests carry no properties), else what `build` makes.
+    Xmpp::Message *storeMessageFromStanza(const QDomElement &stanza, const QString &group,
+                                          bool *made) override {
+        if (made) *made = false;
+        if (Xmpp::Message *held =
+                Xmpp::messageData()->messageIn(group, stanza.attribute(QStringLiteral("id"))))
+            return held;
+        Xmpp::Message *built = build ? build(stanza) : nullptr;
+        if (made) *made = built != nullptr;
+        return built;
     }
 
 private:

@@ -303,7 +303,8 @@ private slots:
         QVERIFY(!Local::DB::messageValueForKey("message:m:content").isValid());
         QVERIFY(!messageData()->messageBySeqno("u1_1", 7));
         QVERIFY(!messageData()->message("m"));
-        QVERIFY(messageData()->destoryed("m"));
+        QVERIFY(messageData()->destoryed("u1_1", "m"));
+        QVERIFY(!messageData()->destoryed("u2", "m"));
         QVERIFY(GroupTopManager::shareInstance()->getGroupTopMsgs("u1_1", QString(), 5).isEmpty());
         QVERIFY(RegistryTest::attentionChain("u1_1").isEmpty());
         total = 0;
@@ -330,7 +331,8 @@ private slots:
         QVERIFY(Local::DB::messageValueForKey("message:g:content").isValid());
         QVERIFY(Local::DB::messageValueForKey("message:peer:u1_1:5").isValid());
         QCOMPARE(messageData()->messageBySeqno("u1_1", 5), messageData()->message("g"));
-        QVERIFY(!messageData()->destoryed("g") && !messageData()->destoryed("b"));
+        QVERIFY(!messageData()->destoryed("u1_1", "g") && !messageData()->destoryed("u2", "g"));
+        QVERIFY(messageData()->destoryed("u2", "b") == false);
         QCOMPARE(RegistryTest::history("u1_1"), QStringList{"g"});
         QCOMPARE(RegistryTest::attentionChain("u1_1"), QStringList{"g"});
         QCOMPARE(RegistryTest::history("u2"), (QStringList{"b", "a"}));
@@ -348,19 +350,74 @@ private slots:
         QCOMPARE(RegistryTest::history("u2"), QStringList{"e"});
     }
 
+    // A message is its chat and its uid: the messages of two chats that carry one uid are
+    // both kept, each found only in its own chat and under a key of its own, in either order
+    // of arrival and after a new sign-in; removing one leaves the other whole.
+    void oneUidInTwoChats_data() {
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("one-to-one first") << QStringList{"u2", "u1_1"};
+        QTest::newRow("group first") << QStringList{"u1_1", "u2"};
+    }
+    void oneUidInTwoChats() {
+        QFETCH(QStringList, order);
+        QStringList keys;
+        for (const QString &chat : order) {
+            const QString key = messageData()->keyForNew(chat, "x");
+            QVERIFY(!key.isEmpty() && !keys.contains(key));
+            keys << key;
+            Spec spec = parse(key + ":100:1");
+            spec.with = chat;
+            spec.src = chat == "u2" ? "u2" : "u3";
+            RegistryTest::store(spec);
+        }
+        // The first keeps the uid itself; stored files written before read as they were.
+        QCOMPARE(keys.first(), QStringLiteral("x"));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < order.size(); ++i) {
+                Message *m = messageData()->messageIn(order.at(i), "x");
+                QVERIFY(m);
+                QCOMPARE(m->uniqueId(), keys.at(i));
+                QCOMPARE(m->wireUid(), QStringLiteral("x"));
+                QCOMPARE(m->content(), "text of " + keys.at(i));
+                QCOMPARE(RegistryTest::history(order.at(i)), QStringList{keys.at(i)});
+                QCOMPARE(messageData()->messageBySeqno(order.at(i), 1), m);
+                QVERIFY(messageData()->keyForNew(order.at(i), "x").isEmpty());
+            }
+            QVERIFY(!messageData()->messageIn("u3", "x"));
+            messageData()->clear();
+            peerData()->load();
+        }
+        // No wire uid holds the mark of a chat's key.
+        const QString forged = Message::chatKey("x", order.last());
+        QVERIFY(!messageData()->messageIn(order.last(), forged));
+        QVERIFY(messageData()->keyForNew("u3", forged).isEmpty());
+
+        messageData()->removeMessage(order.first(), keys.first());
+        QVERIFY(!messageData()->messageIn(order.first(), "x"));
+        QVERIFY(messageData()->destoryed(order.first(), "x"));
+        QVERIFY(!messageData()->destoryed(order.last(), "x"));
+        Message *kept = messageData()->messageIn(order.last(), "x");
+        QVERIFY(kept);
+        QCOMPARE(RegistryTest::history(order.last()), QStringList{keys.last()});
+        // The chat of the removed one takes the uid again under a free key.
+        QVERIFY(!messageData()->keyForNew(order.first(), "x").isEmpty());
+    }
+
     // Removed uids count as destroyed for 60 s; a record in the future of the clock never.
     void destroyedWindow() {
         quint64 now = 1000000;
         messageData()->setClock([&now] { return now; });
-        messageData()->cacheDestoryed("d");
-        QVERIFY(messageData()->destoryed("d"));
+        messageData()->cacheDestoryed("u2", "d");
+        QVERIFY(messageData()->destoryed("u2", "d"));
+        // Only in its chat: another chat's message of that uid is another message.
+        QVERIFY(!messageData()->destoryed("u3", "d"));
         now += 59999;
-        QVERIFY(messageData()->destoryed("d"));
+        QVERIFY(messageData()->destoryed("u2", "d"));
         now += 1;
-        QVERIFY(!messageData()->destoryed("d"));
+        QVERIFY(!messageData()->destoryed("u2", "d"));
         now = 10;
-        QVERIFY(!messageData()->destoryed("d"));
-        QVERIFY(!messageData()->destoryed("never"));
+        QVERIFY(!messageData()->destoryed("u2", "d"));
+        QVERIFY(!messageData()->destoryed("u2", "never"));
         messageData()->setClock(nullptr);
     }
 
@@ -418,12 +475,9 @@ private slots:
     }
 
     void sideTables() {
-        messageData()->cacheMsgStatus("s", 3);
-        messageData()->cacheDestoryed("x");
+        messageData()->cacheDestoryed("u2", "x");
         messageData()->clear();
-        QVERIFY(messageData()->destoryed("x"));
-        QCOMPARE(messageData()->takeMsgStatus("s"), 3);
-        QCOMPARE(messageData()->takeMsgStatus("s"), -1);
+        QVERIFY(messageData()->destoryed("u2", "x"));
     }
 
     void nearestNumbered() {

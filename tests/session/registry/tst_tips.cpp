@@ -113,10 +113,11 @@ private slots:
             << "u2" << 54 << ""
             << ""
             << "" << false << thirtyOne << "file " + QString(28, 'f') + "... received";
+        // Named as he is now, not as the tip was made ("Three").
         QTest::newRow("manager, unrelated") << "u1_1" << 55 << "u2"
                                             << "u3"
                                             << "Three" << false << ""
-                                            << "Three was removed from manager";
+                                            << "Nick u3 was removed from manager";
         QTest::newRow("created with others") << "u1_1" << 36 << "u1"
                                              << ""
                                              << "" << false << ""
@@ -158,18 +159,16 @@ private slots:
             QTest::newRow(name) << type << QString(source) << QString(target) << QString(nick) << sw
                                 << QString(text);
         };
-        row("invited, by me", 32, "u1", "u3", "", false,
-            "You invited Nick u3 to join in this group");
-        row("invited, me", 32, "u2", "u1", "", false,
-            "Nick u2 invited Nick u1 to join in this group");
+        row("invited, by me", 32, "u1", "u3", "", false, "You invited Nick u3 to join this group");
+        row("invited, me", 32, "u2", "u1", "", false, "Nick u2 invited Nick u1 to join this group");
         row("invited, others", 32, "u2", "u3", "", false,
-            "Nick u2 invited Nick u3 to join in this group");
+            "Nick u2 invited Nick u3 to join this group");
         row("approved, by me", 33, "u1", "u3", "", false,
-            "You approved Nick u3 to join in this group");
+            "You approved Nick u3 to join this group");
         row("approved, me", 33, "u2", "u1", "", false,
-            "Nick u2 approved Nick u1 to join in this group");
+            "Nick u2 approved Nick u1 to join this group");
         row("approved, others", 33, "u2", "u3", "", false,
-            "Nick u2 approved Nick u3 to join in this group");
+            "Nick u2 approved Nick u3 to join this group");
         row("left, me", 34, "u1", "", "Nick u1", false, "Nick u1 left this group");
         row("left, other", 34, "u2", "", "Nick u2", false, "Nick u2 left this group");
         row("removed, by me", 35, "u1", "u3", "Nick u3", false,
@@ -250,6 +249,74 @@ private slots:
         QFETCH(QString, text);
         Message *tip = messageData()->createTipsMessage(QString(), "u1_1", Tips::Type(type), source,
                                                         nick, target, nick, sw, "", "", "");
+        QVERIFY(tip);
+        QCOMPARE(messageData()->tipsContent(tip), text);
+    }
+
+    // The tips that name the group's others keep who were there when they were made: a
+    // member added or removed later changes none of them, a member's new name shows in all.
+    void keptMembers() {
+        Group *group = peerData()->group("u1_1");
+        QVERIFY(group);
+        Message *created = messageData()->createTipsMessage(QString(), "u1_1", Tips::GroupCreated,
+                                                            "u1", "", "", "", false, "", "", "");
+        Message *invited = messageData()->createTipsMessage(
+            QString(), "u1_1", Tips::JoinByInvitation, "u2", "", "", "", false, "", "", "");
+        QVERIFY(created && invited);
+        const QString createdThen = "You created this new group, there are: Nick u2, Nick u3";
+        const QString invitedThen = lng_tips_join_group_by_invitation(
+            lt_owner, QString("Nick u2"), lt_others, QString("Nick u2, Nick u3"));
+        QCOMPARE(messageData()->tipsContent(created), createdThen);
+        QCOMPARE(messageData()->tipsContent(invited), invitedThen);
+        group->setMembers({"u1", "u2", "u3", "u4"});
+        QCOMPARE(messageData()->tipsContent(created), createdThen);
+        group->setMembers({"u1", "u2"});
+        QCOMPARE(messageData()->tipsContent(created), createdThen);
+        QCOMPARE(messageData()->tipsContent(invited), invitedThen);
+        peerData()->user("u3")->setNickname("Cleo");
+        QCOMPARE(messageData()->tipsContent(created),
+                 QString("You created this new group, there are: Nick u2, Cleo"));
+        // A tip stored before tips kept their members names the group's members of today.
+        Message *older = messageData()->createTipsMessage(QString(), "u1_1", Tips::GroupCreated,
+                                                          "u1", "", "", "", false, "", "", "");
+        older->setContent(Tips(Tips::GroupCreated, "u1", "", "", "", false, "").dump());
+        QCOMPARE(messageData()->tipsContent(older),
+                 QString("You created this new group, there are: Nick u2"));
+    }
+
+    // A member named in a tip by the name he had then shows by the one he has now; one the
+    // registry no longer knows keeps the name the tip was made with.
+    void namesAsTheyAreNow_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("manager made, by me") << 55 << "u1"
+                                             << "u3"
+                                             << "You hired Nick u3 as manager";
+        QTest::newRow("manager made, others") << 55 << "u2"
+                                              << "u3"
+                                              << "Nick u3 was hired as manager";
+        QTest::newRow("left") << 34 << "u3"
+                              << ""
+                              << "Nick u3 left this group";
+        QTest::newRow("removed") << 35 << "u2"
+                                 << "u3"
+                                 << "Nick u3 was kicked out of this group";
+        QTest::newRow("manager made, unknown") << 55 << "u1"
+                                               << "u404"
+                                               << "You hired Then as manager";
+        QTest::newRow("left, unknown") << 34 << "u404"
+                                       << ""
+                                       << "Then left this group";
+    }
+    void namesAsTheyAreNow() {
+        QFETCH(int, type);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, text);
+        Message *tip = messageData()->createTipsMessage(QString(), "u1_1", Tips::Type(type), source,
+                                                        "Then", target, "Then", true, "", "", "");
         QVERIFY(tip);
         QCOMPARE(messageData()->tipsContent(tip), text);
     }

@@ -115,6 +115,7 @@ public:
         self.setNickname(QStringLiteral("Me"));
     }
     ~PushFixture() {
+        Xmpp::XmppInfoSyncManager::forgetPulledPushes();
         Xmpp::messageData()->clear();
         cSetSecurityMode(true);
     }

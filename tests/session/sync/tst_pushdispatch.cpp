@@ -118,13 +118,13 @@ private slots:
             << message(room7, roomUpdate("u1_2", "Hello")) << true
             << QStringList{"sync:groups", "groupUpdated:u1_2", "tip:42"};
         QTest::newRow("member nickname from the room")
-            << message(room7, x(muc("muc#memberinfoupdate"),
-                                "<memberinfoupdate>{\"username\":\"u5\",\"nickname\":\"V\"}"
-                                "</memberinfoupdate>"))
+            << message(room("u1_2"), x(muc("muc#memberinfoupdate"),
+                                       "<memberinfoupdate>{\"username\":\"u5\",\"nickname\":\"V\"}"
+                                       "</memberinfoupdate>"))
             << true << QStringList{"sync:groups", "groupUpdated:u1_2"};
         QTest::newRow("membership as a message: synced before")
-            << message(room7, x(muc("muc#user"), muc_item(userJid("u8"), "participant"))) << false
-            << QStringList{"sync:groups"};
+            << message(room("u1_2"), x(muc("muc#user"), muc_item(userJid("u8"), "participant")))
+            << false << QStringList{"sync:groups"};
         QTest::newRow("other namespace")
             << message(room7, x("urn:other", "")) << false << QStringList{};
         // Only the server or the group's own room speaks for a group.
@@ -415,7 +415,7 @@ private slots:
              QByteArray("\x28\x01", 2),
              {}},
             {muc("muc#roomupdate"),
-             message(PushTest::room("u1_2", "u5"),
+             message(PushTest::room("u1_2", "u7"),
                      x(muc("muc#roomupdate"),
                        "<roominfo>{\"name\":\"u1_2\",\"protoinfo\":\"%1\"}</roominfo>")),
              bytes(room),

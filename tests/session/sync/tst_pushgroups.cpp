@@ -6,6 +6,7 @@
 
 #include "protocol/wire/configSync.pb.h"
 #include "protocol/wire/messageSync.pb.h"
+#include "session/message/ControlSenders.h"
 #include "session/message/XmppMessageManager.h"
 
 #include <QtTest/QtTest>
@@ -17,14 +18,15 @@ namespace {
 
 using Fields = wire::MucRoomSetPropertiesRequest;
 
-// A settings push of group u1_2, sent by u5 from the room.
-QString settingsPush(const wire::MucRoomUpdatePresenceMessage &fields, const QString &id = "g1") {
+// A settings push of group u1_2, sent from the room by u5 (a manager) or another member.
+QString settingsPush(const wire::MucRoomUpdatePresenceMessage &fields, const QString &id = "g1",
+                     const QString &sender = "u5") {
     // With the version codes the message requires (the client reads neither).
     wire::MucRoomUpdatePresenceMessage m = fields;
     if (!m.has_versioncode()) m.set_versioncode(1);
     if (!m.has_listversioncode()) m.set_listversioncode(1);
     const QString json = QStringLiteral("{\"name\":\"u1_2\",\"protoinfo\":\"%1\"}").arg(b64(m));
-    return message(room("u1_2", "u5"),
+    return message(sender.isEmpty() ? room("u1_2") : room("u1_2", sender),
                    x(muc("muc#roomupdate"), QStringLiteral("<roominfo>%1</roominfo>").arg(json)),
                    id);
 }
@@ -36,13 +38,14 @@ wire::MucRoomUpdatePresenceMessage fields(void (*fill)(Fields &)) {
     return m;
 }
 
-QString managersPush(const QStringList &managers) {
+// A managers push, sent by the owner u7 unless another sender is named.
+QString managersPush(const QStringList &managers, const QString &sender = "u7") {
     wire::MucRoomUpdatePresenceMessage m;
     m.mutable_update_fields()->set_mucroommname("u1_2");
     m.mutable_update_fields()->set_emptymucroommanagers(managers.isEmpty());
     for (const QString &name : managers)
         m.mutable_update_fields()->add_mucroommanagers(name.toStdString());
-    return settingsPush(m);
+    return settingsPush(m, "g1", sender);
 }
 
 // A membership item of the room u1_2; actor and reason only when given.
@@ -114,6 +117,182 @@ QString propertyText(QObject *o, const QString &name) {
     return v.toString();
 }
 
+// ---- the push table's rows: each kind of push as its sender would send it
+
+// The senders of the rows: the owner, a manager, a plain member, an account outside the
+// group (all from inside the room, in their names) and the service (the room's own address;
+// the server for join notices).
+struct Sender {
+    const char *role;
+    QString name; // empty: the service
+};
+const Sender kSenders[] = {
+    {"owner", "u7"}, {"manager", "u5"}, {"member", "u6"}, {"non-member", "u9"}, {"service", ""},
+};
+
+QString roomOf(const QString &sender) {
+    return sender.isEmpty() ? room("u1_2") : room("u1_2", sender);
+}
+
+// The actor a membership push names: the sender, or the owner when the service sends it.
+QString actorOf(const QString &sender) { return sender.isEmpty() ? QString("u7") : sender; }
+
+QString settingsFrom(const QString &sender, void (*fill)(Fields &), const QString &id = "t1") {
+    return settingsPush(fields(fill), id, sender);
+}
+
+// Every push kind, as a stanza from the sender; `pulled` false for those no pull tells again.
+struct PushKind {
+    const char *name;
+    QString (*stanza)(const QString &sender);
+    unsigned allowed; // bit i: kSenders[i] may send it
+    bool pulled;
+};
+
+constexpr unsigned kOwnerManagerService = 1u | 2u | 16u;
+constexpr unsigned kOwnerService = 1u | 16u;
+constexpr unsigned kSubjectService = 4u | 16u; // the plain member u6 is the push's subject
+constexpr unsigned kService = 16u;
+
+const PushKind kKinds[] = {
+    {"name",
+     [](const QString &s) { return settingsFrom(s, [](Fields &f) { f.set_subject("Renamed"); }); },
+     kOwnerManagerService, true},
+    {"photo",
+     [](const QString &s) {
+         return settingsFrom(s, [](Fields &f) { f.set_avatarurl("cloud-9"); });
+     },
+     kOwnerManagerService, true},
+    {"notice",
+     [](const QString &s) { return settingsFrom(s, [](Fields &f) { f.set_news("Notice"); }); },
+     kOwnerManagerService, true},
+    {"public id",
+     [](const QString &s) { return settingsFrom(s, [](Fields &f) { f.set_orvoid("g55"); }); },
+     kOwnerManagerService, true},
+    {"searchable",
+     [](const QString &s) { return settingsFrom(s, [](Fields &f) { f.set_orvoidsearch(true); }); },
+     kOwnerManagerService, true},
+    {"muted",
+     [](const QString &s) {
+         return settingsFrom(s, [](Fields &f) { f.set_only_owner_voice(true); });
+     },
+     kOwnerManagerService, true},
+    {"voice only",
+     [](const QString &s) { return settingsFrom(s, [](Fields &f) { f.set_only_audio(true); }); },
+     kOwnerManagerService, true},
+    {"screenshot punishment",
+     [](const QString &s) {
+         return settingsFrom(s, [](Fields &f) { f.set_screenshot_punish(true); });
+     },
+     kOwnerService, true},
+    {"public",
+     [](const QString &s) { return settingsFrom(s, [](Fields &f) { f.set_ispublic(true); }); },
+     kOwnerManagerService, true},
+    {"attention messages",
+     [](const QString &s) {
+         return settingsFrom(s, [](Fields &f) { f.set_membersendtopmessage(false); });
+     },
+     kOwnerManagerService, true},
+    {"automatic agreement",
+     [](const QString &s) {
+         return settingsFrom(s, [](Fields &f) { f.set_autorequestagree(true); });
+     },
+     kOwnerManagerService, true},
+    {"remote destroy",
+     [](const QString &s) {
+         return settingsFrom(s, [](Fields &f) { f.set_remotedestroyallowed(true); });
+     },
+     kOwnerManagerService, true},
+    {"member hiding",
+     [](const QString &s) { return settingsFrom(s, [](Fields &f) { f.set_memberhide(true); }); },
+     kOwnerManagerService, false},
+    {"owner",
+     [](const QString &s) {
+         wire::MucRoomUpdatePresenceMessage m;
+         m.set_owner("u6");
+         return settingsPush(m, "t1", s);
+     },
+     kOwnerService, true},
+    {"managers",
+     [](const QString &s) {
+         return managersPush({"u5", "u6"}, s)
+             .replace(QLatin1String("</x>"),
+                      QStringLiteral("<item jid='u6@im.test' affiliation='admin'/></x>"))
+             .replace(QLatin1String("id='g1'"), QLatin1String("id='t1'"));
+     },
+     kOwnerService, true},
+    {"member added",
+     [](const QString &s) {
+         return message(roomOf(s), item("u8", "moderator", actorOf(s), "invite"), "t1");
+     },
+     kOwnerManagerService, true},
+    {"member removed",
+     [](const QString &s) {
+         return message(roomOf(s), item("u4", "none", actorOf(s), "kick"), "t1");
+     },
+     kOwnerManagerService, true},
+    {"member left",
+     [](const QString &s) { return message(roomOf(s), item("u6", "none", "u6", "quit"), "t1"); },
+     kSubjectService, true},
+    {"disband",
+     [](const QString &s) {
+         return message(roomOf(s), item("", "none", "", "{\"reason\":\"destory\"}"), "t1");
+     },
+     kOwnerService, false},
+    {"member nickname",
+     [](const QString &s) {
+         return message(roomOf(s),
+                        x(muc("muc#memberinfoupdate"),
+                          "<memberinfoupdate>{\"username\":\"u6\",\"nickname\":"
+                          "\"Six\"}</memberinfoupdate>"),
+                        "t1");
+     },
+     kSubjectService, false},
+    {"invitation",
+     [](const QString &s) {
+         return message(
+             roomOf(s),
+             x(muc("muc#user"),
+               QStringLiteral("<invite from='%1'><reason/></invite>").arg(userJid(actorOf(s)))),
+             "t1");
+     },
+     kOwnerManagerService, true},
+    {"join application",
+     [](const QString &s) {
+         return message(s.isEmpty() ? serverJid() : roomOf(s),
+                        "<body>{\"mucroomname\":\"u1_2\",\"requester\":\"u8\",\"reason\":"
+                        "\"let me in\"}</body>",
+                        "t1");
+     },
+     kService, false},
+    {"join answer",
+     [](const QString &s) {
+         return message(s.isEmpty() ? serverJid() : roomOf(s),
+                        "<body>{\"mucroomname\":\"u1_2\",\"reply\":\"allow\","
+                        "\"requester_username\":\"u100\"}</body>",
+                        "t1");
+     },
+     kOwnerManagerService, false},
+};
+
+// What a refused push must leave as it was: the group, the registry's lists, the extension's
+// waiting work.
+QString fingerprint(XmppInfoSyncManager *ext) {
+    Peers *peers = peerData();
+    Group *g = peers->group("u1_2");
+    // The group's history aside: a pulled push's tip is its last message.
+    const auto settings = [](QString text) {
+        return text.remove(QRegularExpression(
+            QStringLiteral(", (lastMessage|firstUnreadMessage|unreadNumber) [^,]*")));
+    };
+    return (g ? settings(g->toString()) + " managers " + g->managers().keys().join(',') +
+                    " destroy " + QString::number(g->remoteDestroy())
+              : QString("gone")) +
+           " dissolved " + QString::number(peers->groupIsDissolution("u1_2")) + " joined " +
+           peers->joinedGroups().join(',') + " invited " + ext->invitedGroups().join(',') +
+           " approved " + ext->approvedGroups().join(',') + " pending " +
+           QStringList(ext->pendingGroupMembers().keys()).join(',');
+}
 } // namespace
 
 class TestPushGroups : public QObject {
@@ -128,7 +307,7 @@ private slots:
         m_p = std::make_unique<PushFixture>();
         QVERIFY(m_p->f.databasesOpen);
         for (const char *u : {"u5", "u6", "u7"}) PushFixture::storeUser(u);
-        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5"});
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5"}, false, {"u5"});
         Group g{QStringLiteral("u1_2")};
         g.setMemberNicks({{"u5", "Five"}});
         g.setScreenshotPunish(Peer::Off);
@@ -181,14 +360,16 @@ private slots:
             << "voiceState=true" << settingsPush(fields([](Fields &f) { f.set_only_audio(true); }))
             << none << "voiceState"
             << "true";
+        // Screenshot punishment is the owner's.
         QTest::newRow("screenshot Off on an Off group")
-            << "" << settingsPush(fields([](Fields &f) { f.set_screenshot_punish(false); })) << none
-            << "screenshotPunish"
+            << ""
+            << settingsPush(fields([](Fields &f) { f.set_screenshot_punish(false); }), "g1", "u7")
+            << none << "screenshotPunish"
             << "1";
         QTest::newRow("screenshot Off on an On group")
             << "screenshotPunish=0"
-            << settingsPush(fields([](Fields &f) { f.set_screenshot_punish(false); })) << told(45)
-            << "screenshotPunish"
+            << settingsPush(fields([](Fields &f) { f.set_screenshot_punish(false); }), "g1", "u7")
+            << told(45) << "screenshotPunish"
             << "1";
         QTest::newRow("public") << "groupPublicSwitchState=false"
                                 << settingsPush(fields([](Fields &f) { f.set_ispublic(true); }))
@@ -203,11 +384,15 @@ private slots:
             << settingsPush(fields([](Fields &f) { f.set_remotedestroyallowed(true); })) << told(58)
             << "remoteDestroy"
             << "true";
-        QTest::newRow("owner who is no member") << "" << settingsPush([] {
-            wire::MucRoomUpdatePresenceMessage m;
-            m.set_owner("u9");
-            return m;
-        }()) << none << "owner"
+        QTest::newRow("owner who is no member") << ""
+                                                << settingsPush(
+                                                       [] {
+                                                           wire::MucRoomUpdatePresenceMessage m;
+                                                           m.set_owner("u9");
+                                                           return m;
+                                                       }(),
+                                                       "g1", "u7")
+                                                << none << "owner"
                                                 << "u7";
         QTest::newRow("no roominfo JSON")
             << "" << message(room("u1_2", "u5"), x(muc("muc#roomupdate"), "<roominfo>x</roominfo>"))
@@ -228,7 +413,7 @@ private slots:
         QCOMPARE(propertyText(group(), property), value);
         if (m_p->tips.isEmpty()) return;
         // The actor is the occupant who changed it; switches tell their new state.
-        QCOMPARE(m_p->tips[0].source, QString("u5"));
+        QCOMPARE(m_p->tips[0].source, property == "screenshotPunish" ? QString("u7") : "u5");
         QCOMPARE(m_p->tips[0].sw, value == "true" && property != "orvoIdSearchable");
     }
 
@@ -239,7 +424,7 @@ private slots:
         m.set_owner("u5");
         m.mutable_update_fields()->set_mucroommname("u1_2");
         m.mutable_update_fields()->set_subject("Renamed");
-        QVERIFY(m_p->offer(settingsPush(m, "g7")));
+        QVERIFY(m_p->offer(settingsPush(m, "g7", "u7")));
         QCOMPARE(group()->owner(), QString("u5"));
         QCOMPARE(m_p->tips.size(), 1);
         QCOMPARE(int(m_p->tips[0].type), int(Tips::NameChanged));
@@ -301,7 +486,7 @@ private slots:
         QFETCH(QString, tip);
         QFETCH(bool, changed);
         PushFixture::storeGroup("u1_2", owner, {"u100", "u7", "u5", "u6"}, hide, before);
-        QVERIFY(m_p->offer(managersPush(after)));
+        QVERIFY(m_p->offer(managersPush(after, owner)));
         QCOMPARE(m_p->events.contains("groupUpdated:u1_2"), changed);
         QCOMPARE(m_p->tips.size(), tip.isEmpty() ? 0 : 1);
         if (tip.isEmpty()) return;
@@ -462,22 +647,26 @@ private slots:
         QTest::newRow("public switched off")
             << settings([](Fields &f) { f.set_ispublic(false); }) << false << "48:u5>:Five:0";
         QTest::newRow("screenshot punishment")
-            << settings([](Fields &f) { f.set_screenshot_punish(true); }) << false
-            << "45:u5>:Five:1";
+            << kept(settingsPush(fields([](Fields &f) { f.set_screenshot_punish(true); }), "g1",
+                                 "u7"),
+                    7)
+            << false << "45:u7>:N:1";
         QTest::newRow("manager made, named by the push")
-            << kept(namedManagersPush({"u6"}, "u6", true), 7) << false << "55:u5>u6:N:1";
+            << kept(namedManagersPush({"u6"}, "u6", true), 7) << false << "55:u7>u6:N:1";
         QTest::newRow("manager unmade, named by the push")
-            << kept(namedManagersPush({}, "u6", false), 7) << false << "55:u5>u6:N:0";
+            << kept(namedManagersPush({}, "u6", false), 7) << false << "55:u7>u6:N:0";
         QTest::newRow("managers without the name") << kept(managersPush({"u6"}), 7) << false << "";
         QTest::newRow("the own user made manager, hidden members")
-            << kept(namedManagersPush({"u100"}, "u100", true), 7) << true << "55:u5>u100:Me:1";
-        QTest::newRow("owner handed over") << kept(settingsPush([] {
-                                                       wire::MucRoomUpdatePresenceMessage m;
-                                                       m.set_owner("u5");
-                                                       return m;
-                                                   }()),
+            << kept(namedManagersPush({"u100"}, "u100", true), 7) << true << "55:u7>u100:Me:1";
+        QTest::newRow("owner handed over") << kept(settingsPush(
+                                                       [] {
+                                                           wire::MucRoomUpdatePresenceMessage m;
+                                                           m.set_owner("u5");
+                                                           return m;
+                                                       }(),
+                                                       "g1", "u7"),
                                                    7)
-                                           << false << "40:u5>u5::0";
+                                           << false << "40:u7>u5::0";
         QTest::newRow("removed") << kept(message(room("u1_2"), item("u8", "none", "u7", "kick"),
                                                  "g1"),
                                          7)
@@ -607,6 +796,308 @@ private slots:
         QCOMPARE(group()->nickname(), QString("Room"));
     }
 
+    // The push table, live: each kind of push from the owner, a manager, a plain member, an
+    // account outside the group (the room relaying it in their names) and the service,
+    // through the dispatcher. A push its sender may not send changes nothing: no group
+    // change, no tip, no sync, no request (a disband would delete the chat on the server),
+    // one log line by kind and sender.
+    void pushTable_data() {
+        QTest::addColumn<QString>("stanza");
+        QTest::addColumn<bool>("allowed");
+        for (const PushKind &kind : kKinds)
+            for (int i = 0; i < 5; ++i)
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 from the %2")
+                                   .arg(QLatin1String(kind.name), QLatin1String(kSenders[i].role))))
+                    << kind.stanza(kSenders[i].name) << bool(kind.allowed & (1u << i));
+        // Within a kind: whom a manager may remove, and a body naming another actor.
+        QTest::newRow("a manager removes the owner")
+            << message(room("u1_2", "u5"), item("u7", "none", "u5", "kick"), "t1") << false;
+        QTest::newRow("a manager removes another manager")
+            << message(room("u1_2", "u5"), item("u3", "none", "u5", "kick"), "t1") << false;
+        QTest::newRow("the owner removes a manager")
+            << message(room("u1_2", "u7"), item("u5", "none", "u7", "kick"), "t1") << true;
+        QTest::newRow("a manager removes a member in the owner's name")
+            << message(room("u1_2", "u5"), item("u4", "none", "u7", "kick"), "t1") << false;
+        QTest::newRow("a manager adds a member in the owner's name")
+            << message(room("u1_2", "u5"), item("u8", "moderator", "u7", "invite"), "t1") << false;
+        QTest::newRow("a manager invites in the owner's name")
+            << message(room("u1_2", "u5"),
+                       x(muc("muc#user"), "<invite from='u7@im.test'><reason/></invite>"), "t1")
+            << false;
+        // The forms a plain member sent through the room, in the owner's name.
+        QTest::newRow("a member removes another in the owner's name")
+            << message(room("u1_2", "u6"), item("u4", "none", "u7", "kick"), "t1") << false;
+        QTest::newRow("a member adds an account in the owner's name")
+            << message(room("u1_2", "u6"), item("u8", "moderator", "u7", "invite"), "t1") << false;
+        QTest::newRow("a member takes the group over, names itself manager and mutes it")
+            << settingsPush(
+                   [] {
+                       wire::MucRoomUpdatePresenceMessage m;
+                       m.set_owner("u6");
+                       m.mutable_update_fields()->set_mucroommname("u1_2");
+                       m.mutable_update_fields()->add_mucroommanagers("u6");
+                       m.mutable_update_fields()->set_only_owner_voice(true);
+                       return m;
+                   }(),
+                   "t1", "u6")
+            << false;
+        QTest::newRow("a member tells another's nickname")
+            << message(room("u1_2", "u6"),
+                       x(muc("muc#memberinfoupdate"), "<memberinfoupdate>{\"username\":\"u4\","
+                                                      "\"nickname\":\"Four\"}</memberinfoupdate>"),
+                       "t1")
+            << false;
+        QTest::newRow("a member removes itself as if kicked")
+            << message(room("u1_2", "u6"), item("u6", "none", "u6", "kick"), "t1") << false;
+        QTest::newRow("a manager renames and sets screenshot punishment")
+            << settingsFrom("u5",
+                            [](Fields &f) {
+                                f.set_subject("Renamed");
+                                f.set_screenshot_punish(true);
+                            })
+            << false;
+        QTest::newRow("a member removes the own user")
+            << message(room("u1_2", "u6"), item("u100", "none", "u6", "kick"), "t1") << false;
+        QTest::newRow("the owner removes the own user")
+            << message(room("u1_2", "u7"), item("u100", "none", "u7", "kick"), "t1") << true;
+        // The room passes an occupant's invitation on from its own address: the occupant's
+        // word, not the service's.
+        const auto relayed = [](const char *inviter) {
+            return message(room("u1_2"),
+                           x(muc("muc#user"),
+                             QStringLiteral("<invite from='%1'><reason>come</reason></invite>")
+                                 .arg(QLatin1String(inviter))),
+                           "t1");
+        };
+        QTest::newRow("a member's invitation the room passes on")
+            << relayed("u1_2@conference.im.test/u6") << false;
+        QTest::newRow("a member's invitation the room passes on by its account")
+            << relayed("u6@im.test/pc") << false;
+        QTest::newRow("the owner's invitation the room passes on")
+            << relayed("u1_2@conference.im.test/u7") << true;
+        // A room tells of an occupant it removed in the occupant's own name, the remover by
+        // its name in the room.
+        QTest::newRow("a member removes another through the room")
+            << presence(room("u1_2", "u4"),
+                        x(muc("muc#user"), "<item affiliation='none' role='none' "
+                                           "jid='u4@im.test/pc'><actor nick='u6'/>"
+                                           "<reason>bye</reason></item><status code='307'/>"),
+                        "t1")
+            << false;
+        // Presences take the same table.
+        QTest::newRow("a member removes another by presence")
+            << presence(room("u1_2", "u6"), item("u4", "none", "u6", "kick"), "t1") << false;
+        QTest::newRow("a member disbands by presence")
+            << presence(room("u1_2", "u6"), item("", "none", "", "{\"reason\":\"destory\"}"), "t1")
+            << false;
+        QTest::newRow("the owner removes a member by presence")
+            << presence(room("u1_2", "u7"), item("u4", "none", "u7", "kick"), "t1") << true;
+    }
+    void pushTable() {
+        QFETCH(QString, stanza);
+        QFETCH(bool, allowed);
+        for (const char *u : {"u3", "u4", "u8", "u9"}) PushFixture::storeUser(u);
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u3", "u6", "u4"}, false,
+                                {"u5", "u3"});
+        Group g{QStringLiteral("u1_2")};
+        g.setMemberNicks({{"u5", "Five"}, {"u6", "Old"}, {"u4", "Old"}});
+        peerData()->setJoinedGroups({"u1_2"}, false);
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy removed(m_p->f.manager.get(), &XmppManager::peersPeerRemoved);
+        const QString before = fingerprint(m_p->ext);
+        TestSupport::LogCapture log;
+
+        const bool taken = m_p->offer(stanza);
+        const QString from = element(stanza).attribute("from");
+        const QStringList refusals = log.lines().filter(QStringLiteral(" refused: "));
+        if (allowed) {
+            QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join('\n')));
+            const bool isMessage = stanza.startsWith(QLatin1String("<message"));
+            QVERIFY2(!m_p->events.isEmpty() || !isMessage, "nothing done");
+            if (isMessage) QCOMPARE(m_p->events.first(), QString("sync:groups"));
+            return;
+        }
+        QVERIFY(!taken);
+        QVERIFY2(m_p->events.isEmpty(), qPrintable(m_p->events.join(' ')));
+        QVERIFY(m_p->tips.isEmpty());
+        QVERIFY(!messageData()->message("t1"));
+        QVERIFY(!messageData()->message("t1_owner"));
+        QVERIFY2(m_p->f.sent.isEmpty(), qPrintable(m_p->sentElements().join(' ')));
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(fingerprint(m_p->ext), before);
+        // One line, by kind and sender; nothing the push says.
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals[0].contains(QStringLiteral(" push t1 refused: ")) &&
+                     refusals[0].contains(QStringLiteral(", from ") + from + QLatin1Char(' ')),
+                 qPrintable(refusals[0]));
+        for (const char *said : {"Renamed", "Six", "Four", "cloud-9", "Notice", "g55", "let me in"})
+            QVERIFY2(!log.text().contains(QLatin1String(said)), said);
+    }
+
+    // The same table for pushes pulled from the group's history (Sync Data, a gap): a push
+    // its sender could not send makes no tip; the group does not change either way.
+    void pulledTable_data() {
+        QTest::addColumn<QString>("stanza");
+        QTest::addColumn<bool>("allowed");
+        for (const PushKind &kind : kKinds) {
+            if (!kind.pulled) continue;
+            for (int i = 0; i < 5; ++i)
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 from the %2")
+                                   .arg(QLatin1String(kind.name), QLatin1String(kSenders[i].role))))
+                    << kept(kind.stanza(kSenders[i].name), 7) << bool(kind.allowed & (1u << i));
+        }
+    }
+    void pulledTable() {
+        QFETCH(QString, stanza);
+        QFETCH(bool, allowed);
+        for (const char *u : {"u4", "u8", "u9"}) PushFixture::storeUser(u);
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6", "u4"}, false, {"u5"});
+        const QString before = fingerprint(m_p->ext);
+        TestSupport::LogCapture log;
+        Message *tip = XmppInfoSyncManager::tipOfPulledPush(element(stanza));
+        QCOMPARE(tip != nullptr, allowed);
+        QCOMPARE(fingerprint(m_p->ext), before);
+        QVERIFY(m_p->events.isEmpty());
+        QCOMPARE(log.lines().filter(QStringLiteral(" refused: ")).size(), allowed ? 0 : 1);
+        // Refused once, and so not told by a second road either.
+        if (!allowed) QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(element(stanza)));
+        QCOMPARE(log.lines().filter(QStringLiteral(" refused: ")).size(), allowed ? 0 : 1);
+    }
+
+    // A pulled push is judged by the roles at its place: the roles now, taken back over the
+    // owner and manager changes this client has taken that come at or after it. Group u7_9 was
+    // made by u7, who handed it to u5; u6 was a manager until u5 unset it; u4 became one only
+    // later. The pushes come in the order of the rows, the later role changes first, as a pull
+    // of older history brings them.
+    void pulledPlaces_data() {
+        QTest::addColumn<QStringList>("pushes"); // in order: "<seqNo> <sender> <what>"
+        QTest::addColumn<QString>("told");       // the kinds told, in order ("-": none)
+        QTest::newRow("a former manager's settings before it was unset")
+            << QStringList{"40 u5 unmade-u6", "35 u6 name", "45 u6 name"} << "55 41 -";
+        QTest::newRow("the handover, its former owner's settings before it, not after")
+            << QStringList{"20 u7 owner-u5", "10 u7 name", "30 u7 name"} << "40 41 -";
+        QTest::newRow("a second handover to the owner by the former owner")
+            << QStringList{"20 u7 owner-u5", "50 u7 owner-u5"} << "40 -";
+        QTest::newRow("a handover to the owner by a member")
+            << QStringList{"25 u6 owner-u5"} << "-";
+        QTest::newRow("a handover by the former owner, alone")
+            << QStringList{"20 u7 owner-u5"} << "40";
+        QTest::newRow("a manager made later: not before")
+            << QStringList{"70 u5 made-u4", "65 u4 name", "75 u4 name"} << "55 - 41";
+        QTest::newRow("the owner now, before the handover")
+            << QStringList{"20 u7 owner-u5", "15 u5 name"} << "40 -";
+    }
+    void pulledPlaces() {
+        QFETCH(QStringList, pushes);
+        QFETCH(QString, told);
+        PushFixture::storeUser("u4");
+        PushFixture::storeGroup("u7_9", "u5", {"u100", "u7", "u5", "u6", "u4"}, false, {"u4"});
+        QStringList kinds;
+        int n = 0;
+        for (const QString &row : pushes) {
+            const QStringList p = row.split(' ');
+            const QString from = room("u7_9", p[1]);
+            wire::MucRoomUpdatePresenceMessage m;
+            m.mutable_update_fields()->set_mucroommname("u7_9");
+            QString extra;
+            if (p[2] == "name") m.mutable_update_fields()->set_subject("Renamed");
+            if (p[2].startsWith("owner-")) m.set_owner(p[2].mid(6).toStdString());
+            if (p[2].startsWith("made-") || p[2].startsWith("unmade-")) {
+                const bool made = p[2].startsWith("made-");
+                const QString who = p[2].section('-', 1);
+                if (made) m.mutable_update_fields()->add_mucroommanagers(who.toStdString());
+                else m.mutable_update_fields()->set_emptymucroommanagers(true);
+                extra = QStringLiteral("<item jid='%1' affiliation='%2'/>")
+                            .arg(userJid(who), made ? "admin" : "member");
+            }
+            m.set_versioncode(1);
+            m.set_listversioncode(1);
+            const QString json =
+                QStringLiteral("{\"name\":\"u7_9\",\"protoinfo\":\"%1\"}").arg(b64(m));
+            const QString stanza =
+                kept(message(from,
+                             x(muc("muc#roomupdate"),
+                               QStringLiteral("<roominfo>%1</roominfo>").arg(json) + extra),
+                             QStringLiteral("p%1").arg(++n)),
+                     p[0].toInt());
+            Message *tip = XmppInfoSyncManager::tipOfPulledPush(element(stanza));
+            Tips t;
+            if (tip) t.load(tip->content());
+            kinds << (tip ? QString::number(int(t.type)) : QString("-"));
+        }
+        QCOMPARE(kinds.join(' '), told);
+        QCOMPARE(peerData()->group("u7_9")->owner(), QString("u5"));
+    }
+
+    // A role change taken live dates the pushes pulled later: a manager unset live still
+    // changed the name before.
+    void liveRoleChangeDatesPulledPushes() {
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {"u5", "u6"});
+        QVERIFY(m_p->offer(kept(namedManagersPush({"u5"}, "u6", false), 40)));
+        // The groups section then brings the list.
+        group()->setManagers({{"u5", "u5"}});
+        const auto rename = [](int seqNo, const char *id) {
+            return element(
+                kept(settingsPush(fields([](Fields &f) { f.set_subject("Renamed"); }), id, "u6"),
+                     seqNo));
+        };
+        QVERIFY(XmppInfoSyncManager::tipOfPulledPush(rename(35, "r35")));
+        QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(rename(41, "r41")));
+        // Live, the unset manager is refused at once.
+        m_p->events.clear();
+        QVERIFY(!m_p->offer(
+            settingsPush(fields([](Fields &f) { f.set_subject("Again"); }), "r42", "u6")));
+        QVERIFY(m_p->events.isEmpty());
+        QCOMPARE(group()->nickname(), QString("Room"));
+    }
+
+    // Both pull roads refuse a forged push: no tip, nothing announced, one line each.
+    void pulledRoadsRefuseForged() {
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {"u5"});
+        TestSupport::LogCapture log;
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
+        XmppMessageManager *manager = m_p->f.manager->messageManager();
+        const QString kick =
+            kept(message(room("u1_2", "u6"), item("u5", "none", "u6", "kick"), "forged1"), 9);
+        const QString honest = kept(
+            settingsPush(fields([](Fields &f) { f.set_subject("New"); }), "honest1", "u7"), 10);
+        manager->handleProtoString(pulled({kick, honest}), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_p->events, QStringList{"tip:41"}, 10000);
+        // A page of older history: the forged push is offered on, as any stanza that is no
+        // chat message, and refused there again without a second line.
+        const QString older = kept(
+            settingsPush(fields([](Fields &f) { f.set_only_owner_voice(true); }), "forged2", "u6"),
+            3);
+        const QString olderHonest = kept(
+            settingsPush(fields([](Fields &f) { f.set_ispublic(false); }), "honest2", "u5"), 2);
+        manager->handleProtoString(pulled({older, olderHonest}), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_p->events, QStringList{"tip:41"});
+        QVERIFY(!messageData()->message("forged1"));
+        QVERIFY(!messageData()->message("forged2"));
+        QVERIFY(messageData()->message("honest1"));
+        QVERIFY(messageData()->message("honest2"));
+        QCOMPARE(log.lines().filter(QStringLiteral("forged1")).size(), 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("forged2")).size(), 1);
+        QCOMPARE(group()->members(), (QStringList{"u100", "u7", "u5", "u6"}));
+        QVERIFY(!group()->forbiddenState());
+    }
+
+    // Every kind of push has its row in the table.
+    void everyKindHasItsRow() {
+        QSet<int> kinds;
+        for (const GroupPushRule &rule : groupPushRules()) {
+            QVERIFY2(!kinds.contains(int(rule.kind)), rule.what);
+            kinds.insert(int(rule.kind));
+            QCOMPARE(int(groupPushRule(rule.kind).kind), int(rule.kind));
+        }
+        QCOMPARE(kinds.size(), int(GroupPush::Membership) + 1);
+    }
+
     // Nicknames change only for members with a stored nickname that differs.
     void nicknames_data() {
         QTest::addColumn<QString>("user");
@@ -627,9 +1118,10 @@ private slots:
         QFETCH(bool, updated);
         const QString json =
             QStringLiteral("{\"username\":\"%1\",\"nickname\":\"%2\"}").arg(user, nickname);
+        // As the service tells it, from the room's own address.
         QVERIFY(m_p->offer(
-            message(room("u1_2", "u5"), x(muc("muc#memberinfoupdate"),
-                                          "<memberinfoupdate>" + json + "</memberinfoupdate>"))));
+            message(room("u1_2"), x(muc("muc#memberinfoupdate"),
+                                    "<memberinfoupdate>" + json + "</memberinfoupdate>"))));
         QCOMPARE(m_p->events.contains("groupUpdated:u1_2"), updated);
         QCOMPARE(group()->memberNicks().value(user).toString(),
                  updated || user == "u5" ? (updated ? nickname : QString("Five")) : QString());

@@ -196,10 +196,15 @@ private slots:
         QVERIFY2(p.f.sent.isEmpty(), qPrintable(p.sentElements().join(' ')));
         // Each was refused by its sender check, not dropped for another reason.
         for (const char *push :
-             {"clean messages", "friendship", "bot", "public profile", "private settings",
-              "group membership", "group settings", "join application"})
+             {"clean messages", "friendship", "bot", "public profile", "private settings"})
             QVERIFY2(log.contains(QLatin1String(push) +
                                   QStringLiteral(" push from another sender ignored")),
+                     push);
+        // The group pushes by their first kind, and the sender (no room at all).
+        for (const char *push : {"group member removed", "group owner", "join answer"})
+            QVERIFY2(log.text().contains(QRegularExpression(
+                         QLatin1String(push) +
+                         QStringLiteral(" push [^ ]* ?refused: sender, from u1002@im.test/"))),
                      push);
         client->disconnectFromServer();
     }

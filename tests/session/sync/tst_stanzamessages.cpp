@@ -19,10 +19,8 @@
 
 using namespace Xmpp;
 using Keep = StanzaMessageOptions::Keep;
-using Lookup = StanzaMessageOptions::Lookup;
 
 Q_DECLARE_METATYPE(Keep)
-Q_DECLARE_METATYPE(Lookup)
 
 namespace {
 
@@ -129,8 +127,8 @@ private slots:
     }
 
     // A stanza an answer lists is taken from its address as a live one is: a message that
-    // address cannot have sent is no message, made or found, and nothing of it is written;
-    // nor is a stored message of another chat that shares its uid.
+    // address cannot have sent is no message, made or found, and nothing of it is written; a
+    // stored message of another chat that shares its uid stays as it is.
     void refusedSenders_data() {
         QTest::addColumn<QString>("xml");
         const QString room = QStringLiteral("u1_1@conference.example.org");
@@ -142,8 +140,6 @@ private slots:
             << chat("m1", "u1_2@conference.example.org/u2", room, "group");
         QTest::newRow("one-to-one: the own name at another domain")
             << chat("m1", "u1@evil.org/pc", "u2@example.org");
-        QTest::newRow("a one-to-one message with the uid of a group message")
-            << chat("g1", "u2@example.org/pc");
     }
     void refusedSenders() {
         QFETCH(QString, xml);
@@ -172,48 +168,73 @@ private slots:
         }
     }
 
-    // A message the registry holds is that object, unchanged; the lookup key decides
-    // which one is found when the stanza's id and the message's own id differ.
+    // A message the registry holds in the stanza's chat is that object, unchanged; it is
+    // found by the uid the message carries, never by the stanza's id; a message of another
+    // chat with that uid is another one, made beside it under its chat's key; and a stanza of
+    // another chat than the answer lists gives none.
     void found_data() {
-        QTest::addColumn<Lookup>("lookup");
         QTest::addColumn<Keep>("keep");
         QTest::addColumn<QString>("propertyId");
-        QTest::addColumn<bool>("foundStored"); // else a new message of propertyId
-        QTest::newRow("by unique id") << Lookup::UniqueId << Keep::Caller << "s1" << true;
-        QTest::newRow("by unique id, filed again")
-            << Lookup::UniqueId << Keep::Cache << "s1" << true;
-        QTest::newRow("by stanza id, before reading")
-            << Lookup::StanzaId << Keep::Caller << "other" << true;
-        QTest::newRow("by unique id, the stanza id plays no part")
-            << Lookup::UniqueId << Keep::Caller << "other" << false;
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("listedChat");
+        QTest::addColumn<QString>("outcome"); // stored, made:<key>, none
+        const QString peer = QStringLiteral("u1@example.org/pc");
+        QTest::newRow("by unique id") << Keep::Caller << "s1" << peer << ""
+                                      << "stored";
+        QTest::newRow("by unique id, filed again") << Keep::Cache << "s1" << peer << ""
+                                                   << "stored";
+        QTest::newRow("within the chat listed") << Keep::Caller << "s1" << peer << "u2"
+                                                << "stored";
+        QTest::newRow("the stanza id plays no part") << Keep::Caller << "other" << peer << ""
+                                                     << "made:other";
+        QTest::newRow("another chat's message of the uid")
+            << Keep::Cache << "s1"
+            << "u1_1@conference.example.org/u3"
+            << "" << QString("made:s1") + Message::kChatKeyMark + "u1_1";
+        QTest::newRow("a stanza of another chat than listed") << Keep::Caller << "s1"
+                                                              << "u1_1@conference.example.org/u3"
+                                                              << "u2"
+                                                              << "none";
     }
     void found() {
-        QFETCH(Lookup, lookup);
         QFETCH(Keep, keep);
         QFETCH(QString, propertyId);
-        QFETCH(bool, foundStored);
+        QFETCH(QString, from);
+        QFETCH(QString, listedChat);
+        QFETCH(QString, outcome);
         Env env;
         RegistryTest::Spec spec;
         spec.uid = QStringLiteral("s1");
         spec.content = QStringLiteral("as stored");
         Message *stored = RegistryTest::store(spec);
         StanzaMessageOptions options;
-        options.lookup = lookup;
         options.keep = keep;
+        options.chat = listedChat;
+        const bool group = from.contains("conference");
         const StanzaMessage out = storedMessageFromStanza(
-            chat("s1", "u1@example.org/pc", "u2@example.org", "single", QString(), propertyId),
+            chat("s1", from, group ? "u1_1@conference.example.org" : "u2@example.org",
+                 group ? "group" : "single", QString(), propertyId),
             options);
+        QCOMPARE(stored->content(), QStringLiteral("as stored"));
+        QCOMPARE(stored->dir(), Message::Recv);
+        QCOMPARE(messageData()->message(QStringLiteral("s1")), stored);
+        if (outcome == QLatin1String("none")) {
+            QVERIFY(!out);
+            QVERIFY(!messageData()->messageIn(QStringLiteral("u1_1"), QStringLiteral("s1")));
+            return;
+        }
         QVERIFY(out);
-        QCOMPARE(out.created, !foundStored);
-        if (foundStored) {
+        QCOMPARE(out.created, outcome != QLatin1String("stored"));
+        if (outcome == QLatin1String("stored")) {
             QCOMPARE(out.message, stored);
+            QCOMPARE(out.uid, QStringLiteral("s1"));
             QVERIFY(!out.owned);
-            QCOMPARE(stored->content(), QStringLiteral("as stored"));
-            QCOMPARE(stored->dir(), Message::Recv);
-            QCOMPARE(messageData()->message(QStringLiteral("s1")), stored);
         } else {
-            QCOMPARE(out.uid, propertyId);
-            QCOMPARE(out.message->uniqueId(), propertyId);
+            const QString key = outcome.mid(5);
+            QCOMPARE(out.uid, key);
+            QCOMPARE(out.message->uniqueId(), key);
+            QCOMPARE(out.message->wireUid(), propertyId);
+            QVERIFY(out.message != stored);
         }
     }
 
@@ -242,23 +263,18 @@ private slots:
 
     void skipped_data() {
         QTest::addColumn<QString>("xml");
-        QTest::addColumn<Lookup>("lookup");
-        QTest::newRow("empty") << QString() << Lookup::UniqueId;
-        QTest::newRow("no XML") << "hello <" << Lookup::UniqueId;
-        QTest::newRow("no unique id")
-            << "<message xmlns='jabber:client' id='x'/>" << Lookup::UniqueId;
-        QTest::newRow("an unknown stanza id, no unique id")
-            << "<message xmlns='jabber:client' id='x'/>" << Lookup::StanzaId;
-        QTest::newRow("another element")
-            << "<iq xmlns='jabber:client' id='x' type='get'/>" << Lookup::StanzaId;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("no XML") << "hello <";
+        QTest::newRow("no unique id") << "<message xmlns='jabber:client' id='x'/>";
+        QTest::newRow("another element") << "<iq xmlns='jabber:client' id='x' type='get'/>";
+        QTest::newRow("a uid holding the mark of a chat's key")
+            << chat(QString("x") + Message::kChatKeyMark + "u2", "u2@example.org/pc");
     }
     void skipped() {
         QFETCH(QString, xml);
-        QFETCH(Lookup, lookup);
         Env env;
         for (Keep keep : {Keep::Caller, Keep::Cache, Keep::Attention}) {
             StanzaMessageOptions options;
-            options.lookup = lookup;
             options.keep = keep;
             const StanzaMessage out = storedMessageFromStanza(xml, options);
             QVERIFY(!out);
@@ -284,7 +300,7 @@ private slots:
         for (int i = 0; i < 1500; ++i) {
             const QByteArray text = mutate(seeds[i % 3], random);
             StanzaMessageOptions options;
-            options.lookup = (i & 1) ? Lookup::StanzaId : Lookup::UniqueId;
+            options.chat = (i & 1) ? QStringLiteral("u2") : QString();
             options.keep = Keep(i % 3);
             options.writeThrough = (i % 5) != 0;
             options.renameAssistant = (i % 7) == 0;

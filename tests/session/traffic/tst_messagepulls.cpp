@@ -9,6 +9,7 @@
 #include "session/login/sessionstate.h"
 #include "session/peer/Channel.h"
 #include "session/registry/ConnectedSession.h"
+#include "session/traffic/MissingPulls.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
@@ -248,6 +249,50 @@ private slots:
 
     // A pull scheduled but not yet sent is freed with the manager (the leak check of the
     // sanitizer build sees it otherwise), and its timer does not fire into a dead manager.
+    // The same page of older history goes out a few times at most in a sign-in, however
+    // often the chat asks for it (its answer brings nothing the chat can show, so it stays at
+    // its top and asks again); another page still goes, and a new sign-in starts afresh.
+    void olderHistoryAskedBoundedly() {
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        h.u2()->setFirstSeqNo(1);
+        const auto ask = [&h](int seq) {
+            const bool sent = h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), seq, 20);
+            h.u2()->setRequestOldHistory(false); // the answer came, bringing nothing
+            return sent;
+        };
+        for (int i = 0; i < MissingPulls::kTries; ++i) QVERIFY(ask(60));
+        for (int i = 0; i < 100; ++i) QVERIFY(!ask(60));
+        QVERIFY(ask(40));
+        (void)h.m().logout(true);
+        h.fx.clientState = 2;
+        QVERIFY(ask(60));
+    }
+
+    // A sign-in's first pull of a chat asks for its newest entry alone, whose message asks
+    // for the page before it once stored. An entry that stores nothing (its sender could not
+    // have sent it, or it is a group's event that tells no tip) asks for the page before it
+    // itself, so the chat is not left empty with its history unasked.
+    void newestEntryStoringNothing_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("pageAsked");
+        QTest::newRow("stored: the message asks") << "u2@im.test/pc"
+                                                  << "u1_u2,50,-20";
+        QTest::newRow("refused: the page before it") << "u2@evil.test/pc"
+                                                     << "u1_u2,49,-20";
+    }
+    void newestEntryStoringNothing() {
+        QFETCH(QString, from);
+        QFETCH(QString, pageAsked);
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        QVERIFY(h.m().requestChatMsg(QStringLiteral("u2"), 50, -1));
+        const SentStanza request = h.of("sessionmessage").first();
+        QVERIFY(h.fx.answerResult(request, pulledAnswer(plainChat("n50", from, 50))));
+        QTRY_VERIFY_WITH_TIMEOUT(h.pulls().contains(pageAsked), kAsyncMs);
+        QCOMPARE(h.pulls().size(), 2);
+    }
+
     void scheduledPullGoesWithManager() {
         {
             Pulls h;
@@ -375,14 +420,23 @@ private slots:
         ScopedClock useClock(&clock);
         Pulls h;
         ownMessages(h);
-        messageData()->cacheDestoryed(QStringLiteral("s3"));
+        messageData()->cacheDestoryed(QStringLiteral("u2"), QStringLiteral("s3"));
+        // An own message of the group under a uid the answer about u2 names: the answer's ids
+        // (their senders wrote them) name messages of u2's chat only.
+        RegistryTest::Spec elsewhere;
+        elsewhere.uid = QStringLiteral("g9");
+        elsewhere.with = QStringLiteral("u1_1");
+        elsewhere.src = QStringLiteral("u1");
+        elsewhere.received = false;
+        Message *g9 = RegistryTest::store(elsewhere);
+        g9->setReadState(Message::Sent);
         QSignalSpy delivered(h.fx.manager.get(), &XmppManager::recvReceiptReceived);
         LogCapture log;
         QVERIFY(h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s3")));
         const SentStanza request = h.of("sessionmessagestatus").first();
         wire::ChatSessionMessageStatusGetResponse response;
         response.mutable_result()->set_return_code(outcome == QLatin1String("refused") ? 4 : 0);
-        for (const char *uid : {"s1", "nothere", "s3"}) {
+        for (const char *uid : {"s1", "nothere", "s3", "g9"}) {
             auto *m = response.add_msgs();
             m->set_id(uid);
             m->set_status(wire::Received);
@@ -398,6 +452,7 @@ private slots:
             QCOMPARE(delivered[0], (QVariantList{QStringLiteral("u2"), QStringLiteral("s1")}));
             QCOMPARE(s1->readState(), Message::peerReceived);
             QCOMPARE(s3->readState(), Message::Sent);
+            QCOMPARE(g9->readState(), Message::Sent);
             QVERIFY(log.contains(QStringLiteral("message s3 has been deleted")));
         } else {
             QVERIFY(delivered.isEmpty());

@@ -90,6 +90,8 @@ struct Heard : QObject {
 struct Road : TrafficTest::BundledSession {
     RecordingReceipts receipts;
     Heard heard{fx.manager.get()};
+    // The state a pull brings with the next stanzas delivered; -1: they come live.
+    int pulledStatus = -1;
 
     Road() {
         for (const char *p : {"u2", "u1", "u1_1"}) giveBundle(QString::fromLatin1(p));
@@ -118,6 +120,7 @@ struct Road : TrafficTest::BundledSession {
             true);
         ChatMessage message;
         message.parse(doc.documentElement());
+        message.setPulledStatus(pulledStatus);
         emit fx.manager->messageManager()->messageReceived(&message);
     }
     void deliverGroup(const QString &uid, const QString &member, const QString &props = {}) {
@@ -188,7 +191,8 @@ private slots:
     void confirmedFirst() {
         QFETCH(QString, how);
         Road h;
-        if (how == QLatin1String("destroyed")) messageData()->cacheDestoryed(QStringLiteral("x1"));
+        if (how == QLatin1String("destroyed"))
+            messageData()->cacheDestoryed(QStringLiteral("u2"), QStringLiteral("x1"));
         if (how == QLatin1String("duplicate")) RegistryTest::store(spec("x1", 0));
         QString from = QStringLiteral("u2@im.test/pc");
         if (how == QLatin1String("nobundle")) from = QStringLiteral("u4@im.test/pc");
@@ -227,7 +231,7 @@ private slots:
         Message *own = RegistryTest::store(s);
         own->setState(Message::Inprogress);
         own->setReadState(Message::Sent);
-        messageData()->cacheMsgStatus(QStringLiteral("e1"), 1);
+        h.pulledStatus = 1;
         const QString props = QStringLiteral("seqNo=%1;timestamp=1700000000999").arg(seqNo);
         if (Peer::checkNameIsGroup(chat))
             h.deliverGroup(QStringLiteral("e1"), QStringLiteral("u1"), props);
@@ -239,7 +243,6 @@ private slots:
         QCOMPARE(own->state(), Message::Success);
         QCOMPARE(own->readState(), Message::peerReceived);
         QCOMPARE(h.heard.lines, QStringList{"recv:" + chat + ",e1"});
-        QCOMPARE(messageData()->takeMsgStatus(QStringLiteral("e1")), -1);
         QCOMPARE(h.unread(qPrintable(chat)), 0);
         QVERIFY(h.receipts.calls.isEmpty());
         QVERIFY(h.pulls().isEmpty());
@@ -391,20 +394,25 @@ private slots:
         QCOMPARE(RegistryTest::history(QStringLiteral("u2")), QStringList{"k1"});
     }
 
-    // A message whose uid (its sender chose it) is that of a stored message of another chat is
-    // refused: the stored one keeps its time, number, states and chat, and a state a pull
-    // noted under the uid applies to neither.
+    // A message whose uid (its sender chose it) is that of a stored message of another chat
+    // is another message: it is kept in its own chat, under a key of that chat, and the stored
+    // one keeps its time, number, states and chat; a state the pull brought with the new one
+    // is its own, and the stored one hears none of it.
     void uidOfAnotherChat_data() {
         QTest::addColumn<QString>("storedIn");
         QTest::addColumn<QString>("sender"); // "" for a member of the group u1_1
+        QTest::addColumn<QString>("arrivesIn");
         QTest::newRow("the peer's message taking a group message's uid") << "u1_1"
-                                                                         << "u2@im.test/pc";
+                                                                         << "u2@im.test/pc"
+                                                                         << "u2";
         QTest::newRow("a member's message taking a one-to-one message's uid") << "u2"
-                                                                              << "";
+                                                                              << ""
+                                                                              << "u1_1";
     }
     void uidOfAnotherChat() {
         QFETCH(QString, storedIn);
         QFETCH(QString, sender);
+        QFETCH(QString, arrivesIn);
         Road h;
         RegistryTest::Spec s = spec("x1", 3, false);
         s.with = storedIn;
@@ -412,25 +420,75 @@ private slots:
         Message *own = RegistryTest::store(s);
         own->setState(Message::Error);
         own->setReadState(Message::Sent);
-        // Deleted: the state that would remove it.
-        messageData()->cacheMsgStatus(QStringLiteral("x1"), 8);
+        // Read: a state the stored message would take.
+        h.pulledStatus = 2;
         const QString props = QStringLiteral("seqNo=9;timestamp=1700000000999");
         if (sender.isEmpty()) h.deliverGroup(QStringLiteral("x1"), QStringLiteral("u3"), props);
         else h.deliver(QStringLiteral("x1"), sender, props);
         QCOMPARE(h.confirmed(), QStringList{"x1"});
-        QVERIFY(h.heard.lines.isEmpty());
-        Message *kept = messageData()->message(QStringLiteral("x1"));
-        QVERIFY(kept);
-        QCOMPARE(kept->with(), storedIn);
+        Message *kept = messageData()->messageIn(storedIn, QStringLiteral("x1"));
+        QCOMPARE(kept, own);
+        QCOMPARE(kept->uniqueId(), QStringLiteral("x1"));
         QCOMPARE(kept->src(), QStringLiteral("u1"));
         QCOMPARE(kept->timestamp(), QStringLiteral("1600000000000"));
         QCOMPARE(kept->seqNo(), 3);
         QCOMPARE(kept->state(), Message::Error);
         QCOMPARE(kept->readState(), Message::Sent);
-        QCOMPARE(messageData()->takeMsgStatus(QStringLiteral("x1")), -1);
         QCOMPARE(RegistryTest::history(storedIn), QStringList{"x1"});
-        const QString other = storedIn == QLatin1String("u2") ? "u1_1" : "u2";
-        QVERIFY(RegistryTest::history(other).isEmpty());
+        Message *arrived = messageData()->messageIn(arrivesIn, QStringLiteral("x1"));
+        QVERIFY(arrived && arrived != own);
+        const QString key = Message::chatKey(QStringLiteral("x1"), arrivesIn);
+        QCOMPARE(arrived->uniqueId(), key);
+        QCOMPARE(arrived->wireUid(), QStringLiteral("x1"));
+        QCOMPARE(arrived->seqNo(), 9);
+        QCOMPARE(arrived->readState(), Message::Read);
+        QCOMPARE(RegistryTest::history(arrivesIn), QStringList{key});
+        QCOMPARE(h.heard.lines, QStringList{"new:" + key});
+        // A delivery receipt names the message as its sender did.
+        if (arrivesIn == QLatin1String("u2")) QCOMPARE(h.receipts.calls, QStringList{"u2," + key});
+    }
+
+    // Within a chat a uid is one message: another member's message under a uid the group
+    // holds is a copy, and the earlier of the two by the service's numbers keeps it, in
+    // either order of arrival (a fresh pull brings the newest page first). Without numbers
+    // to tell, the one held stays.
+    void copyInTheSameChat_data() {
+        QTest::addColumn<QString>("first"); // "member:seq" delivered first
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("kept"); // the sender whose message the group holds
+        QTest::newRow("the copy comes after") << "u2:5"
+                                              << "u3:9"
+                                              << "u2";
+        QTest::newRow("the copy came first") << "u3:9"
+                                             << "u2:5"
+                                             << "u2";
+        QTest::newRow("no number on the second") << "u2:5"
+                                                 << "u3:"
+                                                 << "u2";
+        QTest::newRow("no number on the first") << "u3:"
+                                                << "u2:5"
+                                                << "u3";
+    }
+    void copyInTheSameChat() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, kept);
+        Road h;
+        // Pulled both (no pull follows a gap they show, nothing is counted).
+        h.pulledStatus = 0;
+        for (const QString &arrival : {first, second}) {
+            const QString seq = arrival.section(':', 1);
+            h.deliverGroup(QStringLiteral("x1"), arrival.section(':', 0, 0),
+                           seq.isEmpty() ? QString() : QStringLiteral("seqNo=") + seq);
+        }
+        QCOMPARE(h.confirmed(), (QStringList{"x1", "x1"}));
+        const Message *held =
+            messageData()->messageIn(QStringLiteral("u1_1"), QStringLiteral("x1"));
+        QVERIFY(held);
+        QCOMPARE(held->src(), kept);
+        QCOMPARE(held->uniqueId(), QStringLiteral("x1"));
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
+        QVERIFY(!messageData()->destoryed(QStringLiteral("u1_1"), QStringLiteral("x1")));
     }
 
     // Destroyed ids are refused for a minute by the registry's clock.
@@ -446,7 +504,7 @@ private slots:
         Road h;
         quint64 now = 1000000;
         messageData()->setClock([&now] { return now; });
-        messageData()->cacheDestoryed(QStringLiteral("d1"));
+        messageData()->cacheDestoryed(QStringLiteral("u2"), QStringLiteral("d1"));
         now += quint64(agoMs);
         LogCapture log;
         h.deliver(QStringLiteral("d1"), QStringLiteral("u2@im.test/pc"));
@@ -573,7 +631,7 @@ private slots:
     // announced as arrived live.
     void pulledMessage() {
         Road h;
-        messageData()->cacheMsgStatus(QStringLiteral("p1"), 2);
+        h.pulledStatus = 2;
         h.deliver(QStringLiteral("p1"), QStringLiteral("u2@im.test/pc"));
         Message *m = messageData()->message(QStringLiteral("p1"));
         QVERIFY(m);
@@ -582,7 +640,6 @@ private slots:
         QVERIFY(m->requestedStatusTimestamp() > 0);
         QCOMPARE(h.unread("u2"), 0);
         QCOMPARE(h.heard.lines, QStringList{"new:p1"});
-        QCOMPARE(messageData()->takeMsgStatus(QStringLiteral("p1")), -1);
         // The delivery receipt is still the receipts' business.
         QCOMPARE(h.receipts.calls, QStringList{"u2,p1"});
     }
@@ -630,10 +687,9 @@ private slots:
             h.heard.lines.clear();
             h.receipts.calls.clear();
         }
-        messageData()->cacheMsgStatus(uid, status);
+        h.pulledStatus = status;
         deliver();
         QCOMPARE(h.heard.lines, heard);
-        QCOMPARE(messageData()->takeMsgStatus(uid), -1);
         const bool kept = held || heard.contains(QStringLiteral("new:g"));
         QCOMPARE(RegistryTest::history(chat), kept ? QStringList{uid} : QStringList());
         QCOMPARE(messageData()->cached(uid), kept);

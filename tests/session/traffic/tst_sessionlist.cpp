@@ -363,6 +363,43 @@ private slots:
         GroupTopManager::shareInstance()->reset();
     }
 
+    // The session's last number is its last entry's own, whatever stored message the ids
+    // its sender wrote name: the stanza id of an older message of the chat does not cut the
+    // pull short, and the uid of another chat's message numbered far ahead neither trims the
+    // chat's history nor starts it again from that number.
+    void lastEntryNamesAnotherMessage_data() {
+        QTest::addColumn<QString>("stanzaId");
+        QTest::addColumn<QString>("uid");
+        QTest::newRow("the stanza id of an older message") << "m299"
+                                                           << "fresh";
+        QTest::newRow("the uid of another chat's message") << "g2000"
+                                                           << "g2000";
+        QTest::newRow("the stanza id of another chat's message") << "g2000"
+                                                                 << "fresh";
+    }
+    void lastEntryNamesAnotherMessage() {
+        QFETCH(QString, stanzaId);
+        QFETCH(QString, uid);
+        Harness h;
+        for (int n : {299, 300}) h.local(qPrintable(QStringLiteral("m%1").arg(n)), n);
+        h.local("g2000", 2000, QStringLiteral("u1_1"));
+        QSignalSpy trims(h.fx.manager.get(), &XmppManager::deleteLocalMsgReceived);
+        const QString last = TestSupport::stanza(
+            QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;id=%1;"
+                           "security=plain;timestamp=1700000000000;with=u1@im.test;seqNo=320")
+                .arg(uid),
+            QStringLiteral("hi"),
+            QStringLiteral("type='chat' id='%1' from='u2@im.test/pc' to='u1@im.test'")
+                .arg(stanzaId));
+        QByteArray s = session("u2", 1, 0);
+        s.replace("lastMessage: \"\"", "lastMessage: " + quoted(last));
+        h.answer(updated(s));
+        QCOMPARE(h.pulls(), QStringList{"u1_u2,320,-20"});
+        QCOMPARE(trims.size(), 0);
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), (QStringList{"m300", "m299"}));
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"g2000"});
+    }
+
     // A session whose newest entry is a group's event (its tip tells it), not a message:
     // the pull starts from the session's own last number.
     void lastEntryAGroupEvent() {

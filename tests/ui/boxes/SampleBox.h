@@ -27,6 +27,7 @@ public:
     }
 
     using AbstractBox::prepare;
+    using AbstractBox::setDefaultButton;
 
     BoxButton *child = nullptr;
     int closePressedCount = 0;

@@ -125,6 +125,13 @@ LayeredWidget *makeBox(const QString &name, const QString &folder, bool *hold) {
     }
     if (name == "link") return new ConfirmLinkBox(QStringLiteral("https://example.org/x"));
     if (name == "tips") return new TipsMessageBox(QStringLiteral("open test mode"), false);
+    // The report of friend requests sent, as the directory boxes write it.
+    if (name == "requested") {
+        return new TipsMessageBox(
+            QString(lng_public_request_friend_list(lt_list, QString())).trimmed() +
+                QStringLiteral("\nSales - Ben\nEngineering - Cleo"),
+            QString());
+    }
     if (name == "blocking") {
         *hold = true;
         return new TipsMessageBox(lang(lng_upgrading_db_box), true);

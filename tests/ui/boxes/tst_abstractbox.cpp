@@ -1,7 +1,7 @@
 // The abstract box on a test layer host: its height and place in the window, the repaints of
-// a height change, the fade from its grabbed picture in and out, Escape, the blue title with
-// its close button and security colour, the hover fade of the title close widget, and the
-// layer owning every box.
+// a height change, the fade from its grabbed picture in and out, Escape, Enter and Return on
+// the default button, the blue title with its close button and security colour, the hover
+// fade of the title close widget, and the layer owning every box.
 
 #include "SampleBox.h"
 #include "core/settings.h"
@@ -10,6 +10,7 @@
 #include "ui/boxes/BlueTitle.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QtTest>
@@ -249,6 +250,61 @@ private slots:
         QApplication::sendEvent(&box, &other);
         QVERIFY(!other.isAccepted());
         QCOMPARE(closed.size(), 2);
+    }
+
+    // Enter and Return press the default button as a click does: while the box shows it or
+    // fades in to show it (its children hidden for the picture), not when the box hides it or
+    // it is disabled, not while the box goes, and not when a text field has the keyboard (it
+    // answers Enter itself and passes the key on). Without a default button the key goes on
+    // to the layer.
+    void defaultButton_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+            const char *name = key == Qt::Key_Return ? "Return" : "Enter";
+            QTest::addRow("shown, %s", name) << "shown" << key << 1;
+            QTest::addRow("fading in, %s", name) << "fading in" << key << 1;
+        }
+        QTest::newRow("button hidden") << "button hidden" << int(Qt::Key_Return) << 0;
+        QTest::newRow("button disabled") << "button disabled" << int(Qt::Key_Return) << 0;
+        QTest::newRow("hiding") << "hiding" << int(Qt::Key_Return) << 0;
+        QTest::newRow("text field") << "text field" << int(Qt::Key_Return) << 0;
+        QTest::newRow("no default button") << "none" << int(Qt::Key_Return) << 0;
+        QTest::newRow("Escape") << "shown" << int(Qt::Key_Escape) << 0;
+    }
+    void defaultButton() {
+        QFETCH(QString, state);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QWidget window;
+        window.resize(800, 600);
+        auto *box = new SampleBox(200);
+        box->setParent(&window);
+        if (state != "none") box->setDefaultButton(box->child);
+        QSignalSpy pressed(box->child, &Button::clicked);
+        QSignalSpy closed(box, &LayeredWidget::closed);
+        if (state != "fading in") box->animStep(1.);
+        if (state == "button hidden") box->child->hide();
+        if (state == "button disabled") box->child->setDisabled(true);
+        if (state == "hiding") box->startHide();
+        QWidget *target = box;
+        if (state == "text field") {
+            auto *field = new QLineEdit(box);
+            field->show();
+            window.show();
+            QApplication::setActiveWindow(&window);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            field->setFocus();
+            QCOMPARE(QApplication::focusWidget(), field);
+            target = field;
+        }
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QCOMPARE(pressed.size(), presses);
+        if (presses) QVERIFY(press.isAccepted());
+        if (state == "none") QVERIFY(!press.isAccepted());
+        QCOMPARE(closed.size(), key == Qt::Key_Escape ? 1 : 0);
     }
 
     // The white close button comes with any setBlueTitle while closing is allowed, stays

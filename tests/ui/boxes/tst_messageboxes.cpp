@@ -102,8 +102,13 @@ private slots:
         QTest::newRow("actions button")
             << "actions"
             << "button" << (QStringList{"confirmed", "confirmAction"} + closing) << false;
-        QTest::newRow("actions enter") << "actions"
-                                       << "enter" << QStringList{"confirmed"} << true;
+        // Enter and Return press the confirm button: the action runs and the box closes.
+        QTest::newRow("actions enter")
+            << "actions"
+            << "enter" << (QStringList{"confirmed", "confirmAction"} + closing) << false;
+        QTest::newRow("actions return")
+            << "actions"
+            << "return" << (QStringList{"confirmed", "confirmAction"} + closing) << false;
         QTest::newRow("actions cancel")
             << "actions"
             << "cancel" << (QStringList{"cancelPressed", "cancelAction"} + closing) << false;
@@ -191,8 +196,8 @@ private slots:
                  box.confirmButton()->x() - st::boxButtonPadding.left() - 1);
     }
 
-    // The resend question carries the peer and the message from setValue, only from its
-    // button.
+    // The resend question carries the peer and the message from setValue, from its button
+    // and from Return, which presses it.
     void resend() {
         FakeBoxLayer layer;
         ScopedBoxLayer useLayer(&layer);
@@ -203,17 +208,23 @@ private slots:
         QSignalSpy resent(box, &ResendComfirmBox::confirmed);
         QSignalSpy closed(box, &LayeredWidget::closed);
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(resent.size(), 0);
-        QCOMPARE(closed.size(), 0);
-        sendClick(box->confirmButton());
         QCOMPARE(resent.size(), 1);
         QCOMPARE(resent.at(0).at(0).toString(), QStringLiteral("alice@im.test"));
         QCOMPARE(resent.at(0).at(1).toString(), QStringLiteral("m-17"));
         QCOMPARE(closed.size(), 1);
+
+        auto *again =
+            new ResendComfirmBox(lang(lng_resend_title), lang(lng_box_ok), lang(lng_cancel));
+        again->setValue(QStringLiteral("bob@im.test"), QStringLiteral("m-18"));
+        layer.showLayer(again, true, false, false);
+        QSignalSpy resentAgain(again, &ResendComfirmBox::confirmed);
+        sendClick(again->confirmButton());
+        QCOMPARE(resentAgain.size(), 1);
+        QCOMPARE(resentAgain.at(0).at(1).toString(), QStringLiteral("m-18"));
     }
 
-    // The tips box: one button that closes, Enter reports without closing; blocking, no
-    // button and no key does anything.
+    // The tips box: one button that closes, which Enter presses; blocking, no button and no
+    // key does anything.
     void tips() {
         FakeBoxLayer layer;
         ScopedBoxLayer useLayer(&layer);
@@ -224,12 +235,15 @@ private slots:
         QSignalSpy closed(tips, &LayeredWidget::closed);
         QVERIFY(tips->button()->isVisibleTo(tips));
         QTest::keyClick(tips, Qt::Key_Enter);
-        QCOMPARE(cancelled.size(), 1);
-        QCOMPARE(closed.size(), 0);
-        sendClick(tips->button());
         QCOMPARE(pressed.size(), 1);
-        QCOMPARE(cancelled.size(), 2);
+        QCOMPARE(cancelled.size(), 1);
         QCOMPARE(closed.size(), 1);
+
+        auto *clicked = new TipsMessageBox(QStringLiteral("Note"), QString());
+        layer.showLayer(clicked, true, false, false);
+        QSignalSpy clickedClosed(clicked, &LayeredWidget::closed);
+        sendClick(clicked->button());
+        QCOMPARE(clickedClosed.size(), 1);
 
         auto *blocking = new TipsMessageBox(lang(lng_upgrading_db_box), true);
         layer.showLayer(blocking, true, true, false);

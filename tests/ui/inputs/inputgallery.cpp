@@ -164,7 +164,7 @@ int textareaGallery(QApplication &app, QWidget &window) {
     st.placeholderColor = style::Color(170, 170, 170);
     st.placeholderActiveColor = style::Color(150, 150, 150);
     window.resize(620, 300);
-    auto *area = new FlatTextarea(&window, st, QStringLiteral("Write a message.."));
+    auto *area = new FlatTextarea(&window, st, QStringLiteral("Write a message..."));
     area->move(40, 30);
     area->setMinHeight(40);
     area->setMaxHeight(160);

@@ -60,7 +60,7 @@ public:
 
     FlatTextarea *area(const QString &text = QString()) {
         auto *result =
-            new FlatTextarea(host.get(), *style, QStringLiteral("Write a message.."), text);
+            new FlatTextarea(host.get(), *style, QStringLiteral("Write a message..."), text);
         result->show();
         result->setFocus();
         return result;

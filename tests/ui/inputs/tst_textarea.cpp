@@ -242,7 +242,7 @@ private slots:
         st.placeholderColor = style::Color(0, 160, 0);
         st.placeholderActiveColor = style::Color(0, 0, 200);
         st.textMargins = QMargins(8, 6, 8, 6);
-        auto *area = new FlatTextarea(_f->host.get(), st, QStringLiteral("Write a message.."));
+        auto *area = new FlatTextarea(_f->host.get(), st, QStringLiteral("Write a message..."));
         area->setMinHeight(40);
         area->setMaxHeight(100);
         area->show();

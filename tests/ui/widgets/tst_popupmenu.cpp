@@ -1,5 +1,6 @@
 // The popup menu: item texts and widths, keys, presses, the closing chain and its fade,
-// placement on the screen, deletion around a trigger, and the pixels of its rows.
+// placement on the screen (turned to the point's other side, or moved, as desktop menus are,
+// its edge wholly on the screen), deletion around a trigger, and the pixels of its rows.
 
 #include "core/settings.h"
 #include "support/PixelChecks.h"
@@ -8,6 +9,7 @@
 #include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/popupmenu.h"
+#include "ui/widgets/popupplacement.h"
 
 #include <QLineEdit>
 #include <QScreen>
@@ -15,6 +17,8 @@
 #include <memory>
 
 using namespace TestSupport;
+
+Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
@@ -266,7 +270,7 @@ private slots:
 
         auto tall = makeMenu(QVector<Item>(60, Item{"Row"}));
         tall->popup(QPoint(100, screen.bottom() - 10));
-        QCOMPARE(tall->y(), screen.y()); // never above the top
+        QCOMPARE(tall->y() + m.top(), screen.y()); // its body never above the top
         delete tall;
 
         // A sub-menu at the right edge flips to the parent's left side, or is pinned.
@@ -286,6 +290,86 @@ private slots:
         key(parent, Qt::Key_Right);
         QCOMPARE(child->x(), screen.x() + screen.width() - child->width() + m.right());
         delete parent;
+    }
+
+    // Where a pop-up goes on a 1024 x 768 screen: at its point where its frame fits; turned to
+    // the point's other side on the axis where it does not; moved onto the screen where it
+    // fits on neither side. A see-through margin may leave the screen, the frame may not.
+    void placePopup_data() {
+        QTest::addColumn<QPoint>("preferred");
+        QTest::addColumn<QPoint>("flipped");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QMargins>("margins");
+        QTest::addColumn<QPoint>("placed");
+        const QSize menu(220, 240);
+        const QMargins none, shadow(6, 6, 6, 6);
+        QTest::newRow("fits") << QPoint(300, 200) << QPoint(80, -40) << menu << none
+                              << QPoint(300, 200);
+        QTest::newRow("right edge: to the left")
+            << QPoint(900, 200) << QPoint(680, -40) << menu << none << QPoint(680, 200);
+        QTest::newRow("exactly at the right edge")
+            << QPoint(804, 200) << QPoint(584, -40) << menu << none << QPoint(804, 200);
+        QTest::newRow("one pixel past it")
+            << QPoint(805, 200) << QPoint(585, -40) << menu << none << QPoint(585, 200);
+        QTest::newRow("bottom: upwards")
+            << QPoint(300, 700) << QPoint(80, 460) << menu << none << QPoint(300, 460);
+        QTest::newRow("corner: both")
+            << QPoint(1000, 740) << QPoint(780, 500) << menu << none << QPoint(780, 500);
+        QTest::newRow("no room either side: moved")
+            << QPoint(900, 100) << QPoint(-20, 100) << QSize(940, 240) << none << QPoint(84, 100);
+        QTest::newRow("wider than the screen: its left on it")
+            << QPoint(500, 100) << QPoint(-700, 100) << QSize(1200, 240) << none << QPoint(0, 100);
+        QTest::newRow("taller than the room above: moved up")
+            << QPoint(300, 600) << QPoint(300, 100) << QSize(220, 700) << none << QPoint(300, 68);
+        QTest::newRow("shadow may leave the screen")
+            << QPoint(798, 200) << QPoint(578, -40) << QSize(232, 252) << shadow
+            << QPoint(798, 200);
+        QTest::newRow("shadow: the body may not") << QPoint(799, 200) << QPoint(579, -40)
+                                                  << QSize(232, 252) << shadow << QPoint(579, 200);
+        QTest::newRow("above the top: moved down")
+            << QPoint(300, -30) << QPoint(300, -30) << menu << none << QPoint(300, 0);
+    }
+    void placePopup() {
+        QFETCH(QPoint, preferred);
+        QFETCH(QPoint, flipped);
+        QFETCH(QSize, size);
+        QFETCH(QMargins, margins);
+        QTEST(Ui::placePopup(QRect(0, 0, 1024, 768), size, margins, preferred, flipped), "placed");
+    }
+
+    // A top menu opened near the screen's right edge or bottom opens on the point's other
+    // side, wholly on the screen with its edge, its body's corner at the point.
+    void topMenuTurnsAtTheEdges_data() {
+        QTest::addColumn<bool>("translucent");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("bottom");
+        for (const bool translucent : {false, true}) {
+            const char *kind = translucent ? "shadow" : "edge";
+            QTest::addRow("%s, right", kind) << translucent << true << false;
+            QTest::addRow("%s, bottom", kind) << translucent << false << true;
+            QTest::addRow("%s, corner", kind) << translucent << true << true;
+        }
+    }
+    void topMenuTurnsAtTheEdges() {
+        QFETCH(bool, translucent);
+        QFETCH(bool, right);
+        QFETCH(bool, bottom);
+        _env->media->translucent = translucent;
+        auto menu = makeMenu({{"Store Message"}, {"Remote Destroy Message"}, {"Select Message"}});
+        _env->media->translucent = true;
+        const QRect screen = screenRect();
+        const QMargins m = menu->shadowMargins();
+        const QPoint at(right ? screen.right() - 30 : screen.x() + 100,
+                        bottom ? screen.bottom() - 10 : screen.y() + 100);
+        menu->popup(at);
+        const QRect body = menu->geometry().marginsRemoved(m);
+        const QRect frame = translucent ? body : menu->geometry();
+        QVERIFY(screen.contains(frame));
+        if (right) QCOMPARE(body.x() + body.width(), at.x());
+        else QCOMPARE(body.x(), at.x() + m.left());
+        if (bottom) QCOMPARE(body.y() + body.height(), at.y());
+        else QCOMPARE(body.y(), at.y());
+        delete menu;
     }
 
     // Hidden while its action runs: deleted only after the action returns.

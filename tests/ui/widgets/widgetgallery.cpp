@@ -96,7 +96,12 @@ protected:
         menu->deleteOnHide(true);
         QObject::connect(menu, &QObject::destroyed, [] { report(QStringLiteral("menu gone")); });
         menu->popup(e->globalPos());
-        whenExposed(menu, [] { report(QStringLiteral("menu shown")); });
+        whenExposed(menu, [menu] {
+            const QMargins m = menu->shadowMargins();
+            reportGeometry(QStringLiteral("menubody"), menu, menu->rect().marginsRemoved(m));
+            reportGeometry(QStringLiteral("menuwindow"), menu, menu->rect());
+            report(QStringLiteral("menu shown"));
+        });
     }
 };
 
@@ -118,7 +123,11 @@ int main(int argc, char *argv[]) {
     window.setWindowTitle(QStringLiteral("Tessaly widget gallery"));
     window.setAutoFillBackground(true);
     window.setPalette(QPalette(Qt::white));
-    window.setGeometry(0, 0, 400, 330);
+    // --at X Y: the window's place on the screen (the top left corner by default).
+    const QStringList args = QCoreApplication::arguments();
+    const int at = args.indexOf(QStringLiteral("--at"));
+    window.setGeometry(at > 0 && at + 2 < args.size() ? args[at + 1].toInt() : 0,
+                       at > 0 && at + 2 < args.size() ? args[at + 2].toInt() : 0, 400, 330);
 
     BoxButton box(&window, QStringLiteral("Confirm"), st::defaultBoxButton);
     box.move(20, 20);
