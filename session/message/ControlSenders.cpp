@@ -8,6 +8,7 @@
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
+#include "session/peer/Group.h"
 #include "session/peer/Peer.h"
 
 namespace Xmpp {
@@ -329,6 +330,24 @@ bool groupPushAllowed(const GroupPushRule &rule, const QString &member, const Gr
     if ((rule.members & ByManager) && manager && !aboutOwner) return true;
     return (rule.members & ByManagerOverMember) && manager && !aboutOwner &&
            !roles.managers.contains(subject);
+}
+
+namespace {
+
+bool ownerOrManager(const Group &group, const QString &member) {
+    return !member.isEmpty() && (member == group.owner() || group.managers().contains(member));
+}
+
+} // namespace
+
+bool memberMayPin(const Group &group, const QString &member, const QString &author) {
+    if (ownerOrManager(group, member)) return true;
+    return !member.isEmpty() && member == author && group.memberSendTopMessage() &&
+           !group.forbiddenState();
+}
+
+bool memberMayDestroyRemotely(const Group &group, const QString &member) {
+    return ownerOrManager(group, member) || (!member.isEmpty() && group.remoteDestroy());
 }
 
 void logGroupPushRefusal(const GroupPushRule &rule, const QString &stanzaId, const char *why,

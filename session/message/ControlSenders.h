@@ -15,6 +15,7 @@
 
 namespace Xmpp {
 
+class Group;
 class Message;
 
 // The addresses honest traffic comes from, one bit each.
@@ -217,6 +218,14 @@ GroupPushOrigin groupPushOrigin(const QString &from, const QString &group);
 // member it is about; empty where none).
 bool groupPushAllowed(const GroupPushRule &rule, const QString &member, const GroupRoles &roles,
                       const QString &subject);
+
+// What a member may do to the group's messages from inside its room, by the group's roles and
+// switches as the registry holds them: the owner and the managers pin (mark for attention)
+// any message and destroy their own remotely at any time; a plain member pins only its own,
+// while the group lets members pin and is not muted, and destroys its own only while the
+// group allows remote destroy.
+bool memberMayPin(const Group &group, const QString &member, const QString &author);
+bool memberMayDestroyRemotely(const Group &group, const QString &member);
 
 // A refused push is logged by kind, stanza and sender, never by what it says.
 void logGroupPushRefusal(const GroupPushRule &rule, const QString &stanzaId, const char *why,

@@ -8,6 +8,8 @@
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 
+#include <limits>
+
 namespace Xmpp {
 
 namespace {
@@ -38,6 +40,16 @@ MessageParties messageParties(const ChatMessage &message) {
 QString storedChatOf(const ChatMessage &message) {
     const MessageParties parties = messageParties(message);
     return isCustomerServerNumber(parties.sender) ? customerServer() : parties.peer;
+}
+
+QString storedSenderOf(const MessageParties &parties) {
+    return isCustomerServerNumber(parties.sender) ? customerServer() : parties.sender;
+}
+
+int storedSeqNoOf(const ChatMessage &message) {
+    bool ok = false;
+    const qint64 n = message.seqNo().toLongLong(&ok, 10);
+    return ok && n > 0 && n <= std::numeric_limits<int>::max() ? int(n) : 0;
 }
 
 KeyPairNames keyPairNames(const ChatMessage &message) {

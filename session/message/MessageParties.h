@@ -36,6 +36,12 @@ MessageParties messageParties(const ChatMessage &message);
 // assistant for a message from the assistant's number. A uid is chosen by its sender, so a
 // stored message of the same uid in another chat is another message, never this one.
 QString storedChatOf(const ChatMessage &message);
+// The sender a received message is kept under: that of its parties, or the assistant for a
+// message from the assistant's number.
+QString storedSenderOf(const MessageParties &parties);
+// Its sequence number as the stored 32 bits take it; 0 for none, and for one beyond them (cut,
+// it would name another message).
+int storedSeqNoOf(const ChatMessage &message);
 
 // The two account names that select the head key and the chains of an encrypted body:
 // (own name, other side), or (group, group) in a group.

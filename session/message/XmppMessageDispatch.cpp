@@ -71,6 +71,14 @@ QStringList idsInReach(const QStringList &ids, const QString &chat, const Contro
     return out;
 }
 
+// Whether the member may destroy its messages of the group remotely, as the group held here
+// lets it.
+bool destroysInGroup(const QString &group, const QString &member) {
+    Peers *peers = peerData();
+    const Group *g = peers ? peers->group(group) : nullptr;
+    return g && memberMayDestroyRemotely(*g, member);
+}
+
 // The time up to which a whole-chat destroy or its receipt removes messages. It cannot speak
 // for anything sent after it arrived, so a time beyond its arrival on this device's clock
 // counts as the arrival: a far future, or all bits set (which the chat screen takes for no
@@ -202,6 +210,7 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
             const GroupRemoteDestroyMessage m(message);
             const QString group = groupChat(origin, m.peerName());
             if (group.isEmpty() || group != m.peerName()) return refuse("sender");
+            if (!destroysInGroup(group, origin.member)) return refuse("no right");
             const QStringList ids = inReach(m.messageIds(), group);
             sink->messageDestroyed(group, ids, stanzaId);
             sink->remoteDestroyReceived(group, ids);
@@ -253,6 +262,7 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         const QString group = groupChat(origin, m.peerName());
         if (group.isEmpty() || group != m.peerName() || m.userName().isEmpty())
             return refuse("sender");
+        if (!destroysInGroup(group, m.userName())) return refuse("no right");
         sink->peerDestroyed(group, m.userName(), stanzaId);
         sink->peerRemoteDestroyReceived(group, m.userName(), std::numeric_limits<quint64>::max());
     } else if (kind == MValue::MsgTypeVoipCall || kind == MValue::MsgTypeVoipKick ||
@@ -298,6 +308,8 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         if (byUid && byUid != named) return refuse("ids");
         if (!named) return;
         if (!withinControlReach(*named, group, *rule, origin)) return refuse("chat");
+        // A pin is the owner's and the managers', a plain member's only as the group lets it.
+        if (!memberMayPin(*g, origin.member, named->src())) return refuse("no right");
         messages->addToAttention(named->uniqueId());
         sink->translateAttention(group, named->uniqueId());
     }

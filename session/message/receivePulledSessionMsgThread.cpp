@@ -23,7 +23,6 @@
 
 #include <QDomDocument>
 
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -159,14 +158,9 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
         return nullptr;
     }
-    const QString sender =
-        isCustomerServerNumber(parties.sender) ? customerServer() : parties.sender;
-    bool ok = false;
-    const qint64 seq = parsed.seqNo().toLongLong(&ok, 10);
     bool copy = false;
-    Message *message = messages->heldFor(
-        chat, uid, sender, ok && seq > 0 && seq <= std::numeric_limits<int>::max() ? int(seq) : 0,
-        &copy);
+    Message *message =
+        messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(parsed), &copy);
     // Another sender's earlier message of this chat under the same uid: this one copies it.
     if (copy) return nullptr;
     const bool madeHere = !message;

@@ -41,13 +41,6 @@ public:
     std::unique_ptr<ChatMsgReqeustIq> pull;
 };
 
-// The peer a pull names in its request; empty when the request cannot be read.
-QString pulledPeer(const ChatMsgReqeustIq &iq) {
-    const auto request =
-        protobuf::tolerantFrom<wire::ChatSessionMessageGetRequest>(iq.payload().toLatin1());
-    return sessionIDToName(QString::fromStdString(request.sessionid()));
-}
-
 // Whether the chat holds a message with a sequence number.
 bool holdsNumbered(const QString &peer) {
     const Peer *p = peerData()->peer(peer);
@@ -146,29 +139,27 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
     }
     if (result == XmppResultSuccess || result == XmppResultFailure)
         (void)acknowledgeMessage(iq->id());
+    // The pull as its request names it (an empty peer when the request cannot be read).
+    const auto request =
+        protobuf::tolerantFrom<wire::ChatSessionMessageGetRequest>(iq->payload().toLatin1());
+    const QString peer = sessionIDToName(QString::fromStdString(request.sessionid()));
     const bool older = iq->chatMsgRequestType() == ChatMsgReqeustIq::PullOlder;
-    const QString olderPeer = older ? pulledPeer(*iq) : QString();
+    const QString olderPeer = older ? peer : QString();
     if (result != XmppResultSuccess) {
         LOG_E(QStringLiteral("fetch session %1 failed(%2)").arg(iq->id()).arg(int(result)));
         if (older) endOlderHistoryPull(olderPeer);
         return;
     }
+    // A chat's newest entry alone (a sign-in's first pull): its message asks for the page
+    // before it once stored. An entry that stores nothing (refused, a group's event that tells
+    // no tip) would leave the chat empty with its history unasked: the page before it is
+    // asked for then.
     std::function<void()> handled;
-    if (!older) {
-        const auto request =
-            protobuf::tolerantFrom<wire::ChatSessionMessageGetRequest>(iq->payload().toLatin1());
-        const QString peer = sessionIDToName(QString::fromStdString(request.sessionid()));
-        const quint64 start = request.messageseqno();
-        // A chat's newest entry alone (a sign-in's first pull): its message asks for the page
-        // before it once stored. An entry that stores nothing (refused, a group's event that
-        // tells no tip) would leave the chat empty with its history unasked: the page before
-        // it is asked for then.
-        if (request.len() == -1 && start > 1 && !peer.isEmpty()) {
-            handled = [this, peer, start] {
-                if (!holdsNumbered(peer))
-                    (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
-            };
-        }
+    const quint64 start = request.messageseqno();
+    if (!older && request.len() == -1 && start > 1 && !peer.isEmpty()) {
+        handled = [this, peer, start] {
+            if (!holdsNumbered(peer)) (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
+        };
     }
     m_messageManager->handleProtoString(iq->result(), int(iq->chatMsgRequestType()), olderPeer,
                                         std::move(handled));

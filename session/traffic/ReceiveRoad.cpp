@@ -15,6 +15,7 @@
 #include "session/message/MessageParties.h"
 #include "session/message/PulledHistorySink.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/peer/Group.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
@@ -24,7 +25,6 @@
 #include "session/traffic/ServerStatus.h"
 #include "storage/localdb.h"
 
-#include <limits>
 #include <optional>
 
 namespace Xmpp {
@@ -57,14 +57,6 @@ int localSeqNo(const QString &with) {
     if (!validString(last)) return 0;
     const Message *m = messageData()->latestMessageIncludeSeqNo(last, true);
     return m ? m->seqNo() : 0;
-}
-
-// A stanza's sequence number as the stored 32 bits take it; 0 for none (beyond 32 bits too:
-// cut, it would name another message).
-int numberOf(const QString &text) {
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok, 10);
-    return ok && n > 0 && n <= std::numeric_limits<int>::max() ? int(n) : 0;
 }
 
 // Whether the message is linked into its chat's history already.
@@ -147,10 +139,9 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     const QString chat = storedChatOf(*message);
     // The state a pull brought for this very stanza; -1 for a live one.
     const int waiting = message->pulledStatus();
-    const QString sender =
-        isCustomerServerNumber(parties.sender) ? customerServer() : parties.sender;
     bool copy = false;
-    Message *known = messages->heldFor(chat, uid, sender, numberOf(message->seqNo()), &copy);
+    Message *known =
+        messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(*message), &copy);
     // Another sender's earlier message of this chat under the same uid: this one copies it.
     if (copy) return;
     if (known) {
@@ -163,11 +154,7 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
             if (fromSelf) {
                 // The server's echo of an own message sent from some device.
                 if (validString(message->timestamp())) known->setTimestamp(message->timestamp());
-                bool ok = false;
-                const qint64 seq = message->seqNo().toLongLong(&ok, 10);
-                // A number beyond the stored 32 bits is none (cut, it would name another).
-                if (ok && seq > 0 && seq <= std::numeric_limits<int>::max())
-                    known->setSeqNo(int(seq));
+                if (const int seq = storedSeqNoOf(*message)) known->setSeqNo(seq);
                 known->setState(Message::Success);
             }
             // A second copy of a message already in its chat is neither counted nor
@@ -252,6 +239,18 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
         return;
     }
     if (pulled) updateMsgStatusFromServer(waiting, message);
+    // A message that asks for attention is pinned in its group: a plain member's only as the
+    // group lets members pin now (what a pull brings was sent under the switch of its time).
+    if (!pulled && !fromSelf && message->attention() && message->chatType() == Message::GroupChat) {
+        const Group *group = peers->group(with);
+        if (group && !memberMayPin(*group, message->src(), message->src())) {
+            LOG_W(QStringLiteral("recv msg %1: its attention mark refused, from a member who may "
+                                 "not pin in %2")
+                      .arg(uid, with));
+            message->setAttention(false);
+            message->setAttentioner(QString());
+        }
+    }
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     {

@@ -2937,13 +2937,7 @@ function group_history.marked(xml, on)
 	local stanza = require "util.xml".parse(xml);
 	local props = stanza and stanza:get_child("properties", props_ns);
 	if not props then return xml; end
-	props:maptags(function(p)
-		local key = p.name == "property" and p:get_child_text("name");
-		if key == "message.prop.attention" or key == "message.prop.attentionsender" then
-			return nil;
-		end
-		return p;
-	end);
+	guard.unmark(props);
 	if on then
 		props:tag("property"):text_tag("name", "message.prop.attention")
 			:tag("value", { type = "string" }):text("1"):up():up();

@@ -540,6 +540,87 @@ private slots:
         QCOMPARE(attended, marked);
     }
 
+    // What a member does to the group's messages from inside its room follows the group's
+    // roles and switches: a plain member pins only its own message, only while members may pin
+    // and the group is not muted, and destroys its own remotely only while the group allows
+    // it; a manager (u3) may at any time.
+    void groupSwitchesBindMembers_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("switchOff"); // pin, muted, destroy or none
+        QTest::addColumn<bool>("acts");
+        const QString pin = QStringLiteral("translate_atten_msg");
+        const QString bulk = QStringLiteral("bulk_remote_destroy");
+        const QString room = QStringLiteral("room_remote_destroy");
+        const QString ownList = R"({"messageidlist":["g1"],"mucroom":"u1_1"})";
+        const QString managersList = R"({"messageidlist":["g2"],"mucroom":"u1_1"})";
+        const QString roomBody = R"({"mucroom":"u1_1"})";
+        QTest::newRow("pin: own message") << pin << "u2"
+                                          << "g1"
+                                          << "g1"
+                                          << "none" << true;
+        QTest::newRow("pin: another's message") << pin << "u2"
+                                                << "g2"
+                                                << "g2"
+                                                << "none" << false;
+        QTest::newRow("pin: members may not") << pin << "u2"
+                                              << "g1"
+                                              << "g1"
+                                              << "pin" << false;
+        QTest::newRow("pin: muted") << pin << "u2"
+                                    << "g1"
+                                    << "g1"
+                                    << "muted" << false;
+        QTest::newRow("pin: a manager, members may not") << pin << "u3"
+                                                         << "g1"
+                                                         << "g1"
+                                                         << "pin" << true;
+        QTest::newRow("bulk destroy: allowed") << bulk << "u2" << ownList << ""
+                                               << "none" << true;
+        QTest::newRow("bulk destroy: not allowed") << bulk << "u2" << ownList << ""
+                                                   << "destroy" << false;
+        QTest::newRow("bulk destroy: a manager, not allowed") << bulk << "u3" << managersList << ""
+                                                              << "destroy" << true;
+        QTest::newRow("room destroy: not allowed") << room << "u2" << roomBody << ""
+                                                   << "destroy" << false;
+        QTest::newRow("room destroy: a manager, not allowed") << room << "u3" << roomBody << ""
+                                                              << "destroy" << true;
+    }
+    void groupSwitchesBindMembers() {
+        QFETCH(QString, kind);
+        QFETCH(QString, member);
+        QFETCH(QString, body);
+        QFETCH(QString, uid);
+        QFETCH(QString, switchOff);
+        QFETCH(bool, acts);
+        RegistryTest::Account account;
+        peerData()->setContacts({"u2", "u3"}, false);
+        for (const char *id : {"g1", "g2"}) {
+            RegistryTest::Spec spec;
+            spec.uid = QString::fromLatin1(id);
+            spec.with = QStringLiteral("u1_1");
+            spec.src = spec.uid == QLatin1String("g1") ? "u2" : "u3";
+            RegistryTest::store(spec);
+        }
+        Group *group = peerData()->group(QStringLiteral("u1_1"));
+        QVERIFY(group);
+        group->setManagers({{QStringLiteral("u3"), QStringLiteral("u3")}});
+        group->setMemberSendTopMessage(switchOff != QLatin1String("pin"));
+        group->setForbiddenState(switchOff == QLatin1String("muted"));
+        group->setRemoteDestoryState(switchOff != QLatin1String("destroy"));
+        MessageTest::Harness h;
+        TestSupport::LogCapture log;
+        h.manager.handleCtrlMessage(ctrl(kind, "u1_1@conference.example.org/" + member, body,
+                                         "u1_1@conference.example.org", "1700000000123",
+                                         uid.isEmpty() ? QString() : uid));
+        const QStringList acted =
+            h.sink.calls.filter(QRegularExpression(QStringLiteral("^(attention|destroyed|peer)")));
+        QCOMPARE(!acted.isEmpty(), acts);
+        if (!acts) QVERIFY(log.contains(QStringLiteral("refused: no right")));
+    }
+
     void logCollection_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("body");

@@ -15,6 +15,7 @@
 #include "session/message/XmppMessageManager.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
+#include "session/peer/Group.h"
 #include "session/peer/Peer.h"
 #include "session/registry/ConnectedSession.h"
 #include "session/traffic/DeliveryReceipts.h"
@@ -774,6 +775,46 @@ private slots:
                                              "online:q1", "new:q2", "online:q2"}));
         // Group messages get no delivery receipt.
         QVERIFY(h.receipts.calls.isEmpty());
+    }
+
+    // A group message that asks for attention is pinned only as the group lets its sender pin
+    // now: a plain member's while members may pin and the group is not muted, a manager's
+    // always. What a pull brings was sent under the switches of its time and stays as it came.
+    void attentionAsTheGroupLets_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("switchOff"); // pin, muted or none
+        QTest::addColumn<bool>("pulled");
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("a member, members may pin") << "u2"
+                                                   << "none" << false << true;
+        QTest::newRow("a member, members may not") << "u2"
+                                                   << "pin" << false << false;
+        QTest::newRow("a member, muted") << "u2"
+                                         << "muted" << false << false;
+        QTest::newRow("a manager, members may not") << "u3"
+                                                    << "pin" << false << true;
+        QTest::newRow("a member's pulled, members may not") << "u2"
+                                                            << "pin" << true << true;
+    }
+    void attentionAsTheGroupLets() {
+        QFETCH(QString, member);
+        QFETCH(QString, switchOff);
+        QFETCH(bool, pulled);
+        QFETCH(bool, pinned);
+        Road h;
+        Group *group = peerData()->group(QStringLiteral("u1_1"));
+        QVERIFY(group);
+        group->setManagers({{QStringLiteral("u3"), QStringLiteral("u3")}});
+        group->setMemberSendTopMessage(switchOff != QLatin1String("pin"));
+        group->setForbiddenState(switchOff == QLatin1String("muted"));
+        if (pulled) h.pulledStatus = 0;
+        h.deliverGroup(QStringLiteral("a1"), member, QStringLiteral("attention=attention"));
+        const Message *m = messageData()->messageIn(QStringLiteral("u1_1"), QStringLiteral("a1"));
+        QVERIFY(m);
+        QCOMPARE(m->attention(), pinned);
+        QCOMPARE(h.heard.lines.contains(QStringLiteral("attention:u1_1")), pinned);
+        QCOMPARE(RegistryTest::attentionChain(QStringLiteral("u1_1")),
+                 pinned ? QStringList{"a1"} : QStringList());
     }
 
     // ---- server states ----
