@@ -34,6 +34,7 @@ inline constexpr char MessageGenericKey[] = "message:%1:%2";    // message uid, 
 inline constexpr char MessageSeqnoKey[] = "message:peer:%1:%2"; // peer, seqno -> message uid
 inline constexpr char TopicListKey[] = "topic:list:owner:%1";   // owner (account node name)
 inline constexpr char TopicGenericKey[] = "topic:%1:%2";        // topic id, property name
+inline constexpr char GroupRolesKey[] = "roles:group:%1";       // group id -> its role changes
 
 // Declared by the format, never used.
 inline constexpr char GroupMemberLastMessage[] = "group:%1:member:%2:last_message";

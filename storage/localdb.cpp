@@ -665,7 +665,7 @@ QString loggedKeyShape(const QString &key) {
         Key::UserSettingsKey,   Key::GroupLastTopMsgKey, Key::TopicListKey,
         Key::MessageSeqnoKey,   Key::UserGenericKey,     Key::GroupGenericKey,
         Key::ChannelGenericKey, Key::BotGenericKey,      Key::MessageGenericKey,
-        Key::TopicGenericKey,
+        Key::TopicGenericKey,   Key::GroupRolesKey,
     };
     const QStringList parts = key.split(QLatin1Char(':'));
     for (const char *shape : kShapes) {
