@@ -76,6 +76,8 @@ QVector<GroupRoleChange> &heldLocked(const QString &group) {
 }
 
 void storeLocked(const QString &group, const QVector<GroupRoleChange> &changes) {
+    // Without the account's databases (signed out) memory holds them for the session alone.
+    if (!Local::DB::isOpen()) return;
     QVariantList records;
     records.reserve(changes.size());
     for (const GroupRoleChange &change : changes) records << QVariant(recordOf(change));
