@@ -420,8 +420,9 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     const GroupPushRule *rule = refusalAt(group, push, &why);
     push.counts = !rule;
     Message *tip = nullptr;
+    bool noted = false;
     if (push.counts) {
-        (void)noteChanges(room, push);
+        noted = noteChanges(room, push);
         if (!push.told) push.tips = makeTips(group, push, &tip);
     } else if (!push.told) {
         logRefusal(*rule, why, push);
@@ -429,7 +430,7 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     if (pushes.size() >= kKeptPulledPushes) pushes.removeFirst();
     pushes << push;
     // What this push changed of the roles may date the pushes pulled before it.
-    settle(group);
+    if (noted) settle(group);
     // A tip that the judging again took back is not told.
     return pushes.constLast().tips.isEmpty() ? nullptr : tip;
 }
