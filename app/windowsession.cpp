@@ -22,6 +22,7 @@
 #include "session/login/sessionstate.h"
 #include "session/registry/AccountManager.h"
 #include "session/registry/DepartmentManager.h"
+#include "storage/dbkeys.h"
 #include "storage/localdb.h"
 #include "storage/localstorage.h"
 #include "ui/style/style_auto.h"
@@ -312,7 +313,11 @@ void TWindow::onSyncDataSure() {
     _streamConflict = false;
     App::logOut();
     onSelfUpdate();
-    if (!bareJid.isEmpty() && !Local::DB::removeDB(bareJid))
+    // The person's own choices that no server keeps stay: the chat background, the chats
+    // stuck on top.
+    QStringList choices;
+    for (const char *key : Local::DB::Key::PersonalChoiceKeys) choices << QLatin1String(key);
+    if (!bareJid.isEmpty() && !Local::DB::removeDBKeeping(bareJid, choices))
         LOG_W(QStringLiteral("Application Error: the account's databases were not removed"));
 }
 

@@ -29,11 +29,16 @@ inline constexpr char UserSettingsKey[] = "user:settings:%1";        // bare JID
 inline constexpr char LocalFileKeyPrefix[] = "localfilekey::";       // + file identifier
 inline constexpr char ChatBackgroundKey[] = "chat:background"; // kept at Log Out (localstorage)
 
+// The person's own choices in the account database that no server keeps (Log Out keeps them
+// there): deleting the account's data to synchronise it afresh keeps them.
+inline constexpr const char *PersonalChoiceKeys[] = {ChatBackgroundKey, PeerSortedKey};
+
 // Message database.
 inline constexpr char MessageGenericKey[] = "message:%1:%2";    // message uid, property name
 inline constexpr char MessageSeqnoKey[] = "message:peer:%1:%2"; // peer, seqno -> message uid
 inline constexpr char TopicListKey[] = "topic:list:owner:%1";   // owner (account node name)
 inline constexpr char TopicGenericKey[] = "topic:%1:%2";        // topic id, property name
+inline constexpr char GroupRolesKey[] = "roles:group:%1";       // group id -> its role changes
 
 // Declared by the format, never used.
 inline constexpr char GroupMemberLastMessage[] = "group:%1:member:%2:last_message";

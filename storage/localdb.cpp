@@ -665,7 +665,7 @@ QString loggedKeyShape(const QString &key) {
         Key::UserSettingsKey,   Key::GroupLastTopMsgKey, Key::TopicListKey,
         Key::MessageSeqnoKey,   Key::UserGenericKey,     Key::GroupGenericKey,
         Key::ChannelGenericKey, Key::BotGenericKey,      Key::MessageGenericKey,
-        Key::TopicGenericKey,
+        Key::TopicGenericKey,   Key::GroupRolesKey,
     };
     const QStringList parts = key.split(QLatin1Char(':'));
     for (const char *shape : kShapes) {
@@ -804,12 +804,38 @@ quint64 heldWriteBytes() {
     return total;
 }
 
-bool removeDB(const QString &name) {
+bool removeDB(const QString &name) { return removeDBKeeping(name, {}); }
+
+bool removeDBKeeping(const QString &name, const QStringList &kept) {
     QMutexLocker lock(&gMutex);
     if (gInfoDB || gMessageDB) return false;
-    bool removed = QDir(infoDBPath(name)).removeRecursively();
+    // The kept values as stored: read without the key, written back as they were.
+    QVector<QPair<std::string, std::string>> values;
+    const QString info = infoDBPath(name);
+    if (!kept.isEmpty() && LevelDbFolder::holdsDatabase(info)) {
+        if (std::unique_ptr<leveldb::DB> db = open(info, "info")) {
+            for (const QString &key : kept) {
+                std::string value;
+                const std::string text = key.toStdString();
+                if (db->Get(leveldb::ReadOptions(), text, &value).ok())
+                    values.append({text, value});
+            }
+        }
+    }
+    bool removed = QDir(info).removeRecursively();
     removed = QDir(messageDBPath(name)).removeRecursively() && removed;
-    return removed;
+    if (!removed || values.isEmpty()) return removed;
+    std::unique_ptr<leveldb::DB> fresh = open(prepareFolder(dataFolderPath(), name), "info");
+    if (!fresh) return false;
+    for (const auto &value : qAsConst(values)) {
+        const leveldb::Status s = fresh->Put(leveldb::WriteOptions(), value.first, value.second);
+        if (!s.ok()) {
+            DB_LOG(DebugLogLevelError, QStringLiteral("a kept value was not written back: %1")
+                                           .arg(QString::fromStdString(s.ToString())));
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

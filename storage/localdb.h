@@ -63,6 +63,11 @@ quint64 heldWriteBytes();
 // Deletes both database folders of the account; does nothing (false) while a database is
 // open. True when both folders are gone.
 bool removeDB(const QString &name);
+// The same, but the values of the `kept` keys of the account database stay: a fresh account
+// database holds them as they were stored (encrypted, for the account's own key). False, with
+// nothing removed, while a database is open; false when a kept value could not be written
+// back (the folders are gone all the same).
+[[nodiscard]] bool removeDBKeeping(const QString &name, const QStringList &kept);
 
 // Account database. An absent, undecryptable or damaged value reads as an invalid QVariant
 // and stays in place (the next write replaces it). Writes and removals return false when

@@ -60,6 +60,8 @@ void loadDataLists() {
 void reset() {
     if (XmppManager *m = manager()) m->clear();
     if (SessionSteps *steps = sessionSteps()) steps->resetData();
+    // The pulled pushes judged go with the session; the store keeps the role changes.
+    XmppInfoSyncManager::forgetPulledPushes();
     setSelf(QString());
     KeyBundleManager::shareInstance()->reset();
     LOG_I(QStringLiteral("reset data done."));

@@ -423,6 +423,7 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
     thread->setParam(bytes);
     thread->setChatMsgRequestType(type);
     thread->setOlderHistoryPeer(olderHistoryPeer);
+    if (type == 2) thread->setPulledGroup(XmppInfoSyncManager::pulledGroupOf(olderHistoryPeer));
     thread->setSink(m_historySink);
     thread->setReader(&m_worker);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

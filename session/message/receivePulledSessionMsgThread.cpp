@@ -121,7 +121,7 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     if (!element || element->tagName() != QLatin1String("message")) return nullptr;
     if (!ChatMessage::isChatMessage(*element)) {
         // A group's event kept in its history comes back as its tip, at its place.
-        if (Message *tip = XmppInfoSyncManager::tipOfPulledPush(*element)) return tip;
+        if (Message *tip = XmppInfoSyncManager::tipOfPulledPush(*element, &m_group)) return tip;
         emit chatDomRequested(own.release(), status);
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/sync/XmppInfoSyncManager.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -27,6 +29,10 @@ public:
     // The peer an older-history answer (type 2) belongs to: its older-history flag is
     // cleared also when the answer stores nothing (failed, empty or unusable).
     void setOlderHistoryPeer(const QString &peer) { m_olderHistoryPeer = peer; }
+    // The roles of an older-history answer's group, copied on the manager's thread before the
+    // thread starts: its pushes are judged by this copy, never by the group the manager's
+    // thread goes on changing.
+    void setPulledGroup(const PulledGroupRoles &group) { m_group = group; }
     // Not owned; may be null (then nothing is stored and nothing announced).
     void setSink(PulledHistorySink *sink) { m_sink = sink; }
     // Where a chat message of missing history (type 1) goes to be read, with its state noted
@@ -52,6 +58,7 @@ private:
     Peer *receive();
 
     QString m_olderHistoryPeer;
+    PulledGroupRoles m_group;
     QByteArray m_bytes;
     int m_type = 0;
     PulledHistorySink *m_sink = nullptr;

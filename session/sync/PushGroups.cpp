@@ -19,12 +19,10 @@
 #include "session/peer/Group.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "session/sync/GroupRoleHistory.h"
 #include "session/sync/PushSupport.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QMutex>
-#include <QSet>
 
 #include <algorithm>
 #include <iterator>
@@ -37,19 +35,7 @@ namespace {
 
 QString text(const std::string &utf8) { return QString::fromStdString(utf8); }
 
-// Every tip of a group push carries the push's id, so a push handled twice (or pulled from
-// the history after it came) is told once, and the push's place in the group's history.
-struct GroupTip {
-    QString uid;
-    QString room;
-    PushStamp stamp;
-    Message *create(Tips::Type kind, const QString &source, const QString &sourceNick,
-                    const QString &target, const QString &targetNick, bool sw = false) const {
-        return messageData()->createTipsMessage(uid, room, kind, source, sourceNick, target,
-                                                targetNick, sw, stamp.timestamp, stamp.seqNo,
-                                                QString());
-    }
-};
+qint64 placeOf(const PushStamp &stamp) { return stamp.seqNo.toLongLong(); }
 
 // A settings switch: applied, and told, only when it changes the group.
 struct SwitchRow {
@@ -67,8 +53,6 @@ struct SwitchRow {
 namespace Push {
 
 namespace {
-
-QString creatorOf(const QString &group) { return Utils::groupNameToCreator(group); }
 
 // The settings push's message when its payload decodes completely (quietly: the handler
 // logs a damaged one).
@@ -192,9 +176,6 @@ GroupPushClaim joinNoticeClaim(const QString &body) {
     return claim;
 }
 
-namespace {
-
-// The first kind the member may not send with those roles; null when it may send them all.
 const GroupPushRule *withoutRight(const GroupPushClaim &claim, const QString &member,
                                   const GroupRoles &roles) {
     const QVector<GroupPush> kinds =
@@ -212,8 +193,6 @@ const GroupPushRule &firstRule(const GroupPushClaim &claim) {
 
 GroupRoles rolesNow(const Group &group) { return {group.owner(), group.managers().keys()}; }
 
-// Where the push came from, in whose name: a word the room passes on from an occupant is
-// that member's.
 GroupPushOrigin originOf(const GroupPushClaim &claim, const QString &from) {
     GroupPushOrigin origin = groupPushOrigin(from, claim.group);
     if (origin.service && claim.relayed) {
@@ -223,8 +202,6 @@ GroupPushOrigin originOf(const GroupPushClaim &claim, const QString &from) {
     return origin;
 }
 
-// Why a push from a member may not change its group before its roles are looked at: null
-// when they decide.
 const char *memberRefusal(const GroupPushClaim &claim, const GroupPushOrigin &origin) {
     if (!origin.known()) return "sender";
     // Acting in the name of another member: the room stamps who sent it.
@@ -232,8 +209,6 @@ const char *memberRefusal(const GroupPushClaim &claim, const GroupPushOrigin &or
         return "another actor";
     return nullptr;
 }
-
-} // namespace
 
 bool liveGroupPushCounts(const GroupPushClaim &claim, const QString &id, const QString &from) {
     const GroupPushOrigin origin = originOf(claim, from);
@@ -256,144 +231,6 @@ bool liveGroupPushCounts(const GroupPushClaim &claim, const QString &id, const Q
     logGroupPushRefusal(*rule, id, why, from);
     return false;
 }
-
-// ---- the roles at a pulled push's place
-
-// A pulled push was sent at its place in the group's history, which the roles of the
-// registry (the group as it stands now) do not tell alone. The owner and manager changes
-// this client has taken (live, or pulled and told) are kept with their numbers, for each
-// account's session of the group, for the life of the process: the roles at a place are the
-// roles now with every change at or after that place undone.
-namespace {
-
-struct RoleChange {
-    qint64 seqNo = 0;
-    enum Kind { Owner, ManagerMade, ManagerUnmade } kind = Owner;
-    QString before; // an owner change: the owner who handed the group over
-    QString name;   // the new owner, or the member made or unmade a manager
-};
-
-QMutex &roleChangesLock() {
-    static QMutex lock;
-    return lock;
-}
-
-QHash<QString, QVector<RoleChange>> &roleChanges() {
-    static QHash<QString, QVector<RoleChange>> changes;
-    return changes;
-}
-
-QString roleKey(const QString &group) { return selfName() + QLatin1Char('_') + group; }
-
-qint64 placeOf(const PushStamp &stamp) { return stamp.seqNo.toLongLong(); }
-
-void noteRoleChange(const QString &group, const RoleChange &change) {
-    if (change.seqNo <= 0 || change.name.isEmpty()) return;
-    if (change.kind == RoleChange::Owner && change.before.isEmpty()) return;
-    QMutexLocker lock(&roleChangesLock());
-    QVector<RoleChange> &changes = roleChanges()[roleKey(group)];
-    for (const RoleChange &held : changes)
-        if (held.seqNo == change.seqNo && held.kind == change.kind) return;
-    changes << change;
-}
-
-// The owner and manager changes a claim that counts makes, at its place.
-void noteClaim(const QString &group, const GroupPushClaim &claim, const QString &before,
-               const PushStamp &stamp) {
-    const qint64 seqNo = placeOf(stamp);
-    if (!claim.newOwner.isEmpty())
-        noteRoleChange(group, {seqNo, RoleChange::Owner, before, claim.newOwner});
-    if (!claim.manager.isEmpty())
-        noteRoleChange(
-            group, {seqNo, claim.managerMade ? RoleChange::ManagerMade : RoleChange::ManagerUnmade,
-                    QString(), claim.manager});
-}
-
-struct PastRoles {
-    GroupRoles roles;
-    // The owner just before the place as far as it can be told: the one the newest known
-    // owner change before it handed the group to, else the group's creator.
-    QString ownerBefore;
-};
-
-PastRoles rolesAt(const Group &group, qint64 seqNo) {
-    PastRoles past{rolesNow(group), creatorOf(group.name())};
-    QVector<RoleChange> changes;
-    {
-        QMutexLocker lock(&roleChangesLock());
-        changes = roleChanges().value(roleKey(group.name()));
-    }
-    std::sort(changes.begin(), changes.end(),
-              [](const RoleChange &a, const RoleChange &b) { return a.seqNo > b.seqNo; });
-    for (const RoleChange &change : changes) {
-        if (change.seqNo < seqNo) {
-            if (change.kind == RoleChange::Owner) {
-                past.ownerBefore = change.name;
-                break;
-            }
-            continue;
-        }
-        switch (change.kind) {
-        case RoleChange::Owner: past.roles.owner = change.before; break;
-        case RoleChange::ManagerMade: past.roles.managers.removeAll(change.name); break;
-        case RoleChange::ManagerUnmade:
-            if (!past.roles.managers.contains(change.name)) past.roles.managers << change.name;
-            break;
-        }
-    }
-    return past;
-}
-
-// A refused pulled push is logged once, although the older-history road may offer it twice.
-QMutex &refusedLock() {
-    static QMutex lock;
-    return lock;
-}
-
-QSet<QString> &refusedPulls() {
-    static QSet<QString> told;
-    return told;
-}
-
-bool firstPulledRefusal(const QString &push) {
-    QMutexLocker lock(&refusedLock());
-    QSet<QString> &told = refusedPulls();
-    if (told.size() > 1000) told.clear();
-    if (told.contains(push)) return false;
-    told.insert(push);
-    return true;
-}
-
-// Whether a pulled push may make its tip: the service always; a member where it held every
-// right at the push's place. An owner change from a member who no longer owns the group
-// counts where the group is still with the member it was handed to and the one who handed it
-// over owned it just before, as far as that can be told.
-bool pulledGroupPushCounts(const Group &group, const GroupPushClaim &claim, const QString &id,
-                           const QString &from, const PushStamp &stamp) {
-    const GroupPushOrigin origin = originOf(claim, from);
-    const char *why = memberRefusal(claim, origin);
-    const GroupPushRule *rule = why ? &firstRule(claim) : nullptr;
-    if (!why && !origin.service) {
-        const PastRoles past = rolesAt(group, placeOf(stamp));
-        GroupRoles roles = past.roles;
-        if (!claim.newOwner.isEmpty() && roles.owner == claim.newOwner &&
-            past.ownerBefore == origin.member && origin.member != claim.newOwner)
-            roles.owner = origin.member;
-        if ((rule = withoutRight(claim, origin.member, roles))) why = "no right";
-        else noteClaim(group.name(), claim, origin.member, stamp);
-    }
-    if (!why) {
-        // Who handed the group over is not told by the service's own address.
-        if (origin.service) noteClaim(group.name(), claim, QString(), stamp);
-        return true;
-    }
-    const QString push =
-        QStringLiteral("%1 %2 %3 %4").arg(QLatin1String(rule->what), id, from, stamp.seqNo);
-    if (firstPulledRefusal(push)) logGroupPushRefusal(*rule, id, why, from);
-    return false;
-}
-
-} // namespace
 
 } // namespace Push
 
@@ -429,12 +266,12 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
 
     const QString newOwner = text(pushed.owner());
     if (pushed.has_owner() && !newOwner.isEmpty() && group->members().contains(newOwner)) {
-        Push::noteRoleChange(
-            room, {Push::placeOf(stamp), Push::RoleChange::Owner, group->owner(), newOwner});
+        const QString before = group->owner();
         if (visible)
-            told =
-                ownerTip.create(Tips::OwnerChanged, group->owner(), QString(), newOwner, QString());
+            told = ownerTip.create(Tips::OwnerChanged, before, QString(), newOwner, QString());
         group->setOwner(newOwner);
+        Push::noteLiveRoleChange(*group,
+                                 {placeOf(stamp), GroupRoleChange::Owner, newOwner, before});
         m_manager->fetchGroupApplicationRecords();
         changed = true;
     }
@@ -525,11 +362,15 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
                 break;
             }
         if (!manager.isEmpty()) {
-            Push::noteRoleChange(
-                room, {Push::placeOf(stamp),
-                       added ? Push::RoleChange::ManagerMade : Push::RoleChange::ManagerUnmade,
-                       QString(), manager});
-            // The manager list itself comes with the groups section the dispatch started.
+            // The list the push carries is the group's at once: a member just made a manager
+            // acts as one before the groups section answers.
+            QVariantMap managers;
+            for (const QString &name : qAsConst(now)) managers.insert(name, name);
+            group->setManagers(managers);
+            Push::noteLiveRoleChange(
+                *group,
+                {placeOf(stamp),
+                 added ? GroupRoleChange::ManagerMade : GroupRoleChange::ManagerUnmade, manager});
             if (!group->memberHide() || group->owner() == self || now.contains(self))
                 tip = settingsTip.create(Tips::ManagerChanged, group->owner(), QString(), manager,
                                          peerData()->groupMemberNick(room, manager), added);
@@ -629,6 +470,15 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
         members.removeAll(member);
         group->setMembers(members);
         group->setMemberNicks(nicks);
+        // A member gone is no manager: whether it was one tells the roles before its place.
+        const bool wasManager = group->isManager(member);
+        if (wasManager) {
+            QVariantMap managers = group->managers();
+            managers.remove(member);
+            group->setManagers(managers);
+        }
+        Push::noteLiveRoleChange(*group, {placeOf(stamp), GroupRoleChange::MemberGone, member,
+                                          QString(), wasManager ? 1 : 0});
         emit m_manager->peersGroupMembersRemoved(group, {member});
         emit m_manager->peersGroupUpdated(group);
         if (visible)
@@ -647,6 +497,7 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
     nicks.insert(member, item.attribute(QStringLiteral("nickname")));
     group->setMembers(members);
     group->setMemberNicks(nicks);
+    Push::noteLiveRoleChange(*group, {placeOf(stamp), GroupRoleChange::MemberJoined, member});
     const bool wasApplicant = m_manager->groupApprovalRecords().value(room).contains(member);
     m_manager->clearGroupApprovalRecord({{room, member}});
     if (peerData()->user(member)) {
@@ -685,179 +536,6 @@ bool XmppInfoSyncManager::groupMemberInfoUpdate(const QString &, const QString &
         emit m_manager->peersGroupUpdated(group);
     }
     return true;
-}
-
-// ---- a group push pulled from the group's history ----
-
-namespace {
-
-// The switches of a settings push in the order the handler above reads them, after the
-// name, photo, notice and public id and with screenshot punishment between the two groups.
-struct PulledSwitch {
-    bool (wire::MucRoomSetPropertiesRequest::*has)() const;
-    bool (wire::MucRoomSetPropertiesRequest::*value)() const;
-    Tips::Type tip;
-};
-
-using Request = wire::MucRoomSetPropertiesRequest;
-const PulledSwitch kPulledSwitches[] = {
-    {&Request::has_orvoidsearch, &Request::orvoidsearch, Tips::SearchableSwitched},
-    {&Request::has_only_owner_voice, &Request::only_owner_voice, Tips::ForbiddenModeSwitched},
-    {&Request::has_only_audio, &Request::only_audio, Tips::AudioModeSwitched},
-    {&Request::has_screenshot_punish, &Request::screenshot_punish, Tips::ScreenshotPunishSwitched},
-    {&Request::has_ispublic, &Request::ispublic, Tips::PublicSwitched},
-    {&Request::has_membersendtopmessage, &Request::membersendtopmessage,
-     Tips::MemberAttentionSwitched},
-    {&Request::has_autorequestagree, &Request::autorequestagree, Tips::AutoAgreeSwitched},
-};
-
-// The settings push's tip. A pulled push says what changed, not what the group was before,
-// so every field it carries counts as a change (the service pushes only changed ones); the
-// member made or unmade a manager is the one its item names, as the list alone does not tell
-// it without the list before.
-Message *pulledSettingsTip(Group *group, const QString &id, const QString &from,
-                           const QDomElement &x, const PushStamp &stamp, bool visible) {
-    const QJsonObject roomInfo =
-        Push::jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text());
-    const QString room = group->name();
-    const auto whole = protobuf::pushPayloadFrom<wire::MucRoomUpdatePresenceMessage>(
-        Push::namespaceOf(x), roomInfo.value(QLatin1String("protoinfo")).toString().toLatin1());
-    if (!whole) return nullptr;
-    const wire::MucRoomSetPropertiesRequest &fields = whole->update_fields();
-    Peers *peers = peerData();
-    const QString self = selfName();
-    const QString actor = Utils::groupUserJidToUserName(from);
-    const QString actorNick =
-        actor != self && peers->user(actor) ? peers->groupMemberNick(room, actor) : QString();
-    const GroupTip settingsTip{id, room, stamp};
-    const auto settingTip = [&](Tips::Type kind, bool sw = false) {
-        return visible ? settingsTip.create(kind, actor, actorNick, QString(), QString(), sw)
-                       : nullptr;
-    };
-
-    // The member who handed the group over was its owner. Both tips of one push are kept, the
-    // later one told, as when the push came.
-    Message *owner = nullptr;
-    if (whole->has_owner() && !whole->owner().empty() && visible) {
-        const GroupTip ownerTip{id + QLatin1String("_owner"), room, stamp};
-        owner =
-            ownerTip.create(Tips::OwnerChanged, actor, QString(), text(whole->owner()), QString());
-    }
-    const auto settings = [&]() -> Message * {
-        if (fields.has_subject())
-            return fields.subject().empty() ? nullptr : settingTip(Tips::NameChanged);
-        if (fields.has_avatarurl())
-            return fields.avatarurl().empty() ? nullptr : settingTip(Tips::AvatarChanged);
-        if (fields.has_news()) return settingTip(Tips::NewsChanged);
-        if (fields.has_orvoid())
-            return fields.orvoid().empty() ? nullptr : settingTip(Tips::OrvoIdChanged);
-        for (const PulledSwitch &row : kPulledSwitches)
-            if ((fields.*row.has)()) return settingTip(row.tip, (fields.*row.value)());
-        if ((fields.has_emptymucroommanagers() && fields.emptymucroommanagers()) ||
-            fields.mucroommanagers_size() > 0) {
-            const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
-            const QString manager = Utils::jidToName(item.attribute(QStringLiteral("jid")));
-            if (manager.isEmpty() || (!visible && manager != self)) return nullptr;
-            const bool made =
-                item.attribute(QStringLiteral("affiliation")) == QLatin1String("admin");
-            return settingsTip.create(Tips::ManagerChanged, actor, QString(), manager,
-                                      peers->groupMemberNick(room, manager), made);
-        }
-        if (fields.has_remotedestroyallowed())
-            return settingTip(Tips::RemoteDestroySwitched, fields.remotedestroyallowed());
-        return nullptr;
-    };
-    Message *later = settings();
-    return later ? later : owner;
-}
-
-// The membership push's tip: the invitation that brought the own user in, or another
-// member's joining, leaving or removal. The own user's leaving tells none, as when it came.
-Message *pulledMembershipTip(Group *group, const QString &id, const QDomElement &x,
-                             const PushStamp &stamp, bool visible) {
-    if (!visible) return nullptr;
-    const QString room = group->name();
-    const QString self = selfName();
-    const GroupTip tips{id, room, stamp};
-    const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
-    if (item.isNull()) {
-        const QDomElement invite = detail::firstChildNamed(x, QStringLiteral("invite"));
-        if (invite.isNull() || detail::firstChildNamed(invite, QStringLiteral("reason")).isNull())
-            return nullptr;
-        // Who invited says who made the group; without the name, the owner it has now.
-        const QString inviter = Utils::jidToName(invite.attribute(QStringLiteral("from")));
-        const bool created = inviter.isEmpty() ? group->owner() == self : inviter == self;
-        return tips.create(created ? Tips::GroupCreated : Tips::JoinByInvitation, group->owner(),
-                           QString(), QString(), QString());
-    }
-    const QString member = Utils::jidToName(item.attribute(QStringLiteral("jid")));
-    if (member.isEmpty() || member == self) return nullptr;
-    const QDomElement actorElement = detail::firstChildNamed(item, QStringLiteral("actor"));
-    const QDomElement reasonElement = detail::firstChildNamed(item, QStringLiteral("reason"));
-    if (actorElement.isNull()) return nullptr;
-    const QString actor = Utils::jidToName(actorElement.attribute(QStringLiteral("jid")));
-    const QString role = item.attribute(QStringLiteral("role"));
-    if (role == QLatin1String("none")) {
-        if (reasonElement.isNull()) return nullptr;
-        // The member has left the group: its name there is gone with it, the push's stays.
-        QString nick = peerData()->groupMemberNick(room, member);
-        if (nick.isEmpty()) nick = item.attribute(QStringLiteral("nickname"));
-        return reasonElement.text() == QLatin1String("kick")
-                   ? tips.create(Tips::SomeoneKicked, actor, QString(), member, nick)
-                   : tips.create(Tips::SomeoneQuit, member, nick, QString(), QString());
-    }
-    // Whether the member had applied is in no push: a pulled joining tells the invitation.
-    if (role == QLatin1String("moderator"))
-        return tips.create(Tips::SomeoneJoinByInvitation, actor, QString(), member, QString());
-    return nullptr;
-}
-
-} // namespace
-
-void XmppInfoSyncManager::forgetPulledPushes() {
-    {
-        QMutexLocker lock(&Push::roleChangesLock());
-        Push::roleChanges().clear();
-    }
-    QMutexLocker lock(&Push::refusedLock());
-    Push::refusedPulls().clear();
-}
-
-Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza) {
-    if (detail::localNameOf(stanza) != QLatin1String("message")) return nullptr;
-    const QDomElement x = detail::firstChildNamed(stanza, QStringLiteral("x"));
-    const QString id = stanza.attribute(QStringLiteral("id"));
-    Peers *peers = peerData();
-    // Without its id the tip could not be known again: it would be told twice.
-    if (x.isNull() || id.isEmpty() || !peers || !messageData()) return nullptr;
-    const QString from = stanza.attribute(QStringLiteral("from"));
-    const QString ns = Push::namespaceOf(x);
-    QString room;
-    if (ns == Push::mucNamespace("muc#roomupdate"))
-        room = Push::jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text())
-                   .value(QLatin1String("name"))
-                   .toString();
-    else if (ns == Push::mucNamespace("muc#user")) room = Utils::jidToName(from);
-    else return nullptr;
-    // Of a group the registry holds.
-    Group *group = room.isEmpty() ? nullptr : peers->group(room);
-    // Told already (when it came, or by an earlier pull): nothing to make again. A tip is its
-    // group and its id: another chat's message of that id (its sender chose it) is another.
-    Messages *messages = messageData();
-    if (!group || messages->messageIn(room, id) ||
-        messages->messageIn(room, id + QLatin1String("_owner")))
-        return nullptr;
-    const PushStamp stamp = PushStamp::of(stanza);
-    // From where, and by whom, the push could have been sent at its place.
-    const Push::GroupPushClaim claim = ns == Push::mucNamespace("muc#user")
-                                           ? Push::membershipClaim(from, x)
-                                           : Push::settingsClaim(x);
-    if (claim.kinds.isEmpty() || !Push::pulledGroupPushCounts(*group, claim, id, from, stamp))
-        return nullptr;
-    const bool visible = tipsVisible(group);
-    return ns == Push::mucNamespace("muc#user")
-               ? pulledMembershipTip(group, id, x, stamp, visible)
-               : pulledSettingsTip(group, id, from, x, stamp, visible);
 }
 
 } // namespace Xmpp

@@ -3,6 +3,9 @@
 // Small helpers the push extension's files share.
 
 #include "session/message/ControlSenders.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Tips.h"
+#include "session/sync/XmppInfoSyncManager.h"
 
 #include <QDomElement>
 #include <QJsonObject>
@@ -10,6 +13,24 @@
 #include <QVector>
 
 namespace Xmpp {
+
+class Group;
+struct GroupRoleChange;
+
+// Every tip of a group push carries the push's id, so a push handled twice (or pulled from
+// the history after it came) is told once, and the push's place in the group's history.
+struct GroupTip {
+    QString uid;
+    QString room;
+    PushStamp stamp;
+    Message *create(Tips::Type kind, const QString &source, const QString &sourceNick,
+                    const QString &target, const QString &targetNick, bool sw = false) const {
+        return messageData()->createTipsMessage(uid, room, kind, source, sourceNick, target,
+                                                targetNick, sw, stamp.timestamp, stamp.seqNo,
+                                                QString());
+    }
+};
+
 namespace Push {
 
 // The element's namespace, also when the document was read without namespace processing.
@@ -52,6 +73,24 @@ GroupPushClaim joinNoticeClaim(const QString &body);
 // in a member's name when the member holds the right of every kind it carries in the group as
 // the registry holds it, and its body names no other actor. A refused one is logged once.
 bool liveGroupPushCounts(const GroupPushClaim &claim, const QString &id, const QString &from);
+
+// Where the push came from, in whose name: a word the room passes on from an occupant is that
+// member's.
+GroupPushOrigin originOf(const GroupPushClaim &claim, const QString &from);
+// Why a push from a member may not change its group before its roles are looked at: null when
+// they decide.
+const char *memberRefusal(const GroupPushClaim &claim, const GroupPushOrigin &origin);
+// The first kind the member may not send with those roles; null when it may send them all.
+const GroupPushRule *withoutRight(const GroupPushClaim &claim, const QString &member,
+                                  const GroupRoles &roles);
+// The rule a refusal is logged by: the claim's first kind.
+const GroupPushRule &firstRule(const GroupPushClaim &claim);
+// The group's roles as the registry holds them.
+GroupRoles rolesNow(const Group &group);
+
+// Notes a role change of the group taken live (manager's thread): the pulled pushes of the
+// group are judged by it again, and those it lets count make their tips at their places.
+void noteLiveRoleChange(const Group &group, const GroupRoleChange &change);
 
 } // namespace Push
 } // namespace Xmpp

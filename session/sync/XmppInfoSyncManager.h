@@ -23,6 +23,7 @@
 // by invitation or application) is kept in memory and finished when the registry
 // announces that peer. User-interface thread only; no lock.
 
+#include "session/message/ControlSenders.h"
 #include "xmpp/JxClientExtension.h"
 
 #include <QDomElement>
@@ -42,6 +43,15 @@ struct PushStamp {
     QString seqNo;
 
     static PushStamp of(const QDomElement &stanza);
+};
+
+// What a pulled group push is judged and told by, copied from the registry's group on the
+// manager's thread: a pull's own thread judges the pushes it stores by this copy, as the
+// manager's thread goes on changing the group meanwhile.
+struct PulledGroupRoles {
+    QString group; // empty: no group the registry holds
+    GroupRoles roles;
+    bool tipsVisible = false;
 };
 
 class FriendRequests;
@@ -93,15 +103,23 @@ public:
     // or of what a gap shows missing) told again: the tip it made when it came, made from the
     // push alone, at its place in the history, without changing the group (the groups
     // section holds what the group is now). Null when the stanza is no group push its sender
-    // could send at its place (the service always; a member by the roles of the registry,
-    // taken back over the owner and manager changes this client has taken that are numbered
-    // at or after the push), the registry does not know the group, the push tells no tip or
-    // the tip is held already (it takes the push's id, as when the push came). Safe on the
-    // pulled-history thread: it reads the registries and makes the tip, nothing else.
-    static Message *tipOfPulledPush(const QDomElement &stanza);
-    // Forgets what is kept about pulled pushes: the owner and manager changes taken, with
-    // their places, and the refusals logged (for tests, which reuse the ids and numbers of
-    // one group).
+    // could send at its place (the service always; a member by the roles the group had there:
+    // GroupRoleHistory.h), the group is not held, the push tells no tip or the tip is held
+    // already (it takes the push's id, as when the push came). The pushes of a group pulled
+    // in a session are kept and judged again by every role change that comes after them, by
+    // any road and in either order of pages: one that counts only now makes its tip then, at
+    // its place (not announced: older history is not news), one that no longer counts takes
+    // back the tip and the role changes it made.
+    // With `group`, a copy taken on the manager's thread (pulledGroupOf), the push is judged
+    // and told by that copy, and only a push of that group is: so a pull's own thread does.
+    // Without it, on the manager's thread, by the registry's group.
+    static Message *tipOfPulledPush(const QDomElement &stanza,
+                                    const PulledGroupRoles *group = nullptr);
+    // The registry's group as a pulled push of it is judged (manager's thread).
+    static PulledGroupRoles pulledGroupOf(const QString &group);
+    // Forgets what memory holds about pulled pushes: those judged, the role changes taken
+    // (the store keeps these) and the refusals logged. At the end of a session, and in tests
+    // as a program started again would.
     static void forgetPulledPushes();
 
     // What waits for a peer (for tests and diagnostics).

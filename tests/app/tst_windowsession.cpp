@@ -20,6 +20,7 @@
 #include "session/login/sessionstate.h"
 #include "session/registry/AccountManager.h"
 #include "session/registry/DepartmentManager.h"
+#include "storage/dbkeys.h"
 #include "storage/localdb.h"
 #include "support/LogCapture.h"
 #include "support/PixelChecks.h"
@@ -527,7 +528,9 @@ private slots:
     }
 
     // Synchronising afresh: versions reset, logged out, then the account's databases removed
-    // (closed by then); with nobody signed in nothing is removed.
+    // (closed by then), but for the person's own choices that no server keeps (the chat
+    // background Log Out kept there, the chats stuck on top): the next sign-in finds them;
+    // with nobody signed in nothing is removed.
     void syncDataSure() {
         TempWorkingDir dir;
         SessionWorld world;
@@ -535,6 +538,12 @@ private slots:
         Xmpp::server().xmppDomain = QStringLiteral("im.test");
         QVERIFY(Local::DB::initDB(QStringLiteral("u5@im.test"), QByteArray(32, 'k')));
         Xmpp::setSelf(QStringLiteral("u5"));
+        QVERIFY(Local::DB::setValueForKey(QLatin1String(Local::DB::Key::ChatBackgroundKey),
+                                          QByteArray("the background")));
+        QVERIFY(Local::DB::setValueForKey(QLatin1String(Local::DB::Key::PeerSortedKey),
+                                          QStringList{"u6", "u5_7"}));
+        QVERIFY(Local::DB::setValueForKey(QLatin1String(Local::DB::Key::ContactsKey),
+                                          QStringList{"u6"}));
         world.window->onSyncData();
         QCOMPARE(world.log.calls(QStringLiteral("box.")),
                  QStringList{"box.confirm Sync Data signs you out and deletes this account's data "
@@ -542,8 +551,14 @@ private slots:
                              "keeps is synchronised again when you sign in next. | Sync Data"});
         world.boxes.confirm();
         QVERIFY(world.loggedOut());
-        QVERIFY(!QDir(Local::DB::infoDBPath(QStringLiteral("u5@im.test"))).exists());
         QVERIFY(!QDir(Local::DB::messageDBPath(QStringLiteral("u5@im.test"))).exists());
+        QVERIFY(Local::DB::initDB(QStringLiteral("u5@im.test"), QByteArray(32, 'k')));
+        QCOMPARE(Local::DB::valueForKey(QLatin1String(Local::DB::Key::ChatBackgroundKey)),
+                 QVariant(QByteArray("the background")));
+        QCOMPARE(Local::DB::valueForKey(QLatin1String(Local::DB::Key::PeerSortedKey)),
+                 QVariant(QStringList{"u6", "u5_7"}));
+        QVERIFY(!Local::DB::valueForKey(QLatin1String(Local::DB::Key::ContactsKey)).isValid());
+        Local::DB::closeDB();
 
         QVERIFY(Local::DB::initDB(QStringLiteral("u6@im.test"), QByteArray(32, 'k')));
         Local::DB::closeDB();

@@ -422,6 +422,33 @@ private slots:
         QVERIFY(!DB::valueForKey("k").isValid());
     }
 
+    // Removing the account's data but the kept keys: a fresh account database holds their
+    // values as stored (readable with the account's key), nothing else of either database
+    // stays; nothing kept leaves no folder, and nothing is removed while open.
+    void removeDBKeeping() {
+        reopen();
+        QVERIFY(DB::setValueForKey("chat:background", QByteArray("picture")));
+        QVERIFY(DB::setValueForKey("peer:sorted", QStringList{"u2", "u1_3"}));
+        QVERIFY(DB::setValueForKey("contacts", QStringList{"u2"}));
+        QVERIFY(DB::setMessageValueForKey("message:m1:content", "text"));
+        const QStringList kept{"chat:background", "peer:sorted", "absent"};
+        QVERIFY(!DB::removeDBKeeping("abc", kept));
+        QCOMPARE(DB::valueForKey("contacts"), QVariant(QStringList{"u2"}));
+        DB::closeDB();
+        QVERIFY(DB::removeDBKeeping("abc", kept));
+        QVERIFY(!QDir(DB::messageDBPath("abc")).exists());
+        reopen();
+        QCOMPARE(DB::valueForKey("chat:background"), QVariant(QByteArray("picture")));
+        QCOMPARE(DB::valueForKey("peer:sorted"), QVariant(QStringList{"u2", "u1_3"}));
+        QVERIFY(!DB::valueForKey("absent").isValid());
+        QVERIFY(!DB::valueForKey("contacts").isValid());
+        QVERIFY(!DB::messageValueForKey("message:m1:content").isValid());
+        DB::closeDB();
+        QVERIFY(DB::removeDBKeeping("abc", {"contacts"}));
+        QVERIFY(!QDir(DB::infoDBPath("abc")).exists());
+        QVERIFY(!QDir(DB::messageDBPath("abc")).exists());
+    }
+
     void initTwiceSwitchesCleanly() {
         QVERIFY(DB::initDB("abc", kKey));
         QVERIFY(DB::setValueForKey("k", "abc's"));

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 #include "core/types.h"
+#include "storage/dbkeys.h"
 #include "storage/localdb.h"
 #include "storage/localfile.h"
 #include "storage/localkey.h"
@@ -215,12 +216,16 @@ private slots:
     void backgroundKeptForTheAccount_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("a picture of its own") << 9 << QSize(7, 5);
-        QTest::newRow("built in") << 0 << QSize(0, 0);
+        QTest::addColumn<bool>("syncData");
+        QTest::newRow("a picture of its own") << 9 << QSize(7, 5) << false;
+        QTest::newRow("built in") << 0 << QSize(0, 0) << false;
+        // Sync Data deletes the account's data after Log Out, but the person's own choices.
+        QTest::newRow("a picture of its own, through Sync Data") << 9 << QSize(7, 5) << true;
     }
     void backgroundKeptForTheAccount() {
         QFETCH(int, id);
         QFETCH(QSize, size);
+        QFETCH(bool, syncData);
         const QByteArray key(32, '\x42');
         const auto signIn = [&](const char *account) {
             QVERIFY(DB::initDB(QString::fromLatin1(account), key));
@@ -239,6 +244,11 @@ private slots:
         image.fill(Qt::red);
         writeBackground(id, id == 0 ? QImage() : image);
         logOut();
+        if (syncData) {
+            QStringList choices;
+            for (const char *key : DB::Key::PersonalChoiceKeys) choices << QLatin1String(key);
+            QVERIFY(DB::removeDBKeeping("u1@example.org", choices));
+        }
 
         signIn("u2@example.org");
         QVERIFY(!readBackground());

@@ -372,7 +372,7 @@ private slots:
         // the service makes.
         m_deployment =
             m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        // A key bundle for each group the functions below make (21), and a few to spare: the
+        // A key bundle for each group the functions below make (22), and a few to spare: the
         // service refuses a group once they are used up.
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
@@ -2824,6 +2824,63 @@ private slots:
         if (afresh.waitFor("older-sent") == QLatin1String("older-sent 1"))
             QCOMPARE(afresh.waitFor("history-pulled " + group),
                      QStringLiteral("history-pulled ") + group);
+        QCOMPARE(afresh.askUntil("history " + group, "history " + group,
+                                 [&](const QString &l) { return l == held; }),
+                 held);
+    }
+
+    // A former manager's honest change keeps its tip for a client that pulls the history
+    // afresh in a program of its own (Sync Data after a new start): A makes B a manager, more
+    // than a page of messages later B mutes the group, then leaves. The fresh client pulls the
+    // newest entry and the page before it, where B's switch stands with no role change to date
+    // it (B is no manager now, and going does not say it was one); the page of older history
+    // that holds B's making then lets it count: its tip stands at its place, the chat as the
+    // first client holds it.
+    void formerManagersTipAfresh() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString group = newGroup("Roles", QStringLiteral("u1002"), {&alice, &bob});
+        QVERIFY(!group.isEmpty());
+        int from = alice.lines.size();
+        const auto told = [&](int kind) {
+            const QString tip = QStringLiteral("tip %1 %2").arg(group).arg(kind);
+            return alice.waitFor(tip, &from) == tip;
+        };
+        alice.say(QStringLiteral("managers %1 u1002").arg(group));
+        QCOMPARE(alice.waitFor("managers-sent"), QStringLiteral("managers-sent 1"));
+        QVERIFY(told(55));
+        for (int i = 0; i < 22; ++i) {
+            const QString uid = QStringLiteral("roles-%1").arg(i);
+            alice.say(QStringLiteral("send %1 %2 between").arg(group, uid));
+            QVERIFY(alice.waitFor("sent " + uid).startsWith(QStringLiteral("sent %1 0 ").arg(uid)));
+        }
+        bob.say(QStringLiteral("group-set %1 muted on").arg(group));
+        QVERIFY(told(46));
+        bob.say(QStringLiteral("leave ") + group);
+        QCOMPARE(bob.waitFor("left"), QStringLiteral("left 0"));
+        QVERIFY(told(34));
+        const QString held =
+            alice.askUntil("history " + group, "history " + group, [](const QString &l) {
+                return l.section(' ', 3).split(',').constLast().contains(":6.34:");
+            });
+        QStringList kinds;
+        for (const QString &entry : held.section(' ', 3).split(','))
+            kinds << entry.section(':', 1, 1);
+        QCOMPARE(kinds.filter(QStringLiteral("6.")), (QStringList{"6.36", "6.55", "6.46", "6.34"}));
+
+        Client afresh; // A's client after Sync Data, in a program started again
+        QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-roles"))));
+        afresh.say(QStringLiteral("password %1 %2 desktop-8")
+                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QCOMPARE(afresh.waitFor("tip " + group), QStringLiteral("tip %1 34").arg(group));
+        // The page before the newest entry (stored whole), then the older one.
+        const auto pageBefore = [](const QString &l) { return l.contains("roles-21:"); };
+        QVERIFY(pageBefore(afresh.askUntil("history " + group, "history " + group, pageBefore)));
+        afresh.say(QStringLiteral("older %1 30").arg(group));
+        QCOMPARE(afresh.waitFor("older-sent"), QStringLiteral("older-sent 1"));
+        QCOMPARE(afresh.waitFor("history-pulled " + group),
+                 QStringLiteral("history-pulled ") + group);
         QCOMPARE(afresh.askUntil("history " + group, "history " + group,
                                  [&](const QString &l) { return l == held; }),
                  held);

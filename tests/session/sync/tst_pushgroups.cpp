@@ -11,6 +11,9 @@
 
 #include <QtTest/QtTest>
 
+#include <algorithm>
+#include <numeric>
+
 using namespace Xmpp;
 using namespace PushTest;
 
@@ -488,13 +491,15 @@ private slots:
         PushFixture::storeGroup("u1_2", owner, {"u100", "u7", "u5", "u6"}, hide, before);
         QVERIFY(m_p->offer(managersPush(after, owner)));
         QCOMPARE(m_p->events.contains("groupUpdated:u1_2"), changed);
+        // The list the push carries is the group's at once, before the sync answers.
+        QStringList managers = after;
+        managers.sort();
+        QCOMPARE(group()->managers().keys(), managers);
         QCOMPARE(m_p->tips.size(), tip.isEmpty() ? 0 : 1);
         if (tip.isEmpty()) return;
         QCOMPARE(int(m_p->tips[0].type), int(Tips::ManagerChanged));
         QCOMPARE(m_p->tips[0].source, owner);
         QCOMPARE(QStringLiteral("%1:%2").arg(m_p->tips[0].target).arg(int(m_p->tips[0].sw)), tip);
-        // The list itself comes with the sync.
-        QCOMPARE(group()->managers().keys(), before);
     }
 
     // Membership as the room tells it (presences: no sync before).
@@ -784,7 +789,7 @@ private slots:
         manager->handleProtoString(
             pulled(
                 {kept(settingsPush(fields([](Fields &f) { f.set_ispublic(false); }), "old1"), 3)}),
-            2);
+            2, "u1_2");
         QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
         QCOMPARE(pulledChats.at(0).at(0).value<Xmpp::Peer *>()->name(), QString("u1_2"));
         const Message *older = messageData()->message("old1");
@@ -966,47 +971,85 @@ private slots:
         QCOMPARE(log.lines().filter(QStringLiteral(" refused: ")).size(), allowed ? 0 : 1);
     }
 
-    // A pulled push is judged by the roles at its place: the roles now, taken back over the
-    // owner and manager changes this client has taken that come at or after it. Group u7_9 was
-    // made by u7, who handed it to u5; u6 was a manager until u5 unset it; u4 became one only
-    // later. The pushes come in the order of the rows, the later role changes first, as a pull
-    // of older history brings them.
+    // A pulled push is judged by the roles at its place: the nearest role change known
+    // before it or after it, else the roles now. Group u7_9 was made by u7, who handed it to
+    // u5; u6 was a manager until u5 unset it, or until it went; u4 became one only later. The
+    // pushes come one at a time as listed, by place (as one page orders them, the later role
+    // change last), newest first (as pages of older history come), and as one page of older
+    // history on its own thread: whatever the order, each push ends with the tip of its place,
+    // and a tip one judged too early took back.
     void pulledPlaces_data() {
-        QTest::addColumn<QStringList>("pushes"); // in order: "<seqNo> <sender> <what>"
-        QTest::addColumn<QString>("told");       // the kinds told, in order ("-": none)
-        QTest::newRow("a former manager's settings before it was unset")
-            << QStringList{"40 u5 unmade-u6", "35 u6 name", "45 u6 name"} << "55 41 -";
-        QTest::newRow("the handover, its former owner's settings before it, not after")
-            << QStringList{"20 u7 owner-u5", "10 u7 name", "30 u7 name"} << "40 41 -";
-        QTest::newRow("a second handover to the owner by the former owner")
-            << QStringList{"20 u7 owner-u5", "50 u7 owner-u5"} << "40 -";
-        QTest::newRow("a handover to the owner by a member")
-            << QStringList{"25 u6 owner-u5"} << "-";
-        QTest::newRow("a handover by the former owner, alone")
-            << QStringList{"20 u7 owner-u5"} << "40";
-        QTest::newRow("a manager made later: not before")
-            << QStringList{"70 u5 made-u4", "65 u4 name", "75 u4 name"} << "55 - 41";
-        QTest::newRow("the owner now, before the handover")
-            << QStringList{"20 u7 owner-u5", "15 u5 name"} << "40 -";
+        QTest::addColumn<QStringList>("pushes"); // "<seqNo> <sender, - for the room> <what>"
+        QTest::addColumn<QString>("order");      // listed, by place, newest first, one page
+        QTest::addColumn<QString>("told");       // each push's tip kind, as listed ("-": none)
+        struct Row {
+            const char *name;
+            QStringList pushes;
+            const char *told;
+        };
+        const Row rows[] = {
+            {"a former manager's settings before it was unset",
+             {"40 u5 unmade-u6", "35 u6 name", "45 u6 name"},
+             "55 41 -"},
+            {"the handover, its former owner's settings before it, not after",
+             {"20 u7 owner-u5", "10 u7 name", "30 u7 name"},
+             "40 41 -"},
+            {"a second handover to the owner by the former owner",
+             {"20 u7 owner-u5", "50 u7 owner-u5"},
+             "40 -"},
+            {"a handover to the owner by a member", {"25 u6 owner-u5"}, "-"},
+            {"a handover by the former owner, alone", {"20 u7 owner-u5"}, "40"},
+            {"a manager made later: not before",
+             {"70 u5 made-u4", "65 u4 name", "75 u4 name"},
+             "55 - 41"},
+            {"the owner now, before the handover", {"20 u7 owner-u5", "15 u5 name"}, "40 -"},
+            // Made a manager, it turned a switch, then left or was removed: the switch stands.
+            {"a manager who left since",
+             {"30 u5 made-u6", "31 u6 muted", "32 - left-u6"},
+             "55 46 34"},
+            {"a manager removed since",
+             {"30 u5 made-u6", "31 u6 muted", "32 - kicked-u6"},
+             "55 46 35"},
+            // Going does not tell whether it was a manager: without its making on any page,
+            // a member gone since is judged by the roles now.
+            {"a member gone since, made a manager on no page",
+             {"31 u6 muted", "32 - left-u6"},
+             "- 34"},
+        };
+        for (const Row &row : rows)
+            for (const char *order : {"listed", "by place", "newest first", "one page"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(row.name, order)))
+                    << row.pushes << QString(order) << QString(row.told);
     }
     void pulledPlaces() {
         QFETCH(QStringList, pushes);
+        QFETCH(QString, order);
         QFETCH(QString, told);
         PushFixture::storeUser("u4");
         PushFixture::storeGroup("u7_9", "u5", {"u100", "u7", "u5", "u6", "u4"}, false, {"u4"});
-        QStringList kinds;
-        int n = 0;
-        for (const QString &row : pushes) {
-            const QStringList p = row.split(' ');
-            const QString from = room("u7_9", p[1]);
+        QStringList stanzas;
+        for (int i = 0; i < pushes.size(); ++i) {
+            const QStringList p = pushes[i].split(' ');
+            const QString id = QStringLiteral("p%1").arg(i + 1);
+            const QString what = p[2];
+            const QString who = what.section('-', 1);
+            if (p[1] == "-") {
+                // The service tells of a member going, from the room's own address.
+                const bool kicked = what.startsWith("kicked-");
+                stanzas << kept(
+                    message(room("u7_9"),
+                            item(who, "none", kicked ? "u5" : who, kicked ? "kick" : "quit"), id),
+                    p[0].toInt());
+                continue;
+            }
             wire::MucRoomUpdatePresenceMessage m;
             m.mutable_update_fields()->set_mucroommname("u7_9");
             QString extra;
-            if (p[2] == "name") m.mutable_update_fields()->set_subject("Renamed");
-            if (p[2].startsWith("owner-")) m.set_owner(p[2].mid(6).toStdString());
-            if (p[2].startsWith("made-") || p[2].startsWith("unmade-")) {
-                const bool made = p[2].startsWith("made-");
-                const QString who = p[2].section('-', 1);
+            if (what == "name") m.mutable_update_fields()->set_subject("Renamed");
+            if (what == "muted") m.mutable_update_fields()->set_only_owner_voice(true);
+            if (what.startsWith("owner-")) m.set_owner(who.toStdString());
+            if (what.startsWith("made-") || what.startsWith("unmade-")) {
+                const bool made = what.startsWith("made-");
                 if (made) m.mutable_update_fields()->add_mucroommanagers(who.toStdString());
                 else m.mutable_update_fields()->set_emptymucroommanagers(true);
                 extra = QStringLiteral("<item jid='%1' affiliation='%2'/>")
@@ -1016,19 +1059,56 @@ private slots:
             m.set_listversioncode(1);
             const QString json =
                 QStringLiteral("{\"name\":\"u7_9\",\"protoinfo\":\"%1\"}").arg(b64(m));
-            const QString stanza =
-                kept(message(from,
-                             x(muc("muc#roomupdate"),
-                               QStringLiteral("<roominfo>%1</roominfo>").arg(json) + extra),
-                             QStringLiteral("p%1").arg(++n)),
-                     p[0].toInt());
-            Message *tip = XmppInfoSyncManager::tipOfPulledPush(element(stanza));
+            stanzas << kept(message(room("u7_9", p[1]),
+                                    x(muc("muc#roomupdate"),
+                                      QStringLiteral("<roominfo>%1</roominfo>").arg(json) + extra),
+                                    id),
+                            p[0].toInt());
+        }
+        QVector<int> sequence(pushes.size());
+        std::iota(sequence.begin(), sequence.end(), 0);
+        const auto place = [&](int i) { return pushes[i].section(' ', 0, 0).toInt(); };
+        if (order != "listed")
+            std::sort(sequence.begin(), sequence.end(), [&](int a, int b) {
+                return order == "newest first" ? place(a) > place(b) : place(a) < place(b);
+            });
+        if (order == "one page") {
+            QStringList page;
+            for (int i : sequence) page << stanzas[i];
+            // The page's last entry tells a tip whatever the rest does, so that its end is
+            // announced.
+            wire::MucRoomUpdatePresenceMessage last;
+            last.mutable_update_fields()->set_mucroommname("u7_9");
+            last.mutable_update_fields()->set_news("Notice");
+            last.set_versioncode(1);
+            last.set_listversioncode(1);
+            page << kept(message(room("u7_9"),
+                                 x(muc("muc#roomupdate"),
+                                   QStringLiteral("<roominfo>{\"name\":\"u7_9\",\"protoinfo\":"
+                                                  "\"%1\"}</roominfo>")
+                                       .arg(b64(last))),
+                                 "last"),
+                         99);
+            qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+            QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
+            m_p->f.manager->messageManager()->handleProtoString(pulled(page), 2, "u7_9");
+            QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
+            QCoreApplication::processEvents();
+        } else {
+            for (int i : sequence) (void)XmppInfoSyncManager::tipOfPulledPush(element(stanzas[i]));
+        }
+        QStringList kinds;
+        for (int i = 0; i < pushes.size(); ++i) {
+            const QString id = QStringLiteral("p%1").arg(i + 1);
+            const Message *tip = messageData()->messageIn("u7_9", id);
+            if (!tip) tip = messageData()->messageIn("u7_9", id + "_owner");
             Tips t;
             if (tip) t.load(tip->content());
             kinds << (tip ? QString::number(int(t.type)) : QString("-"));
         }
         QCOMPARE(kinds.join(' '), told);
         QCOMPARE(peerData()->group("u7_9")->owner(), QString("u5"));
+        QVERIFY(m_p->events.isEmpty());
     }
 
     // A role change taken live dates the pushes pulled later: a manager unset live still
@@ -1053,6 +1133,80 @@ private slots:
         QCOMPARE(group()->nickname(), QString("Room"));
     }
 
+    // A program started again (what memory held gone, the messages' registry empty, the
+    // same store) judges a pulled push by the role changes its store holds: u6, made a manager
+    // live or a manager as the groups section had it, went later; its switch before that,
+    // pulled now from older history, stands. A plain member's switch stays refused.
+    void storedRoleChangesAfterRestart_data() {
+        QTest::addColumn<bool>("madeLive");
+        QTest::newRow("made a manager live, then left") << true;
+        QTest::newRow("a manager as synchronised, then removed") << false;
+    }
+    void storedRoleChangesAfterRestart() {
+        QFETCH(bool, madeLive);
+        PushFixture::storeUser("u3");
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6", "u3"}, false,
+                                madeLive ? QStringList{"u5"} : QStringList{"u5", "u6"});
+        if (madeLive) QVERIFY(m_p->offer(kept(namedManagersPush({"u5", "u6"}, "u6", true), 40)));
+        const QString gone = kept(
+            message(room("u1_2"),
+                    madeLive ? item("u6", "none", "u6", "quit") : item("u6", "none", "u7", "kick"),
+                    "gone"),
+            50);
+        QVERIFY(m_p->offer(gone));
+        // Gone, it is no manager.
+        QCOMPARE(group()->managers().keys(), QStringList{"u5"});
+
+        XmppInfoSyncManager::forgetPulledPushes();
+        messageData()->clear();
+        const auto muted = [](const char *sender, const char *id) {
+            return element(kept(
+                settingsPush(fields([](Fields &f) { f.set_only_owner_voice(true); }), id, sender),
+                45));
+        };
+        QVERIFY(XmppInfoSyncManager::tipOfPulledPush(muted("u6", "s45")));
+        QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(muted("u3", "f45")));
+        QVERIFY(!group()->forbiddenState());
+    }
+
+    // The managers push is the group's list at once: a member just made a manager changes
+    // the group live before the groups section answers, and its change is not lost.
+    void managersPushActsAtOnce() {
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {"u5"});
+        QVERIFY(m_p->offer(kept(namedManagersPush({"u5", "u6"}, "u6", true), 40)));
+        QCOMPARE(group()->managers().keys(), (QStringList{"u5", "u6"}));
+        m_p->events.clear();
+        QVERIFY(m_p->offer(
+            kept(settingsPush(fields([](Fields &f) { f.set_only_owner_voice(true); }), "m41", "u6"),
+                 41)));
+        QVERIFY(group()->forbiddenState());
+        QCOMPARE(m_p->events, (QStringList{"sync:groups", "groupUpdated:u1_2", "tip:46"}));
+    }
+
+    // The older-history thread judges by the copy of the roles the manager's thread took
+    // before it started: the copy, not the registry changing meanwhile, says who may send; a
+    // push of another group than the copy's tells nothing there.
+    void pulledByTheCopyOfRoles() {
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {"u5"});
+        const PulledGroupRoles copy = XmppInfoSyncManager::pulledGroupOf("u1_2");
+        QCOMPARE(copy.group, QString("u1_2"));
+        QCOMPARE(copy.roles.owner, QString("u7"));
+        QCOMPARE(copy.roles.managers, QStringList{"u5"});
+        QVERIFY(copy.tipsVisible);
+        QVERIFY(XmppInfoSyncManager::pulledGroupOf("u1_9").group.isEmpty());
+        group()->setManagers({{"u6", "u6"}});
+        const auto rename = [](const char *sender, const char *id) {
+            return element(kept(
+                settingsPush(fields([](Fields &f) { f.set_subject("Renamed"); }), id, sender), 30));
+        };
+        QVERIFY(XmppInfoSyncManager::tipOfPulledPush(rename("u5", "c1"), &copy));
+        QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(rename("u6", "c2"), &copy));
+        PulledGroupRoles other = copy;
+        other.group = "u1_9";
+        QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(rename("u5", "c3"), &other));
+        QVERIFY(!messageData()->messageIn("u1_2", "c3"));
+    }
+
     // Both pull roads refuse a forged push: no tip, nothing announced, one line each.
     void pulledRoadsRefuseForged() {
         PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {"u5"});
@@ -1073,7 +1227,7 @@ private slots:
             3);
         const QString olderHonest = kept(
             settingsPush(fields([](Fields &f) { f.set_ispublic(false); }), "honest2", "u5"), 2);
-        manager->handleProtoString(pulled({older, olderHonest}), 2);
+        manager->handleProtoString(pulled({older, olderHonest}), 2, "u1_2");
         QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
         QCoreApplication::processEvents();
         QCOMPARE(m_p->events, QStringList{"tip:41"});
