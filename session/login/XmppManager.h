@@ -651,7 +651,10 @@ public:
     bool messageDestroyed(const QString &peer, const QStringList &uids, const QString &receivedId);
     bool peerDestroyed(const QString &peer, const QString &sender, const QString &receivedId);
     // No uid: the whole conversation (a user) or the whole room history (a group).
-    // Channels and bots: nothing sent, true.
+    // Channels and bots: nothing sent, true. For a user the ids (wire uids or the keys the
+    // messages are kept under) go out as wire uids, and the own messages asked for, the whole
+    // conversation's at this moment, are marked as awaiting the peer's receipt
+    // (Message::remoteDestroyAsked) once the request went out.
     bool remoteDestroyMessages(const QString &peer, const QStringList &uids);
     // Callees are maps whose "name" is a user name; the own name is skipped and the walk
     // stops at the first failed write (messages already sent stay sent).

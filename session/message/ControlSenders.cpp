@@ -46,16 +46,18 @@ QVector<ControlSenderRule> makeRules() {
         {MValue::MsgTypeGroupAllReadReceipt, F::Group, FromStatusService, R::Receipt},
         {MValue::MsgTypeGroupSomeoneBurnReceipt, F::Group, FromStatusService, R::BurnReceipt},
         {MValue::MsgTypeGroupAllBurnReceipt, F::Group, FromStatusService, R::BurnReceipt},
-        // Remote destroys: the peer, directly or through the destroy service, or an own
-        // device for its own chats; in a group a member from inside the room.
-        {MValue::MsgTypeRemoteDestroy, F::OneToOne, destroyer, R::ChatMessages},
-        {MValue::MsgTypeDestroyReceipt, F::OneToOne, destroyer, R::ChatMessages},
+        // Remote destroys: the peer, directly or through the destroy service, of its own
+        // messages, or an own device for its own chats; in a group a member from inside the
+        // room. Their receipts: the peer, of the own messages this account asked it to
+        // destroy.
+        {MValue::MsgTypeRemoteDestroy, F::OneToOne, destroyer, R::SenderMessages},
+        {MValue::MsgTypeDestroyReceipt, F::OneToOne, destroyer, R::AskedDestroys},
         {MValue::MsgTypeBulkRemoteDestroy, F::OneToOne, FromPeer | FromDestroyService,
-         R::ChatMessages},
+         R::SenderMessages},
         {MValue::MsgTypeBulkRemoteDestroy, F::Group, FromRoomMember, R::MemberMessages},
-        {MValue::MsgTypeBulkDestroyReceipt, F::OneToOne, destroyer, R::ChatMessages},
-        {MValue::MsgTypeJidRemoteDestroy, F::OneToOne, destroyer, R::ChatMessages},
-        {MValue::MsgTypeJidDestroyReceipt, F::OneToOne, destroyer, R::ChatMessages},
+        {MValue::MsgTypeBulkDestroyReceipt, F::OneToOne, destroyer, R::AskedDestroys},
+        {MValue::MsgTypeJidRemoteDestroy, F::OneToOne, destroyer, R::SenderMessages},
+        {MValue::MsgTypeJidDestroyReceipt, F::OneToOne, destroyer, R::AskedDestroys},
         {MValue::MsgTypeRoomRemoteDestroy, F::Group, FromRoomMember, R::MemberMessages},
         // Calls come from the caller's own account.
         {MValue::MsgTypeVoipCall, F::OneToOne, peer, R::NoMessage},
@@ -158,7 +160,10 @@ bool withinControlReach(const Message &message, const QString &chat, const Contr
         // received.
         if (own != (origin.sender != FromOwnDevice)) return false;
         return rule.reach == ControlReach::Receipt || message.burnType() == Message::BurnShould;
-    case ControlReach::ChatMessages: return true;
+    case ControlReach::SenderMessages:
+        return origin.sender == FromOwnDevice || (!own && message.src() == origin.name);
+    case ControlReach::AskedDestroys:
+        return origin.sender == FromOwnDevice || (own && message.remoteDestroyAsked());
     case ControlReach::MemberMessages: return message.src() == origin.member;
     case ControlReach::GroupMessage: return true;
     }

@@ -68,8 +68,14 @@ enum class ControlReach {
     Receipt,
     // A burn receipt: as a receipt, and only messages that burn after reading.
     BurnReceipt,
-    // Any message of the one-to-one chat: its remote destroys and their receipts.
-    ChatMessages,
+    // A one-to-one remote destroy: the other side's own messages of the chat (a request
+    // names only what its sender wrote); from an own device any message of the chat it
+    // names.
+    SenderMessages,
+    // A one-to-one destroy receipt: the own messages of the chat whose remote destroy this
+    // account asked for and that still await it (Message::remoteDestroyAsked); from an own
+    // device any message of the chat it names.
+    AskedDestroys,
     // The sending member's own messages of the group.
     MemberMessages,
     // Any message of the group the sender speaks from inside.

@@ -296,6 +296,12 @@ void Message::setUnreadable(bool on) {
     writeProperty("unreadable", on);
 }
 
+void Message::setRemoteDestroyAsked(bool on) {
+    if (on == _remoteDestroyAsked) return;
+    _remoteDestroyAsked = on;
+    writeProperty("remoteDestroyAsked", on);
+}
+
 bool Message::AT() const { return !_atNames.isEmpty() && _atNames.contains(selfName()); }
 
 bool Message::canUpdateReadState(ReadStatus status) const {

@@ -58,6 +58,7 @@ class Message : public PersistentObject {
     Q_PROPERTY(bool topIsRead READ topIsRead WRITE setTopIsRead)
     Q_PROPERTY(bool mediaIsRead READ mediaIsRead WRITE setMediaIsRead)
     Q_PROPERTY(bool unreadable READ unreadable WRITE setUnreadable)
+    Q_PROPERTY(bool remoteDestroyAsked READ remoteDestroyAsked WRITE setRemoteDestroyAsked)
 
 public:
     enum MessageStatus : int { Inprogress = 0, Success = 1, Error = 2, Hide = 3, Downloading = 4 };
@@ -236,6 +237,12 @@ public:
     // message stores no key for it).
     bool unreadable() const { return _unreadable; }
     void setUnreadable(bool on);
+    // An own message whose remote destroy this account asked the other side of its chat
+    // for, awaiting that side's receipt: only such a message does a receipt remove. Kept
+    // with the message, so that a receipt after a restart still finds it; written only when
+    // it changes (a message never asked about stores no key for it).
+    bool remoteDestroyAsked() const { return _remoteDestroyAsked; }
+    void setRemoteDestroyAsked(bool on);
 
     // When the read or burn status was last asked of the server; in memory only. All bits
     // set after construction, 0 after a successful load.
@@ -339,6 +346,7 @@ private:
     bool _topIsRead = false;
     bool _mediaIsRead = false;
     bool _unreadable = false;
+    bool _remoteDestroyAsked = false;
     quint64 _requestedStatusTimestamp = ~quint64(0);
 };
 

@@ -71,6 +71,23 @@ QStringList idsInReach(const QStringList &ids, const QString &chat, const Contro
     return out;
 }
 
+// The own messages of the one-to-one `chat` that a receipt confirming a whole chat's destroy
+// may remove: those whose remote destroy this account asked for, stamped no later than
+// `upTo`. Counts in `refused` the own messages of that time it leaves out.
+QStringList askedInChat(const QString &chat, quint64 upTo, int *refused) {
+    QStringList out;
+    Messages *messages = messageData();
+    if (!messages || chat.isEmpty()) return out;
+    const QString self = selfName();
+    for (const QString &key : messages->historyOldestFirst(chat)) {
+        const Message *m = messages->message(key);
+        if (!m || m->with() != chat || m->src() != self || m->timestampUint() > upTo) continue;
+        if (m->remoteDestroyAsked()) out << m->uniqueId();
+        else ++*refused;
+    }
+    return out;
+}
+
 // Whether the member may destroy its messages of the group remotely, as the group held here
 // lets it.
 bool destroysInGroup(const QString &group, const QString &member) {
@@ -90,6 +107,12 @@ quint64 destroyTime(const QString &text) {
     if (!ok) return 0;
     const qint64 arrival = unixtimeMs();
     return arrival > 0 ? qMin(value, quint64(arrival)) : value;
+}
+
+// The arrival on this device's clock, for a whole chat's receipt that carries no time.
+quint64 arrivalTime() {
+    const qint64 arrival = unixtimeMs();
+    return arrival > 0 ? quint64(arrival) : std::numeric_limits<quint64>::max();
 }
 
 // The user name inside a call address: before "@", after the last ":".
@@ -141,13 +164,27 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         logControlRefusal(kind, stanzaId, why, from);
     };
     if (!controlSenderAllowed(*rule, origin)) return refuse("sender");
+    // What a control message names beyond its reach is left alone, in one line: when it
+    // names nothing else it is refused.
+    const auto leaveAlone = [&](const QStringList &kept, int refused) {
+        if (refused == 0) return;
+        if (kept.isEmpty()) return refuse("messages out of its reach");
+        LOG_W(QStringLiteral("ctrl message %1 %2: %3 messages out of its reach left alone, "
+                             "from %4")
+                  .arg(kind, stanzaId, QString::number(refused), from));
+    };
     const auto inReach = [&](const QStringList &ids, const QString &chat) {
         int refused = 0;
         const QStringList kept = idsInReach(ids, chat, *rule, origin, &refused);
-        if (refused > 0)
-            LOG_W(QStringLiteral("ctrl message %1 %2: %3 messages of other chats or senders "
-                                 "left alone, from %4")
-                      .arg(kind, stanzaId, QString::number(refused), from));
+        leaveAlone(kept, refused);
+        return kept;
+    };
+    // The own messages a receipt of a whole chat's destroy from the chat's other side
+    // removes.
+    const auto askedUpTo = [&](const QString &chat, quint64 upTo) {
+        int refused = 0;
+        const QStringList kept = askedInChat(chat, upTo, &refused);
+        leaveAlone(kept, refused);
         return kept;
     };
 
@@ -192,17 +229,22 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
             else sink->groupAllBurntReceiptReceived(group, id);
         }
     } else if (kind == MValue::MsgTypeRemoteDestroy) {
+        // The peer destroys its own messages of its chat; an own device's request is this
+        // account's, which the peer confirms: nobody is sent a receipt for it.
         const RemoteDestroyMessage m(message);
         const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
         if (chat.isEmpty() || chat != m.peerName()) return refuse("sender");
         const QStringList ids = inReach(m.messageIds(), chat);
-        sink->messageDestroyed(chat, ids, stanzaId);
+        if (ids.isEmpty()) return;
+        if (origin.sender != FromOwnDevice) sink->messageDestroyed(chat, ids, stanzaId);
         sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeDestroyReceipt) {
-        // The receipt of an own destroy: the peer confirms it for its own chat only.
+        // The receipt of an own destroy: the peer confirms it for its own chat only, and
+        // only of a message this account asked it to destroy.
         const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
         if (chat.isEmpty()) return refuse("sender");
-        sink->remoteDestroyReceived(chat, inReach(QStringList{message->body()}, chat));
+        const QStringList ids = inReach(QStringList{message->body()}, chat);
+        if (!ids.isEmpty()) sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeBulkRemoteDestroy) {
         if (rule->form == ControlForm::Group) {
             // The group form of the same word: its ids are under "messageidlist", and a
@@ -212,6 +254,7 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
             if (group.isEmpty() || group != m.peerName()) return refuse("sender");
             if (!destroysInGroup(group, origin.member)) return refuse("no right");
             const QStringList ids = inReach(m.messageIds(), group);
+            if (ids.isEmpty()) return;
             sink->messageDestroyed(group, ids, stanzaId);
             sink->remoteDestroyReceived(group, ids);
             return;
@@ -220,13 +263,19 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         const QString chat = oneToOneChat(origin, QString());
         if (chat.isEmpty() || chat != m.peerName()) return refuse("sender");
         const QStringList ids = inReach(m.messageIds(), chat);
+        if (ids.isEmpty()) return;
         sink->messageDestroyed(chat, ids, stanzaId);
         sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeBulkDestroyReceipt) {
+        // An empty list confirms the destroy of the whole chat (the answer to
+        // "jid_remote_destroy"): the own messages of it this account asked to destroy.
         const BulkDestroyReceiptsMessage m(message);
         const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
         if (chat.isEmpty()) return refuse("sender");
-        sink->remoteDestroyReceived(chat, inReach(m.messageIds(), chat));
+        const bool wholeChat = m.messageIds().isEmpty() && origin.sender != FromOwnDevice;
+        const QStringList ids =
+            wholeChat ? askedUpTo(chat, arrivalTime()) : inReach(m.messageIds(), chat);
+        if (!ids.isEmpty()) sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeJidRemoteDestroy) {
         const JidRemoteDestroyMessage m(message);
         if (origin.sender == FromOwnDevice) {
@@ -249,13 +298,19 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         sink->peerDestroyed(m.peerName(), QString(), stanzaId);
         sink->peerRemoteDestroyReceived(m.peerName(), m.peerName(), destroyTime(m.timestamp()));
     } else if (kind == MValue::MsgTypeJidDestroyReceipt) {
-        // Only the chat's peer confirms that its chat was emptied of the own messages; the
-        // own account's other devices speak for any of its chats.
+        // Only the chat's peer confirms that its chat was emptied of the own messages, and
+        // only of those this account asked it to destroy; the own account's other devices
+        // speak for any of its chats.
         const JidDestroyReceiptsMessage m(message);
         if (!Peer::checkNameIsUser(m.peerName()) ||
             (origin.name != m.peerName() && origin.sender != FromOwnDevice))
             return refuse("sender");
-        sink->peerRemoteDestroyReceived(m.peerName(), selfName(), destroyTime(m.timestamp()));
+        if (origin.sender == FromOwnDevice) {
+            sink->peerRemoteDestroyReceived(m.peerName(), selfName(), destroyTime(m.timestamp()));
+            return;
+        }
+        const QStringList ids = askedUpTo(m.peerName(), destroyTime(m.timestamp()));
+        if (!ids.isEmpty()) sink->remoteDestroyReceived(m.peerName(), ids);
     } else if (kind == MValue::MsgTypeRoomRemoteDestroy) {
         const RoomRemoteDestroyMessage m(message);
         // Only a member, from inside the room it names, destroys its own messages there.

@@ -4,15 +4,58 @@
 #include "session/login/XmppManager.h"
 
 #include "core/logs.h"
+#include "session/login/sessionstate.h"
 #include "session/message/DestroyMessages.h"
+#include "session/message/Message.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
 #include "session/traffic/ControlSend.h"
 
 namespace Xmpp {
 namespace {
 
 QString uidList(const QStringList &uids) { return uids.join(QLatin1Char(',')); }
+
+// The stored message of the one-to-one chat with `peer` that a caller's id names: by the
+// uid it has on the wire, or by the key it is kept under. Null when the chat holds none.
+Message *messageOfChat(Messages *messages, const QString &peer, const QString &id) {
+    if (Message *m = messages->messageIn(peer, id)) return m;
+    Message *m = messages->message(id);
+    return m && m->with() == peer ? m : nullptr;
+}
+
+// The own messages of the chat with `peer` that a destroy of `ids` asks for, the whole chat's
+// when the list is empty.
+QVector<Message *> ownMessagesAsked(const QString &peer, const QStringList &ids) {
+    QVector<Message *> out;
+    Messages *messages = messageData();
+    if (!messages) return out;
+    const QString self = selfName();
+    const auto take = [&out, &self](Message *m) {
+        if (m && m->src() == self && !out.contains(m)) out << m;
+    };
+    if (ids.isEmpty()) {
+        for (const QString &key : messages->historyOldestFirst(peer)) {
+            Message *m = messages->message(key);
+            if (m && m->with() == peer) take(m);
+        }
+    } else {
+        for (const QString &id : ids) take(messageOfChat(messages, peer, id));
+    }
+    return out;
+}
+
+// What goes out names each message by its wire uid, never by the key it is kept under here.
+QStringList wireUids(const QString &peer, const QStringList &ids) {
+    Messages *messages = messageData();
+    QStringList out;
+    for (const QString &id : ids) {
+        const Message *m = messages ? messageOfChat(messages, peer, id) : nullptr;
+        out << (m ? m->wireUid() : id);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -73,10 +116,16 @@ bool XmppManager::peerDestroyed(const QString &peer, const QString &sender,
     return true;
 }
 
-bool XmppManager::remoteDestroyMessages(const QString &peer, const QStringList &uids) {
+bool XmppManager::remoteDestroyMessages(const QString &peer, const QStringList &ids) {
     CtrlMessage *command = nullptr;
     QString failure;
+    // The own messages of a one-to-one chat asked for, marked once the request went out: the
+    // peer's receipt removes those, and nothing else it might name.
+    QVector<Message *> asked;
+    QStringList uids = ids;
     if (Peer::checkNameIsUser(peer)) {
+        asked = ownMessagesAsked(peer, ids);
+        uids = wireUids(peer, ids);
         if (uids.isEmpty()) {
             command = new JidRemoteDestroyMessage(peer);
             failure = QStringLiteral("failed send jid remote destroy command");
@@ -102,8 +151,10 @@ bool XmppManager::remoteDestroyMessages(const QString &peer, const QStringList &
         // A channel or a bot has no other side to destroy anything on.
         return true;
     }
-    if (!sendCtrlMessage(m_messageManager, command, XmppCallBack::noCallback()).isEmpty())
+    if (!sendCtrlMessage(m_messageManager, command, XmppCallBack::noCallback()).isEmpty()) {
+        for (Message *m : qAsConst(asked)) m->setRemoteDestroyAsked(true);
         return true;
+    }
     LOG_E(failure);
     return false;
 }

@@ -364,13 +364,16 @@ private slots:
         QVERIFY(!world.stored(failed));
     }
 
-    // The contact's read receipt moves the read mark of its message; its remote destroy
-    // removes the other from the open chat and the store.
+    // The contact's read receipt moves the read mark of the own message; its remote destroy
+    // removes its own message from the open chat and the store, and its destroy of an own
+    // message changes nothing.
     void contactReadsAndDestroys() {
         ChatWorld world;
         QVERIFY(world.start(_certs));
         world.ownMessage(kContact, QStringLiteral("own-read"), 21);
-        world.ownMessage(kContact, QStringLiteral("own-gone"), 22);
+        world.ownMessage(kContact, QStringLiteral("own-kept"), 22);
+        const qint64 now = unixtimeMs();
+        world.message(kContact, QStringLiteral("their-gone"), kContact, now - 1000, 23);
         QVERIFY(world.openContact());
         Xmpp::Message *read = world.stored(QStringLiteral("own-read"));
 
@@ -378,22 +381,28 @@ private slots:
         world.session.server.send(fromContact(receipt, QStringLiteral("c-read")));
         QTRY_COMPARE_WITH_TIMEOUT(int(read->readState()), int(Xmpp::Message::peerRead), kWaitMs);
 
-        Xmpp::RemoteDestroyMessage destroy(QStringLiteral("u1"), QStringLiteral("own-gone"));
+        Xmpp::RemoteDestroyMessage own(QStringLiteral("u1"), QStringLiteral("own-kept"));
+        world.session.server.send(fromContact(own, QStringLiteral("c-own")));
+        Xmpp::RemoteDestroyMessage destroy(QStringLiteral("u1"), QStringLiteral("their-gone"));
         world.session.server.send(fromContact(destroy, QStringLiteral("c-gone")));
-        QTRY_VERIFY_WITH_TIMEOUT(!App::histItemById(kContact, QStringLiteral("own-gone")), kWaitMs);
-        QVERIFY(!world.stored(QStringLiteral("own-gone")));
+        QTRY_VERIFY_WITH_TIMEOUT(!App::histItemById(kContact, QStringLiteral("their-gone")),
+                                 kWaitMs);
+        QVERIFY(!world.stored(QStringLiteral("their-gone")));
+        QVERIFY(world.stored(QStringLiteral("own-kept")));
+        QVERIFY(App::histItemById(kContact, QStringLiteral("own-kept")));
         QCOMPARE(world.stored(QStringLiteral("own-read")), read);
         QVERIFY(App::histItemById(kContact, QStringLiteral("own-read")));
     }
 
     // Remote destroys and their receipts as the server delivers them, each row in a session
-    // of its own with the chat with u2 open. The chat with u2 holds two own messages, one own
-    // message stamped a day after now and two of u2's; the chat with u3 one own message and
-    // one of u3's; the group one own message, two of u2's and one of u3's. A request or a
-    // receipt acts on its sender's own chat only (in a group from inside its room, on the
-    // member's own messages), on messages stored there and sent before it arrived: what it
-    // removes goes from the open chat at once and from the store; the rest, and everything
-    // of a refused one, stays in both.
+    // of its own with the chat with u2 open. The chat with u2 holds three own messages (the
+    // destroy of two of them asked of u2), one own message stamped a day after now and two of
+    // u2's; the chat with u3 one own message and one of u3's; the group one own message, two
+    // of u2's and one of u3's. A request or a receipt acts on its sender's own chat only (in
+    // a group from inside its room), a request on its sender's own messages, a receipt on the
+    // own messages whose destroy was asked, on messages stored there and sent before it
+    // arrived: what it removes goes from the open chat at once and from the store; the rest,
+    // and everything of a refused one, stays in both.
     void remoteDestroys_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("from");
@@ -426,11 +435,12 @@ private slots:
             << "u1@localhost/phone"
             << "o1"
             << "u2@localhost" << QString() << QStringList{"o1"};
+        // Another own device speaks for the own chats: every own message up to its time.
         QTest::newRow("whole chat receipt from another own device")
             << "jid_destroy_all_receipts"
             << "u1@localhost/phone"
             << "u2@localhost"
-            << "" << QString() << QStringList{"o1", "o2"};
+            << "" << QString() << QStringList{"o1", "o2", "o3"};
         QTest::newRow("a group message")
             << "bulk_remote_destroy" << room + "u2" << group.arg(R"("g2")") << "" << QString()
             << QStringList{"g2"};
@@ -467,6 +477,20 @@ private slots:
         QTest::newRow("a member's destroy of another's group message")
             << "bulk_remote_destroy" << room + "u3" << group.arg(R"("g2")") << "" << QString()
             << QStringList();
+        QTest::newRow("the peer's destroy of an own message") << "remote_destroy" << u2 << "o3"
+                                                              << "" << QString() << QStringList();
+        QTest::newRow("the peer's destroy of own messages, straight")
+            << "bulk_remote_destroy"
+            << "u2@localhost/pc" << ids.arg(R"("o1","o3")") << "" << QString() << QStringList();
+        QTest::newRow("the peer's receipt of an own message never asked")
+            << "remote_destroy_receipts" << u2 << "o3"
+            << "" << QString() << QStringList();
+        QTest::newRow("the peer's receipts of own messages, one asked")
+            << "bulk_remote_destroy_receipts" << u2 << ids.arg(R"("o3","o2")") << "" << QString()
+            << QStringList{"o2"};
+        QTest::newRow("a whole chat receipt of a chat that asked nothing")
+            << "jid_destroy_all_receipts" << u3 << "u3@localhost"
+            << "" << QString() << QStringList();
         QTest::newRow("an absurd time in the peer's whole chat receipt")
             << "jid_destroy_all_receipts" << u2 << "u2@localhost"
             << ""
@@ -486,16 +510,19 @@ private slots:
         const qint64 now = unixtimeMs();
         const qint64 hour = 3600 * 1000;
         const QMap<QString, QPair<QString, QString>> stored{
-            {"o1", {kContact, "u1"}},     {"o2", {kContact, "u1"}},   {"p1", {kContact, kContact}},
-            {"p2", {kContact, kContact}}, {"late", {kContact, "u1"}}, {"c1", {"u3", "u1"}},
-            {"q1", {"u3", "u3"}},         {"g1", {kGroup, "u1"}},     {"g2", {kGroup, kContact}},
-            {"g2b", {kGroup, kContact}},  {"g3", {kGroup, "u3"}}};
+            {"o1", {kContact, "u1"}},     {"o2", {kContact, "u1"}},     {"o3", {kContact, "u1"}},
+            {"p1", {kContact, kContact}}, {"p2", {kContact, kContact}}, {"late", {kContact, "u1"}},
+            {"c1", {"u3", "u1"}},         {"q1", {"u3", "u3"}},         {"g1", {kGroup, "u1"}},
+            {"g2", {kGroup, kContact}},   {"g2b", {kGroup, kContact}},  {"g3", {kGroup, "u3"}}};
         int n = 0;
-        for (const QString &uid : {"o1", "p1", "o2", "p2", "c1", "q1", "g1", "g2", "g3", "g2b"}) {
+        for (const QString &uid :
+             {"o1", "p1", "o2", "p2", "o3", "c1", "q1", "g1", "g2", "g3", "g2b"}) {
             ++n;
             world.message(stored[uid].first, uid, stored[uid].second, now - 2 * hour + n, n);
         }
         world.message(kContact, "late", "u1", now + 24 * hour, ++n);
+        // The destroys this account asked of u2.
+        for (const char *uid : {"o1", "o2", "late"}) world.stored(uid)->setRemoteDestroyAsked(true);
         QVERIFY(world.openContact());
 
         const QString id = QStringLiteral("forged-or-not");

@@ -1901,66 +1901,112 @@ local peer_destroy_kinds = { remote_destroy = "one", bulk_remote_destroy = "list
 	jid_remote_destroy = "all", remote_destroy_receipts = "one",
 	bulk_remote_destroy_receipts = "list", jid_destroy_all_receipts = "all" };
 
--- A command acts on the sender's own messages of the chat, and the service carries the
--- peer only those of them it names; a receipt confirms the destroy of the peer's messages
--- (an empty list, a whole chat's). Refused: a command that names none of the sender's
--- messages there, a receipt that names only messages of others, a whole-chat command in
--- another's name.
-local function on_peer_destroy(origin, stanza, peer, props)
-	local sender = origin.username;
-	local word = property(props, "message.prop.ctrl.msgtype") or "";
+-- The whole chats whose destroy an account asked for, by requester and peer, kept across
+-- restarts: a receipt of a whole chat's destroy answers only such a request.
+guard.whole_destroys = module:open_store("tessaly_destroys_asked");
+
+-- Whether `requester` asked the destroy of its message `id` of the chat with `reader`: the
+-- requester's entry of that id, on either side, is gone by a remote destroy.
+function guard.destroy_asked(requester, reader, id)
+	if type(id) ~= "string" or id == "" then return false; end
+	for _, pair in ipairs({ { requester, reader }, { reader, requester } }) do
+		local entry = known_entry(pair[1], pair[1] .. "_" .. pair[2], id);
+		if entry and entry.src == requester and entry.gone == 8 then return true; end
+	end
+	return false;
+end
+
+function guard.whole_destroy_asked(requester, peer)
+	local asked = guard.whole_destroys:get(requester);
+	return type(asked) == "table" and asked[peer] == true;
+end
+
+-- A one-to-one destroy or its receipt from `sender` to `peer`, on either road (the destroy
+-- host or the peer's own address). A command acts on the sender's own messages of the chat,
+-- and the peer is carried only those of them it names; a receipt answers a destroy the peer
+-- asked of the sender: it names only the peer's messages whose destroy the peer asked for,
+-- or (an empty list, a whole chat's receipt) a whole chat's destroy the peer asked for.
+-- Refused: a command that names none of the sender's messages there, a receipt that names
+-- nothing the peer asked to destroy, a whole chat's command or receipt in another's name.
+-- nil when it goes on (a command has acted on the history of both sides), else the refusal's
+-- condition and text.
+function guard.peer_destroy(sender, peer, stanza, word)
 	local kind = peer_destroy_kinds[word];
-	local what = "a remote destroy to " .. peer;
-	if not kind then return guard.refuse(origin, stanza, "bad-request", "not a remote destroy", what); end
-	if guard.carries_push(stanza) then
-		return guard.refuse(origin, stanza, "not-acceptable", "a group push comes from the service alone", what);
-	end
-	if not user_known(peer) then
-		return guard.refuse(origin, stanza, "item-not-found", "no such account", what);
-	end
+	if not kind then return "bad-request", "not a remote destroy"; end
 	local receipt = word:sub(-#"_receipts") == "_receipts";
-	-- Whose messages the body names, and the other side of the chat.
-	local writer, reader = sender, peer;
-	if receipt then writer, reader = peer, sender; end
 	local function named(id)
-		return type(id) == "string" and id ~= "" and guard.message_of(writer, reader, id) ~= nil;
+		if receipt then return guard.destroy_asked(peer, sender, id); end
+		return type(id) == "string" and id ~= "" and guard.message_of(sender, peer, id) ~= nil;
 	end
 	local body = stanza:get_child_text("body") or "";
 	local matches;
 	if kind == "one" then
 		if not named(body) then
-			return guard.refuse(origin, stanza, "item-not-found", "no such message of the chat", what);
+			if receipt then return "item-not-found", "no destroy of that message was asked"; end
+			return "item-not-found", "no such message of the chat";
 		end
 		matches = function(entry) return entry.id == body and entry.src == sender; end;
 	elseif kind == "list" then
 		local decoded = json.decode(body);
 		local asked = type(decoded) == "table" and decoded.destroy_msgs_id_list_key;
-		if type(asked) ~= "table" then
-			return guard.refuse(origin, stanza, "bad-request", "no list of messages", what);
+		if type(asked) ~= "table" then return "bad-request", "no list of messages"; end
+		if #asked == 0 and receipt then
+			if not guard.whole_destroy_asked(peer, sender) then
+				return "item-not-found", "no destroy of that chat was asked";
+			end
+		else
+			local kept = {};
+			for _, id in ipairs(asked) do
+				if named(id) then kept[#kept + 1] = id; end
+			end
+			if #kept == 0 then
+				if receipt then return "item-not-found", "no destroy of those messages was asked"; end
+				return "item-not-found", "no such message of the chat";
+			end
+			if #kept < #asked then
+				decoded.destroy_msgs_id_list_key = kept;
+				guard.set_body(stanza, json.encode(decoded));
+			end
+			local ids = id_set(kept);
+			matches = function(entry) return ids[entry.id] and entry.src == sender; end;
 		end
-		local kept = {};
-		for _, id in ipairs(asked) do
-			if named(id) then kept[#kept + 1] = id; end
-		end
-		if #kept == 0 and (#asked > 0 or not receipt) then
-			return guard.refuse(origin, stanza, "item-not-found", "no such message of the chat", what);
-		end
-		if #kept < #asked then
-			decoded.destroy_msgs_id_list_key = kept;
-			guard.set_body(stanza, json.encode(decoded));
-		end
-		local ids = id_set(kept);
-		matches = function(entry) return ids[entry.id] and entry.src == sender; end;
 	else
 		if jid.split(body) ~= sender then
-			return guard.refuse(origin, stanza, "forbidden", "a whole chat's destroy is the requester's", what);
+			return "forbidden", "a whole chat's destroy is the requester's";
+		end
+		if receipt and not guard.whole_destroy_asked(peer, sender) then
+			return "item-not-found", "no destroy of that chat was asked";
 		end
 		matches = function(entry) return entry.src == sender; end;
 	end
 	if not receipt then
 		destroy_entries(sender, sender .. "_" .. peer, matches, 8);
 		if peer ~= sender then destroy_entries(peer, peer .. "_" .. sender, matches, 8); end
+		if kind == "all" then
+			local asked = guard.whole_destroys:get(sender);
+			if type(asked) ~= "table" then asked = {}; end
+			asked[peer] = true;
+			local ok, err = guard.whole_destroys:set(sender, asked);
+			if not ok then module:log("error", "cannot keep a destroy of %s: %s", sender, tostring(err)); end
+		end
 	end
+end
+
+local function on_peer_destroy(origin, stanza, peer, props)
+	local sender = origin.username;
+	local word = property(props, "message.prop.ctrl.msgtype") or "";
+	local what = "a remote destroy to " .. peer;
+	if not peer_destroy_kinds[word] then
+		return guard.refuse(origin, stanza, "bad-request", "not a remote destroy", what);
+	end
+	if guard.carries_push(stanza) then
+		return guard.refuse(origin, stanza, "not-acceptable", "a group push comes from the service alone", what);
+	end
+	if not user_known(peer) then
+		return guard.refuse(origin, stanza, "item-not-found", "no such account", what);
+	end
+	local condition, text = guard.peer_destroy(sender, peer, stanza, word);
+	if condition then return guard.refuse(origin, stanza, condition, text, what); end
 	local ts = now_ms();
 	local copy = st.clone(stanza);
 	copy.attr.from = sender .. "@" .. destroy_host;
@@ -2065,6 +2111,13 @@ local function on_chat_message(event)
 	if not is_control(props) and guard.names_another(stanza.attr.id, sender,
 		{ { sender, sender .. "_" .. peer }, { peer, peer .. "_" .. sender } }) then
 		return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
+	end
+	-- A destroy or its receipt straight to the peer is held to what it may name on the
+	-- destroy host (the own account's other clients take what it sends for its own chats).
+	local word = property(props, "message.prop.ctrl.msgtype") or "";
+	if peer_destroy_kinds[word] and peer ~= sender then
+		local refusal, why = guard.peer_destroy(sender, peer, stanza, word);
+		if refusal then return guard.refuse(origin, stanza, refusal, why, what); end
 	end
 	-- A receipt names a message the other side wrote in this chat.
 	if guard.receipt_kinds[property(props, "message.prop.ctrl.msgtype") or ""]

@@ -45,7 +45,8 @@
 //                                              a peer it does not know>
 //   member-name <group> <member>             member-name <group> <member> <Base64 of the
 //                                              member's name in the group>
-//   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
+//   destroy <peer> <uid,...|->               destroy-sent <0|1> (a remote destroy; - for the
+//                                              whole chat)
 //   delete <peer> <seq,...>                  delete-sent <0|1> (the messages on the server)
 //   delete-session <peer>                    delete-sent <0|1> (the chat on the server)
 //   decrypt <cipher file> <Base64 head> <out> decrypted <plaintext bytes, 0 on failure>
@@ -614,8 +615,10 @@ public:
                              ? 0
                              : 1));
         } else if (verb == "destroy" && w.size() == 3) {
+            const QStringList uids =
+                w[2] == QLatin1String("-") ? QStringList() : w[2].split(QLatin1Char(','));
             say(QStringLiteral("destroy-sent %1")
-                    .arg(m->remoteDestroyMessages(w[1], w[2].split(QLatin1Char(','))) ? 1 : 0));
+                    .arg(m->remoteDestroyMessages(w[1], uids) ? 1 : 0));
         } else if (verb == "delete" && w.size() == 3) {
             QList<int> seqNos;
             for (const QString &n : w[2].split(QLatin1Char(','))) seqNos << n.toInt();

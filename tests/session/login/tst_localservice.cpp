@@ -3210,6 +3210,171 @@ private slots:
         peer.say(QStringLiteral("{\"quit\": true}"));
     }
 
+    // The other side of a chat reaches only what it may touch: C's destroys her own messages
+    // of her chat with A, her receipts only A's messages whose destroy A asked of her. Each
+    // forged form, written on a connection of C's own straight to A and through the destroy
+    // service, in A's name or naming A's messages (one, a list, the whole chat), is refused
+    // with an error and changes nothing: A's client hears of no destroy, live and after a new
+    // sign-in, A's messages stay in the service's history and so come back to a client that
+    // pulls the chat afresh (Sync Data), and a receipt forged before the message it names
+    // exists changes nothing once that message comes. The honest forms still act: C destroys
+    // her own message straight, A destroys hers and C's receipt removes it, also when A's
+    // client restarted before the receipt came, and C destroys her side of the whole chat.
+    void peerWordsReachOnlyWhatItMayTouch() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        const auto send = [](Client &from, const QString &to, const char *uid, Client &reader) {
+            from.say(QStringLiteral("send %1 %2 words").arg(to, QLatin1String(uid)));
+            return !reader.received(QLatin1String(uid)).isNull();
+        };
+        QVERIFY(send(*m_alice, QStringLiteral("u1003"), "pw-a1", *m_cleo));
+        QVERIFY(send(*m_alice, QStringLiteral("u1003"), "pw-a2", *m_cleo));
+        QVERIFY(send(*m_cleo, QStringLiteral("u1001"), "pw-c1", *m_alice));
+        QVERIFY(send(*m_cleo, QStringLiteral("u1001"), "pw-c2", *m_alice));
+
+        const QString toA = QStringLiteral("u1001@localhost");
+        const QString destroyA = QStringLiteral("u1001@remotedestroy.localhost");
+        // The forms of C's naming A's messages, on both roads.
+        const auto forged = [&](const QString &tag, const QStringList &named) {
+            QStringList quoted;
+            for (const QString &id : named) quoted << '"' + id + '"';
+            const QString list =
+                QStringLiteral("{\"destroy_msgs_id_list_key\":[%1]}").arg(quoted.join(','));
+            const QList<QPair<QString, QString>> kinds{
+                {"remote_destroy", named.first()},
+                {"remote_destroy_receipts", named.first()},
+                {"bulk_remote_destroy", list},
+                {"bulk_remote_destroy_receipts", list},
+                {"bulk_remote_destroy_receipts", "{\"destroy_msgs_id_list_key\":[]}"},
+                {"jid_destroy_all_receipts", "u1003@localhost"},
+                {"jid_remote_destroy", "u1001@localhost"},
+            };
+            QList<QPair<QString, QString>> out; // stanza id, stanza
+            for (const QString &to : {toA, destroyA}) {
+                for (const auto &kind : kinds) {
+                    const QString id = QStringLiteral("pw-%1-%2").arg(tag).arg(out.size());
+                    out << qMakePair(
+                        id, QStringLiteral("<message to='%1' id='%2' type='chat'><body>%3</body>"
+                                           "%4</message>")
+                                .arg(to, id, kind.second.toHtmlEscaped(),
+                                     controlProperties(kind.first)));
+                }
+            }
+            return out;
+        };
+        const auto refusedAll = [](LineProcess &peer, const QList<QPair<QString, QString>> &forms,
+                                   const QStringList &more) {
+            QStringList stanzas;
+            for (const auto &form : forms) stanzas << form.second;
+            if (!sendAll(peer, stanzas + more)) return QStringLiteral("not handled");
+            for (const auto &form : forms)
+                if (!answeredWithError(peer, form.first)) return form.first;
+            return QString();
+        };
+        // A's messages as A's client and the service hold them.
+        const auto held = [](Client &c) {
+            QStringList out;
+            c.say(QStringLiteral("history u1003"));
+            for (const QString &entry : c.waitFor("history u1003").section(' ', 3).split(','))
+                if (entry.startsWith(QStringLiteral("pw-"))) out << entry.section(':', 0, 0);
+            return out;
+        };
+        const auto kept = [](Client &c) {
+            QStringList out;
+            const QMap<QString, int> states =
+                listedStates(c, QStringLiteral("u1001_u1003"), QStringLiteral("pw-"), true);
+            for (auto it = states.cbegin(); it != states.cend(); ++it)
+                if (!listedAsGone(it.value())) out << it.key();
+            return out;
+        };
+
+        LineProcess peer; // C's own connection
+        QVERIFY2(startPeer(peer, 2), qPrintable(peer.errors()));
+        const int aliceStart = m_alice->lines.size();
+        int aliceSince = aliceStart;
+        // Live, a receipt naming A's message that is not written yet among them; then C's
+        // honest destroy of her own message, straight.
+        const QString honest =
+            QStringLiteral("<message to='%1' id='pw-honest' type='chat'><body>pw-c2</body>"
+                           "%2</message>")
+                .arg(toA, controlProperties(QStringLiteral("remote_destroy")));
+        QCOMPARE(refusedAll(peer, forged("live", {"pw-a1", "pw-a2"}) + forged("early", {"pw-a3"}),
+                            {honest}),
+                 QString());
+        QVERIFY(!answeredWithError(peer, QStringLiteral("pw-honest")));
+        QCOMPARE(m_alice->waitFor("destroyed u1003", &aliceSince),
+                 QStringLiteral("destroyed u1003 pw-c2"));
+        QVERIFY(send(*m_alice, QStringLiteral("u1003"), "pw-a3", *m_cleo));
+        QCOMPARE(refusedAll(peer, forged("late", {"pw-a3", "pw-a1"}), {}), QString());
+        QCOMPARE(m_alice->lines.mid(aliceStart).filter(QStringLiteral("destroyed u1003")),
+                 QStringList{"destroyed u1003 pw-c2"});
+        const QStringList mine{"pw-a1", "pw-a2", "pw-a3"};
+        // In the order of their times; the service's list in the order of their ids.
+        const QStringList chat{"pw-a1", "pw-a2", "pw-c1", "pw-c2", "pw-a3"};
+        QCOMPARE(held(*m_alice), chat);
+        QCOMPARE(kept(*m_alice), mine + QStringList{"pw-c1"});
+
+        // Signed out meanwhile: A signs in again to find nothing destroyed.
+        m_alice->say(QStringLiteral("logout"));
+        QCOMPARE(m_alice->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_alice.reset();
+        QCOMPARE(refusedAll(peer, forged("away", {"pw-a1", "pw-a3"}), {}), QString());
+        QVERIFY(signedIn(m_alice, 0));
+        QCOMPARE(held(*m_alice), chat);
+        QCOMPARE(refusedAll(peer, forged("again", {"pw-a2"}), {}), QString());
+        peer.say(QStringLiteral("{\"quit\": true}"));
+        peer.stop();
+
+        // A's honest destroy, and its receipt from C's client.
+        m_alice->say(QStringLiteral("destroy u1003 pw-a2"));
+        QCOMPARE(m_alice->waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QCOMPARE(m_cleo->waitFor("destroyed u1001"), QStringLiteral("destroyed u1001 pw-a2"));
+        QCOMPARE(m_alice->waitFor("destroyed u1003"), QStringLiteral("destroyed u1003 pw-a2"));
+        // Nothing but the honest destroys reached A.
+        QCOMPARE(m_alice->all(QStringLiteral("destroyed u1003")),
+                 QStringList{"destroyed u1003 pw-a2"});
+
+        // A's request outlives a restart of A's client: C is signed out, so the receipt comes
+        // only once A's client runs again.
+        m_cleo->say(QStringLiteral("logout"));
+        QCOMPARE(m_cleo->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_cleo.reset();
+        m_alice->say(QStringLiteral("destroy u1003 pw-a3"));
+        QCOMPARE(m_alice->waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        m_alice.reset();
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        QCOMPARE(m_cleo->waitFor("destroyed u1001"), QStringLiteral("destroyed u1001 pw-a3"));
+        QCOMPARE(m_alice->waitFor("destroyed u1003"), QStringLiteral("destroyed u1003 pw-a3"));
+
+        // Sync Data: a client in a fresh folder pulls what the service kept.
+        {
+            Client afresh;
+            QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-words"))));
+            afresh.say(QStringLiteral("password %1 %2 desktop-7")
+                           .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+            QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+            QVERIFY(!afresh.waitFor(QStringLiteral("received pw-a1 ")).isNull());
+            QVERIFY(afresh
+                        .askUntil("history u1003", "history u1003",
+                                  [](const QString &l) { return l.contains(",pw-c1:"); })
+                        .contains(QStringLiteral(",pw-c1:")));
+            QCOMPARE(held(afresh), (QStringList{"pw-a1", "pw-c1"}));
+            QVERIFY(afresh.all(QStringLiteral("destroyed ")).isEmpty());
+        }
+
+        // C destroys her side of the whole chat: A confirms it, and C's client hears the
+        // receipt for her own messages; A's stay.
+        m_cleo->say(QStringLiteral("destroy u1001 -"));
+        QCOMPARE(m_cleo->waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        const QStringList confirmed =
+            m_cleo->waitFor("destroyed u1001").section(' ', 2).split(QLatin1Char(','));
+        QVERIFY2(confirmed.contains(QStringLiteral("pw-c1")) &&
+                     confirmed.filter(QRegularExpression(QStringLiteral("^pw-a"))).isEmpty(),
+                 qPrintable(confirmed.join(',')));
+        QCOMPARE(kept(*m_alice), QStringList{"pw-a1"});
+    }
+
     // Every request that changes a group is checked against the group's roles and switches
     // as the group's pages give them, and a refused one changes nothing: the managers and
     // the owner's own settings (screenshot punishment) are the owner's; the other settings,

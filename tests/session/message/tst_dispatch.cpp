@@ -161,22 +161,47 @@ private slots:
             << "muc_all_destroy_receipts" << stranger << one.arg("b1", "u2") << "" << QStringList();
         QTest::newRow("9 all burnt through a room")
             << "muc_all_destroy_receipts" << room << one.arg("gb", "u1_1") << "" << QStringList();
+        // A destroy names its sender's own messages of its chat; a receipt the own ones whose
+        // destroy this account asked for ("a1", "a2", "c3a"), and nothing else.
         QTest::newRow("10 remote destroy, receipt first")
             << "remote_destroy"
             << "u2@remotedestroy.example.org"
             << "m2"
             << "" << QStringList{"sendDestroyReceipt:u2,m2,s-remote_destroy", "destroyed:u2,m2"};
-        QTest::newRow("10 another chat's message is kept")
+        QTest::newRow("10 straight from the peer")
+            << "remote_destroy" << u2 << "m2"
+            << "" << QStringList{"sendDestroyReceipt:u2,m2,s-remote_destroy", "destroyed:u2,m2"};
+        QTest::newRow("10 the peer naming an own message") << "remote_destroy" << u2 << "o1"
+                                                           << "" << QStringList();
+        QTest::newRow("10 the peer naming an own message through the service")
             << "remote_destroy"
-            << "u3@example.org"
-            << "m2"
-            << "" << QStringList{"sendDestroyReceipt:u3,,s-remote_destroy", "destroyed:u3,"};
+            << "u2@remotedestroy.example.org"
+            << "a1"
+            << "" << QStringList();
+        QTest::newRow("10 another chat's message is kept") << "remote_destroy"
+                                                           << "u3@example.org"
+                                                           << "m2"
+                                                           << "" << QStringList();
+        // An own device's destroy is this account's: the peer confirms it, not this device.
+        QTest::newRow("10 from an own device")
+            << "remote_destroy" << own << "o1" << ownWith << QStringList{"destroyed:u2,o1"};
         QTest::newRow("10 from a stranger's domain") << "remote_destroy"
                                                      << "u2@evil.org"
                                                      << "m2"
                                                      << "" << QStringList();
-        QTest::newRow("11 destroy receipt") << "remote_destroy_receipts" << u2 << "o1"
-                                            << "" << QStringList{"destroyed:u2,o1"};
+        QTest::newRow("11 destroy receipt") << "remote_destroy_receipts" << u2 << "a1"
+                                            << "" << QStringList{"destroyed:u2,a1"};
+        QTest::newRow("11 destroy receipt through the service")
+            << "remote_destroy_receipts"
+            << "u2@remotedestroy.example.org"
+            << "a1"
+            << "" << QStringList{"destroyed:u2,a1"};
+        QTest::newRow("11 receipt of an own message never asked")
+            << "remote_destroy_receipts" << u2 << "o1"
+            << "" << QStringList();
+        QTest::newRow("11 receipt naming the peer's own message")
+            << "remote_destroy_receipts" << u2 << "m2"
+            << "" << QStringList();
         QTest::newRow("11 destroy receipt, own device")
             << "remote_destroy_receipts"
             << "u1@example.org/phone"
@@ -184,11 +209,11 @@ private slots:
             << "u2@example.org" << QStringList{"destroyed:u2,o1"};
         // Receipts act on their sender's own chat only, and only from a user's address.
         QTest::newRow("11 a third account's receipt for the chat of two others")
-            << "remote_destroy_receipts" << third << "o1"
-            << "" << QStringList{"destroyed:u3,"};
+            << "remote_destroy_receipts" << third << "a1"
+            << "" << QStringList();
         QTest::newRow("11 receipt naming another chat's message")
             << "remote_destroy_receipts" << u2 << "g1"
-            << "" << QStringList{"destroyed:u2,"};
+            << "" << QStringList();
         QTest::newRow("11 receipt through a room") << "remote_destroy_receipts"
                                                    << "u1_1@conference.example.org/u3"
                                                    << "g1"
@@ -197,6 +222,15 @@ private slots:
             << "bulk_remote_destroy" << u2 << R"({"destroy_msgs_id_list_key":["m2","g1"]})"
             << ""
             << QStringList{"sendDestroyReceipt:u2,m2,s-bulk_remote_destroy", "destroyed:u2,m2"};
+        QTest::newRow("12 bulk destroy with own messages")
+            << "bulk_remote_destroy"
+            << "u2@remotedestroy.example.org"
+            << R"({"destroy_msgs_id_list_key":["o1","m2","a1"]})"
+            << ""
+            << QStringList{"sendDestroyReceipt:u2,m2,s-bulk_remote_destroy", "destroyed:u2,m2"};
+        QTest::newRow("12 bulk destroy of own messages only")
+            << "bulk_remote_destroy" << u2 << R"({"destroy_msgs_id_list_key":["o1","b1"]})"
+            << "" << QStringList();
         QTest::newRow("12 group form by a member of its own messages")
             << "bulk_remote_destroy" << room << R"({"messageidlist":["g1","g2"],"mucroom":"u1_1"})"
             << ""
@@ -211,17 +245,29 @@ private slots:
             << "u1_1@example.org/u2"
             << R"({"messageidlist":["g1"],"mucroom":"u1_1"})"
             << "" << QStringList();
-        QTest::newRow("13 bulk receipts")
-            << "bulk_remote_destroy_receipts" << u2 << R"({"destroy_msgs_id_list_key":[]})"
-            << "" << QStringList{"destroyed:u2,"};
-        QTest::newRow("13 bulk receipts of own messages")
+        // An empty list: the whole chat's receipt, of the own messages asked for.
+        QTest::newRow("13 bulk receipts of the whole chat")
+            << "bulk_remote_destroy_receipts"
+            << "u2@remotedestroy.example.org"
+            << R"({"destroy_msgs_id_list_key":[]})"
+            << "" << QStringList{"destroyed:u2,a1|a2"};
+        QTest::newRow("13 bulk receipts of the whole chat, own device")
+            << "bulk_remote_destroy_receipts" << own << R"({"destroy_msgs_id_list_key":[]})"
+            << ownWith << QStringList();
+        QTest::newRow("13 bulk receipts") << "bulk_remote_destroy_receipts" << u2
+                                          << R"({"destroy_msgs_id_list_key":["o1","a2","m2","g1"]})"
+                                          << "" << QStringList{"destroyed:u2,a2"};
+        QTest::newRow("13 bulk receipts of messages never asked")
             << "bulk_remote_destroy_receipts" << u2
-            << R"({"destroy_msgs_id_list_key":["o1","m2","g1"]})"
-            << "" << QStringList{"destroyed:u2,o1|m2"};
+            << R"({"destroy_msgs_id_list_key":["o1","b1","m2","g1"]})"
+            << "" << QStringList();
         QTest::newRow("13 a third account's bulk receipts")
             << "bulk_remote_destroy_receipts" << third
-            << R"({"destroy_msgs_id_list_key":["o1","m2"]})"
-            << "" << QStringList{"destroyed:u3,"};
+            << R"({"destroy_msgs_id_list_key":["a1","m2"]})"
+            << "" << QStringList();
+        QTest::newRow("13 a third account's receipts of its own chat")
+            << "bulk_remote_destroy_receipts" << third << R"({"destroy_msgs_id_list_key":[]})"
+            << "" << QStringList{"destroyed:u3,c3a"};
         QTest::newRow("13 bulk receipts from a stranger's domain")
             << "bulk_remote_destroy_receipts"
             << "u2@evil.org"
@@ -246,12 +292,17 @@ private slots:
                                               << "" << QStringList();
         QTest::newRow("15 whole chat receipt")
             << "jid_destroy_all_receipts" << u2 << "u2@example.org"
-            << "" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
+            << "" << QStringList{"destroyed:u2,a1|a2"};
         QTest::newRow("15 whole chat receipt through the service")
             << "jid_destroy_all_receipts"
             << "u2@remotedestroy.example.org"
             << "u2@example.org"
-            << "" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
+            << "" << QStringList{"destroyed:u2,a1|a2"};
+        QTest::newRow("15 whole chat receipt of a chat that asked nothing")
+            << "jid_destroy_all_receipts"
+            << "u4@remotedestroy.example.org"
+            << "u4@example.org"
+            << "" << QStringList();
         QTest::newRow("15 whole chat receipt, own device")
             << "jid_destroy_all_receipts"
             << "u1@example.org/phone"
@@ -347,21 +398,26 @@ private slots:
 
         RegistryTest::Account account;
         QVERIFY(account.ok());
-        peerData()->setContacts({"u2", "u3"}, false);
+        peerData()->setContacts({"u2", "u3", "u4"}, false);
         RegistryTest::Spec m2;
         m2.uid = QStringLiteral("m2");
         RegistryTest::store(m2);
-        // Messages of the chat with u2, of the group u1_1 and of the chat with u3: own ones
-        // ("o", "go", "c3"), the others' and those that burn after reading ("b").
+        // Messages of the chat with u2, of the group u1_1 and of the chats with u3 and u4:
+        // own ones ("o", "go", "c3", "c4"), the others' and those that burn after reading
+        // ("b"); own ones whose remote destroy this account asked for ("a1", "a2", "c3a").
         const struct {
             const char *uid, *with, *src;
-            bool burn;
+            bool burn, asked;
         } fixture[] = {
-            {"o1", "u2", "u1", false},   {"b1", "u2", "u1", true},    {"pb", "u2", "u2", true},
-            {"g1", "u1_1", "u2", false}, {"g2", "u1_1", "u3", false}, {"go", "u1_1", "u1", false},
-            {"gb", "u1_1", "u1", true},  {"gpb", "u1_1", "u2", true}, {"c3", "u3", "u1", false},
-            {"c3b", "u3", "u1", true},
+            {"o1", "u2", "u1", false, false},   {"b1", "u2", "u1", true, false},
+            {"pb", "u2", "u2", true, false},    {"a1", "u2", "u1", false, true},
+            {"a2", "u2", "u1", false, true},    {"g1", "u1_1", "u2", false, false},
+            {"g2", "u1_1", "u3", false, false}, {"go", "u1_1", "u1", false, false},
+            {"gb", "u1_1", "u1", true, false},  {"gpb", "u1_1", "u2", true, false},
+            {"c3", "u3", "u1", false, false},   {"c3b", "u3", "u1", true, false},
+            {"c3a", "u3", "u1", false, true},   {"c4", "u4", "u1", false, false},
         };
+        quint64 time = 1600000000000;
         for (const auto &f : fixture) {
             RegistryTest::Spec spec;
             spec.uid = QString::fromLatin1(f.uid);
@@ -369,7 +425,8 @@ private slots:
             spec.src = QString::fromLatin1(f.src);
             spec.received = spec.src != QLatin1String("u1");
             spec.burn = f.burn;
-            RegistryTest::store(spec);
+            spec.time = time += 1000;
+            RegistryTest::store(spec)->setRemoteDestroyAsked(f.asked);
         }
 
         MessageTest::Harness h;
@@ -379,38 +436,56 @@ private slots:
 
     // A whole-chat destroy or its receipt reaches no further than its arrival: a later time
     // (all bits set among them, which the chat screen takes for no limit) counts as the
-    // arrival; an earlier one stays, and a text that is no number is 0.
+    // arrival; an earlier one stays, and a text that is no number is 0. A receipt removes
+    // the own messages asked for up to its time, and no other own message.
     void wholeChatTime_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("stamp");
-        QTest::addColumn<QString>("call");
+        QTest::addColumn<QStringList>("calls");
         const QString receipt = "jid_destroy_all_receipts";
-        QTest::newRow("receipt, earlier") << receipt << "1700000000123"
-                                          << "peerDestroyed:u2,u1,1700000000123";
-        QTest::newRow("receipt, at its arrival") << receipt << "1700000005000"
-                                                 << "peerDestroyed:u2,u1,1700000005000";
-        QTest::newRow("receipt, far future") << receipt << "99999999999999"
-                                             << "peerDestroyed:u2,u1,1700000005000";
-        QTest::newRow("receipt, all bits set") << receipt << "18446744073709551615"
-                                               << "peerDestroyed:u2,u1,1700000005000";
-        QTest::newRow("receipt, no number") << receipt << "soon"
-                                            << "peerDestroyed:u2,u1,0";
-        QTest::newRow("request, far future") << "jid_remote_destroy"
-                                             << "99999999999999"
-                                             << "peerDestroyed:u2,u2,1700000005000";
+        QTest::newRow("receipt, earlier")
+            << receipt << "1700000000123" << QStringList{"destroyed:u2,early"};
+        QTest::newRow("receipt, at its arrival")
+            << receipt << "1700000005000" << QStringList{"destroyed:u2,early|before"};
+        QTest::newRow("receipt, far future")
+            << receipt << "99999999999999" << QStringList{"destroyed:u2,early|before"};
+        QTest::newRow("receipt, all bits set")
+            << receipt << "18446744073709551615" << QStringList{"destroyed:u2,early|before"};
+        QTest::newRow("receipt, no number") << receipt << "soon" << QStringList();
+        QTest::newRow("request, far future")
+            << "jid_remote_destroy"
+            << "99999999999999" << QStringList{"peerDestroyed:u2,u2,1700000005000"};
     }
     void wholeChatTime() {
         QFETCH(QString, kind);
         QFETCH(QString, stamp);
-        QFETCH(QString, call);
+        QFETCH(QStringList, calls);
         RegistryTest::Account account;
         TestSupport::FakeClock clock;
         clock.setUnixMs(1700000005000);
         TestSupport::ScopedClock useClock(&clock);
+        // Own messages whose destroy was asked, before and after the arrival, and one never
+        // asked.
+        const struct {
+            const char *uid;
+            quint64 time;
+            bool asked;
+        } own[] = {{"kept", 1700000000050, false},
+                   {"early", 1700000000100, true},
+                   {"before", 1700000004000, true},
+                   {"after", 1700000006000, true}};
+        for (const auto &o : own) {
+            RegistryTest::Spec spec;
+            spec.uid = QString::fromLatin1(o.uid);
+            spec.src = QStringLiteral("u1");
+            spec.received = false;
+            spec.time = o.time;
+            RegistryTest::store(spec)->setRemoteDestroyAsked(o.asked);
+        }
         MessageTest::Harness h;
         h.manager.handleCtrlMessage(
             ctrl(kind, "u2@remotedestroy.example.org", "u2@example.org", QString(), stamp));
-        QCOMPARE(h.sink.calls.filter("peerDestroyed:"), QStringList{call});
+        QCOMPARE(h.sink.calls.filter(QRegularExpression("^(peerD|d)estroyed:")), calls);
     }
 
     // What is refused is logged by its kind and sender, never by what it names.
@@ -432,6 +507,24 @@ private slots:
                                                        << "u1_1@conference.example.org/u3"
                                                        << "g1"
                                                        << "g1";
+        // The other side of the chat names the own message: a destroy, a receipt of a
+        // destroy never asked for, a whole chat's receipt.
+        QTest::newRow("a destroy of an own message") << "remote_destroy"
+                                                     << "u2@example.org/pc"
+                                                     << "o1"
+                                                     << "o1";
+        QTest::newRow("a receipt never asked for") << "remote_destroy_receipts"
+                                                   << "u2@remotedestroy.example.org"
+                                                   << "o1"
+                                                   << "o1";
+        QTest::newRow("bulk receipts never asked for") << "bulk_remote_destroy_receipts"
+                                                       << "u2@remotedestroy.example.org"
+                                                       << R"({"destroy_msgs_id_list_key":["o1"]})"
+                                                       << "o1";
+        QTest::newRow("a whole chat's receipt never asked for") << "jid_destroy_all_receipts"
+                                                                << "u2@remotedestroy.example.org"
+                                                                << "u2@example.org"
+                                                                << "u2@example.org";
     }
     void refusalsLogged() {
         QFETCH(QString, kind);
@@ -443,6 +536,11 @@ private slots:
         g.uid = QStringLiteral("g1");
         g.with = QStringLiteral("u1_1");
         RegistryTest::store(g);
+        RegistryTest::Spec o;
+        o.uid = QStringLiteral("o1");
+        o.src = QStringLiteral("u1");
+        o.received = false;
+        RegistryTest::store(o);
         TestSupport::LogCapture log;
         MessageTest::Harness h;
         h.manager.handleCtrlMessage(ctrl(kind, from, body));
@@ -450,7 +548,10 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(kind), qPrintable(lines.first()));
         QVERIFY(!log.contains(named));
+        // Nothing acts: the ack is the only call.
+        QCOMPARE(h.sink.calls.size(), 1);
         QVERIFY(Xmpp::messageData()->message(QStringLiteral("g1")));
+        QVERIFY(Xmpp::messageData()->message(QStringLiteral("o1")));
     }
 
     // A group that hides its members shows screenshot tips to its owner and managers only.

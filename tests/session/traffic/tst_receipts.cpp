@@ -405,6 +405,64 @@ private slots:
                      !receivedId.isEmpty());
     }
 
+    // A remote destroy asked of a user marks the own messages it names, the whole chat's
+    // at that moment for an empty list, once the request went out: never the peer's, nor
+    // those of another chat, nor any when it could not be written. What goes out names each
+    // message by its wire uid, also one kept here under its chat's key.
+    void destroyAskedMarks_data() {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QStringList>("marked");
+        const QString rd = QStringLiteral("u2@remotedestroy.im.test");
+        const QString key = Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2"));
+        QTest::newRow("own and the peer's")
+            << QStringList{"o1", "t1"} << true
+            << "bulk_remote_destroy " + rd + j(" {'destroy_msgs_id_list_key':['o1','t1']}")
+            << QStringList{"o1"};
+        QTest::newRow("kept under its chat's key")
+            << QStringList{key} << true << "remote_destroy " + rd + " x1" << QStringList{key};
+        QTest::newRow("whole chat")
+            << QStringList() << true << "jid_remote_destroy " + rd + " u1@im.test"
+            << QStringList{"o1", "o2", key};
+        QTest::newRow("not written")
+            << QStringList{"o1"} << false << "remote_destroy " + rd + " o1" << QStringList();
+    }
+    void destroyAskedMarks() {
+        QFETCH(QStringList, ids);
+        QFETCH(bool, writable);
+        QFETCH(QString, sent);
+        QFETCH(QStringList, marked);
+        Harness h;
+        // Own messages of the chat with u2 (one under its chat's key: the group holds "x1"),
+        // and of the group.
+        const auto own = [](const QString &uid, const char *with) {
+            RegistryTest::Spec s;
+            s.uid = uid;
+            s.with = QLatin1String(with);
+            s.src = QStringLiteral("u1");
+            s.received = false;
+            RegistryTest::store(s);
+        };
+        own(QStringLiteral("o1"), "u2");
+        own(QStringLiteral("o2"), "u2");
+        own(QStringLiteral("x1"), "u1_1");
+        own(Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2")), "u2");
+        h.fx.writable = writable;
+        QCOMPARE(h.m().remoteDestroyMessages(QStringLiteral("u2"), ids), writable);
+        QCOMPARE(h.ctrl(), QStringList{sent});
+        // Kept with the message: read back from the store.
+        QStringList found;
+        for (const QString &uid :
+             {QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("x1"),
+              QStringLiteral("t1"), Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2"))}) {
+            Message stored(uid);
+            QVERIFY(stored.load());
+            if (stored.remoteDestroyAsked()) found << uid;
+        }
+        QCOMPARE(found, marked);
+    }
+
     // Invitations go to every callee but the own account (and an entry without a name,
     // which has no address), each with the whole list; the walk stops at the first failed
     // write.

@@ -308,7 +308,8 @@ private slots:
 
     // Control messages of the peer act on the peer's chat only: a read receipt of an own
     // message, a destroy that also names the peer's message in a group, and a call; a call
-    // in another member's name is refused.
+    // in another member's name is refused, and so are a destroy of the own message and
+    // receipts of a destroy of it that was never asked for.
     void controlMessagesActOnTheirChat() {
         Session s(*this);
         QVERIFY(s.account.ok());
@@ -335,6 +336,12 @@ private slots:
             stanzas << asSentByPeer(read, QStringLiteral("s-read"));
             BulkRemoteDestroyMessage destroy(kSelf, {"their-1", "other-1"});
             stanzas << asSentByPeer(destroy, QStringLiteral("s-destroy"));
+            RemoteDestroyMessage destroyOwn(kSelf, QStringLiteral("own-1"));
+            stanzas << asSentByPeer(destroyOwn, QStringLiteral("s-destroy-own"));
+            DestroyReceiptMessage unasked(kSelf, QStringLiteral("own-1"), QStringLiteral("x"));
+            stanzas << asSentByPeer(unasked, QStringLiteral("s-unasked"));
+            BulkDestroyReceiptsMessage unaskedAll(kSelf, {}, QStringLiteral("x"));
+            stanzas << asSentByPeer(unaskedAll, QStringLiteral("s-unasked-all"));
             const QList<QVariant> callees{QVariantMap{{"name", kSelf}},
                                           QVariantMap{{"name", kPeer}}};
             VoipCallMessage inAnothersName(kSelf, QStringLiteral("c7"), QStringLiteral("standup"),

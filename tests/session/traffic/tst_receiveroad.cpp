@@ -23,6 +23,7 @@
 #include "support/LogCapture.h"
 #include "support/SessionFixture.h"
 #include "support/fakes/E2EKeyBundles.h"
+#include "support/fakes/FakeClientIdentity.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -83,6 +84,10 @@ struct Heard : QObject {
         connect(m, &XmppManager::groupAllBurntReceiptReceived, this, pair("allBurnt"));
         connect(m, &XmppManager::burnReceiptReceived, this, list("burnt"));
         connect(m, &XmppManager::remoteDestroyReceived, this, list("destroyed"));
+        connect(m, &XmppManager::peerRemoteDestroyReceived, this,
+                [this](const QString &p, const QString &who, quint64) {
+                    lines << QStringLiteral("peerDestroyed:%1,%2").arg(p, who);
+                });
     }
 };
 
@@ -123,6 +128,35 @@ struct Road : TrafficTest::BundledSession {
         message.parse(doc.documentElement());
         message.setPulledStatus(pulledStatus);
         emit fx.manager->messageManager()->messageReceived(&message);
+    }
+    // A control message of `kind` with that body, as the message manager's worker hands it
+    // over (live, or pulled with `pulledStatus`).
+    void deliverControl(const QString &kind, const QString &body, const QString &from,
+                        const QString &stanzaId) {
+        QDomDocument doc;
+        doc.setContent(stanza(QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=%1;id=%2;"
+                                             "timestamp=1700000000000;with=u1@im.test")
+                                  .arg(kind, stanzaId),
+                              body.toHtmlEscaped(),
+                              QStringLiteral("type='chat' id='%1' from='%2' to='u1@im.test'")
+                                  .arg(stanzaId, from)),
+                       true);
+        auto message = QSharedPointer<ChatMessage>::create();
+        message->parse(doc.documentElement());
+        message->setPulledStatus(pulledStatus);
+        fx.manager->messageManager()->onReceiveChatMessage(message);
+    }
+    // The control messages written, "kind body" each (the server receipts left out).
+    QStringList sentControls() const {
+        QStringList out;
+        for (const SentStanza &s : fx.messages()) {
+            QDomDocument doc;
+            doc.setContent(s.xml, true);
+            ChatMessage m;
+            m.parse(doc.documentElement());
+            if (!m.ctrlMsgType().isEmpty()) out << m.ctrlMsgType() + QLatin1Char(' ') + m.body();
+        }
+        return out;
     }
     void deliverGroup(const QString &uid, const QString &member, const QString &props = {}) {
         deliver(uid, QStringLiteral("u1_1@conference.im.test/") + member, props,
@@ -626,6 +660,133 @@ private slots:
                                                 "seqno: %2")
                                      .arg(seq)
                                      .arg(local)));
+    }
+
+    // The other side of a chat destroys its own messages of that chat only, and confirms
+    // the destroys of the own messages this account asked for ("a1", asked through the
+    // manager) and nothing else: each form, straight from the peer and through the destroy
+    // service, live and pulled, is confirmed; one naming what is not its sender's to touch
+    // (the own "o1" never asked about, the peer's "p1" in a receipt) is refused: nothing
+    // announced, no receipt sent, the marks as they were.
+    void destroysReachWhatTheirSenderMayTouch_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("pulled");
+        QTest::addColumn<QStringList>("heard");
+        QTest::addColumn<QStringList>("sent"); // the receipts sent back
+        const QString list = QStringLiteral("{\"destroy_msgs_id_list_key\":[%1]}");
+        const struct {
+            const char *name, *kind;
+            QString body, heard, sent;
+        } forms[] = {
+            {"destroy of an own message", "remote_destroy", "o1", "", ""},
+            {"destroy of an own message asked about", "remote_destroy", "a1", "", ""},
+            {"destroy of the peer's message", "remote_destroy", "p1", "destroyed:u2,p1",
+             "remote_destroy_receipts p1"},
+            {"bulk destroy of own messages", "bulk_remote_destroy", list.arg("\"o1\",\"a1\""), "",
+             ""},
+            {"bulk destroy with the peer's message", "bulk_remote_destroy",
+             list.arg("\"o1\",\"p1\""), "destroyed:u2,p1", "remote_destroy_receipts p1"},
+            {"whole chat destroy", "jid_remote_destroy", "u2@im.test", "peerDestroyed:u2,u2",
+             "bulk_remote_destroy_receipts " + list.arg(QString())},
+            {"receipt never asked for", "remote_destroy_receipts", "o1", "", ""},
+            {"receipt of the peer's message", "remote_destroy_receipts", "p1", "", ""},
+            {"receipt asked for", "remote_destroy_receipts", "a1", "destroyed:u2,a1", ""},
+            {"bulk receipts never asked for", "bulk_remote_destroy_receipts",
+             list.arg("\"o1\",\"p1\""), "", ""},
+            {"bulk receipts with one asked for", "bulk_remote_destroy_receipts",
+             list.arg("\"o1\",\"a1\""), "destroyed:u2,a1", ""},
+            {"bulk receipts of the whole chat", "bulk_remote_destroy_receipts", list.arg(QString()),
+             "destroyed:u2,a1", ""},
+            {"whole chat receipt", "jid_destroy_all_receipts", "u2@im.test", "destroyed:u2,a1", ""},
+        };
+        const QStringList senders{"u2@im.test/pc", "u2@remotedestroy.im.test"};
+        for (const auto &form : forms) {
+            for (const QString &from : senders) {
+                for (const int pulled : {-1, 0}) {
+                    const QString name =
+                        QStringLiteral("%1, %2, %3")
+                            .arg(QLatin1String(form.name),
+                                 from.contains(QLatin1String("remotedestroy")) ? "service"
+                                                                               : "straight",
+                                 pulled < 0 ? "live" : "pulled");
+                    const QString &heard = form.heard;
+                    const QString &sent = form.sent;
+                    QTest::newRow(qPrintable(name))
+                        << form.kind << form.body << from << pulled
+                        << (heard.isEmpty() ? QStringList() : QStringList{heard})
+                        << (sent.isEmpty() ? QStringList() : QStringList{sent});
+                }
+            }
+        }
+    }
+    void destroysReachWhatTheirSenderMayTouch() {
+        QFETCH(QString, kind);
+        QFETCH(QString, body);
+        QFETCH(QString, from);
+        QFETCH(int, pulled);
+        QFETCH(QStringList, heard);
+        QFETCH(QStringList, sent);
+        Road h;
+        for (const char *uid : {"o1", "a1"}) RegistryTest::store(spec(uid, 0, false));
+        RegistryTest::store(spec("p1", 0));
+        QVERIFY(h.m().remoteDestroyMessages(QStringLiteral("u2"), {"a1"}));
+        const QStringList asking = h.sentControls();
+        QCOMPARE(asking, QStringList{"remote_destroy a1"});
+        h.heard.lines.clear();
+        h.pulledStatus = pulled;
+        LogCapture log;
+        h.deliverControl(kind, body, from, QStringLiteral("s-1"));
+        QCOMPARE(h.confirmed(), QStringList{"s-1"});
+        QCOMPARE(h.heard.lines, heard);
+        QCOMPARE(h.sentControls().mid(asking.size()), sent);
+        QVERIFY(messageData()->message(QStringLiteral("a1"))->remoteDestroyAsked());
+        QVERIFY(!messageData()->message(QStringLiteral("o1"))->remoteDestroyAsked());
+        // Refused in one line, by kind and sender.
+        if (heard.isEmpty()) {
+            const QStringList refusals = log.lines().filter(QStringLiteral("refused"));
+            QCOMPARE(refusals.size(), 1);
+            QVERIFY(refusals.first().contains(kind + QStringLiteral(" s-1 ")));
+            QVERIFY(refusals.first().contains(from));
+        }
+    }
+
+    // The request is kept with the message: after a restart (the databases closed and opened
+    // again) the peer's receipt still removes the own messages asked for, the whole chat's as
+    // they stood when it was asked, and none written since or never asked about.
+    void destroyAskedSurvivesRestart() {
+        Road h;
+        FakeClientIdentity identity; // each request an id of its own
+        ScopedClientIdentity installIdentity(&identity);
+        RegistryTest::Spec a = spec("a1", 0, false);
+        a.time = 1600000000000;
+        RegistryTest::store(a);
+        RegistryTest::Spec w = spec("w1", 0, false);
+        w.time = 1600000001000;
+        RegistryTest::store(w);
+        QVERIFY(h.m().remoteDestroyMessages(QStringLiteral("u2"), {"a1"}));
+        // The whole chat with u3: its own message then, and one written after.
+        peerData()->setContacts({"u2", "u3"}, false);
+        h.giveBundle(QStringLiteral("u3"));
+        RegistryTest::Spec c = spec("c1", 0, false);
+        c.with = QStringLiteral("u3");
+        RegistryTest::store(c);
+        QVERIFY(h.m().remoteDestroyMessages(QStringLiteral("u3"), {}));
+        c.uid = QStringLiteral("c2");
+        RegistryTest::store(c);
+
+        messageData()->clear();
+        peerData()->clear();
+        Local::DB::closeDB();
+        QVERIFY(Local::DB::initDB(RegistryTest::account(), RegistryTest::dbKey()));
+        peerData()->load();
+        h.heard.lines.clear();
+        const QString all = QStringLiteral("{\"destroy_msgs_id_list_key\":[]}");
+        h.deliverControl("bulk_remote_destroy_receipts", all, "u2@remotedestroy.im.test", "s-1");
+        h.deliverControl("jid_destroy_all_receipts", "u3@im.test", "u3@remotedestroy.im.test",
+                         "s-2");
+        QCOMPARE(h.heard.lines, (QStringList{"destroyed:u2,a1", "destroyed:u3,c1"}));
     }
 
     // A pulled message (its state waiting) gets the state once, is not counted and not
