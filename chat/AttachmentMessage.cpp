@@ -2,9 +2,7 @@
 
 #include "core/settings.h"
 #include "crypto/filecrypt.h"
-#include "protocol/JidNames.h"
 #include "protocol/xmppHeader.h"
-#include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/message/MessageFactory.h"
 #include "session/peer/Peer.h"
@@ -51,13 +49,7 @@ Xmpp::Message *buildMessage(Xmpp::Message::ChatMessageType type, const QString &
 void quoteMessage(Xmpp::Message *message, const QString &quotedUid) {
     if (!validString(quotedUid)) return;
     const Xmpp::Message *quoted = Xmpp::messageData()->message(quotedUid);
-    if (!quoted) return;
-    const Xmpp::Attachment attachment = quoted->attachment();
-    message->setReplyState(true);
-    message->setReplyInfo(quoted->hasAttchment() ? attachment.dumpToBody() : quoted->content(),
-                          quoted->type(),
-                          Xmpp::Utils::nameToBareJid(quoted->src(), Xmpp::server().xmppDomain),
-                          quoted->wireUid(), attachment.encryptHead());
+    if (quoted) message->quote(*quoted);
 }
 
 } // namespace Attach

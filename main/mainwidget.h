@@ -327,6 +327,9 @@ public:
     void msgReceiptReceived(QString peer, QString uid, Xmpp::Message::ReadStatus status);
     // Burnt, all-burnt or deleted by order: the peer's known messages leave views and store.
     void deletePeerMsgByUids(QString peer, QStringList uids);
+    // Another sender's later copy of a uid, put aside in the store for the earlier message
+    // that takes its key: its item (of that key, from that sender) leaves the views.
+    void msgCopyPutAside(QString peer, QString key, QString sender);
     // Registers the peer's item of uid again and repaints it (an older twin wins: this one goes).
     void updateHistoryItem(QString peer, QString uid, bool resetTime);
     // After a chat became empty; nothing to do. Virtual for the tests.

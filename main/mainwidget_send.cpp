@@ -36,12 +36,6 @@ namespace {
 
 using ReadHandler = void (MainWidget::*)(Xmpp::XmppResult, QString, QString);
 
-// What a reply quotes of a message: a file message its attachment as sent in a body, any
-// other its text.
-QString quotedContent(const Xmpp::Message *quoted) {
-    return quoted->hasAttchment() ? quoted->attachment().dumpToBody() : quoted->content();
-}
-
 } // namespace
 
 QString MainWidget::sendTextMessage(QString peerName, const QString &text, QString replyToUid,
@@ -61,12 +55,7 @@ QString MainWidget::sendTextMessage(QString peerName, const QString &text, QStri
     Xmpp::Message *message = factory->create();
     if (!message) return QString();
 
-    if (quoted) {
-        message->setReplyState(true);
-        message->setReplyInfo(quotedContent(quoted), quoted->type(),
-                              quoted->src() + QLatin1Char('@') + Xmpp::server().xmppDomain,
-                              quoted->uniqueId(), quoted->attachment().encryptHead());
-    }
+    if (quoted) message->quote(*quoted);
     if (!atNames.isEmpty()) message->setAtNames(atNames);
 
     messages->addMessage(history->getPeer()->name(), message);

@@ -1,6 +1,7 @@
 // The session's events that change what the user sees: delivery, read and burn receipts,
-// messages burnt or deleted by order, the refresh of one changed message item, the upload
-// result of the collected debug logs, and the line of a new message's notification.
+// messages burnt or deleted by order, a copy the store put aside, the refresh of one changed
+// message item, the upload result of the collected debug logs, and the line of a new
+// message's notification.
 //
 // A receipt or an order names a peer and message ids; it acts only on messages of that
 // peer's chat, so an order of one chat can never reach another chat's message.
@@ -152,6 +153,18 @@ void MainWidget::deletePeerMsgByUids(QString peer, QStringList uids) {
             history->setBoxReadBefore(last->timeStamp());
         }
     }
+    _history->reloadLastMessage(peer);
+}
+
+void MainWidget::msgCopyPutAside(QString peer, QString key, QString sender) {
+    // The store holds the copy no more; the key may already name the earlier message, whose
+    // item stays.
+    HistoryItem *item = App::histItemById(peer, key);
+    const Xmpp::Message *shown = item ? item->message() : nullptr;
+    if (!shown || shown->src() != sender || item->type() != HistoryItemMessage) return;
+    item->destroy();
+    Xmpp::Peer *open = this->peer();
+    if (open && open->name() == peer) itemResized(nullptr, false);
     _history->reloadLastMessage(peer);
 }
 

@@ -953,6 +953,10 @@ signals:
     void receiveAttentionMsg(Xmpp::PeerName name);
     void receiveAtMsg(Xmpp::PeerName name);
     void receiveReplayMsg(Xmpp::PeerName name);
+    // Another sender's later copy of a uid in `chat`, kept under `key`, was put aside for
+    // the earlier message of that uid, which takes the key: the views drop the copy (the
+    // item of that key from `sender`) before the earlier message comes.
+    void copyPutAside(Xmpp::PeerName chat, QString key, QString sender);
     // Server states applied to a stored message raise the receipt signals below (the chat
     // and the message's unique id), as received receipts do.
     // ---- received control and system messages (session/traffic/ControlSink.cpp) ----

@@ -181,7 +181,8 @@ QString Attachment::writeJson(bool local) const {
     o.insert(Key::ReplyMsgContent, m_replyMsgContent);
     o.insert(Key::ReplayMsgType, int(m_replyMsgType));
     o.insert(Key::ReplayMsgSrc, m_replyMsgSrc);
-    o.insert(Key::ReplayMsgUid, m_replyMsgUid);
+    // Peers know the quoted message by its wire uid, never by the key it is kept under here.
+    o.insert(Key::ReplayMsgUid, local ? m_replyMsgUid : Message::wireUidOf(m_replyMsgUid));
     o.insert(Key::SourceHash, m_sourceKey);
     o.insert(Key::ThumbHash, m_thumbKey);
     if (local) {

@@ -1,6 +1,8 @@
 #include "session/message/Message.h"
 
+#include "protocol/JidNames.h"
 #include "protocol/XmppUtils.h"
+#include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
 #include "storage/dbkeys.h"
@@ -214,6 +216,14 @@ void Message::setReplyInfo(const QString &content, ChatMessageType type, const Q
     record.setReplyMsgUid(uid);
     record.setReplyMsgEncryptHead(encryptHead);
     writeAttachment();
+}
+
+void Message::quote(const Message &quoted) {
+    const Attachment &quotedAttachment = quoted.attachmentRecord();
+    setReplyState(true);
+    setReplyInfo(quoted.hasAttchment() ? quotedAttachment.dumpToBody() : quoted.content(),
+                 quoted.type(), Utils::nameToBareJid(quoted.src(), server().xmppDomain),
+                 quoted.wireUid(), quotedAttachment.encryptHead());
 }
 
 void Message::setAttention(bool on) {

@@ -182,6 +182,10 @@ public:
     // caller's (setReplyState).
     void setReplyInfo(const QString &content, ChatMessageType type, const QString &src,
                       const QString &uid, const QString &encryptHead);
+    // Makes this message a reply quoting `quoted` (a file message by its attachment as a
+    // body carries it, any other by its text), which it names by its wire uid: the key it
+    // is kept under here never goes out.
+    void quote(const Message &quoted);
 
     bool attention() const { return _attention; }
     void setAttention(bool on);
@@ -219,6 +223,13 @@ public:
     // registry removes it with the message).
     int seqNo() const { return _seqNo; }
     void setSeqNo(int n);
+    // Whether the service's entry of that number (0: none given) can be this message. Within
+    // a chat the service may keep two entries under one uid (a copy of it, a second stanza
+    // with its id): what the wire says of an entry reaches only the message of its number,
+    // unless either side has none to tell.
+    bool isEntryNumbered(quint64 seqNo) const {
+        return seqNo == 0 || _seqNo <= 0 || quint64(_seqNo) == seqNo;
+    }
 
     // Compact JSON ("keys", "size", "files") of where the message's files lie in the cloud.
     QString storage() const { return _storage; }

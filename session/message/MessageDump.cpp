@@ -83,7 +83,7 @@ void setChatAddress(ChatMessage &wire, Message::ChatType type, const QString &pe
 // being secure keeps the text out of the wire.
 bool quotedIsSecure(const Attachment &attachment, const QString &chat) {
     if (!attachment.replyMsgEncryptHead().isEmpty()) return true;
-    const QString uid = attachment.getReplyMsgUid();
+    const QString uid = Message::wireUidOf(attachment.getReplyMsgUid());
     if (!Message::isWireUid(uid)) return false;
     for (const QString &key : {uid, Message::chatKey(uid, chat)}) {
         if (Message::valueByIDAndValueName(key, QStringLiteral("security"), true).toBool())
@@ -226,7 +226,9 @@ ChatMessage *Message::dump() const {
         }
         wire->setReplySrc(a.getReplyMsgSrc());
         wire->setReplyType(a.getReplyMsgType());
-        wire->setReplyUid(a.getReplyMsgUid());
+        // A quote stored by an earlier version may name its message by the key it is kept
+        // under here: the wire names it by the uid its sender gave it.
+        wire->setReplyUid(Message::wireUidOf(a.getReplyMsgUid()));
     }
     if (!_atNames.isEmpty()) {
         wire->setAtSomeone(QString::fromUtf8(

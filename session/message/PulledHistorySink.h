@@ -2,7 +2,8 @@
 
 // What storing a page of older history asks of the session manager: the server's status
 // of each stored message, the delivery receipt of a received one-to-one message and the
-// notifications of attention, mention and reply, and the chat that received history. Called
+// notifications of attention, mention and reply, a copy put aside, and the chat that received
+// history. Called
 // on the pulled-history thread: a provider hands anything that touches the user interface
 // over to its own thread.
 
@@ -22,6 +23,9 @@ public:
     virtual void receiveAtMsg(const QString &with) = 0;
     virtual void receiveReplayMsg(const QString &with) = 0;
     virtual void historyMsgPulled(Peer *peer) = 0;
+    // A later copy of a uid in `chat`, kept under `key` and from `sender`, was put aside for
+    // the earlier message the page brings.
+    virtual void copyPutAside(const QString &chat, const QString &key, const QString &sender) = 0;
 };
 
 } // namespace Xmpp

@@ -159,9 +159,12 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         return nullptr;
     }
     bool copy = false;
+    Message *aside = nullptr;
     Message *message =
-        messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(parsed), &copy);
-    // Another sender's earlier message of this chat under the same uid: this one copies it.
+        messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(parsed), &copy, &aside);
+    if (aside && m_sink) m_sink->copyPutAside(chat, aside->uniqueId(), aside->src());
+    // A message this chat holds under the uid, another sender's earlier one or the sender's
+    // other entry: this one copies it and changes nothing of it.
     if (copy) return nullptr;
     const bool madeHere = !message;
     if (madeHere) {

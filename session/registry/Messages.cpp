@@ -106,15 +106,26 @@ Message *Messages::messageIn(const QString &chat, const QString &uid) {
 }
 
 Message *Messages::heldFor(const QString &chat, const QString &uid, const QString &sender,
-                           int seqNo, bool *copy) {
+                           int seqNo, bool *copy, Message **putAside) {
     if (copy) *copy = false;
+    if (putAside) *putAside = nullptr;
     Message *held = messageIn(chat, uid);
-    if (!held || held->src() == sender) return held;
+    if (!held) return held;
+    if (held->src() == sender) {
+        if (held->isEntryNumbered(seqNo > 0 ? quint64(seqNo) : 0)) return held;
+        // The sender's second entry under the uid: nothing of it (number, time, state)
+        // reaches the message held, which is the other entry.
+        LOG_W(QStringLiteral("recv msg %1 refused: another entry of a message held in %2")
+                  .arg(uid, chat));
+        if (copy) *copy = true;
+        return held;
+    }
     if (seqNo > 0 && held->seqNo() > seqNo) {
         LOG_W(QStringLiteral("message %1 of %2: the one held is another sender's later copy of "
                              "its uid, the earlier message takes its place")
                   .arg(uid, chat));
         removeCopy(chat, held->uniqueId());
+        if (putAside) *putAside = held;
         return nullptr;
     }
     LOG_W(QStringLiteral("recv msg %1 refused: the uid is another sender's message of %2")

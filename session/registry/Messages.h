@@ -58,13 +58,16 @@ public:
     Message *messageIn(const QString &chat, const QString &uid);
     // The message of `chat` a uid names, asked for a message of that chat and uid arriving
     // from `sender` with the sequence number `seqNo` (0: none): messageIn() when the held one
-    // is that sender's. Within a chat a uid is one message: another sender's message under
-    // it is a copy, and the earlier of the two, by the numbers the service gave them, keeps
-    // it. A held later copy is removed (not as destroyed) and null returned, so the arriving
-    // message takes its place; when the arriving one is the later copy, or either has no
-    // number to tell, `*copy` is set and the held one returned, unchanged.
+    // is that sender's and that entry (Message::isEntryNumbered); the sender's entry of
+    // another number is a copy (`*copy` set, the held one returned, unchanged). Within a
+    // chat a uid is one message: another sender's message under it is a copy, and the
+    // earlier of the two, by the numbers the service gave them, keeps it. A held later copy
+    // is removed (not as destroyed) and null returned, so the arriving message takes its
+    // place; when the arriving one is the later copy, or either has no number to tell,
+    // `*copy` is set and the held one returned, unchanged. `*putAside`, when given, is the
+    // removed copy's object (alive until clear()) and null otherwise: its views go with it.
     Message *heldFor(const QString &chat, const QString &uid, const QString &sender, int seqNo,
-                     bool *copy);
+                     bool *copy, Message **putAside = nullptr);
     // The key a new message of `chat` with that uid is to be kept under: the uid itself
     // while no other chat's message holds it, else the chat's key. Empty when the chat
     // holds a message of that uid already, or the uid is no wire uid. The key is set aside

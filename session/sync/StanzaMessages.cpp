@@ -35,10 +35,11 @@ std::unique_ptr<Message> makeMessage(ChatMessage &wire, const QString &key, bool
 
 // The server hands back what it was sent as it came: a message its address could not have
 // sent is refused here as it would have been live.
-bool takenFrom(const ChatMessage &wire) {
-    const char *refusal = messageParties(wire).refusal;
-    if (!refusal) return true;
-    logChatRefusal(wire.chatType(), wire.uniqueId(), refusal, wire.from());
+bool takenFrom(const ChatMessage &wire, MessageParties *parties = nullptr) {
+    const MessageParties read = messageParties(wire);
+    if (parties) *parties = read;
+    if (!read.refusal) return true;
+    logChatRefusal(wire.chatType(), wire.uniqueId(), read.refusal, wire.from());
     return false;
 }
 
@@ -80,7 +81,8 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
     ChatMessage wire;
     wire.parse(element);
     const QString uid = wire.uniqueId();
-    if (uid.isEmpty() || !takenFrom(wire)) return out;
+    MessageParties parties;
+    if (uid.isEmpty() || !takenFrom(wire, &parties)) return out;
     const QString chat = storedChatOf(wire);
     if (!options.chat.isEmpty() && chat != options.chat) {
         LOG_W(QStringLiteral("stanza message %1 refused: a message of another chat than %2")
@@ -88,6 +90,15 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
         return out;
     }
     Message *found = messages->messageIn(chat, uid);
+    // Within its chat a uid is one message: another sender's entry under it, or the sender's
+    // of another number, is a copy, and nothing it says (a pin, an attention mark) reaches
+    // the message held.
+    if (found && (found->src() != storedSenderOf(parties) ||
+                  !found->isEntryNumbered(quint64(storedSeqNoOf(wire))))) {
+        LOG_W(QStringLiteral("stanza message %1 refused: another entry of a message held in %2")
+                  .arg(uid, chat));
+        return out;
+    }
     if (!found) {
         // Only a message that reaches storage needs a key of its own: one kept by the caller
         // and never written can take the uid, whatever holds it.

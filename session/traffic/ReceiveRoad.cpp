@@ -96,6 +96,9 @@ public:
     void historyMsgPulled(Peer *peer) override {
         post([m = m_manager, peer] { emit m->historyMsgPulled(peer); });
     }
+    void copyPutAside(const QString &chat, const QString &key, const QString &sender) override {
+        post([m = m_manager, chat, key, sender] { emit m->copyPutAside(chat, key, sender); });
+    }
 
 private:
     // At once on the manager's thread, else queued to it (dropped if the manager goes).
@@ -140,9 +143,12 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     // The state a pull brought for this very stanza; -1 for a live one.
     const int waiting = message->pulledStatus();
     bool copy = false;
-    Message *known =
-        messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(*message), &copy);
-    // Another sender's earlier message of this chat under the same uid: this one copies it.
+    Message *aside = nullptr;
+    Message *known = messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(*message),
+                                       &copy, &aside);
+    if (aside) emit copyPutAside(chat, aside->uniqueId(), aside->src());
+    // A message this chat holds under the uid, another sender's earlier one or the sender's
+    // other entry: this one copies it and changes nothing of it.
     if (copy) return;
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));

@@ -104,7 +104,10 @@ void XmppManager::onRequestChatStatusMsgResult(XmppResult result, JxStanza *stan
         return;
     }
     // The ids are the entries' own, which their senders wrote: each names a message of the
-    // chat asked about, never one another chat holds under the same uid.
+    // chat asked about, never one another chat holds under the same uid. Within the chat
+    // two entries may share an id (another member's copy of it): each state goes to the
+    // message of its entry's number only, so a destroyed copy never takes the message it
+    // copies with it.
     const QString chat = iq->peerName();
     Messages *messages = messageData();
     for (const auto &status : response.msgs()) {
@@ -113,8 +116,16 @@ void XmppManager::onRequestChatStatusMsgResult(XmppResult result, JxStanza *stan
             LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
             continue;
         }
-        if (Message *message = messages->messageIn(chat, uid))
-            updateMsgStatusFromServer(int(status.status()), message);
+        Message *message = messages->messageIn(chat, uid);
+        if (!message) continue;
+        if (!message->isEntryNumbered(status.seqno())) {
+            LOG_W(QStringLiteral("state of entry %1 of %2 left alone: message %3 is entry %4")
+                      .arg(quint64(status.seqno()))
+                      .arg(chat, uid)
+                      .arg(message->seqNo()));
+            continue;
+        }
+        updateMsgStatusFromServer(int(status.status()), message);
     }
 }
 

@@ -301,8 +301,9 @@ private slots:
     void initTestCase() { env = std::make_unique<WidgetTestEnv>(); }
     void cleanupTestCase() { env.reset(); }
 
-    // What a reply quotes: a file message its body JSON, a share and a text their text; an
-    // unknown uid quotes nothing. The mention list is set only when there is one.
+    // What a reply quotes: a file message its body JSON, a share and a text their text, each
+    // named by its wire uid (also one kept under its chat's key); an unknown uid quotes
+    // nothing. The mention list is set only when there is one.
     void sendText_data() {
         QTest::addColumn<int>("quotedType");
         QTest::addColumn<QString>("replyTo");
@@ -316,6 +317,9 @@ private slots:
         QTest::newRow("reply to a text, mentions")
             << int(Message::Text) << "q1" << QStringList{"u2", "u3"} << true
             << "hello there|q1|u2@im.test|text";
+        QTest::newRow("reply to a text kept under its chat's key")
+            << int(Message::Text) << Message::chatKey("q1", "u2") << QStringList() << true
+            << "hello there|q1|u2@im.test|text";
         QTest::newRow("unknown reply uid")
             << int(Message::Text) << "zz" << QStringList() << false << "hello there|||";
     }
@@ -327,7 +331,9 @@ private slots:
         QFETCH(QString, wire);
         World w;
         LogCapture capture;
-        Message *quoted = w.stored("q1", "u2", true, Message::ChatMessageType(quotedType));
+        // Kept under its chat's key where the reply names one (another chat holds the uid).
+        const QString key = replyTo.contains(Message::kChatKeyMark) ? replyTo : QString("q1");
+        Message *quoted = w.stored(key, "u2", true, Message::ChatMessageType(quotedType));
         quoted->setContent(QStringLiteral("quoted words"));
         Xmpp::Attachment attachment;
         attachment.setSourceKey(QStringLiteral("srckey"));
@@ -575,6 +581,17 @@ private slots:
         emit w.m().groupAllBurntReceiptReceived("u2", "plain");
         emit w.m().groupAllBurntReceiptReceived("u2", "s1");
         QCOMPARE(RegistryTest::history("u2"), QStringList{"plain"});
+    }
+
+    // A copy the store put aside leaves the views: the item of its key from its sender goes,
+    // one of that key from another sender (the earlier message that takes the key) stays.
+    void copyPutAside() {
+        World w;
+        w.stored("x1", "u1_1"); // from u2
+        emit w.m().copyPutAside("u1_1", "x1", "u3");
+        QVERIFY(App::histItemById("u1_1", "x1"));
+        emit w.m().copyPutAside("u1_1", "x1", "u2");
+        QVERIFY(!App::histItemById("u1_1", "x1"));
     }
 
     // The upload result deletes only a plain file name inside the logs folder.

@@ -337,6 +337,7 @@ private slots:
             SIGNAL(remoteDestroyReceived(QString, QStringList)),
             SIGNAL(peerRemoteDestroyReceived(QString, QString, quint64)),
             SIGNAL(deleteLocalMsgReceived(QString, QStringList)),
+            SIGNAL(copyPutAside(Xmpp::PeerName, QString, QString)),
             SIGNAL(deleteSessionReceived(QString)),
             SIGNAL(cleanSessionUnreadReceived(QString)),
             SIGNAL(deleteSessionFailed(QString, QString)),

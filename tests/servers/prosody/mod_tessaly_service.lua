@@ -1802,6 +1802,16 @@ function guard.refuse(origin, stanza, condition, text, what)
 end
 -- ---- end of what a member sends
 
+-- A group text names its own group's room as its chat ("message.prop.with"), by which its
+-- members' clients take it: one that names another chat, or none, would be refused by each
+-- of them, so it is neither kept nor counted unread for anybody.
+local function names_another_chat(props, name)
+	local with = property(props, "message.prop.with");
+	if type(with) ~= "string" then return true; end
+	local node, with_host, resource = jid.split(with);
+	return node ~= name or with_host ~= muc_host or resource ~= nil;
+end
+
 -- A message to a group goes from here to each member's account, stamped with the member's
 -- own sequence number of the group's session, from "<group>@<muc host>/<sender>"; a member
 -- who is offline pulls it from the history at sign-in. Only members may write.
@@ -1818,6 +1828,9 @@ on_group_message = function(origin, stanza, name, props)
 	local ts = now_ms();
 	local control = is_control(props);
 	local id = stanza.attr.id or "";
+	if not control and names_another_chat(props, name) then
+		return guard.refuse(origin, stanza, "not-acceptable", "a group text names its own room", what);
+	end
 	if not control then
 		local sessions = {};
 		for _, member in ipairs(group.members) do
@@ -2674,10 +2687,18 @@ local function burn_group_entry(group, name, id, member, entry)
 	if all then destroy_entries(entry.src, entry.src .. "_" .. name, this, 7); end
 end
 
+-- A member's read or burn report is confirmed to it by the server's receipt, as every
+-- message its client tracks is: without one the client sends it again and again, and
+-- gives up at last.
+local function confirm_status_report(origin, stanza)
+	server_receipt(origin, stanza.attr.id or "");
+end
+
 module:hook("pre-message/host", function(event)
 	local origin, stanza = event.origin, event.stanza;
 	if stanza.attr.to ~= status_host then return; end
 	if origin.type ~= "c2s" or not origin.username then return true; end
+	confirm_status_report(origin, stanza);
 	local props = stanza:get_child("properties", props_ns);
 	local kind = props and property(props, "message.prop.ctrl.msgtype");
 	local request = json.decode(stanza:get_child_text("body") or "");

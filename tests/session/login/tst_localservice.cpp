@@ -124,6 +124,17 @@ public:
         } while (!deadline.hasExpired());
         return line;
     }
+    // The number of messages the client still delivers, once it is `wanted` or some 30 s
+    // passed.
+    int settledTasks(int wanted) {
+        int tasks = -1;
+        for (int i = 0; i < 150 && tasks != wanted; ++i) {
+            if (i) QTest::qWait(200);
+            say(QStringLiteral("tasks"));
+            tasks = waitFor("tasks ").section(' ', 1).toInt();
+        }
+        return tasks;
+    }
     static QStringList namesOf(const QString &answer) {
         QStringList out = answer.section(' ', 1).split(',', Qt::SkipEmptyParts);
         out.removeAll(QStringLiteral("-"));
@@ -173,6 +184,31 @@ wire::ChatSessionMessageGetResponse historyPage(Client &client, const QString &s
                 .toStdString()))
         page.mutable_result()->set_return_code(999999);
     return page;
+}
+
+// The unread count the service lists for a session (-1: not listed), asked by a client
+// that holds `held` of it (-1: nothing of it).
+int listedUnread(Client &client, const QString &session, int held = -1) {
+    wire::ChangedMessageSyncRequest request;
+    if (held >= 0) {
+        wire::ChangedChatSessionInfo *info = request.add_changedsessionlist();
+        info->set_sessionid(session.toStdString());
+        info->set_firstmessageseqno(1);
+        info->set_lastmessageseqno(1000000);
+        info->set_unreadcount(quint32(held));
+    }
+    const QString payload = base64Of(request);
+    client.say(QStringLiteral("iq changedmessagesync changedmessagesync ") +
+               (payload.isEmpty() ? QStringLiteral("-") : payload));
+    wire::ChangedMessageSyncResponse reply;
+    if (!reply.ParseFromString(
+            QByteArray::fromBase64(iqReply(client.waitFor("iq changedmessagesync")).second)
+                .toStdString()))
+        return -2;
+    for (const auto *list : {&reply.addedsessionlist(), &reply.updatedsessionlist()})
+        for (const wire::ChatSessionInfo &info : *list)
+            if (QString::fromStdString(info.sessionid()) == session) return int(info.unreadcount());
+    return -1;
 }
 
 // Whether the service lists a message as burnt or destroyed remotely, which a client that
@@ -248,14 +284,18 @@ QString propertiesXml(const QList<QPair<QString, QString>> &values) {
     return xml + QStringLiteral("</properties>");
 }
 
-// A text's properties in a chat of the type ("single", "group") under the uid.
-QString textProperties(const QString &chatType, const QString &uid) {
-    return propertiesXml(
-        {{QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.chat")},
-         {QStringLiteral("message.prop.chattype"), chatType},
-         {QStringLiteral("message.prop.id"), uid},
-         {QStringLiteral("message.prop.security"), QStringLiteral("plain")},
-         {QStringLiteral("message.prop.im.msgtype"), QStringLiteral("text")}});
+// A text's properties in a chat of the type ("single", "group") under the uid, naming the
+// chat `with` when given.
+QString textProperties(const QString &chatType, const QString &uid,
+                       const QString &with = QString()) {
+    QList<QPair<QString, QString>> values{
+        {QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.chat")},
+        {QStringLiteral("message.prop.chattype"), chatType},
+        {QStringLiteral("message.prop.id"), uid},
+        {QStringLiteral("message.prop.security"), QStringLiteral("plain")},
+        {QStringLiteral("message.prop.im.msgtype"), QStringLiteral("text")}};
+    if (!with.isNull()) values.append({QStringLiteral("message.prop.with"), with});
+    return propertiesXml(values);
 }
 
 // A control message's properties of the kind.
@@ -372,12 +412,12 @@ private slots:
         // the service makes.
         m_deployment =
             m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        // A key bundle for each group the functions below make (22), and a few to spare: the
+        // A key bundle for each group the functions below make (26), and a few to spare: the
         // service refuses a group once they are used up.
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("24"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("32"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -792,23 +832,13 @@ private slots:
     void refusedRemoteDestroy() {
         QVERIFY(signedIn(m_alice, 0));
         Client &alice = *m_alice;
-        // The number of messages the client still delivers, once it no longer changes.
-        const auto settled = [&alice](int wanted) {
-            int tasks = -1;
-            for (int i = 0; i < 150 && tasks != wanted; ++i) {
-                if (i) QTest::qWait(200);
-                alice.say(QStringLiteral("tasks"));
-                tasks = alice.waitFor("tasks ").section(' ', 1).toInt();
-            }
-            return tasks;
-        };
-        QCOMPARE(settled(0), 0);
+        QCOMPARE(alice.settledTasks(0), 0);
         for (const QString &command :
              {QStringLiteral("destroy u1999 gone-x"), QStringLiteral("destroy u1999_1 g-1")}) {
             alice.say(command);
             QCOMPARE(alice.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
             // Within half the minute its tries would take: the error ended it.
-            QCOMPARE(settled(0), 0);
+            QCOMPARE(alice.settledTasks(0), 0);
         }
     }
 
@@ -956,30 +986,7 @@ private slots:
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
         Client &alice = *m_alice, &bob = *m_bob;
         const QString session = QStringLiteral("u1002_u1001");
-        // The count listed for the session (-1: not listed), the client holding `held` of it.
-        const auto listed = [&bob, &session](int held) {
-            wire::ChangedMessageSyncRequest request;
-            if (held >= 0) {
-                wire::ChangedChatSessionInfo *info = request.add_changedsessionlist();
-                info->set_sessionid(session.toStdString());
-                info->set_firstmessageseqno(1);
-                info->set_lastmessageseqno(1000000);
-                info->set_unreadcount(quint32(held));
-            }
-            const QString payload = base64Of(request);
-            bob.say(QStringLiteral("iq changedmessagesync changedmessagesync ") +
-                    (payload.isEmpty() ? QStringLiteral("-") : payload));
-            wire::ChangedMessageSyncResponse reply;
-            if (!reply.ParseFromString(
-                    QByteArray::fromBase64(iqReply(bob.waitFor("iq changedmessagesync")).second)
-                        .toStdString()))
-                return -2;
-            for (const auto *list : {&reply.addedsessionlist(), &reply.updatedsessionlist()})
-                for (const wire::ChatSessionInfo &info : *list)
-                    if (QString::fromStdString(info.sessionid()) == session)
-                        return int(info.unreadcount());
-            return -1;
-        };
+        const auto listed = [&bob, &session](int held) { return listedUnread(bob, session, held); };
         const int before = listed(-1);
         QVERIFY(before >= 0);
         alice.say(QStringLiteral("send u1002 unread-1 one more to read"));
@@ -1976,8 +1983,8 @@ private slots:
     }
 
     // The group boxes' requests: a group message's read status from the members' read
-    // receipts, the group search (groups the asker is not in), and the owner transfer, by
-    // the owner only.
+    // receipts (each report confirmed by the server's receipt), the group search (groups the
+    // asker is not in), and the owner transfer, by the owner only.
     void groupBoxes() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
         Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
@@ -2001,8 +2008,15 @@ private slots:
         const QString none = QStringLiteral("read-status %1 u1002,u1003 -").arg(group);
         alice.say(QStringLiteral("read-status %1 boxes-1").arg(group));
         QCOMPARE(alice.waitFor("read-status"), none);
+        QCOMPARE(bob.settledTasks(0), 0);
         bob.say(QStringLiteral("read-group %1 boxes-1").arg(group));
         QCOMPARE(bob.waitFor("read-sent"), QStringLiteral("read-sent 1"));
+        // The service confirmed the report with its receipt before it answers a later
+        // request: the client tracks it no more, and never sends it again.
+        bob.say(QStringLiteral("read-status %1 boxes-1").arg(group));
+        QVERIFY(!bob.waitFor("read-status").isNull());
+        bob.say(QStringLiteral("tasks"));
+        QCOMPARE(bob.waitFor("tasks "), QStringLiteral("tasks 0"));
         // The receipt is a message: asked until it was counted.
         const QString expected = QStringLiteral("read-status %1 u1003 u1002").arg(group);
         QString status;
@@ -3056,6 +3070,57 @@ private slots:
         peer.say(QStringLiteral("{\"quit\": true}"));
     }
 
+    // A group text names its own group's room as its chat, by which every member's client
+    // takes it: one that a member (on a connection of C's own) writes to the room naming
+    // another group, an account or no chat at all is refused with an error, kept for nobody
+    // and counted unread for nobody, in that group or the one it names; her honest text
+    // beside them is kept and counted.
+    void groupTextNamingAnotherChat() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString g = newGroup("Named", QStringLiteral("u1002,u1003"), {&alice, &bob, &cleo});
+        QVERIFY(!g.isEmpty());
+        const QString h = newGroup("Elsewhere", QStringLiteral("u1003"), {&alice, &cleo});
+        QVERIFY(!h.isEmpty());
+        const QString room = g + QStringLiteral("@conference.localhost");
+        const QString other = h + QStringLiteral("@conference.localhost");
+        // A session not listed yet counts none.
+        const auto unread = [](Client &c, const QString &session) {
+            return qMax(0, listedUnread(c, session));
+        };
+        const QMap<QString, int> before{{"u1001_" + g, unread(alice, "u1001_" + g)},
+                                        {"u1002_" + g, unread(bob, "u1002_" + g)},
+                                        {"u1001_" + h, unread(alice, "u1001_" + h)}};
+
+        LineProcess peer; // C's own connection
+        QVERIFY2(startPeer(peer, 2), qPrintable(peer.errors()));
+        const auto text = [&room](const QString &id, const QString &with) {
+            return QStringLiteral("<message to='%1' id='%2' type='groupchat'><body>elsewhere</body>"
+                                  "%3</message>")
+                .arg(room, id, textProperties(QStringLiteral("group"), id, with));
+        };
+        const QMap<QString, QString> refused{
+            {"nw-group", text("nw-group", other)},
+            {"nw-account", text("nw-account", QStringLiteral("u1001@localhost"))},
+            {"nw-resource", text("nw-resource", room + QStringLiteral("/u1003"))},
+            {"nw-none", text("nw-none", QString())}};
+        QVERIFY(sendAll(peer, refused.values() + QStringList{text("nw-own", room)}));
+        for (const QString &id : refused.keys())
+            QVERIFY2(answeredWithError(peer, id), qPrintable(id));
+        QVERIFY(!answeredWithError(peer, QStringLiteral("nw-own")));
+        QVERIFY(!alice.received(QStringLiteral("nw-own")).isNull());
+
+        QCOMPARE(historyIds(alice, "u1001_" + g).filter("nw-"), QStringList{"nw-own"});
+        QCOMPARE(historyIds(bob, "u1002_" + g).filter("nw-"), QStringList{"nw-own"});
+        QVERIFY(historyIds(alice, "u1001_" + h).filter("nw-").isEmpty());
+        QCOMPARE(unread(alice, "u1001_" + g), before.value("u1001_" + g) + 1);
+        QCOMPARE(unread(bob, "u1002_" + g), before.value("u1002_" + g) + 1);
+        QCOMPARE(unread(alice, "u1001_" + h), before.value("u1001_" + h));
+        peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+
     // An id names one message of one chat: the service gives no message of a member an id
     // that names another sender's message of its chat (a copied uid is refused), and its
     // destroys, burns and receipts act on the sender's own messages of that chat (a receipt
@@ -3099,10 +3164,10 @@ private slots:
             {"cp-ac", message(toA, "cp-ac", chat, "mine now", textProperties(single, "cp-ac"))},
             // B's message of the group, by its id.
             {"cp-g",
-             message(room, "cp-g", "groupchat", "mine now", textProperties("group", "cp-g"))},
+             message(room, "cp-g", "groupchat", "mine now", textProperties("group", "cp-g", room))},
             // A new id that carries B's uid.
-            {"cp-r3",
-             message(room, "cp-r3", "groupchat", "mine now", textProperties("group", "cp-g"))},
+            {"cp-r3", message(room, "cp-r3", "groupchat", "mine now",
+                              textProperties("group", "cp-g", room))},
             // Destroys of A's message of their chat, one and in a list with one of A's chat
             // with B.
             {"cp-r4",

@@ -23,6 +23,8 @@
 #include "support/fakes/FakePeerEnvironment.h"
 #include "support/fakes/FakeSessionServices.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaEnum>
 #include <QXmlStreamWriter>
 #include <QtTest/QtTest>
@@ -515,6 +517,62 @@ private slots:
             QVERIFY(wire->replyBody().isNull());
         } else {
             QCOMPARE(wire->replyBody(), QString("the quoted text"));
+        }
+    }
+
+    // A reply names the message it quotes by the uid its sender gave it, whatever key that
+    // message is kept under here (another chat holds the uid): in its properties and in the
+    // body of a quoted file; so does a quote an earlier version stored with the key. The
+    // text of a quoted secure message never goes out in the clear, kept under any key.
+    void quoteNamesWireUid_data() {
+        QTest::addColumn<int>("quotedType");
+        QTest::addColumn<bool>("quotedSecure");
+        QTest::addColumn<bool>("storedKey"); // the quote was stored naming the key
+        QTest::newRow("a text kept under its chat's key") << int(Message::Text) << false << false;
+        QTest::newRow("a secure text kept under its chat's key")
+            << int(Message::Text) << true << false;
+        QTest::newRow("a file kept under its chat's key") << int(Message::File) << false << false;
+        QTest::newRow("a quote stored with the key of a secure text")
+            << int(Message::Text) << true << true;
+    }
+    void quoteNamesWireUid() {
+        QFETCH(int, quotedType);
+        QFETCH(bool, quotedSecure);
+        QFETCH(bool, storedKey);
+        const QString uid = QStringLiteral("q%1").arg(QTest::currentDataTag()).remove(' ');
+        const QString key = Message::chatKey(uid, kPeer);
+        Message quoted(key);
+        quoted.setWith(kPeer);
+        quoted.setSrc(kPeer);
+        quoted.setType(Message::ChatMessageType(quotedType));
+        quoted.setContent(QStringLiteral("the quoted text"));
+        quoted.setSecurity(quotedSecure);
+        if (quoted.hasAttchment()) {
+            Attachment file = picture();
+            // The file itself quoted a message kept under its chat's key.
+            file.setReplyMsgUid(Message::chatKey(QStringLiteral("older"), kPeer));
+            quoted.setAttachment(file);
+        }
+        auto m = outgoing(Message::Text, kPeer, false);
+        if (storedKey) {
+            m->setReplyState(true);
+            m->setReplyInfo(quoted.content(), quoted.type(), QStringLiteral("u2@example.com"), key,
+                            QString());
+        } else {
+            m->quote(quoted);
+            QCOMPARE(m->attachment().getReplyMsgUid(), uid);
+        }
+        std::unique_ptr<ChatMessage> wire(m->dump());
+        QCOMPARE(wire->replyUid(), uid);
+        QCOMPARE(wire->replySrc().section(QLatin1Char('@'), 0, 0), kPeer);
+        if (quotedSecure) {
+            QVERIFY(wire->replyBody().isNull());
+        } else if (quoted.hasAttchment()) {
+            const QJsonObject body = QJsonDocument::fromJson(wire->replyBody().toUtf8()).object();
+            QCOMPARE(body.value(QStringLiteral("rMsgUid")).toString(), QStringLiteral("older"));
+            QCOMPARE(body.value(QStringLiteral("key")).toString(), QStringLiteral("cloud-key"));
+        } else {
+            QCOMPARE(wire->replyBody(), QStringLiteral("the quoted text"));
         }
     }
 

@@ -35,6 +35,9 @@ public:
     void receiveAtMsg(const QString &with) override { calls << "at:" + with; }
     void receiveReplayMsg(const QString &with) override { calls << "reply:" + with; }
     void historyMsgPulled(Peer *peer) override { calls << "pulled:" + peer->name(); }
+    void copyPutAside(const QString &chat, const QString &key, const QString &sender) override {
+        calls << QStringLiteral("aside:%1,%2,%3").arg(chat, key, sender);
+    }
 };
 
 QString chat(const QString &id, const QString &from, const QString &chatType = "single",
@@ -74,6 +77,14 @@ QString answer(const QStringList &stanzas, int code = 0, const QStringList &stat
     }
     return QString::fromLatin1(
         TestSupport::protocEncode("ChatSessionMessageGetResponse", text).toBase64());
+}
+
+// The stanza as the service numbers it.
+QString numbered(QString stanzaXml, int seq) {
+    return stanzaXml.replace(QLatin1String("</properties>"),
+                             QStringLiteral("<property><name>message.prop.seqNo</name><value "
+                                            "type='string'>%1</value></property></properties>")
+                                 .arg(seq));
 }
 
 } // namespace
@@ -251,6 +262,47 @@ private slots:
         QVERIFY2(sink.calls.contains("recv:u2," + key), qPrintable(sink.calls.join(' ')));
         QVERIFY(!sink.calls.join(' ').contains(QStringLiteral(",x1 ")));
         QVERIFY(!sink.calls.join(' ').endsWith(QStringLiteral(",x1")));
+    }
+
+    // Within a chat a uid is one message. A sender's second entry under a uid held (the
+    // service keeps each stanza it took) reaches nothing of the message held, not even its
+    // destroy; another member's later copy held is put aside for the earlier message the
+    // page brings, and the views hear of it first.
+    void entriesUnderOneUid() {
+        RegistryTest::Account account;
+        RegistryTest::Spec held;
+        held.uid = QStringLiteral("h1");
+        held.seqNo = 5;
+        RegistryTest::store(held);
+        RegistryTest::Spec copy;
+        copy.uid = QStringLiteral("x1");
+        copy.with = QStringLiteral("u1_1");
+        copy.src = QStringLiteral("u3");
+        copy.seqNo = 9;
+        RegistryTest::store(copy);
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        const QString u2 = QStringLiteral("u2@example.org/pc");
+        manager.handleProtoString(answer({numbered(chat("h1", u2), 8), numbered(chat("h2", u2), 9)},
+                                         0, {"Deleted", "Readed"}),
+                                  2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
+        QCOMPARE(sink.calls, (QStringList{"status:2,h2", "recv:u2,h2", "pulled:u2"}));
+        QVERIFY(messageData()->message(QStringLiteral("h1")));
+        QStringList chain = RegistryTest::history(QStringLiteral("u2"));
+        chain.sort();
+        QCOMPARE(chain, (QStringList{"h1", "h2"}));
+
+        sink.calls.clear();
+        manager.handleProtoString(
+            answer({numbered(groupChat("x1", "u1_1@conference.example.org/u2"), 5)}), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        QCOMPARE(sink.calls.first(), QStringLiteral("aside:u1_1,x1,u3"));
+        const Message *x1 = messageData()->messageIn(QStringLiteral("u1_1"), QStringLiteral("x1"));
+        QVERIFY(x1);
+        QCOMPARE(x1->src(), QStringLiteral("u2"));
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
     }
 
     // The server keeps what reached this account as it came: in older history, as live, a

@@ -170,42 +170,49 @@ private slots:
 
     // A message the registry holds in the stanza's chat is that object, unchanged; it is
     // found by the uid the message carries, never by the stanza's id; a message of another
-    // chat with that uid is another one, made beside it under its chat's key; and a stanza of
-    // another chat than the answer lists gives none.
+    // chat with that uid is another one, made beside it under its chat's key; a stanza of
+    // another chat than the answer lists gives none, and so does a copy within the chat:
+    // another sender's message under the uid, or the sender's entry of another number.
     void found_data() {
         QTest::addColumn<Keep>("keep");
         QTest::addColumn<QString>("propertyId");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("listedChat");
+        QTest::addColumn<int>("heldSeq");     // the stanza's is 7
         QTest::addColumn<QString>("outcome"); // stored, made:<key>, none
-        const QString peer = QStringLiteral("u1@example.org/pc");
-        QTest::newRow("by unique id") << Keep::Caller << "s1" << peer << ""
-                                      << "stored";
-        QTest::newRow("by unique id, filed again") << Keep::Cache << "s1" << peer << ""
-                                                   << "stored";
-        QTest::newRow("within the chat listed") << Keep::Caller << "s1" << peer << "u2"
-                                                << "stored";
-        QTest::newRow("the stanza id plays no part") << Keep::Caller << "other" << peer << ""
-                                                     << "made:other";
+        const QString peer = QStringLiteral("u2@example.org/pc");
+        QTest::newRow("by unique id") << Keep::Caller << "s1" << peer << "" << 0 << "stored";
+        QTest::newRow("by unique id, filed again")
+            << Keep::Cache << "s1" << peer << "" << 0 << "stored";
+        QTest::newRow("within the chat listed")
+            << Keep::Caller << "s1" << peer << "u2" << 7 << "stored";
+        QTest::newRow("the stanza id plays no part")
+            << Keep::Caller << "other" << peer << "" << 0 << "made:other";
         QTest::newRow("another chat's message of the uid")
             << Keep::Cache << "s1"
             << "u1_1@conference.example.org/u3"
-            << "" << QString("made:s1") + Message::kChatKeyMark + "u1_1";
+            << "" << 0 << QString("made:s1") + Message::kChatKeyMark + "u1_1";
         QTest::newRow("a stanza of another chat than listed") << Keep::Caller << "s1"
                                                               << "u1_1@conference.example.org/u3"
-                                                              << "u2"
-                                                              << "none";
+                                                              << "u2" << 0 << "none";
+        QTest::newRow("another sender's copy in the chat") << Keep::Attention << "s1"
+                                                           << "u1@example.org/pc"
+                                                           << "u2" << 0 << "none";
+        QTest::newRow("the sender's entry of another number")
+            << Keep::Attention << "s1" << peer << "u2" << 5 << "none";
     }
     void found() {
         QFETCH(Keep, keep);
         QFETCH(QString, propertyId);
         QFETCH(QString, from);
         QFETCH(QString, listedChat);
+        QFETCH(int, heldSeq);
         QFETCH(QString, outcome);
         Env env;
         RegistryTest::Spec spec;
         spec.uid = QStringLiteral("s1");
         spec.content = QStringLiteral("as stored");
+        spec.seqNo = heldSeq;
         Message *stored = RegistryTest::store(spec);
         StanzaMessageOptions options;
         options.keep = keep;

@@ -462,6 +462,56 @@ private slots:
             QVERIFY(log.contains(QStringLiteral("fetch message statues failed. result:4")));
     }
 
+    // Within a chat two entries may share an id (a member's copy of another's message, kept
+    // by a service under the stanza id it came with): a state reaches only the message of
+    // its entry's number, in either order of the answer, so a destroyed copy leaves the
+    // message it copies; the message's own entry still acts, a destroy too.
+    void statusOfEntriesUnderOneId_data() {
+        QTest::addColumn<QString>("entries"); // "<seq>:<status>" in the answer's order
+        QTest::addColumn<bool>("destroyed");
+        QTest::addColumn<int>("readState");
+        QTest::newRow("the copy destroyed, listed after")
+            << "5:2,7:8" << false << int(Message::Read);
+        QTest::newRow("the copy destroyed, listed first")
+            << "7:8,5:2" << false << int(Message::Read);
+        QTest::newRow("the message itself destroyed") << "7:2,5:8" << true << int(Message::Unread);
+    }
+    void statusOfEntriesUnderOneId() {
+        QFETCH(QString, entries);
+        QFETCH(bool, destroyed);
+        QFETCH(int, readState);
+        FakeClock clock(freshTime());
+        ScopedClock useClock(&clock);
+        Pulls h;
+        const QString group = QStringLiteral("u1_1");
+        RegistryTest::Spec s;
+        s.uid = QStringLiteral("k1");
+        s.with = group;
+        s.src = QStringLiteral("u2");
+        s.seqNo = 5;
+        s.time = 5;
+        Message *k1 = RegistryTest::store(s);
+        k1->setRequestedStatusTimestamp(0);
+        h.m().checkKeys();
+        QTest::qSleep(5);
+        QSignalSpy gone(h.fx.manager.get(), &XmppManager::remoteDestroyReceived);
+        QVERIFY(h.m().requestChatMsgStatus(peerData()->peer(group), s.uid, s.uid));
+        const SentStanza request = h.of("sessionmessagestatus").first();
+        wire::ChatSessionMessageStatusGetResponse response;
+        response.mutable_result()->set_return_code(0);
+        for (const QString &entry : entries.split(',')) {
+            auto *m = response.add_msgs();
+            m->set_id("k1");
+            m->set_seqno(entry.section(':', 0, 0).toULongLong());
+            m->set_status(wire::MessageStatus(entry.section(':', 1).toInt()));
+        }
+        QVERIFY(h.fx.answerResult(request, response));
+        QCOMPARE(gone.size(), destroyed ? 1 : 0);
+        if (destroyed) QCOMPARE(gone[0], (QVariantList{group, QStringList{"k1"}}));
+        QCOMPARE(int(k1->readState()), readState);
+        QCOMPARE(RegistryTest::history(group), QStringList{"k1"});
+    }
+
     // Which members read a group message: people who left the group are in neither list;
     // the burn type comes from the stored message.
     void groupReadState_data() {

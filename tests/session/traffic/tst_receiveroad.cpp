@@ -88,6 +88,10 @@ struct Heard : QObject {
                 [this](const QString &p, const QString &who, quint64) {
                     lines << QStringLiteral("peerDestroyed:%1,%2").arg(p, who);
                 });
+        connect(m, &XmppManager::copyPutAside, this,
+                [this](const QString &chat, const QString &key, const QString &sender) {
+                    lines << QStringLiteral("aside:%1,%2,%3").arg(chat, key, sender);
+                });
     }
 };
 
@@ -485,37 +489,42 @@ private slots:
 
     // Within a chat a uid is one message: another member's message under a uid the group
     // holds is a copy, and the earlier of the two by the service's numbers keeps it, in
-    // either order of arrival (a fresh pull brings the newest page first). Without numbers
-    // to tell, the one held stays.
+    // either order of arrival (a fresh pull brings the newest page first); a copy held
+    // first is put aside, and the views hear it before the earlier message comes. Without
+    // numbers to tell, the one held stays.
     void copyInTheSameChat_data() {
         QTest::addColumn<QString>("first"); // "member:seq" delivered first
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("kept"); // the sender whose message the group holds
+        QTest::addColumn<QStringList>("heardAfterFirst");
         QTest::newRow("the copy comes after") << "u2:5"
                                               << "u3:9"
-                                              << "u2";
+                                              << "u2" << QStringList();
         QTest::newRow("the copy came first") << "u3:9"
                                              << "u2:5"
-                                             << "u2";
+                                             << "u2" << QStringList{"aside:u1_1,x1,u3", "new:x1"};
         QTest::newRow("no number on the second") << "u2:5"
                                                  << "u3:"
-                                                 << "u2";
+                                                 << "u2" << QStringList();
         QTest::newRow("no number on the first") << "u3:"
                                                 << "u2:5"
-                                                << "u3";
+                                                << "u3" << QStringList();
     }
     void copyInTheSameChat() {
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QString, kept);
+        QFETCH(QStringList, heardAfterFirst);
         Road h;
         // Pulled both (no pull follows a gap they show, nothing is counted).
         h.pulledStatus = 0;
         for (const QString &arrival : {first, second}) {
             const QString seq = arrival.section(':', 1);
+            h.heard.lines.clear();
             h.deliverGroup(QStringLiteral("x1"), arrival.section(':', 0, 0),
                            seq.isEmpty() ? QString() : QStringLiteral("seqNo=") + seq);
         }
+        QCOMPARE(h.heard.lines, heardAfterFirst);
         QCOMPARE(h.confirmed(), (QStringList{"x1", "x1"}));
         const Message *held =
             messageData()->messageIn(QStringLiteral("u1_1"), QStringLiteral("x1"));
@@ -524,6 +533,48 @@ private slots:
         QCOMPARE(held->uniqueId(), QStringLiteral("x1"));
         QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
         QVERIFY(!messageData()->destoryed(QStringLiteral("u1_1"), QStringLiteral("x1")));
+    }
+
+    // A sender's second entry under a uid its chat holds (a service keeps each stanza it
+    // took, and the uid is the sender's to choose) is not the message held: neither the state
+    // a pull brings with it, a destroy among them, nor its number or time reach that
+    // message. The message's own entry still brings its state.
+    void entryOfAnotherNumber_data() {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<int>("seq"); // the pulled entry's; the held message is entry 5
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("another entry destroyed, one to one") << "u2" << 9 << 8 << QStringList();
+        QTest::newRow("another entry destroyed, in a group") << "u1_1" << 9 << 8 << QStringList();
+        QTest::newRow("another entry read") << "u2" << 9 << 2 << QStringList();
+        QTest::newRow("its own entry destroyed")
+            << "u1_1" << 5 << 8 << QStringList{"destroyed:u1_1,x1"};
+    }
+    void entryOfAnotherNumber() {
+        QFETCH(QString, chat);
+        QFETCH(int, seq);
+        QFETCH(int, status);
+        QFETCH(QStringList, heard);
+        Road h;
+        const auto deliver = [&](int number, const QString &time) {
+            const QString props = QStringLiteral("seqNo=%1;timestamp=%2").arg(number).arg(time);
+            if (chat == QLatin1String("u2"))
+                h.deliver(QStringLiteral("x1"), QStringLiteral("u2@im.test/pc"), props);
+            else h.deliverGroup(QStringLiteral("x1"), QStringLiteral("u2"), props);
+        };
+        h.pulledStatus = 0;
+        deliver(5, QStringLiteral("1700000000000"));
+        Message *held = messageData()->messageIn(chat, QStringLiteral("x1"));
+        QVERIFY(held);
+        h.heard.lines.clear();
+        h.pulledStatus = status;
+        deliver(seq, QStringLiteral("1700000000999"));
+        QCOMPARE(h.heard.lines, heard);
+        QCOMPARE(messageData()->messageIn(chat, QStringLiteral("x1")), held);
+        QCOMPARE(held->seqNo(), 5);
+        QCOMPARE(held->timestamp(), QStringLiteral("1700000000000"));
+        QCOMPARE(held->readState(), Message::Unread);
+        QCOMPARE(RegistryTest::history(chat), QStringList{"x1"});
     }
 
     // Destroyed ids are refused for a minute by the registry's clock.
