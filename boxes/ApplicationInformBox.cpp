@@ -271,7 +271,7 @@ void ApplicationInformBox::answerSelected(bool accept) {
     const QMap<QString, QMap<QString, QString>> applicants = manager->usersRequestToJoinGroup();
     const QMap<QString, QMap<QString, QVariant>> approvals = manager->groupApprovalRecords();
 
-    QString users, groups, failed;
+    QStringList users, groups, failed;
     for (const QString &key : selected) {
         const int index = keys.indexOf(key);
         if (index < 0) continue;
@@ -282,8 +282,7 @@ void ApplicationInformBox::answerSelected(bool accept) {
             if (!manager->userIsOnSubscription(key)) continue;
             const bool sent = accept ? manager->acceptUserSubscription(key, QString(), true)
                                      : manager->rejectUserSubscription(key, QString());
-            // Indented under its heading: the box's text shows a tab as one blank.
-            (sent ? users : failed) += QStringLiteral("    ") + shown + QLatin1Char('\n');
+            (sent ? users : failed) << shown;
             continue;
         }
         // Every applicant of the group, in name order: the full list when the records carry
@@ -300,20 +299,21 @@ void ApplicationInformBox::answerSelected(bool accept) {
         const QString line =
             accept ? lng_public_accept_group_member_count(lt_count, count, lt_group, shown)
                    : lng_public_ignored_group_member_count(lt_count, count, lt_group, shown);
-        groups += line + QLatin1Char('\n');
+        groups << line;
     }
 
-    QString summary;
+    // Each heading on a line of its own with the names under it, one a line, as the box's
+    // text lays them out: no typed blanks before a name (the box shows a tab as one).
+    QStringList lines;
     if (!users.isEmpty()) {
-        const QString head = accept ? lng_public_added_friend_list(lt_list, QStringLiteral("\n"))
-                                    : lng_public_ignored_friend_list(lt_list, QStringLiteral("\n"));
-        summary = head + users;
+        const QString head = accept ? lng_public_added_friend_list(lt_list, QString())
+                                    : lng_public_ignored_friend_list(lt_list, QString());
+        lines << head.trimmed() << users;
     }
-    summary += groups;
-    if (!failed.isEmpty()) {
-        const QString head = lng_box_inform_not_sent(lt_list, QStringLiteral("\n"));
-        summary += head + failed;
-    }
+    lines << groups;
+    if (!failed.isEmpty())
+        lines << QString(lng_box_inform_not_sent(lt_list, QString())).trimmed() << failed;
+    const QString summary = lines.join(QLatin1Char('\n'));
     if (summary.isEmpty()) return;
     emit answered(summary);
     // This box goes with the layer it is replaced on: nothing of it is touched after this.

@@ -164,6 +164,8 @@ void OrganizationPeerInner::onQueryDepartmentPublicUserResult(bool ok, quint64 d
     for (Xmpp::User *user : users) {
         if (!user || user->name().isEmpty()) continue;
         const QString name = user->name();
+        // A person is never offered to themself.
+        if (name == Xmpp::selfName()) continue;
         keepPeer(user);
         if (Xmpp::Peer *kept = _peers.value(name); kept && kept->asUser())
             kept->asUser()->setDepartment(
@@ -335,6 +337,7 @@ void OrganizationPeerInner::onPublicPeerSearchReceived(QString requestId, Xmpp::
     for (Xmpp::Peer *peer : peers) {
         if (!peer || peer->name().isEmpty()) continue;
         const QString name = peer->name();
+        if (peer->isUser() && name == Xmpp::selfName()) continue;
         keepPeer(peer);
         Xmpp::Peer *kept = _peers.value(name);
         if (kept && !_resultNodes.contains(name)) {

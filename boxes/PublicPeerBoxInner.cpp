@@ -195,6 +195,7 @@ void publicPeerBoxInner::reset() {
     _filter.clear();
     _searching = false;
     _total = 0;
+    _selfListed = false;
     _lastIndex = 0;
     _mouseSel = false;
     _hoverRow = -1;
@@ -221,11 +222,19 @@ void publicPeerBoxInner::sendLoadRequest() {
     _watchdog.start();
 }
 
-void publicPeerBoxInner::merge(QVector<Xmpp::Peer *> *peers, QVector<QString> &keys,
+bool publicPeerBoxInner::merge(QVector<Xmpp::Peer *> *peers, QVector<QString> &keys,
                                QMap<QString, PublicPeerData *> &map, bool *appended) {
+    bool selfLeftOut = false;
     for (Xmpp::Peer *peer : *peers) {
         if (!peer || peer->name().isEmpty()) continue;
         const QString name = peer->name();
+        // A person is never offered to themself; a host that keeps the own account ticked
+        // (the member picker) shows it as chosen.
+        if (peer->isUser() && name == Xmpp::selfName() &&
+            !(_host && _host->shouldKeepChecked(name))) {
+            selfLeftOut = true;
+            continue;
+        }
         PublicPeerData *record = map.value(name);
         if (!record) record = _pool.value(name);
         if (!record) record = new PublicPeerData;
@@ -244,6 +253,7 @@ void publicPeerBoxInner::merge(QVector<Xmpp::Peer *> *peers, QVector<QString> &k
         map.insert(name, record);
         if (!_pool.contains(name)) _pool.insert(name, record);
     }
+    return selfLeftOut;
 }
 
 void publicPeerBoxInner::onPublicPeerQueryReceived(QString requestId, QVector<Xmpp::Peer *> *peers,
@@ -256,7 +266,8 @@ void publicPeerBoxInner::onPublicPeerQueryReceived(QString requestId, QVector<Xm
         if (_filterRequest.isEmpty()) _watchdog.stop();
         _total = int(total);
         bool appended = false;
-        merge(peers, _listKeys, _listMap, &appended);
+        // The server's total counts the own account, which the list leaves out.
+        if (merge(peers, _listKeys, _listMap, &appended)) _selfListed = true;
         _loading = false;
         // A short or empty page, or one of names already listed, is the server's last: no
         // paint asks for another, however short the list is.
@@ -310,7 +321,9 @@ void publicPeerBoxInner::onAreaScrolled() {
     update();
 }
 
-int publicPeerBoxInner::allCount() const { return filtering() ? _resultKeys.size() : _total; }
+int publicPeerBoxInner::allCount() const {
+    return filtering() ? _resultKeys.size() : qMax(0, _total - (_selfListed ? 1 : 0));
+}
 
 QStringList publicPeerBoxInner::currentPeers() const {
     return filtering() ? _resultMap.keys() : _listMap.keys();
@@ -736,13 +749,18 @@ void publicGroupBoxInner::paintItemExtraInfo(Painter &p, PublicPeerData *record,
         right -= countWidth + 5;
     }
     top += status->height;
-    const int valueX = left + qMax(status->width(_ownerLabel), status->width(_orvoIdLabel)) + 5;
+    // The values start one column after the labels shown: without an Orvo ID line the owner's
+    // name follows its own label, not the width of one that is not there.
+    const bool hasOrvoId = validString(record->orvoId);
+    const int labels = hasOrvoId ? qMax(status->width(_ownerLabel), status->width(_orvoIdLabel))
+                                 : status->width(_ownerLabel);
+    const int valueX = left + labels + 5;
     const int valueWidth = qMax(0, int(width() - valueX - st::contactsCheckIcon.pxWidth() -
                                        countWidth - 5 - st::contactsPadding.right()));
     p.drawTextLeft(left, top, width(), _ownerLabel);
     p.drawTextLeft(valueX, top, width(), status->elided(record->ownerText, valueWidth));
     top += status->height;
-    if (validString(record->orvoId)) {
+    if (hasOrvoId) {
         p.drawTextLeft(left, top, width(), _orvoIdLabel);
         p.drawTextLeft(valueX, top, width(), status->elided(record->orvoId, valueWidth));
         top += status->height;

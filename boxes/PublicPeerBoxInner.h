@@ -167,7 +167,8 @@ protected:
     QMap<QString, PublicPeerData *> _listMap;
 
 private:
-    void merge(QVector<Xmpp::Peer *> *peers, QVector<QString> &keys,
+    // Whether the own account came and was left out.
+    bool merge(QVector<Xmpp::Peer *> *peers, QVector<QString> &keys,
                QMap<QString, PublicPeerData *> &map, bool *appended);
 
     QVector<QString> _listKeys;
@@ -176,6 +177,7 @@ private:
     QMap<QString, PublicPeerData *> _pool; // owns the records
     int _pageCounter = 0;
     int _total = 0;
+    bool _selfListed = false; // a page held the own account, which _total counts
     int _lastIndex = 0;
     QString _filter;
     bool _searching = false;

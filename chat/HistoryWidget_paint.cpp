@@ -429,8 +429,10 @@ void HistoryWidget::paintTopBar(QPainter &painter, double over, int decreaseWidt
     }
 
     if (Xmpp::Group *group = _peer->asGroup()) {
-        const QPixmap *icon = group->forbiddenState() ? App::silentIcon()
-                              : group->voiceState()   ? App::voiceOnlyIcon()
+        // The dark marks, as the chat list's row draws them: the white ones vanish on the
+        // bar's white and left an empty slot before the name.
+        const QPixmap *icon = group->forbiddenState() ? App::silentBlackIcon()
+                              : group->voiceState()   ? App::voiceOnlyBlackIcon()
                                                       : nullptr;
         if (icon) {
             p.drawPixmap(rectForName.left() + st::dlgChatImgPos.x(),

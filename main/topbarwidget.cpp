@@ -534,6 +534,14 @@ void TopBarWidget::onGroupReview() {
 
 namespace {
 
+// The peer's name as a question quotes it: its words joined by no-break spaces, so that a
+// line that ends within the name moves it whole to the next line, where it fits one.
+QString quotedName(const Xmpp::Peer *peer) {
+    QString name = peer->displayName();
+    name.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
+    return name;
+}
+
 Xmpp::Peer *profileOf(const TopBarWidget *bar) {
     MainWidget *m = bar->main();
     return m ? m->profilePeer() : nullptr;
@@ -581,7 +589,7 @@ void TopBarWidget::ask(const QString &text, const QString &confirm,
 void TopBarWidget::onDeleteContact() {
     Xmpp::Peer *p = profileOf(this);
     if (!p || !p->isUser()) return;
-    ask(lng_sure_delete_contact(lt_contact, p->displayName()), lang(lng_box_delete),
+    ask(lng_sure_delete_contact(lt_contact, quotedName(p)), lang(lng_box_delete),
         st::defaultBoxButton, &TopBarWidget::onDeleteContactSure);
 }
 
@@ -595,9 +603,8 @@ void TopBarWidget::onDeleteContactSure() {
 void TopBarWidget::onUnsubscribeChannel() {
     Xmpp::Peer *p = profileOf(this);
     if (!p || !p->isChannel()) return;
-    ask(lng_channel_sure_unsubscribe(lt_channel, p->displayName()),
-        lang(lng_channel_unsubscribe_btn), st::defaultBoxButton,
-        &TopBarWidget::onUnsubscribeChannelSure);
+    ask(lng_channel_sure_unsubscribe(lt_channel, quotedName(p)), lang(lng_channel_unsubscribe_btn),
+        st::defaultBoxButton, &TopBarWidget::onUnsubscribeChannelSure);
 }
 
 void TopBarWidget::onUnsubscribeChannelSure() {
@@ -611,7 +618,7 @@ void TopBarWidget::onUnsubscribeChannelSure() {
 void TopBarWidget::onUnsubscribeBot() {
     Xmpp::Peer *p = profileOf(this);
     if (!isPublicBot(p)) return;
-    ask(lng_bot_sure_unsubscribe(lt_bot, p->displayName()), lang(lng_bot_unsubscribe_btn),
+    ask(lng_bot_sure_unsubscribe(lt_bot, quotedName(p)), lang(lng_bot_unsubscribe_btn),
         st::defaultBoxButton, &TopBarWidget::onUnsubscribeBotSure);
 }
 
@@ -626,7 +633,7 @@ void TopBarWidget::onUnsubscribeBotSure() {
 void TopBarWidget::onDeleteAndExit() {
     Xmpp::Peer *p = profileOf(this);
     if (!p || !p->isGroup()) return;
-    ask(lng_sure_delete_and_exit(lt_group, p->displayName()), lang(lng_box_leave),
+    ask(lng_sure_delete_and_exit(lt_group, quotedName(p)), lang(lng_box_leave),
         st::attentionBoxButton, &TopBarWidget::onDeleteAndExitSure);
 }
 
@@ -640,7 +647,7 @@ void TopBarWidget::onDeleteAndExitSure() {
 void TopBarWidget::onDisbandGroup() {
     Xmpp::Peer *p = profileOf(this);
     if (!p || !p->isGroup()) return;
-    ask(lng_sure_disband_group(lt_group, p->displayName()), lang(lng_box_disband),
+    ask(lng_sure_disband_group(lt_group, quotedName(p)), lang(lng_box_disband),
         st::attentionBoxButton, &TopBarWidget::onDisbandGroupSure);
 }
 

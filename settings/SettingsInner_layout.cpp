@@ -278,9 +278,12 @@ void SettingsInner::layout() {
     _newMsgRingBox->move(left, y);
     y += _newMsgRingBox->height() + 2 * little;
 
-    row(y, _syncDataButton);
-    row(y, _logoutButton);
-    row(y, _logoutAndQuitButton);
+    // The action buttons centre their texts: the texts, not the buttons, start on the page's
+    // column, under the headings above them.
+    for (FlatButton *button : {_syncDataButton, _logoutButton, _logoutAndQuitButton}) {
+        button->move(left - (button->width() - button->textWidth()) / 2, y);
+        y += button->height() + little;
+    }
 
     // A relayout that moved the last row (labels wrapping, a row shown or hidden) keeps the
     // page as tall as its rows, so the scroll area reaches the last button.

@@ -377,7 +377,9 @@ void IntroPhone::resizeEvent(QResizeEvent *e) {
         _phone->move((W - _country->width()) / 2, y);
         y += _phone->height() + half;
     }
-    _historyArrow->move(_country->x() + _country->width() - _historyArrow->width(), _phone->y());
+    // Beside the account field, on its middle: the arrow is taller than the field's line.
+    _historyArrow->move(_country->x() + _country->width() - _historyArrow->width(),
+                        _phone->y() + (_phone->height() - _historyArrow->height()) / 2);
     const int overlap = convertScale(10);
     _history->move(_historyArrow->x() + overlap - _history->width(),
                    _phone->y() + _phone->height() - overlap);

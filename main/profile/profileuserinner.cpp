@@ -49,6 +49,21 @@ int userLittleSkip() { return int(st::setLittleSkip); }
 
 QString labelText(const QString &label) { return QStringLiteral("<%1>").arg(label); }
 
+// The contact information's rows: a caption and its value, each row only where the contact
+// has a value, as every other empty field of the page is left out.
+QVector<QPair<QString, QString>> contactInfoRows(const QString &phone, const QString &location) {
+    QVector<QPair<QString, QString>> rows;
+    if (!phone.isEmpty()) rows.append({lang(lng_settings_phone_number), phone});
+    if (!location.isEmpty()) rows.append({lang(lng_settings_region), location});
+    return rows;
+}
+
+// The height of the contact information below its header: its rows, a small skip between
+// two.
+int contactInfoHeight(int rows) {
+    return rows > 0 ? rows * st::linkFont->height + (rows - 1) * userLittleSkip() : 0;
+}
+
 } // namespace
 
 ProfileUserInner::ProfileUserInner(ProfileWidget *profile, ScrollArea *scroll, Xmpp::Peer *peer,
@@ -372,10 +387,8 @@ void ProfileUserInner::resizeEvent(QResizeEvent *e) {
     }
 
     // The contact information.
-    if (!_phone.isEmpty() || !_location.isEmpty()) {
-        y += userHeaderSkip();
-        y += st::linkFont->height;
-        y += st::linkFont->height + (_phone.isEmpty() ? 0 : userLittleSkip());
+    if (const int rows = contactInfoRows(_phone, _location).size()) {
+        y += userHeaderSkip() + contactInfoHeight(rows);
     }
 
     // The switches.
@@ -404,9 +417,8 @@ int ProfileUserInner::countMinHeight() {
     if (_isContact) return _clearLink->y() + _clearLink->height() + userHeaderSkip();
     FlatButton *last = Xmpp::server().dynamicFunctionInfo.autoAddFriend ? _send : _add;
     int result = last->y() + last->height() + userHeaderSkip();
-    if (!_phone.isEmpty() || !_location.isEmpty()) {
-        result += userHeaderSkip() + st::linkFont->height +
-                  (_phone.isEmpty() ? 0 : userLittleSkip()) + st::linkFont->height;
+    if (const int rows = contactInfoRows(_phone, _location).size()) {
+        result += userHeaderSkip() + contactInfoHeight(rows);
     }
     if (!_signature.isEmpty()) result += userHeaderSkip() + _signatureHeight;
     return result;
@@ -485,17 +497,18 @@ void ProfileUserInner::paintEvent(QPaintEvent *e) {
         y += _signatureHeight;
     }
 
-    if (!_phone.isEmpty() || !_location.isEmpty()) {
+    const QVector<QPair<QString, QString>> info = contactInfoRows(_phone, _location);
+    if (!info.isEmpty()) {
         section(y, lang(lng_profile_info));
         p.setFont(font->qfont);
         p.setPen(st::gray->pen);
-        const int values = valueColumnLeft();
-        p.drawText(left, y + font->ascent, lang(lng_settings_phone_number));
-        p.drawText(values, y + font->ascent, _phone);
-        y += font->height + (_phone.isEmpty() ? 0 : userLittleSkip());
-        p.drawText(left, y + font->ascent, lang(lng_settings_region));
-        p.drawText(values, y + font->ascent, _location);
-        y += font->height;
+        const int values = valueColumnLeft(), top = y;
+        for (const QPair<QString, QString> &row : info) {
+            p.drawText(left, y + font->ascent, row.first);
+            p.drawText(values, y + font->ascent, row.second);
+            y += font->height + userLittleSkip();
+        }
+        y = top + contactInfoHeight(info.size());
     }
 
     if (_isContact && !shown->isCustomerServer()) {

@@ -330,6 +330,12 @@ quint32 XmppManager::optionFor(const QString &host) {
 bool XmppManager::logout(bool force) {
     if (server().functionInfo.isPlomb()) (void)unregisterPlombPush();
     emit logoutSucceed();
+    // The workspace is the signed-in account's, opened by its global parameters: the
+    // sign-in page after it offers none, and the next account's parameters open it again.
+    if (server().functionInfo.workspace) {
+        server().functionInfo.workspace = false;
+        emit serverSupportWorkspaceChange(false);
+    }
     stopJoinAllGroups();
     m_missingPulls.forget();
     m_olderPulls.forget();

@@ -69,8 +69,9 @@ QByteArray protoReply(const char *element, const google::protobuf::MessageLite &
 }
 
 // The account data: the own profile with a security key bound and a passcode set, and the
-// global parameters with the server's support of plain mode.
-wire::AllSyncResponse accountData(bool plain) {
+// global parameters with the server's support of plain mode, and the workspace open when
+// `workspace`.
+wire::AllSyncResponse accountData(bool plain, bool workspace) {
     wire::AllSyncResponse all;
     all.mutable_result()->set_return_code(0);
     all.mutable_result()->set_description("");
@@ -83,6 +84,7 @@ wire::AllSyncResponse accountData(bool plain) {
     wire::GlobalParamsSyncResponse *global = all.mutable_globalparamssyncresponse();
     global->set_versioncode(22);
     global->set_support_plain_mode(plain);
+    if (workspace) global->mutable_workspace()->set_func_open(true);
     return all;
 }
 
@@ -133,7 +135,7 @@ struct Road {
 
     // The stand-ins listening with their rows, and the session manager made and its server
     // discovered.
-    bool start(const TestCertificates &certs, bool plain) {
+    bool start(const TestCertificates &certs, bool plain, bool workspace = false) {
         xmpp.setIdentity(certs.leaf.certificate(), certs.leaf.key(), {certs.ca.certificate()});
         if (!xmpp.listenLocal() || !app.start()) return false;
         Xmpp::setSelf(QString());
@@ -146,7 +148,7 @@ struct Road {
                     LoginTest::keyBundleIqResult(LoginTest::keyBundleReply(own)));
         xmpp.addRow("jabber:iq:roster",
                     "<iq type='result' id='{id}'><query xmlns='jabber:iq:roster'/></iq>");
-        xmpp.addRow("allinfosync", protoReply("allinfosync", accountData(plain)), 1);
+        xmpp.addRow("allinfosync", protoReply("allinfosync", accountData(plain, workspace)), 1);
         wire::AllBotsInfoSyncResponse bots;
         bots.mutable_result()->set_return_code(0);
         bots.mutable_result()->set_description("");
@@ -240,6 +242,28 @@ private slots:
         QCOMPARE(world.layerBox(), QStringLiteral("none"));
         QCOMPARE(world.log.calls(QStringLiteral("nav.")), QStringList());
         QVERIFY(cSecurityMode());
+    }
+
+    // The workspace that the account's global parameters open shows in the title strip
+    // while the account is signed in, and goes with its Log Out: the sign-in page's strip
+    // offers no workspace.
+    void workspaceGoesWithLogout() {
+        Road road;
+        QVERIFY(road.start(_certs, true, true));
+        TitleWorld world;
+        world.window->disconnectXmppSignals();
+        FakeTitleNavigation navigation(&world.log);
+        ScopedTitleNavigation useNavigation(&navigation);
+        auto *workspace = world.title()->findChild<FlatButton *>(QStringLiteral("workspace"));
+        QVERIFY(workspace);
+        QVERIFY(workspace->isHidden());
+        QVERIFY(road.signIn());
+        QTRY_VERIFY_WITH_TIMEOUT(Xmpp::server().functionInfo.workspace, kWait);
+        QVERIFY(!workspace->isHidden());
+        QCOMPARE(workspace->text(), QString(lang(lng_menu_workspace)));
+        (void)road.m->logout(true);
+        QVERIFY(!Xmpp::server().functionInfo.workspace);
+        QVERIFY(workspace->isHidden());
     }
 
     // With plain-mode support and a passcode on the key: the first login asks for it; the

@@ -74,7 +74,7 @@ struct Discovery {
         QVERIFY(session.answerResult(request, page));
     }
     void answerGroups(const SentStanza &request, const QStringList &names, quint64 total,
-                      bool withSelf = false) {
+                      bool withSelf = false, const QString &orvoId = QString()) {
         wire::PublicMucGetResponse page;
         page.mutable_result()->set_return_code(0);
         page.set_totalcount(total);
@@ -86,6 +86,7 @@ struct Discovery {
             room->set_subject(QString(QStringLiteral("Room ") + name).toStdString());
             room->set_owner("u7000");
             room->set_membercount(3);
+            if (!orvoId.isEmpty()) room->set_orvoid(orvoId.toStdString());
             wire::MucMemberInfo *member = room->add_memberinfolist();
             member->set_username(withSelf ? Xmpp::selfName().toStdString() : "u7000");
             found->set_ismember(withSelf);
@@ -107,6 +108,24 @@ wire::PublicMucGetRequest groupAsked(const SentStanza &s) {
 void paintList(publicPeerBoxInner *list) {
     QImage image(list->width(), qMax(1, list->height()), QImage::Format_RGB32);
     list->render(&image);
+}
+
+// The runs of inked columns of `area` in `image`, left to right: columns that hold a pixel
+// other than white, runs less than `join` columns apart taken as one (the letters of a word).
+QVector<QPair<int, int>> inkedRuns(const QImage &image, const QRect &area, int join) {
+    QVector<QPair<int, int>> runs;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool ink = false;
+        for (int y = area.top(); y <= area.bottom() && !ink; ++y)
+            ink = image.pixel(x, y) != QColor(Qt::white).rgb();
+        if (!ink) continue;
+        if (!runs.isEmpty() && x - runs.last().second <= join) {
+            runs.last().second = x;
+        } else {
+            runs.append({x, x});
+        }
+    }
+    return runs;
 }
 
 } // namespace
@@ -204,6 +223,77 @@ private slots:
         QCOMPARE(record->ownerText, QStringLiteral("Owner"));
         QCOMPARE(record->memberCount, 3);
         QVERIFY(!record->selfMember);
+    }
+
+    // The own account is never offered: a page or a filter answer that holds her lists the
+    // others only, and the total the title shows leaves her out; the page still counts
+    // whole for paging.
+    void selfNeverOffered() {
+        Discovery d;
+        auto *box = _world.show(new publicPeerScanBox());
+        publicUserBoxInner *list = box->userList();
+        paintList(list);
+        QStringList page = people(0, 29);
+        page.insert(5, Xmpp::selfName());
+        d.answerUsers(d.sentOf("publicuser").last(), page, 31);
+        QCOMPARE(list->listKeys(), QVector<QString>::fromList(people(0, 29)));
+        QCOMPARE(list->allCount(), 30);
+        QVERIFY(!list->pagingEnded());
+        QVERIFY(box->titleCounter().endsWith(QStringLiteral("total: 30")));
+        paintList(list);
+        d.answerUsers(d.sentOf("publicuser").last(), people(29, 1), 31);
+        QCOMPARE(list->listKeys().size(), 30);
+        QCOMPARE(list->allCount(), 30);
+
+        list->updateFilter(QStringLiteral("u"));
+        d.answerUsers(d.sentOf("publicuser").last(), {Xmpp::selfName(), people(0, 1).first()}, 2);
+        QCOMPARE(list->resultKeys(), QVector<QString>::fromList(people(0, 1)));
+        QCOMPARE(list->allCount(), 1);
+    }
+
+    // A group's card: the owner's name follows its label one gap after it when there is no
+    // Orvo ID line, and stands on the Orvo ID's value column when there is one.
+    void groupCardColumns_data() {
+        QTest::addColumn<QString>("orvoId");
+        QTest::newRow("no Orvo ID") << QString();
+        QTest::newRow("Orvo ID") << QStringLiteral("oakring");
+    }
+    void groupCardColumns() {
+        QFETCH(QString, orvoId);
+        Discovery d;
+        auto *box = _world.show(new publicPeerScanBox());
+        box->changeInner();
+        publicGroupBoxInner *list = box->groupList();
+        paintList(list);
+        d.answerGroups(d.sentOf("publicmuc").last(), {QStringLiteral("u7000_1")}, 1, false, orvoId);
+        QImage image(list->width(), list->height(), QImage::Format_RGB32);
+        list->render(&image);
+        // The texts' column, from the photo's right to the member count's left; each line
+        // is read in its middle band, clear of the lines above and below.
+        const QRect row = list->rowRect(1);
+        const int textLeft = int(st::contactsPadding.left() + st::contactsPhotoSize) + 1;
+        const int h = st::contactsStatusFont->height, lines = orvoId.isEmpty() ? 2 : 3;
+        const int top =
+            row.top() + int((list->rowHeight() - lines * h - int(st::publicPeerBoxItemSkip)) / 2.0);
+        const auto runsOf = [&](int line) {
+            return inkedRuns(
+                image, QRect(textLeft, top + line * h + h / 4, row.width() / 2 - textLeft, h / 2),
+                3);
+        };
+        const QVector<QPair<int, int>> owner = runsOf(1);
+        QCOMPARE(owner.size(), 2); // "Owner:" and the owner's name
+        const int gap = owner[1].first - owner[0].second;
+        if (orvoId.isEmpty()) {
+            QVERIFY2(gap <= 8,
+                     qPrintable(QStringLiteral("the name stands %1 px after its label").arg(gap)));
+        } else {
+            const QVector<QPair<int, int>> id = runsOf(2);
+            QVERIFY(id.size() >= 2);
+            QVERIFY2(qAbs(owner[1].first - id.last().first) <= 1,
+                     qPrintable(QStringLiteral("owner at %1, Orvo ID at %2")
+                                    .arg(owner[1].first)
+                                    .arg(id.last().first)));
+        }
     }
 
     // A refused page is asked again only once the person scrolls (the paints before ask

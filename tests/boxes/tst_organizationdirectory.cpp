@@ -352,6 +352,31 @@ private slots:
         QVERIFY(d.list->selectedPeers().isEmpty());
     }
 
+    // The own account is never offered: a department page holding her gives the others'
+    // rows only and still counts whole for paging; a search that finds her lists the others.
+    void selfLeftOut() {
+        Directory d;
+        d.load();
+        d.click(dep(2));
+        QStringList page = names(0, 299);
+        page.insert(7, Xmpp::selfName());
+        d.answerDepartment(d.sentOf("publicuserdepartment").last(), page, 2);
+        QVERIFY(!d.list->rows().contains(person(Xmpp::selfName())));
+        QVERIFY(d.list->rows().contains(person(names(0, 1).first())));
+        QCOMPARE(d.list->rows().department(2)->loadedUserCount(), 299);
+        QCOMPARE(d.tipsText(2), QStringLiteral("Load more"));
+
+        d.list->updateFilter(QStringLiteral("u"));
+        d.list->onAutoSearchPeer();
+        wire::PublicUserGetResponse found;
+        found.mutable_result()->set_return_code(0);
+        found.set_totalcount(2);
+        for (const QString &name : {Xmpp::selfName(), names(0, 1).first()})
+            found.add_publicuserlist()->set_username(name.toStdString());
+        QVERIFY(d.session.answerResult(d.sentOf("publicuser").last(), found));
+        QCOMPARE(d.list->resultRows(), names(0, 1));
+    }
+
     // Add friends: disconnected shows the network box; contacts, self and unknown names
     // are skipped; a pending request is accepted, the others are asked; the report lists
     // only what was sent.

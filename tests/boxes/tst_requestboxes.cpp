@@ -500,7 +500,7 @@ private slots:
         auto *tips = qobject_cast<TipsMessageBox *>(_layer->current);
         QVERIFY(tips);
         QCOMPARE(answered.value(0).value(0).toString(),
-                 QStringLiteral("Added: \n    A\n    B\nAccepted 3 members joined [G]\n"));
+                 QStringLiteral("Added:\nA\nB\nAccepted 3 members joined [G]"));
     }
 
     // Ignore: users are refused without a request back; the applicants leave the kept records
@@ -522,7 +522,7 @@ private slots:
         auto *tips = qobject_cast<TipsMessageBox *>(_layer->current);
         QVERIFY(tips);
         QCOMPARE(answered.value(0).value(0).toString(),
-                 QStringLiteral("Ignored 1 member joined [G]\nNot sent: \n    A\n"));
+                 QStringLiteral("Ignored 1 member joined [G]\nNot sent:\nA"));
     }
 };
 

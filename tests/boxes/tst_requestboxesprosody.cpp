@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(box->selected(), QStringList{name});
         QSignalSpy answered(box, &ApplicationInformBox::answered);
         box->onAccept();
-        QCOMPARE(answered.value(0).value(0).toString(), QStringLiteral("Added: \n    Ben\n"));
+        QCOMPARE(answered.value(0).value(0).toString(), QStringLiteral("Added:\nBen"));
         QVERIFY2(got(peer, QStringLiteral("subscribe")), peer.failure().constData());
         QCOMPARE(peer.subscriptionsGot(), (QStringList{QStringLiteral("subscribed u100@im.test"),
                                                        QStringLiteral("subscribe u100@im.test")}));

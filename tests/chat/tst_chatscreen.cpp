@@ -25,6 +25,7 @@
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
+#include "support/ProgramIcons.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeChatScreenView.h"
 #include "support/fakes/FakeLinkTargets.h"
@@ -1165,8 +1166,9 @@ private slots:
         QCOMPARE(status.first >= 0, shown);
     }
 
-    // The title in the top bar: a muted or voice-only group's icon comes first and moves the
-    // title right; a click leads to the chat list in the narrow layout only.
+    // The title in the top bar: a muted or voice-only group's icon comes first, seen on the
+    // bar's white, and moves the title right; a click leads to the chat list in the narrow
+    // layout only.
     void topBarTitle_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("shift");
@@ -1192,6 +1194,8 @@ private slots:
         };
         const int plain = titleLeft();
         QVERIFY(plain >= 0);
+        // The program's own icons, as the window draws them.
+        TestSupport::ProgramIcons icons;
         if (mode == "muted") s.group()->setForbiddenState(true);
         if (mode == "voice") s.group()->setVoiceState(true);
         if (mode.isEmpty()) return;
@@ -1204,6 +1208,10 @@ private slots:
         }
         const int y = st::topBarForwardPadding.top() + st::msgNameFont->height / 2;
         const int iconRight = st::topBarForwardPadding.left() + st::dlgImgSkip;
+        const int lineLeft =
+            inkedSpan(bar.copy(0, 0, 440, bar.height()), y, QColor(Qt::white).rgb()).first;
+        QVERIFY2(lineLeft >= st::topBarForwardPadding.left() && lineLeft < iconRight,
+                 qPrintable(QStringLiteral("the line's ink starts at %1").arg(lineLeft)));
         const QPair<int, int> title = inkedSpan(
             bar.copy(iconRight, 0, 440 - iconRight, bar.height()), y, QColor(Qt::white).rgb());
         QCOMPARE(title.first + iconRight - plain, shift);

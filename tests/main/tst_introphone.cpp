@@ -23,6 +23,7 @@
 #include "session/registry/AccountManager.h"
 #include "storage/localdb.h"
 #include "support/LogCapture.h"
+#include "support/ProgramIcons.h"
 #include "support/ProsodySession.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetShots.h"
@@ -142,9 +143,23 @@ private slots:
             accounts()->updateUserActiveTime(QStringLiteral("u1380013800%1").arg(i));
             QTest::qWait(3); // distinct times
         }
+        // The arrow as large as the program draws it.
+        ProgramIcons icons;
         PhoneWorld world;
         QVERIFY(!world.step->historyArrow()->isHidden());
         QVERIFY(world.step->accountInput()->width() < world.step->nextButton()->width());
+        // The arrow stands beside the field on its middle, clear of the password field below.
+        const QRect arrow = world.step->historyArrow()->geometry();
+        const QRect field = world.step->accountInput()->geometry();
+        QVERIFY(arrow.height() > field.height());
+        QVERIFY2(qAbs(arrow.center().y() - field.center().y()) <= 1,
+                 qPrintable(QStringLiteral("arrow %1..%2, field %3..%4")
+                                .arg(arrow.top())
+                                .arg(arrow.bottom())
+                                .arg(field.top())
+                                .arg(field.bottom())));
+        QVERIFY(arrow.left() > field.right());
+        QVERIFY(arrow.bottom() < world.step->passwordInput()->y());
         QStringList rows;
         for (IconedButton *row : world.step->historyRows()) rows.append(row->getText());
         QCOMPARE(rows, (QStringList{"13800138007", "13800138006", "13800138005", "13800138004",

@@ -372,6 +372,59 @@ private slots:
         QVERIFY(!page->menu());
     }
 
+    // The contact information shows a row only for a value the contact has: no empty
+    // "Cellphone" or "Location" row, and no section at all without either; the switches
+    // below follow the rows shown.
+    void contactInfoRows_data() {
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("both") << true << "Lyon" << 2;
+        QTest::newRow("phone only") << true << "" << 1;
+        QTest::newRow("location only") << false << "Lyon" << 1;
+        QTest::newRow("neither") << false << "" << 0;
+    }
+    void contactInfoRows() {
+        QFETCH(bool, phone);
+        QFETCH(QString, location);
+        QFETCH(int, rows);
+        ProfileWorld world;
+        Xmpp::User *u2 = world.user("u2");
+        u2->setShowPhone(phone ? Xmpp::Peer::On : Xmpp::Peer::Off);
+        u2->setLocation(location);
+        ProfileUserInner *page = world.open("u2");
+        QVERIFY(page);
+        const QImage shot = page->grab().toImage();
+        const auto sections = page->paintedSections();
+        int info = -1, settings = -1;
+        for (const auto &section : sections) {
+            if (section.first == lang(lng_profile_info)) info = section.second;
+            if (section.first == lang(lng_profile_settings_section)) settings = section.second;
+        }
+        QVERIFY(settings >= 0);
+        QCOMPARE(info >= 0, rows > 0);
+        if (!rows) return;
+        // The inked lines between the section's header and the next section.
+        int lines = 0;
+        bool inLine = false;
+        for (int y = info + int(st::profileHeaderSkip); y < settings; ++y) {
+            bool ink = false;
+            for (int x = page->columnLeft(); x < page->columnLeft() + page->contentWidth(); ++x) {
+                if (shot.pixelColor(x, y).lightness() < 200) {
+                    ink = true;
+                    break;
+                }
+            }
+            if (ink && !inLine) ++lines;
+            inLine = ink;
+        }
+        QCOMPARE(lines, rows);
+        // The switches start one header below the last row, as the page is measured.
+        const int rowsHeight = rows * st::linkFont->height + (rows - 1) * int(st::setLittleSkip);
+        QCOMPARE(settings, info + int(st::profileHeaderSkip) + rowsHeight);
+        QCOMPARE(page->notificationsBox()->y(), settings + int(st::profileHeaderSkip));
+    }
+
     // Orvo ID, alias and labels: "No Orvo ID" or "@id", nothing for the customer service; the
     // alias link; labels in angle brackets 14 px apart, a row too full wrapping to the left
     // edge one line and 9 px lower; the English value column 30 px further right.

@@ -19,6 +19,7 @@
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
+#include "ui/text/textstyle.h"
 
 #include <QtTest/QtTest>
 
@@ -570,6 +571,36 @@ private slots:
         QCOMPARE(b.requests(), requests);
         QCOMPARE(m->historyPeer() ? m->historyPeer()->name() : QString(),
                  toDialogs ? QString() : QString("u2"));
+    }
+
+    // A question that quotes a name of two words breaks its line before the name, never
+    // inside it: whatever the first word's length, no line of the disband box starts
+    // within «…».
+    void questionKeepsNameWhole() {
+        for (int n = 1; n <= 14; ++n) {
+            Bar b;
+            b.group()->setOwner(kSelf);
+            b.group()->setNickname(QString(n, QLatin1Char('O')) + QStringLiteral(" Ring"));
+            b.main()->showPeerProfile(b.peer(kGroup));
+            QTest::mouseClick(b.bar()->disbandButton(), Qt::LeftButton);
+            ConfirmBox *asked = b.asked();
+            QVERIFY(asked);
+            const BoxMessageText &message = asked->message();
+            const QString &shown = message.text().plainText();
+            const int open = shown.indexOf(QChar(0x00AB)), close = shown.indexOf(QChar(0x00BB));
+            QVERIFY(open >= 0 && close > open);
+            textstyleSet(&st::boxTextStyle);
+            for (int y = 0; y < message.height(); ++y) {
+                uint16 symbol = 0;
+                bool after = false, upon = false;
+                message.text().getSymbol(symbol, after, upon, 0, y, message.width());
+                QVERIFY2(
+                    symbol <= open || symbol > close,
+                    qPrintable(
+                        QStringLiteral("a line starts inside «%1»").arg(b.group()->displayName())));
+            }
+            textstyleRestore();
+        }
     }
 
     // A confirmation that finds the peer changed asks nothing of the server; the unsubscribe

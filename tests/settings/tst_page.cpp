@@ -490,6 +490,36 @@ private slots:
                                 .arg(change)));
     }
 
+    // The action rows (Sync Data, Log Out, Log Out and Quit) start their texts on the column
+    // of the headings above them, as the picture shows them (each button centres its text).
+    void actionColumn() {
+        SettingsWorld world;
+        SettingsInner *page = world.open(*env)->inner();
+        const QImage shot = page->grab().toImage();
+        const auto inkLeft = [&](const QRect &area) {
+            for (int x = qMax(0, area.left()); x <= area.right() && x < shot.width(); ++x) {
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    if (shot.pixelColor(x, y).lightness() < 200) return x;
+                }
+            }
+            return -1;
+        };
+        QVERIFY(!page->headers().isEmpty());
+        const SettingsInner::Header &last = page->headers().last();
+        const int heading = inkLeft(QRect(0, last.top, page->width(), int(st::setHeaderSkip)));
+        QVERIFY(heading >= 0);
+        for (const char *name : {"syncDataButton", "logoutButton", "logoutAndQuitButton"}) {
+            QWidget *button = control(page, name);
+            QVERIFY(button && !button->isHidden());
+            const int text = inkLeft(button->geometry());
+            QVERIFY2(text >= 0 && qAbs(text - heading) <= 1,
+                     qPrintable(QStringLiteral("%1 at %2, the heading at %3")
+                                    .arg(QLatin1String(name))
+                                    .arg(text)
+                                    .arg(heading)));
+        }
+    }
+
     // Without a photo link a press on the photo starts the photo change (the picture dialog);
     // hovering fades the overlay in over st::setPhotoDuration and out again.
     void pressPhoto() {

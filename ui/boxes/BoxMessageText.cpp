@@ -19,9 +19,13 @@ int lineHeight() {
                                            : st::boxTextFont->height;
 }
 
+int messageWidth() { return st::boxWidth - st::boxPadding.left() - st::boxButtonPadding.right(); }
+
 } // namespace
 
-BoxMessageText::BoxMessageText() : _text(100) {}
+// A word is cut into pieces only when it is wider than a whole line: one that fits moves to
+// the next line whole (a name kept together by its no-break spaces among them).
+BoxMessageText::BoxMessageText() : _text(messageWidth()) {}
 
 void BoxMessageText::setText(const QString &text, bool withLinks) {
     textstyleSet(&st::boxTextStyle);
@@ -32,7 +36,7 @@ void BoxMessageText::setText(const QString &text, bool withLinks) {
     } else {
         _text.setText(st::boxTextFont, text, _textPlainOptions);
     }
-    _width = st::boxWidth - st::boxPadding.left() - st::boxButtonPadding.right();
+    _width = messageWidth();
     _height = std::min(_text.countHeight(_width), kMaxLines * lineHeight());
     textstyleRestore();
 }

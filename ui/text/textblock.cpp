@@ -83,7 +83,12 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
     if (!attributes) {
         return;
     }
-    const int length = _engine->layoutData->string.length();
+    const QString &string = _engine->layoutData->string;
+    const int length = string.length();
+    // White space that ends a word: a no-break space belongs to the word around it.
+    const auto wordSpace = [&](int pos) {
+        return attributes[pos].whiteSpace && string.at(pos).decompositionTag() != QChar::NoBreak;
+    };
     int item = -1;
     int newItem = _engine->findItem(0);
     QFixed lpadding = 0;
@@ -114,8 +119,8 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
             _glyphs = _engine->shapedGlyphs(_item);
             _fontEngine = _engine->fontEngine(*_item);
         }
-        if (attributes[_pos].whiteSpace) {
-            while (_pos < _itemEnd && attributes[_pos].whiteSpace) {
+        if (wordSpace(_pos)) {
+            while (_pos < _itemEnd && wordSpace(_pos)) {
                 addNextCluster(whitespace);
             }
             if (words.isEmpty()) {
@@ -132,7 +137,7 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
         } else {
             do {
                 addNextCluster(word);
-                if (_pos >= length || attributes[_pos].whiteSpace || attributes[_pos].lineBreak) {
+                if (_pos >= length || wordSpace(_pos) || attributes[_pos].lineBreak) {
                     takeRightBearing(currentGlyph());
                     words.push_back(TextWord(wordStart + blockFrom, word.width, _rbearing));
                     _block->_width += word.width;

@@ -383,9 +383,10 @@ void TextParser::parseCurrentChar() {
     }
     if (isNewLine) {
         createNewlineBlock();
-    } else if (isSpace) {
+    } else if (isSpace && _ch.decompositionTag() != QChar::NoBreak) {
         _t->_text.push_back(QLatin1Char(' '));
     } else {
+        // A no-break space stays itself: the words beside it are never parted by a line end.
         if (_emoji) {
             createBlock(-_emojiLookback);
         }

@@ -157,6 +157,30 @@ private slots:
         QCOMPARE(text.countHeight(1), text.countHeight(200));
     }
 
+    // A no-break space joins the words beside it: where a plain space lets the line end
+    // between them, they move to the next line together, and the space stays as written.
+    void noBreakSpace_data() {
+        QTest::addColumn<QChar>("space");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("plain space") << QChar(QLatin1Char(' ')) << 2;
+        QTest::newRow("no-break space") << QChar(0x00A0) << 3;
+        QTest::newRow("narrow no-break space") << QChar(0x202F) << 3;
+    }
+    void noBreakSpace() {
+        QFETCH(QChar, space);
+        QFETCH(int, lines);
+        // "aa bb" fills the line: "bb" and "cc" can share a line only after "aa".
+        const int width = widthOf(QStringLiteral("aa bb")).ceil().toInt();
+        const QString source = QStringLiteral("aa bb") + space + QStringLiteral("cc dd");
+        Text text(width);
+        text.setText(font(), source);
+        VERIFY_TEXT(text);
+        QCOMPARE(text.countHeight(width), lines * lineHeight());
+        QCOMPARE(text.plainText(), source);
+        QCOMPARE(measure(QStringLiteral("bb") + space + QStringLiteral("cc")).words().size(),
+                 space == QLatin1Char(' ') ? 2 : 1);
+    }
+
     void brokenLongWordMovesWhole() {
         const QString word = QString(60, QLatin1Char('x'));
         Text alone(100), after(100);

@@ -1,7 +1,8 @@
 // Word breaking against Unicode's own break tests: the words of a block must start exactly
-// where the toolkit's line-breaking analysis allows a break or white space ends, and the
-// pieces of a broken word only at grapheme boundaries. How often the toolkit itself agrees
-// with the files is printed, not asserted (it follows its own Unicode version and rules).
+// where the toolkit's line-breaking analysis allows a break or white space ends (a no-break
+// space ends none), and the pieces of a broken word only at grapheme boundaries. How often
+// the toolkit itself agrees with the files is printed, not asserted (it follows its own
+// Unicode version and rules).
 
 #include "textfixture.h"
 
@@ -54,6 +55,9 @@ QVector<BreakCase> readCases(const QString &path) {
 
 const QString kFolder = QStringLiteral("/usr/share/unicode/auxiliary/");
 
+// White space that ends a word: a no-break space belongs to the word around it.
+bool wordSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
+
 } // namespace
 
 class UnicodeBreaksTest : public QObject {
@@ -101,16 +105,16 @@ private slots:
             const QCharAttributes *attributes = engine.attributes();
             QVector<int> expected, analysed;
             for (int i = 0; i < s.size(); ++i) {
-                if (s.at(i).isSpace() || s.at(i).isLowSurrogate() || !clusterStart[i]) {
+                if (wordSpace(s.at(i)) || s.at(i).isLowSurrogate() || !clusterStart[i]) {
                     continue;
                 }
                 finder.setPosition(i);
-                const bool edge = expected.isEmpty() || (i > 0 && s.at(i - 1).isSpace());
+                const bool edge = expected.isEmpty() || (i > 0 && wordSpace(s.at(i - 1)));
                 if (edge || (finder.isAtBoundary() &&
                              (finder.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity))) {
                     expected.push_back(i);
                 }
-                if (analysed.isEmpty() || (i > 0 && s.at(i - 1).isSpace()) ||
+                if (analysed.isEmpty() || (i > 0 && wordSpace(s.at(i - 1))) ||
                     attributes[i].lineBreak) {
                     analysed.push_back(i);
                 }
