@@ -96,6 +96,9 @@ public:
     void historyMsgPulled(Peer *peer) override {
         post([m = m_manager, peer] { emit m->historyMsgPulled(peer); });
     }
+    void olderPageStoredNothing(const QString &peer, quint64 lowest) override {
+        post([m = m_manager, peer, lowest] { m->olderPageStoredNothing(peer, lowest); });
+    }
 
 private:
     // At once on the manager's thread, else queued to it (dropped if the manager goes).

@@ -35,6 +35,9 @@ public:
     void receiveAtMsg(const QString &with) override { calls << "at:" + with; }
     void receiveReplayMsg(const QString &with) override { calls << "reply:" + with; }
     void historyMsgPulled(Peer *peer) override { calls << "pulled:" + peer->name(); }
+    void olderPageStoredNothing(const QString &peer, quint64 lowest) override {
+        calls << QStringLiteral("nothing:%1,%2").arg(peer).arg(lowest);
+    }
 };
 
 QString chat(const QString &id, const QString &from, const QString &chatType = "single",
