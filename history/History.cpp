@@ -854,6 +854,17 @@ qint64 History::oldestMsgTimestamp() const {
     return item ? item->timeStamp() : 0;
 }
 
+void History::unreadMessageGone(const Xmpp::Message *message) {
+    if (!message || !_peer || !_unreadCount) return;
+    if (message->type() == Xmpp::Message::Tips || message->dir() != Xmpp::Message::Recv ||
+        message->readState() != Xmpp::Message::Unread)
+        return;
+    if (qint64(message->timestamp().toULongLong()) < _boxReadBefore) return;
+    _peer->decreaseUnreadNumber();
+    setUnreadCount(int(_peer->unreadNumber()), true);
+    dlgUpdatedIfShown();
+}
+
 void History::destroyUnreadBar() {
     if (_unreadBar) _unreadBar->destroy(); // its detach forgets it
 }

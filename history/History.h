@@ -152,6 +152,10 @@ public:
     // The uid the read mark follows: the last message's when it is a message item; with the
     // bottom loaded the newest message item's of the blocks.
     QString msgUidForRead() const;
+    // A message of this chat is destroyed while no item of it stands in the blocks (an item
+    // taken out counts itself): an incoming message counted unread (not read, not older than
+    // the read mark) takes its count with it, as its item's removal would.
+    void unreadMessageGone(const Xmpp::Message *message);
 
     // Paging queries.
     int minMsgSeqNo() const;
