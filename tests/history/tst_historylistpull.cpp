@@ -154,15 +154,7 @@ private slots:
         wire::ChatSessionMessageGetResponse answer;
         answer.mutable_result()->set_return_code(0);
         answer.mutable_result()->set_description("");
-        for (int seq = 40; seq >= 21; --seq) {
-            wire::IMMessage *m = answer.add_msgs();
-            m->set_id("x");
-            m->set_seqno(quint64(seq));
-            m->set_timestamp(1);
-            m->set_content(storedStanza(seq).toStdString());
-            m->set_status(wire::Readed);
-            m->set_security(false);
-        }
+        for (int seq = 40; seq >= 21; --seq) addEntry(&answer, seq, wire::Readed);
         QList<SentStanza> requests;
         for (const SentStanza &s : session.fx.iqs())
             if (s.element == QLatin1String("sessionmessage")) requests << s;

@@ -71,24 +71,15 @@ wire::ChatSessionMessageGetResponse pulledAnswer(const QString &stanzaXml, int c
     return response;
 }
 
-QString plainChat(const QString &id, const QString &from, int seq) {
+// A plain text with its sequence number; `burns`: one that burns after reading.
+QString plainChat(const QString &id, const QString &from, int seq, bool burns = false) {
     return stanza(QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;"
                                  "id=%1;security=plain;timestamp=1700000000000;seqNo=%2;"
-                                 "with=u1@im.test")
+                                 "with=u1@im.test%3")
                       .arg(id)
-                      .arg(seq),
+                      .arg(seq)
+                      .arg(burns ? QStringLiteral(";destroy=burn_after_read") : QString()),
                   QStringLiteral("hello"),
-                  QStringLiteral("type='chat' id='%1' from='%2' to='u1@im.test'").arg(id, from));
-}
-
-// A message of u2 that burns after reading, with its sequence number.
-QString burnable(const QString &id, const QString &from, int seq) {
-    return stanza(QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;"
-                                 "id=%1;security=plain;destroy=burn_after_read;"
-                                 "timestamp=1700000000000;seqNo=%2;with=u1@im.test")
-                      .arg(id)
-                      .arg(seq),
-                  QStringLiteral("gone"),
                   QStringLiteral("type='chat' id='%1' from='%2' to='u1@im.test'").arg(id, from));
 }
 
@@ -303,7 +294,8 @@ private slots:
             m->set_id("x");
             m->set_seqno(quint64(seq));
             m->set_timestamp(1);
-            m->set_content(burnable(QStringLiteral("d%1").arg(seq), from, seq).toStdString());
+            m->set_content(
+                plainChat(QStringLiteral("d%1").arg(seq), from, seq, true).toStdString());
             m->set_status(wire::MessageStatus(status));
             m->set_security(false);
         }
