@@ -207,6 +207,14 @@ void HistoryWidget::msgRemoteDestroyReceived(QString peer, QStringList uids) {
         }
         noted.append(uid);
         HistoryItem *item = App::histItemById(peer, uid);
+        const bool shown = item && item->type() == HistoryItemMessage && item->block();
+        if (!shown) {
+            // An item in the list counts itself as it goes; an unread message not shown
+            // lowers the chat's count here.
+            if (History *history = App::history(peer)) {
+                history->unreadMessageGone(Xmpp::messageData()->messageIn(peer, uid));
+            }
+        }
         if (item && item->type() == HistoryItemMessage) {
             item->destroy();
         }
@@ -222,6 +230,19 @@ void HistoryWidget::msgRemoteDestroyReceived(QString peer, QStringList uids) {
 
 void HistoryWidget::peerRemoteDestroyReceived(QString peer, QString user, qulonglong timestamp) {
     if (Xmpp::Peer::checkNameIsUser(peer)) {
+        // The unread messages going that the list does not show lower the chat's count (an
+        // item in the list counts itself as it goes).
+        if (History *history = App::history(peer)) {
+            Xmpp::Messages *messages = Xmpp::messageData();
+            for (const QString &uid : messages->unreadMessageIds(peer, 0)) {
+                const Xmpp::Message *message = messages->messageIn(peer, uid);
+                const HistoryItem *item = App::histItemById(peer, uid);
+                if (!message || message->src() != user || (item && item->block()) ||
+                    destroyTimestamp(message) > timestamp)
+                    continue;
+                history->unreadMessageGone(message);
+            }
+        }
         if (App::historyLoaded(peer)) {
             const QVector<HistoryItem *> items = App::histItemsByFrom(peer, user);
             for (HistoryItem *item : items) {

@@ -195,6 +195,27 @@ HistoryItem *History::addNewMessage(Xmpp::Message *message, NewMessageType type)
         if (replaced->block()) replaced->detach();
         App::historyUnregItem(_peerName, replaced, true, true);
     }
+    HistoryItem *prev = nullptr;
+    const Place place = placeOf(message, &prev);
+    if (place != Place::Bottom) {
+        // Older than a loaded message (pulled to fill a gap, or a page before the newest):
+        // among the loaded items in its order, or left to the older pages that bring it.
+        HistoryItem *item = createItem(nullptr, message);
+        if (replaced) {
+            if (item) App::itemReplaced(replaced, item);
+            delete replaced;
+        }
+        if (!item) return nullptr;
+        if (place != Place::Above) insertInOrder(item, prev);
+        setLastMessage(item, false);
+        if (type == NewMessageUnread) newItemAdded(item);
+        if (!item->detached()) {
+            const MediaOverviewType kind = overviewKindOf(item);
+            if (kind != OverviewCount) addToOverviewInOrder(item, kind);
+            if (item->hasTextLinks()) addToOverviewInOrder(item, OverviewLinks);
+        }
+        return item;
+    }
     HistoryBlock *block = _blocks.isEmpty() ? nullptr : _blocks.last();
     const bool newBlock = !block;
     if (newBlock) block = new HistoryBlock(this);
@@ -645,6 +666,11 @@ HistoryItem *History::addNewInTheMiddle(HistoryItem *item, int blockIndex, int i
         delete item;
         return nullptr;
     }
+    insertIntoBlock(blockIndex, itemIndex, item);
+    return item;
+}
+
+void History::insertIntoBlock(int blockIndex, int itemIndex, HistoryItem *item) {
     HistoryBlock *block = _blocks[blockIndex];
     QVector<HistoryItem *> &items = block->items;
     item->attach(block);
@@ -657,7 +683,6 @@ HistoryItem *History::addNewInTheMiddle(HistoryItem *item, int blockIndex, int i
         for (int b = blockIndex + 1; b < _blocks.size(); ++b) _blocks[b]->y += dh;
         _height += dh;
     }
-    return item;
 }
 
 QString History::inboxRead(const QString &uid) {
@@ -725,6 +750,90 @@ int History::minMsgSeqNo() const {
     return item ? item->message()->seqNo() : 0;
 }
 
+History::Place History::placeOf(const Xmpp::Message *message, HistoryItem **prev) const {
+    *prev = nullptr;
+    const int seq = message->seqNo();
+    if (seq <= 0) return Place::Bottom;
+    // Only a message the service numbered below a loaded one can be out of the bottom's
+    // place: a new one, and one being sent (numbered once the service has it), go there.
+    const HistoryItem *numbered = newestItem(_blocks, [](const HistoryItem *item) {
+        return messageOrTips(item) && item->message() && item->message()->seqNo() > 0;
+    });
+    if (!numbered || numbered->message()->seqNo() <= seq) return Place::Bottom;
+    // After the newest item not later than it: by time, then by number where both have one.
+    const qint64 time = qint64(message->timestamp().toULongLong());
+    HistoryItem *before = newestItem(_blocks, [time, seq](const HistoryItem *item) {
+        if (!messageOrTips(item)) return false;
+        if (item->timeStamp() != time) return item->timeStamp() < time;
+        const int other = item->message() ? item->message()->seqNo() : 0;
+        return other <= 0 || other <= seq;
+    });
+    if (!before) return _oldLoaded ? Place::Top : Place::Above;
+    if (before == newestItem(_blocks, messageOrTips)) return Place::Bottom;
+    *prev = before;
+    return Place::After;
+}
+
+void History::insertInOrder(HistoryItem *item, HistoryItem *prev) {
+    const QDate day = item->date().date();
+    if (!prev) {
+        // The oldest of all: first in the block after the first date block, which takes its
+        // day; the day it headed gets a separator after it.
+        if (_blocks.size() < 2) return;
+        HistoryItem *oldFirst = firstDayItem(_blocks[1]);
+        insertIntoBlock(1, 0, item);
+        if (!oldFirst || oldFirst->date().date() == day) return;
+        if (HistoryItem *separator = createDayServiceMsg(this, _blocks[1], oldFirst->date()))
+            insertIntoBlock(1, 1, separator);
+        HistoryBlock *first = dateBlock(item->date(), false);
+        if (!first) return;
+        HistoryBlock *old = _blocks.takeFirst();
+        const int shift = first->height - old->height;
+        delete old;
+        first->y = 0;
+        _blocks.prepend(first);
+        for (int b = 1; b < _blocks.size(); ++b) _blocks[b]->y += shift;
+        _height += shift;
+        return;
+    }
+    const int blockIndex = _blocks.indexOf(prev->block());
+    if (blockIndex < 0) return;
+    const QVector<HistoryItem *> &items = _blocks[blockIndex]->items;
+    int index = items.indexOf(prev) + 1;
+    if (day != prev->date().date()) {
+        // The item before it was the last of its day, so the next day's separator follows it
+        // in its block: the item goes after that separator when it is of its own day, else
+        // under a separator of its own before it.
+        int at = index;
+        if (at < items.size() && items[at] == _unreadBar) ++at;
+        const HistoryItem *next = at < items.size() ? items[at] : nullptr;
+        if (next && next->type() == HistoryItemDate && next->date().date() == day) {
+            index = at + 1;
+        } else if (HistoryItem *separator =
+                       createDayServiceMsg(this, _blocks[blockIndex], item->date())) {
+            insertIntoBlock(blockIndex, index++, separator);
+        }
+    }
+    insertIntoBlock(blockIndex, index, item);
+}
+
+void History::addToOverviewInOrder(HistoryItem *item, MediaOverviewType kind) {
+    if (kind < 0 || kind >= OverviewCount || _overviewIds[kind].contains(item->uuid())) return;
+    // As many of the kind stand before it as the blocks hold above it.
+    int position = 0;
+    for (const HistoryBlock *block : qAsConst(_blocks)) {
+        for (const HistoryItem *other : block->items) {
+            if (other == item) break;
+            if (_overviewIds[kind].contains(other->uuid())) ++position;
+        }
+        if (item->block() == block) break;
+    }
+    _overview[kind].insert(std::min(position, int(_overview[kind].size())), item->uuid());
+    _overviewIds[kind].insert(item->uuid());
+    if (_overviewCount[kind] > 0) ++_overviewCount[kind];
+    notifyOverview(kind);
+}
+
 QString History::maxMsgUid() const {
     const HistoryItem *item = newestItem(_blocks, messageItem);
     return item ? item->uuid() : QString();
@@ -743,6 +852,17 @@ QString History::newestMsgOrTipsUUId() const {
 qint64 History::oldestMsgTimestamp() const {
     const HistoryItem *item = oldestItem(_blocks, messageOrTips);
     return item ? item->timeStamp() : 0;
+}
+
+void History::unreadMessageGone(const Xmpp::Message *message) {
+    if (!message || !_peer || !_unreadCount) return;
+    if (message->type() == Xmpp::Message::Tips || message->dir() != Xmpp::Message::Recv ||
+        message->readState() != Xmpp::Message::Unread)
+        return;
+    if (qint64(message->timestamp().toULongLong()) < _boxReadBefore) return;
+    _peer->decreaseUnreadNumber();
+    setUnreadCount(int(_peer->unreadNumber()), true);
+    dlgUpdatedIfShown();
 }
 
 void History::destroyUnreadBar() {

@@ -152,6 +152,10 @@ public:
     // The uid the read mark follows: the last message's when it is a message item; with the
     // bottom loaded the newest message item's of the blocks.
     QString msgUidForRead() const;
+    // A message of this chat is destroyed while no item of it stands in the blocks (an item
+    // taken out counts itself): an incoming message counted unread (not read, not older than
+    // the read mark) takes its count with it, as its item's removal would.
+    void unreadMessageGone(const Xmpp::Message *message);
 
     // Paging queries.
     int minMsgSeqNo() const;
@@ -247,6 +251,19 @@ private:
     void takeStoredLastMessage();
     // Whether addUnseenMessage may leave the message's item unbuilt (see there).
     bool mayLeaveUnbuilt(const Xmpp::Message *message) const;
+    // Where a new message goes: at the bottom; after `*prev` among the loaded items; first of
+    // them (the top is loaded); or nowhere yet, above the loaded items, where an older page
+    // brings it. A message the service numbered below a loaded message stands in the order
+    // of time and number, every other one at the bottom.
+    enum class Place { Bottom, After, Top, Above };
+    Place placeOf(const Xmpp::Message *message, HistoryItem **prev) const;
+    // Puts the detached item after `prev` (first of all when null), with the day separators
+    // its day asks for.
+    void insertInOrder(HistoryItem *item, HistoryItem *prev);
+    // Inserts the item at (block, index), moving what follows down.
+    void insertIntoBlock(int blockIndex, int itemIndex, HistoryItem *item);
+    // The overview index of the kind takes the item at its place among the loaded ones.
+    void addToOverviewInOrder(HistoryItem *item, MediaOverviewType kind);
     void notifyOverview(int kind);
     void dlgUpdatedIfShown();
     void destroyUnreadBar();

@@ -14,10 +14,12 @@
 #include "protocol/GroupManagementIqs.h"
 #include "protocol/XmppResultHandler.h"
 #include "session/ops/PeerSearchIqs.h"
+#include "session/traffic/EmptyOlderPages.h"
 #include "session/traffic/KeyBundleWaits.h"
 #include "session/traffic/MissingPulls.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -610,6 +612,11 @@ public:
     bool fetchSessionOldHistoryMsg(const QString &peer, int seq, int count);
     // Schedules the older-history pull 500 ms later; false for an empty session or length 0.
     bool execFetchSessionOldHistoryMsg(const QString &sessionId, int start, int length);
+    // An older-history answer of the peer was read and stored nothing; `lowest` is the lowest
+    // number its entries carry (0: it held none). The pull goes on below the page, with the
+    // same count, while the chat has older entries; else it ends. The page is not asked
+    // again in this sign-in. Manager's thread.
+    void olderPageStoredNothing(const QString &peer, quint64 lowest);
     // Asks the server state of the own messages between the two uids (10 s, 6 tries).
     bool requestChatMsgStatus(Xmpp::Peer *peer, const QString &olderUid, const QString &newerUid);
     // Which members read a group message; the IQ id, empty when nothing was sent.
@@ -1191,6 +1198,15 @@ private:
     // And the same page of older history: a page that brings nothing the chat can show (its
     // messages gone here, or refused) leaves the chat at its top, which asks for it again.
     MissingPulls m_olderPulls{false};
+    // Where older history goes on below pages that stored nothing, in this sign-in.
+    EmptyOlderPages m_emptyOlderPages;
+    // The older-history page of each chat whose answer is being stored: its start and its
+    // (negative) length, as the request named them.
+    struct OlderPage {
+        quint64 start = 0;
+        qint64 length = 0;
+    };
+    QHash<QString, OlderPage> m_olderPagesAnswered;
     // ---- receipts, remote destroy and call control (session/traffic/) ----
     // Hands the message manager's dispatch to the manager (ControlSink.cpp).
     void installControlSink();

@@ -339,6 +339,7 @@ bool XmppManager::logout(bool force) {
     stopJoinAllGroups();
     m_missingPulls.forget();
     m_olderPulls.forget();
+    m_emptyOlderPages.forget();
     if (AccountSync *sync = accountSync()) sync->releaseSyncVersion();
     else LOG_W(QStringLiteral("logout: no synchronisation to release"));
     if (state() != 0 || force) {

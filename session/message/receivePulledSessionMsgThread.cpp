@@ -51,12 +51,19 @@ receivePulledSessionMsgThread::receivePulledSessionMsgThread(QObject *parent) : 
 }
 
 void receivePulledSessionMsgThread::run() {
-    Peer *found = receive();
+    const Received received = receive();
     if (m_type != 2) return;
-    if (found) {
+    if (Peer *found = received.found) {
         found->setRequestOldHistory(false);
         emit historyMsgPulled(found);
         if (m_sink) m_sink->historyMsgPulled(found);
+        return;
+    }
+    // An answer that stored nothing of the page (its entries destroyed, burnt or refused):
+    // the manager goes on below the page or ends the pull, so the chat's flag stays set for
+    // it, and the chat does not ask the same page again meanwhile.
+    if (received.read && m_sink && !m_olderHistoryPeer.isEmpty()) {
+        m_sink->olderPageStoredNothing(m_olderHistoryPeer, received.lowest);
         return;
     }
     // Nothing stored: the pull is over all the same, and the chat may ask again.
@@ -66,18 +73,20 @@ void receivePulledSessionMsgThread::run() {
     if (requested) requested->setRequestOldHistory(false);
 }
 
-Peer *receivePulledSessionMsgThread::receive() {
-    if (m_bytes.isEmpty()) return nullptr;
+receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive() {
+    Received received;
+    if (m_bytes.isEmpty()) return received;
     const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(m_bytes);
     if (!answer.has_result()) {
         LOG_E(QStringLiteral("fetch session failed. no result"));
-        return nullptr;
+        return received;
     }
     if (answer.result().return_code() != 0) {
         LOG_E(QStringLiteral("fetch session failed. result:%1").arg(answer.result().return_code()));
-        return nullptr;
+        return received;
     }
-    if (m_type != 1 && m_type != 2) return nullptr;
+    if (m_type != 1 && m_type != 2) return received;
+    received.read = true;
     // A stored page lands whole, in one database write: not one write per property of every
     // message, and no half page after a failure. (A page that only goes on to the manager
     // stores nothing here.)
@@ -85,6 +94,8 @@ Peer *receivePulledSessionMsgThread::receive() {
     if (m_type == 2) batch.emplace();
     Peer *found = nullptr;
     for (const auto &pulled : answer.msgs()) {
+        if (pulled.seqno() > 0 && (received.lowest == 0 || pulled.seqno() < received.lowest))
+            received.lowest = pulled.seqno();
         const std::string &content = pulled.content();
         QDomDocument document;
         const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
@@ -110,10 +121,14 @@ Peer *receivePulledSessionMsgThread::receive() {
             found = peers ? peers->peer(stored->with()) : nullptr;
         }
     }
-    if (batch && !batch->commit())
+    if (batch && !batch->commit()) {
         LOG_E(QStringLiteral("fetch session: the pulled page of %1 messages was not stored")
                   .arg(answer.msgs_size()));
-    return found;
+        // Not a page that holds nothing: it is asked again, not passed over.
+        received.read = false;
+    }
+    received.found = found;
+    return received;
 }
 
 Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status) {

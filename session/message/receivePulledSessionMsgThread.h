@@ -27,7 +27,8 @@ public:
     void setParam(QByteArray &bytes) { m_bytes = bytes; }
     void setChatMsgRequestType(int type) { m_type = type; }
     // The peer an older-history answer (type 2) belongs to: its older-history flag is
-    // cleared also when the answer stores nothing (failed, empty or unusable).
+    // cleared also when the answer stores nothing (failed or unusable; an answer read that
+    // stored nothing goes to the sink, which ends the pull or goes on below the page).
     void setOlderHistoryPeer(const QString &peer) { m_olderHistoryPeer = peer; }
     // The roles of an older-history answer's group, copied on the manager's thread before the
     // thread starts: its pushes are judged by this copy, never by the group the manager's
@@ -53,9 +54,16 @@ protected:
     void run() override;
 
 private:
-    // Decodes and hands on the answer; for older history, the peer of the first message
-    // stored, else null.
-    Peer *receive();
+    // What decoding an answer came to: whether it was read (a result without error), the
+    // lowest number its entries carry (0: none) and, for older history, the peer of the
+    // first message stored (null: none).
+    struct Received {
+        bool read = false;
+        quint64 lowest = 0;
+        Peer *found = nullptr;
+    };
+    // Decodes and hands on the answer.
+    Received receive();
 
     QString m_olderHistoryPeer;
     PulledGroupRoles m_group;

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace Xmpp {
@@ -88,13 +89,16 @@ bool XmppManager::fetchSessionOldHistoryMsg(const QString &peer, int seq, int co
     if (!p) return false;
     QMutexLocker lock(&p->mutex());
     if (seq < 2) return false;
+    // Pages below the oldest shown message that stored nothing are not asked again: the
+    // request goes on below them.
+    const int start = m_emptyOlderPages.startFrom(peer, seq - 1);
+    if (start < 1) return false;
     const int first = p->firstSeqNo();
-    if (first >= seq) return false;
+    if (first > start) return false;
     if (p->isRequestOldHistory()) return false;
-    const qint32 length = -std::min(count, seq - first);
+    const qint32 length = -std::min(count, start + 1 - first);
     // Nothing to ask for: no pull starts, so none must be waited for.
     if (length == 0) return false;
-    const int start = seq - 1;
     // The same page is not asked for without end, whatever the chat shows.
     if (!m_olderPulls.mayAsk(peer, quint64(start), length, getms())) return false;
     p->setRequestOldHistory(true);
@@ -161,8 +165,30 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
             if (!holdsNumbered(peer)) (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
         };
     }
+    // The page an answer that stores nothing goes on below (olderPageStoredNothing).
+    if (older && !peer.isEmpty()) m_olderPagesAnswered.insert(peer, {start, request.len()});
     m_messageManager->handleProtoString(iq->result(), int(iq->chatMsgRequestType()), olderPeer,
                                         std::move(handled));
+}
+
+void XmppManager::olderPageStoredNothing(const QString &peer, quint64 lowest) {
+    const OlderPage page = m_olderPagesAnswered.take(peer);
+    endOlderHistoryPull(peer);
+    if (page.length >= 0 || page.start < 1 || page.start > quint64(INT_MAX)) return;
+    // Below the page: under its lowest entry, and under the lowest number it asked for (a
+    // service that serves no entry of some numbers, those deleted from the own copy, lists
+    // fewer than it was asked).
+    qint64 bottom = qint64(page.start) + page.length + 1;
+    if (lowest > 0 && lowest < quint64(bottom)) bottom = qint64(lowest);
+    const int start = int(page.start);
+    const int next = int(std::max<qint64>(bottom - 1, 0));
+    m_emptyOlderPages.storedNothing(peer, start, next);
+    LOG_I(QStringLiteral("older history of %1 from %2 (%3) stored nothing: on from %4")
+              .arg(peer)
+              .arg(start)
+              .arg(page.length)
+              .arg(next));
+    (void)fetchSessionOldHistoryMsg(peer, start + 1, int(-page.length));
 }
 
 void XmppManager::endOlderHistoryPull(const QString &peer) {

@@ -99,6 +99,9 @@ public:
     void copyPutAside(const QString &chat, const QString &key, const QString &sender) override {
         post([m = m_manager, chat, key, sender] { emit m->copyPutAside(chat, key, sender); });
     }
+    void olderPageStoredNothing(const QString &peer, quint64 lowest) override {
+        post([m = m_manager, peer, lowest] { m->olderPageStoredNothing(peer, lowest); });
+    }
 
 private:
     // At once on the manager's thread, else queued to it (dropped if the manager goes).

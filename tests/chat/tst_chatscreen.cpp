@@ -1694,6 +1694,43 @@ private slots:
         }
     }
 
+    // A remote destroy takes the unread messages it destroys out of the chat's count also when
+    // the list shows none of them (its row counted them on): not a message read before the
+    // read mark, nor an own one, and nothing twice.
+    void remoteDestroyLowersTheUnreadCount_data() {
+        QTest::addColumn<bool>("byUser");
+        QTest::newRow("by uids") << false;
+        QTest::newRow("the sender's messages up to a time") << true;
+    }
+    void remoteDestroyLowersTheUnreadCount() {
+        QFETCH(bool, byUser);
+        Screen s;
+        s.addUser("u13800138000");
+        const auto stored = [](const char *uid, int hour, bool own) {
+            Xmpp::Message *m = ChatScreenWorld::textMessage("u1", uid, own ? "u13800138000" : "u1",
+                                                            QString::number(dayMs(0, hour)), own);
+            if (!own) m->setReadState(Xmpp::Message::Unread);
+            Xmpp::messageData()->cacheMessage("u1", m);
+        };
+        stored("before", 8, false); // older than the read mark
+        stored("n1", 9, false);
+        stored("n2", 10, false);
+        stored("mine", 10, true);
+        stored("n3", 11, false);
+        Xmpp::Peer *peer = Xmpp::peerData()->peer("u1");
+        peer->setUnreadNumber(3);
+        History *h = s.historyOf("u1");
+        h->setUnreadCount(3, false);
+        h->setBoxReadBefore(dayMs(0, 8) + 1);
+        for (int twice = 0; twice < 2; ++twice) {
+            if (byUser) s.w->peerRemoteDestroyReceived("u1", "u1", quint64(dayMs(0, 10)));
+            else s.w->msgRemoteDestroyReceived("u1", {"before", "n1", "mine", "n2"});
+            QVERIFY(!Xmpp::messageData()->message("n2"));
+            QCOMPARE(peer->unreadNumber(), 1u);
+            QCOMPARE(h->getUnreadCount(), 1);
+        }
+    }
+
     // ---- keys and the pointer ----
 
     // The keys the screen answers, as the composer and the list leave them.

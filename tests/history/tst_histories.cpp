@@ -326,6 +326,76 @@ private slots:
         QCOMPARE(checkInvariants(h), QString());
     }
 
+    // A message the service numbered below a loaded one (pulled to fill a gap, or a page
+    // before the newest) stands in the order of its time and number, with the day separators
+    // its day asks for, laid out in place; or, older than every loaded item, first of them
+    // once the top is loaded, else nowhere until an older page brings it. A new message and
+    // one not numbered yet still go at the bottom. Loaded: a (2, day 0 9h), b (4, day 0 10h),
+    // c (7, day 2 8h).
+    void intakeInOrder_data() {
+        QTest::addColumn<int>("seq");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<bool>("topLoaded");
+        QTest::addColumn<QString>("order"); // the separators' days and the messages
+        QTest::newRow("between, the day before it") << 5 << 0 << 11 << false << "0 a b x 2 c";
+        QTest::newRow("between, a day of its own") << 5 << 1 << 8 << false << "0 a b 1 x 2 c";
+        QTest::newRow("between, the next message's day") << 6 << 2 << 7 << false << "0 a b 2 x c";
+        QTest::newRow("the same time, a lower number") << 3 << 0 << 10 << false << "0 a x b 2 c";
+        QTest::newRow("the oldest, its day") << 1 << 0 << 8 << true << "0 x a b 2 c";
+        QTest::newRow("the oldest, an earlier day") << 1 << -1 << 8 << true << "-1 x 0 a b 2 c";
+        QTest::newRow("the oldest, more above") << 1 << -1 << 8 << false << "0 a b 2 c";
+        QTest::newRow("newer than all") << 8 << 3 << 8 << false << "0 a b 2 c 3 x";
+        QTest::newRow("numbered after all, earlier") << 8 << 1 << 8 << false << "0 a b 2 c 1 x";
+        QTest::newRow("not numbered") << 0 << 0 << 11 << false << "0 a b 2 c 0 x";
+    }
+    void intakeInOrder() {
+        QFETCH(int, seq);
+        QFETCH(int, day);
+        QFETCH(int, hour);
+        QFETCH(bool, topLoaded);
+        QFETCH(QString, order);
+        World world;
+        world.addUser("u1");
+        History *h = world.histories->findOrInsert("u1", 0);
+        const struct {
+            const char *uid;
+            int seq, day, hour;
+        } loaded[] = {{"a", 2, 0, 9}, {"b", 4, 0, 10}, {"c", 7, 2, 8}};
+        for (const auto &l : loaded) {
+            Xmpp::Message *m = world.message(l.uid, "u1", dayMs(l.day, l.hour));
+            m->setSeqNo(l.seq);
+            h->addNewMessage(m, NewMessageLast);
+        }
+        h->setOldLoaded(topLoaded);
+        h->geomResize(400);
+        world.log.clear();
+        Xmpp::Message *x = world.message("x", "u1", dayMs(day, hour));
+        x->setSeqNo(seq);
+        HistoryItem *item = h->addNewMessage(x, NewMessageUnread);
+        QVERIFY(item);
+        QCOMPARE(App::histItemById("u1", "x"), item);
+        QStringList shown;
+        for (const HistoryBlock *block : h->blockss()) {
+            for (const HistoryItem *i : block->items) {
+                shown << (i->type() == HistoryItemDate
+                              ? QString::number(QDate(2026, 3, 1).daysTo(i->date().date()))
+                              : i->uuid());
+            }
+        }
+        QCOMPARE(shown.join(' '), order);
+        QCOMPARE(item->detached(), !order.contains('x'));
+        QCOMPARE(checkInvariants(h), QString());
+        // Laid out where it stands: the heights are those of a fresh layout.
+        const QStringList placed = dump(h);
+        h->geomResize(300);
+        h->geomResize(400);
+        QCOMPARE(dump(h), placed);
+        // The row's last message moves only to a newer one.
+        QCOMPARE(h->getLastMsg()->uuid(), QString(dayMs(day, hour) > dayMs(2, 8) ? "x" : "c"));
+        QCOMPARE(world.log.count("newUnreadMsg u1 x"), 1);
+    }
+
     void intakeDuplicatesAndTypes() {
         World world;
         world.addUser("u1");

@@ -242,6 +242,32 @@ local function count_unread(user, session)
 	if not ok then module:log("error", "cannot keep the unread count of %s: %s", user, tostring(err)); end
 end
 
+-- What a session's count lists: only what is there to read. A message counted and destroyed
+-- since (remotely by its sender, burnt, deleted from the own copy) counts no more: the listed
+-- count is never more than the messages from others above the session's number at its last
+-- clearing that are still served. The numbers at the clearings are kept across restarts. (A
+-- table of functions: the main chunk is near Lua's limit of 200 locals.)
+local unread_listing = { marks = module:open_store("tessaly_unread_marks") };
+
+function unread_listing.cleared(user, session, list)
+	local marks = unread_listing.marks:get(user) or {};
+	marks[session] = list and #list > 0 and list[#list].seq or 0;
+	local ok, err = unread_listing.marks:set(user, marks);
+	if not ok then module:log("error", "cannot keep the unread mark of %s: %s", user, tostring(err)); end
+end
+
+function unread_listing.count(user, session, list, counted)
+	if counted == 0 then return 0; end
+	local mark = (unread_listing.marks:get(user) or {})[session] or 0;
+	local readable = 0;
+	for i = #list, 1, -1 do
+		local entry = list[i];
+		if entry.seq <= mark or readable >= counted then break; end
+		if not entry.destroyed and entry.src ~= nil and entry.src ~= user then readable = readable + 1; end
+	end
+	return readable;
+end
+
 -- ---- the custom IQ frame
 
 local function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
@@ -1122,7 +1148,8 @@ serve("changedmessagesync", "changedmessagesync", function(user, fields)
 	for _, session in ipairs(sessions) do
 		local list = history_of(user)[session];
 		if last_live(list) and session_peer(user, session) then
-			local unread, mine = counts[session] or 0, held[session];
+			local unread = unread_listing.count(user, session, list, counts[session] or 0);
+			local mine = held[session];
 			if mine == nil then
 				added[#added + 1] = wire.msg(2, session_info(user, session, list, unread));
 			elseif mine.last < list[#list].seq or mine.unread ~= unread then
@@ -1177,6 +1204,7 @@ serve("session#cleanunread", "session", function(user, fields, _, origin)
 		counts[session] = nil;
 		unread_store:set(user, counts);
 	end
+	unread_listing.cleared(user, session, history_of(user)[session]);
 	local account = prosody.hosts[host].sessions[user];
 	for _, other in pairs(account and account.sessions or {}) do
 		if other ~= origin then

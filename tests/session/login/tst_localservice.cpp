@@ -1009,6 +1009,86 @@ private slots:
         QCOMPARE(listed(before + 1), 0);
     }
 
+    // B writes 30 messages, then 25 that B destroys remotely, then one more. A pulls the chat
+    // afresh (as after Sync Data, a client in a folder of its own) and finds the newest alone,
+    // with the count of what there is to read (the 25 destroyed counted no more); asking for
+    // older history from the oldest held message reaches all 30 in order, past the page of
+    // nothing but destroyed entries, in that sign-in and in one after a restart before it.
+    void olderHistoryBehindDestroyedEntries() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        wire::ChatSessionCleanUnreadRequest clean;
+        clean.set_sessionid("u1001_u1002");
+        alice.say(QStringLiteral("iq session session#cleanunread ") + base64Of(clean));
+        QCOMPARE(iqReply(alice.waitFor("iq session#cleanunread")).first, 0);
+        QStringList kept, destroyed;
+        const auto send = [&bob](const QString &uid) {
+            bob.say(QStringLiteral("send u1001 %1 text of %1").arg(uid));
+            return !bob.waitFor(QStringLiteral("sent %1 0 ").arg(uid)).isNull();
+        };
+        for (int i = 1; i <= 30; ++i) {
+            kept << QStringLiteral("obd-%1").arg(i);
+            QVERIFY(send(kept.last()));
+        }
+        for (int i = 1; i <= 25; ++i) {
+            destroyed << QStringLiteral("obd-x%1").arg(i);
+            QVERIFY(send(destroyed.last()));
+        }
+        bob.say(QStringLiteral("destroy u1001 ") + destroyed.join(','));
+        QCOMPARE(bob.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QVERIFY(!bob.waitFor(QStringLiteral("destroyed u1001 ")).isNull());
+        kept << QStringLiteral("obd-last");
+        QVERIFY(send(kept.last()));
+        const QStringList served = historyIds(alice, QStringLiteral("u1001_u1002"));
+        for (const QString &uid : destroyed) QVERIFY2(!served.contains(uid), qPrintable(uid));
+
+        // The chat's uids with prefix "obd-" as the client holds it, oldest first.
+        const auto held = [](Client &c) {
+            QStringList out;
+            for (const QString &entry : c.waitFor(QStringLiteral("history u1002 "))
+                                            .section(' ', 3)
+                                            .split(',', Qt::SkipEmptyParts))
+                if (entry.startsWith(QLatin1String("obd-"))) out << entry.section(':', 0, 0);
+            return out;
+        };
+        // Older history asked for as the list asks at its top, until the 30 are held.
+        const auto scrollToThe30 = [&](Client &c) {
+            for (int i = 0; i < 30; ++i) {
+                c.say(QStringLiteral("history u1002"));
+                if (held(c).contains(kept.first())) return true;
+                c.say(QStringLiteral("older u1002 20"));
+                if (c.waitFor("older-sent") != QLatin1String("older-sent 1") ||
+                    c.waitFor(QStringLiteral("history-pulled u1002")).isNull())
+                    return false;
+            }
+            return false;
+        };
+        // A resource of its own: the shared client of A stays signed in.
+        const auto signIn = [this](Client &c) {
+            c.say(QStringLiteral("password %1 %2 desktop-older")
+                      .arg(m_accounts[0].user, m_accounts[0].password));
+            return c.waitFor(QStringLiteral("online")) == QLatin1String("online");
+        };
+        for (bool restarted : {false, true}) {
+            const QString name = QStringLiteral("client-0-older-%1").arg(restarted ? 2 : 1);
+            auto afresh = std::make_unique<Client>();
+            QVERIFY(afresh->start(m_deployment, folder(name)));
+            QVERIFY(signIn(*afresh));
+            QVERIFY(!afresh->waitFor(QStringLiteral("received obd-last ")).isNull());
+            QCOMPARE(afresh->askUntil(QStringLiteral("unread u1002"), QStringLiteral("unread "),
+                                      [](const QString &l) { return l == "unread u1002 31"; }),
+                     QStringLiteral("unread u1002 31"));
+            if (restarted) {
+                afresh = std::make_unique<Client>();
+                QVERIFY(afresh->start(m_deployment, folder(name)));
+                QVERIFY(signIn(*afresh));
+            }
+            QVERIFY2(scrollToThe30(*afresh), qPrintable(name));
+            afresh->say(QStringLiteral("history u1002"));
+            QCOMPARE(held(*afresh), kept);
+        }
+    }
+
     // The cloud files' requests: an upload token for a file to a peer (refused without a
     // receiver), the categories of the own cloud folder with one made and a file filed under
     // it, and the clearing of an unread count (of the own sessions only).

@@ -38,6 +38,9 @@ public:
     void copyPutAside(const QString &chat, const QString &key, const QString &sender) override {
         calls << QStringLiteral("aside:%1,%2,%3").arg(chat, key, sender);
     }
+    void olderPageStoredNothing(const QString &peer, quint64 lowest) override {
+        calls << QStringLiteral("nothing:%1,%2").arg(peer).arg(lowest);
+    }
 };
 
 QString chat(const QString &id, const QString &from, const QString &chatType = "single",

@@ -71,12 +71,14 @@ wire::ChatSessionMessageGetResponse pulledAnswer(const QString &stanzaXml, int c
     return response;
 }
 
-QString plainChat(const QString &id, const QString &from, int seq) {
+// A plain text with its sequence number; `burns`: one that burns after reading.
+QString plainChat(const QString &id, const QString &from, int seq, bool burns = false) {
     return stanza(QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;"
                                  "id=%1;security=plain;timestamp=1700000000000;seqNo=%2;"
-                                 "with=u1@im.test")
+                                 "with=u1@im.test%3")
                       .arg(id)
-                      .arg(seq),
+                      .arg(seq)
+                      .arg(burns ? QStringLiteral(";destroy=burn_after_read") : QString()),
                   QStringLiteral("hello"),
                   QStringLiteral("type='chat' id='%1' from='%2' to='u1@im.test'").arg(id, from));
 }
@@ -201,7 +203,6 @@ private slots:
         QTest::newRow("messages stored") << "messages";
         QTest::newRow("error reply") << "error";
         QTest::newRow("time-out") << "timeout";
-        QTest::newRow("empty answer") << "empty";
         QTest::newRow("refused answer") << "refused";
         QTest::newRow("undecodable answer") << "garbage";
         QTest::newRow("bundle query failed") << "nobundle";
@@ -226,8 +227,6 @@ private slots:
                                           pulledAnswer(plainChat("h40", "u2@im.test/pc", 40))));
             else if (outcome == QLatin1String("error")) QVERIFY(h.fx.answerError(request));
             else if (outcome == QLatin1String("timeout")) h.fx.tick(400);
-            else if (outcome == QLatin1String("empty"))
-                QVERIFY(h.fx.answerResult(request, pulledAnswer(QString())));
             else if (outcome == QLatin1String("refused"))
                 QVERIFY(h.fx.answerResult(request, pulledAnswer(QString(), 7)));
             else QVERIFY(h.fx.answerText(request, QStringLiteral("%%not base64")));
@@ -245,6 +244,100 @@ private slots:
         }
         h.giveBundle(QStringLiteral("u2"));
         QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 60, 20));
+    }
+
+    // A page of older history that stores nothing (its entries destroyed, burnt or refused,
+    // or none served) leaves the chat's oldest message where it was: the pull goes on below
+    // the page by itself, and the chat asking from that message again passes over the page,
+    // which is never asked again, until a page stores messages or the chat's first number
+    // is passed. Ben's 30 messages behind 25 he destroyed, seen from the newest (56).
+    void olderHistoryGoesOnBelowEmptyPages_data() {
+        QTest::addColumn<QString>("page");      // what the first page answers
+        QTest::addColumn<int>("first");         // the chat's first number on the server
+        QTest::addColumn<QStringList>("asked"); // the pulls after the first, by themselves
+        const QStringList below{QStringLiteral("u1_u2,35,-20")};
+        QTest::newRow("destroyed entries") << "destroyed" << 1 << below;
+        QTest::newRow("burnt entries") << "burnt" << 1 << below;
+        QTest::newRow("refused entries") << "refused" << 1 << below;
+        QTest::newRow("no entry served") << "none" << 1 << below;
+        // Entries 46 to 55 alone were served: the page asked goes down to 36 all the same.
+        QTest::newRow("fewer entries than asked") << "fewer" << 1 << below;
+        // A service listing more than it was asked: below the lowest entry.
+        QTest::newRow("more entries than asked")
+            << "more" << 1 << QStringList{QStringLiteral("u1_u2,30,-20")};
+        // The page reaches the chat's first number: nothing older to ask.
+        QTest::newRow("the chat's start") << "destroyed" << 36 << QStringList();
+    }
+    void olderHistoryGoesOnBelowEmptyPages() {
+        QFETCH(QString, page);
+        QFETCH(int, first);
+        QFETCH(QStringList, asked);
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        h.u2()->setFirstSeqNo(first);
+        QSignalSpy pulled(h.fx.manager.get(), &XmppManager::historyMsgPulled);
+        const QString opening = QStringLiteral("u1_u2,55,%1").arg(-std::min(20, 56 - first));
+        QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 56, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(h.pulls(), QStringList{opening}, kAsyncMs);
+
+        int low = 36, high = 55, status = wire::Deleted;
+        QString from = QStringLiteral("u2@im.test/pc");
+        if (page == QLatin1String("burnt")) status = wire::Destroyed;
+        if (page == QLatin1String("refused")) from = QStringLiteral("u2@evil.test/pc");
+        if (page == QLatin1String("fewer")) low = 46;
+        if (page == QLatin1String("more")) low = 31;
+        if (page == QLatin1String("refused")) status = wire::Readed;
+        wire::ChatSessionMessageGetResponse answer;
+        answer.mutable_result()->set_return_code(0);
+        for (int seq = high; page != QLatin1String("none") && seq >= low; --seq) {
+            wire::IMMessage *m = answer.add_msgs();
+            m->set_id("x");
+            m->set_seqno(quint64(seq));
+            m->set_timestamp(1);
+            m->set_content(
+                plainChat(QStringLiteral("d%1").arg(seq), from, seq, true).toStdString());
+            m->set_status(wire::MessageStatus(status));
+            m->set_security(false);
+        }
+        QVERIFY(h.fx.answerResult(h.of("sessionmessage").first(), answer));
+        if (asked.isEmpty()) {
+            // Over, and the chat may not ask the page again: it holds nothing.
+            QTRY_VERIFY_WITH_TIMEOUT(!h.u2()->isRequestOldHistory(), kAsyncMs);
+            QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 56, 20));
+            QTest::qWait(700);
+            QCOMPARE(h.pulls(), QStringList{opening});
+            QVERIFY(pulled.isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(h.pulls(), QStringList{opening} + asked, kAsyncMs);
+        for (int seq = low; seq <= high; ++seq)
+            QVERIFY(!messageData()->message(QStringLiteral("d%1").arg(seq)));
+        // The chat asks from its oldest message again while the page below is on its way,
+        // and once it came: never the empty page again.
+        QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 56, 20));
+        wire::ChatSessionMessageGetResponse older;
+        older.mutable_result()->set_return_code(0);
+        const int top = asked.first().section(',', 1, 1).toInt();
+        for (int seq = top; seq > top - 20; --seq) {
+            wire::IMMessage *m = older.add_msgs();
+            m->set_id("x");
+            m->set_seqno(quint64(seq));
+            m->set_timestamp(1);
+            m->set_content(
+                plainChat(QStringLiteral("o%1").arg(seq), "u2@im.test/pc", seq).toStdString());
+            m->set_status(wire::Readed);
+            m->set_security(false);
+        }
+        QVERIFY(h.fx.answerResult(h.of("sessionmessage").last(), older));
+        QTRY_COMPARE_WITH_TIMEOUT(pulled.size(), 1, kAsyncMs);
+        QVERIFY(messageData()->message(QStringLiteral("o%1").arg(top)));
+        QVERIFY(!h.u2()->isRequestOldHistory());
+        // Stored: the chat asks from its new oldest message; and from the newest again, the
+        // page below the empty one (it stored messages, so it may come again).
+        QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 56, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(h.pulls().size(), 3, kAsyncMs);
+        QCOMPARE(h.pulls().last(), asked.first());
+        QCOMPARE(h.pulls().count(opening), 1);
     }
 
     // A pull scheduled but not yet sent is freed with the manager (the leak check of the

@@ -1,0 +1,34 @@
+#pragma once
+
+// The pages of older history that stored nothing in this sign-in. The chat asks for older
+// history from its oldest shown message; a page whose entries were all destroyed, burnt or
+// refused leaves that message the oldest, so the chat would ask for the same page again and
+// never reach what lies below it. Such a page is remembered with where the next request goes
+// instead (below the page's own lowest number), and a later request from the same place
+// passes over it, and over every empty page after it, to the first one not asked yet. Any
+// thread.
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+namespace Xmpp {
+
+class EmptyOlderPages {
+public:
+    // The page asked back from `start` stored nothing: a request from there goes on from
+    // `next` (0 or less: nothing older is left to ask).
+    void storedNothing(const QString &peer, int start, int next);
+    // Where a request back from `start` goes: `start` unless a page asked from there stored
+    // nothing, else the start after the last of the empty pages that follow one another from
+    // there; 0 when they reach the chat's start.
+    [[nodiscard]] int startFrom(const QString &peer, int start) const;
+    // A new sign-in starts afresh.
+    void forget();
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, int> m_next; // by "<peer>#<start>"
+};
+
+} // namespace Xmpp
