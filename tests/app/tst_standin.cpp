@@ -31,7 +31,8 @@
 // second live. And the browser helper from the chat screen: the demo bot's share opens its page
 // in the helper, whose Favor files the page into the account's cloud folder on the service and
 // whose page download lands in the download folder; the demo channel's article opens its page
-// there too. And a person's whole road through the screens (personsRoad, the test
+// there too, and the program's end waits for the helper, so that neither meets its X server
+// gone. And a person's whole road through the screens (personsRoad, the test
 // app_standin_road), with the controls found by what the program's probe says it shows. And
 // what a stand-in test starts ends with it, however it ends (app_standin_ends).
 
@@ -2159,8 +2160,16 @@ private slots:
         QVERIFY(firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6).x() >=
                 0);
 
+        // The program's end (SIGTERM quits as Ctrl+Q does) waits for the helper it lets go
+        // of: nothing of either still holds the display when the script stops its X server.
         ::kill(pid_t(run.script.processId()), SIGTERM);
         QVERIFY(run.script.waitForFinished(kWaitMs));
+        QStringList broken;
+        for (const QString &line : run.said().split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("X11 connection broke")) ||
+                line.contains(QLatin1String("X connection to")))
+                broken << line;
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
     }
 
     // The code road through the window: the account step's "Code Login" clicked; on the code
