@@ -89,6 +89,14 @@ bool psIsOwnLocalSocket(const QString &path);
 std::optional<uint> psLocalSocketPeerUid(qintptr descriptor);
 // The user id this process acts as.
 uint psCurrentUid();
+// The process id at the other end of a connected local socket (the process that connected),
+// by its descriptor; none when the system does not say.
+std::optional<qint64> psLocalSocketPeerPid(qintptr descriptor);
+// Waits until the process `pid` has ended, and with it every process of its process group when
+// that is not this process's own (what a detached program started: a web engine's processes,
+// say); a process that has ended but is not yet collected counts as ended. At most
+// `timeoutMs`: whether they had all ended by then.
+bool psAwaitProcessEnd(qint64 pid, int timeoutMs);
 
 // Starts `program` with `arguments` as a detached process: each argument is passed as it
 // stands, no shell is involved, and a program that cannot be executed gives false.

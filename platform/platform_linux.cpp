@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -266,6 +267,58 @@ std::optional<uint> psLocalSocketPeerUid(qintptr descriptor) {
 }
 
 uint psCurrentUid() { return uint(::geteuid()); }
+
+std::optional<qint64> psLocalSocketPeerPid(qintptr descriptor) {
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (descriptor < 0 ||
+        ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.pid <= 0) {
+        return std::nullopt;
+    }
+    return qint64(credentials.pid);
+}
+
+namespace {
+
+// Whether a process that has not ended (a zombie has) is `pid` or, with `group` above 0, in
+// that process group: the system's table of processes, read once.
+bool psProcessRuns(pid_t pid, pid_t group) {
+    QDir proc(QStringLiteral("/proc"));
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t each = pid_t(entry.toLongLong(&number));
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue; // ended meanwhile
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        if (close < 0) continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 3 || fields.at(0) == "Z") continue;
+        if (each == pid || (group > 0 && pid_t(fields.at(2).toLongLong()) == group)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool psAwaitProcessEnd(qint64 pid, int timeoutMs) {
+    if (pid <= 0) return true;
+    // The group of a process that started detached holds what it started (a web engine's
+    // processes, say); this process's own group is never waited for.
+    const pid_t found = ::getpgid(pid_t(pid));
+    const pid_t group = found > 0 && found != ::getpgrp() ? found : 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (psProcessRuns(pid_t(pid), group)) {
+        if (waited.elapsed() >= timeoutMs) return false;
+        ::usleep(20 * 1000);
+    }
+    return true;
+}
 
 bool psLaunchDetached(const QString &program, const QStringList &arguments) {
     // QProcess runs the program itself (no shell) and reports an exec failure of the child.

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,10 @@ namespace proto = orvo_web_protoc;
 namespace feedback = orvo_web_protoc::orvo_web_protoc_3_feedback;
 namespace webfile = orvo_web_protoc::orvo_web_protoc_4_webfile;
 namespace iq = orvo_web_protoc::orvo_web_protoc_5_iq;
+
+// How long the program's end waits for a helper it let go of: the helper ends half a second
+// after its connection, and its web engine's processes after it.
+constexpr int kHelperEndMs = 5000;
 
 ChannelWebBroswerProcess::TextSource &startDownloadInfo() {
     static ChannelWebBroswerProcess::TextSource source;
@@ -150,7 +155,26 @@ void ChannelWebBroswerProcess::close() {
     if (client) client->close();
 }
 
-void ChannelWebBroswerProcess::destory() { stopListening(); }
+void ChannelWebBroswerProcess::destory() {
+    stopListening();
+    if (!client) return;
+    // The helper ends itself once its connection has gone (and its web engine's processes
+    // with it), which takes it a moment; a program that went first left it drawing on a
+    // display that its own run was about to stop.
+    const std::optional<qint64> helper = psLocalSocketPeerPid(client->socketDescriptor());
+    QLocalSocket *const socket = std::exchange(client, nullptr);
+    socket->disconnect(this);
+    socket->close();
+    socket->deleteLater();
+    readBuffer.clear();
+    if (!helper) return;
+    if (psAwaitProcessEnd(*helper, kHelperEndMs)) {
+        logWeb(DebugLogLevelInfo, QStringLiteral("the browser helper has ended"));
+    } else {
+        logWeb(DebugLogLevelWarning,
+               QStringLiteral("the browser helper still runs after %1 ms").arg(kHelperEndMs));
+    }
+}
 
 void ChannelWebBroswerProcess::stopListening() { server->close(); }
 

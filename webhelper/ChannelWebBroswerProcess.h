@@ -46,6 +46,9 @@ public:
     void writeIQ(const QString &name, const QByteArray &bytes);
 
     void close();
+    // The end of the program's use of the helper: no more helpers are let in, and a connected
+    // one is let go of and waited for until it has ended (a bounded time), so that nothing of
+    // it holds the display or anything else once the program is gone.
     void destory();
     void stopListening();
     void checkAndListening();

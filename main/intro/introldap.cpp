@@ -82,6 +82,7 @@ bool IntroLdap::isCurrent() const {
 void IntroLdap::activate() {
     show();
     _id->setFocus();
+    LOG_I(QStringLiteral("Directory step: shown"));
 }
 
 void IntroLdap::prepareShow() {

@@ -109,7 +109,10 @@ bool IntroWidget::createNext() {
         case 1: {
             if (IntroStage *old = std::exchange(_stages[next], nullptr)) {
                 // The old step may be the one asking for the rebuild, inside its own handler:
-                // it goes from the event loop, never under its caller.
+                // it goes from the event loop, never under its caller. Until then it hears
+                // nothing more of this container: a reset's or sign-up's success reached it
+                // first, and it signed in and took the new password before the new step could.
+                disconnect(this, nullptr, old, nullptr);
                 old->hide();
                 old->deleteLater();
             }

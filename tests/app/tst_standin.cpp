@@ -15,15 +15,16 @@
 // the remembered account read back through the storage layer keeps no password, and no file
 // of the data folder holds one as typed. The code road goes through the window as well: the
 // account step's link (found on the screen by its picture), the account, the code the service
-// printed for it, and online, with neither the code nor the session id in the logs. And a
-// person's first text: a chat opened from the chat list by a click (its unread count cleared on
-// the service, which the account's other client hears of), a text typed and sent with Return,
-// received word for word by the other account's client; then a file and a photo pasted into
-// the composer and sent, which reach the other account through the service's object store and
-// open there with its keys, and the other account's remote destroy of its message, carried out
-// and confirmed by the program. Logging out and in again three times in a row, each time
-// with a text sent, with the program alive through every logout and quit by Ctrl+Q at the
-// end; and a crash of the program, after which the service stays for the client still signed
+// sent for it as the script tells it on the terminal, and online, with neither the code nor the
+// session id in the logs. And a person's first text: a chat opened from the chat list by a click
+// (its unread count cleared on the service, which the account's other client hears of), a text
+// typed and sent with Return, received word for word by the other account's client; then a file and
+// a photo pasted into the composer and sent, which reach the other account through the service's
+// object store and open there with its keys, and the other account's remote destroy of its message,
+// carried out and confirmed by the program. Logging out and in again three times in a row, each
+// time with a text sent (the second sign-in by the Orvo ID the script printed, through the account
+// step's "Orvo ID login"), with the program alive through every logout and quit by Ctrl+Q at
+// the end; and a crash of the program, after which the service stays for the client still signed
 // in to it until that one signs out. The account step's server field, which names the server
 // discovered, clicked, opens the server search box. And two windows: the script with --second
 // beside a running first run joins its service and display with a data folder of its own and
@@ -31,7 +32,8 @@
 // second live. And the browser helper from the chat screen: the demo bot's share opens its page
 // in the helper, whose Favor files the page into the account's cloud folder on the service and
 // whose page download lands in the download folder; the demo channel's article opens its page
-// there too. And a person's whole road through the screens (personsRoad, the test
+// there too, and the program's end waits for the helper, so that neither meets its X server
+// gone. And a person's whole road through the screens (personsRoad, the test
 // app_standin_road), with the controls found by what the program's probe says it shows. And
 // what a stand-in test starts ends with it, however it ends (app_standin_ends).
 
@@ -142,17 +144,31 @@ struct ReportingBundle {
     }
 };
 
-// What the script printed for the person: the demo accounts as account -> password.
-QMap<QString, QString> printedAccounts(const QString &said) {
-    QMap<QString, QString> accounts;
-    static const QRegularExpression line(QStringLiteral("^    (u\\d+) (\\S+) \\S+"),
-                                         QRegularExpression::MultilineOption);
+// What the script printed for the person about each demo account, a line of its list
+// ("    u1001 <password> Ada   (Orvo ID ada1001)") matched by `line`: account -> the line's
+// second capture.
+QMap<QString, QString> printedPerAccount(const QString &said, const QRegularExpression &line) {
+    QMap<QString, QString> out;
     auto it = line.globalMatch(said);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        accounts.insert(m.captured(1), m.captured(2));
+        out.insert(m.captured(1), m.captured(2));
     }
-    return accounts;
+    return out;
+}
+
+// The demo accounts as account -> password.
+QMap<QString, QString> printedAccounts(const QString &said) {
+    static const QRegularExpression line(QStringLiteral("^    (u\\d+) (\\S+) \\S+"),
+                                         QRegularExpression::MultilineOption);
+    return printedPerAccount(said, line);
+}
+
+// The Orvo IDs printed beside them: account -> ID.
+QMap<QString, QString> printedOrvoIds(const QString &said) {
+    static const QRegularExpression line(QStringLiteral("^    (u\\d+) .*\\(Orvo ID (\\S+)\\)$"),
+                                         QRegularExpression::MultilineOption);
+    return printedPerAccount(said, line);
 }
 
 // Every file of the data folder's debug-log folder (the debug log and the XMPP trace).
@@ -452,12 +468,13 @@ struct Expected {
     QMap<QString, QImage> names; // the chat rows' names by peer
     QMap<QString, QPoint> inRow; // where each name's picture lies in its row
     QImage error;                // the account step's error line
-    QImage link;                 // the account step's "Code Login" link
+    QImage link;                 // a link of the account step ("Code Login" unless named)
     QImage server;               // the sign-in steps' server field with the server's name
     int rowHeight = 0;
 };
 
-Expected expectedPictures(const QString &display, const QString &folder, const QStringList &rows) {
+Expected expectedPictures(const QString &display, const QString &folder, const QStringList &rows,
+                          const QString &link = QStringLiteral("Code Login")) {
     QProcess grab;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -466,8 +483,7 @@ Expected expectedPictures(const QString &display, const QString &folder, const Q
     addProgramOnXSanitizerOptions(env);
     grab.setProcessEnvironment(env);
     grab.start(QCoreApplication::applicationDirPath() + QStringLiteral("/app_chatrowgrab"),
-               QStringList{folder, QStringLiteral("Invalid password. Please try again."),
-                           QStringLiteral("Code Login")} +
+               QStringList{folder, QStringLiteral("Invalid password. Please try again."), link} +
                    rows);
     Expected expected;
     if (!grab.waitForFinished(kWaitMs) || grab.exitCode() != 0) {
@@ -505,6 +521,7 @@ struct ScriptRun {
     QString display;    // ":<number>"
     int displayPid = 0;
     QMap<QString, QString> accounts; // demo account -> password
+    QMap<QString, QString> orvoIds;  // demo account -> the Orvo ID it was made with
     QString caFile;                  // in the service's folder, beside Prosody's log
     bool withHelper = false;         // the browser helper in the bundle, as the build lays it
     QMap<QString, QString> extraEnvironment;
@@ -573,28 +590,25 @@ struct ScriptRun {
         display = m.captured(1);
         displayPid = m.captured(2).toInt();
         accounts = printedAccounts(text);
+        orvoIds = printedOrvoIds(text);
         if (!accounts.contains(QStringLiteral("u1001"))) return text;
         caFile = QRegularExpression(QStringLiteral("\nxmppCaFile = (\\S+)\n"))
                      .match(QString::fromUtf8(readAll(deployment)))
                      .captured(1);
         return caFile.isEmpty() ? QStringLiteral("no authority in the deployment") : QString();
     }
-
-    // The lines the stand-in service printed so far (its demo accounts, the codes it "sent"),
-    // read where the script sends them: the service is the script's child whose standard
-    // output is a file "service.out".
-    QStringList serviceLines() const {
-        const QString children = QString::fromLatin1(
-            readAll(QStringLiteral("/proc/%1/task/%1/children").arg(script.processId())));
-        for (const QString &child : children.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString out =
-                QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/1").arg(child.trimmed()));
-            if (out.endsWith(QLatin1String("/service.out")))
-                return QString::fromUtf8(readAll(out)).split(QLatin1Char('\n'));
-        }
-        return {};
-    }
 };
+
+// On the account step, whatever it offers from the last sign-in makes way for Ada's digits,
+// then her password, each ended with Return.
+void typeAdaOnTheAccountStep(const Tools &tools, const ScriptRun &run) {
+    tools.key(QStringLiteral("ctrl+a"));
+    tools.key(QStringLiteral("BackSpace"));
+    tools.type(QStringLiteral("1001"));
+    tools.key(QStringLiteral("Return"));
+    tools.type(run.accounts.value(QStringLiteral("u1001")));
+    tools.key(QStringLiteral("Return"));
+}
 
 // The client area of the browser helper's window with this title, on the screen; empty when
 // there is none.
@@ -1081,6 +1095,8 @@ private slots:
         // The service and its temporary folder are gone with the run.
         QVERIFY(!QFileInfo::exists(ca.captured(1)));
         QCOMPARE(printedAccounts(said).keys(), (QStringList{"u1001", "u1002", "u1003"}));
+        // With the Orvo IDs that "Orvo ID login" finds them by.
+        QCOMPARE(printedOrvoIds(said).values(), (QStringList{"ada1001", "ben1002", "cleo1003"}));
         QVERIFY(bundle.seen("arguments").startsWith(QStringLiteral("-workdir\n")));
         QVERIFY(bundle.seen("arguments").endsWith(QStringLiteral("-debug\n")));
 
@@ -1453,6 +1469,10 @@ private slots:
             expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Sales - Ben")});
         const QImage benName = expected.names.value(QStringLiteral("u1002"));
         QVERIFY(!benName.isNull());
+        const QImage orvoLink =
+            expectedPictures(run.display, run.bundle.root(), {}, QStringLiteral("Orvo ID login"))
+                .link;
+        QVERIFY(!orvoLink.isNull());
 
         const QString window = tools.window();
         QVERIFY2(!window.isEmpty(), qPrintable(log()));
@@ -1469,14 +1489,30 @@ private slots:
                 shown = run.waitForCount(QStringLiteral("Account step: shown"), round, 5000);
             }
             QVERIFY2(shown, qPrintable(log()));
-            // Whatever the step offers from the last sign-in makes way for the account typed.
-            tools.key(QStringLiteral("ctrl+a"));
-            tools.key(QStringLiteral("BackSpace"));
-            tools.type(QStringLiteral("1001"));
-            tools.key(QStringLiteral("Return"));
-            tools.type(run.accounts.value(QStringLiteral("u1001")));
-            tools.key(QStringLiteral("Return"));
-            QVERIFY2(run.waitForCount(QStringLiteral("online."), round), qPrintable(log()));
+            if (round == 2) {
+                // By the Orvo ID the service made the account with: the account step's link,
+                // the ID, Return to the password, the password and Return; the service's
+                // directory names the account, which then signs in by its password.
+                QList<QList<QPoint>> links;
+                tools.pictureShowing(QStringLiteral("standin_orvo_link.png"), {orvoLink}, &links);
+                QVERIFY2(links.value(0).size() == 1, qPrintable(log()));
+                const QPoint link = links[0][0] + QPoint(orvoLink.width(), orvoLink.height()) / 2;
+                tools.run(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(link.x()),
+                           QString::number(link.y()), QStringLiteral("click"),
+                           QStringLiteral("1")});
+                QVERIFY2(run.waitFor(QStringLiteral("Directory step: shown")), qPrintable(log()));
+                tools.type(run.orvoIds.value(QStringLiteral("u1001")));
+                tools.key(QStringLiteral("Return"));
+                tools.type(run.accounts.value(QStringLiteral("u1001")));
+                tools.key(QStringLiteral("Return"));
+                QVERIFY2(run.waitFor(QStringLiteral("Directory login: signing in as u1001")),
+                         qPrintable(log()));
+                QVERIFY2(run.waitForCount(QStringLiteral("online."), round), qPrintable(log()));
+            } else {
+                typeAdaOnTheAccountStep(tools, run);
+                QVERIFY2(run.waitForCount(QStringLiteral("online."), round), qPrintable(log()));
+            }
             tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
                                                   QStringLiteral("1279"), QStringLiteral("1023")});
             QList<QList<QPoint>> places;
@@ -1898,12 +1934,7 @@ private slots:
                 shown = run.waitForCount(QStringLiteral("Account step: shown"), round, 5000);
             }
             if (!shown) return false;
-            tools.key(QStringLiteral("ctrl+a"));
-            tools.key(QStringLiteral("BackSpace"));
-            tools.type(QStringLiteral("1001"));
-            tools.key(QStringLiteral("Return"));
-            tools.type(run.accounts.value(QStringLiteral("u1001")));
-            tools.key(QStringLiteral("Return"));
+            typeAdaOnTheAccountStep(tools, run);
             return run.waitForCount(QStringLiteral("online."), round) &&
                    run.waitForCount(QStringLiteral("chat list: first rows drawn"), round);
         };
@@ -2159,8 +2190,16 @@ private slots:
         QVERIFY(firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6).x() >=
                 0);
 
+        // The program's end (SIGTERM quits as Ctrl+Q does) waits for the helper it lets go
+        // of: nothing of either still holds the display when the script stops its X server.
         ::kill(pid_t(run.script.processId()), SIGTERM);
         QVERIFY(run.script.waitForFinished(kWaitMs));
+        QStringList broken;
+        for (const QString &line : run.said().split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("X11 connection broke")) ||
+                line.contains(QLatin1String("X connection to")))
+                broken << line;
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
     }
 
     // The code road through the window: the account step's "Code Login" clicked; on the code
@@ -2199,11 +2238,17 @@ private slots:
                  qPrintable(log()));
         QVERIFY2(run.waitFor(QStringLiteral("desktopLoginRequestResult error code: 0")),
                  qPrintable(log()));
+        // The code the service "sent to the phone", as the script tells it on the terminal.
+        const QRegularExpression sent(
+            QStringLiteral("the service sent the code (\\d{5}) to the phone of u1001\\."));
         QString code;
-        for (const QString &line : run.serviceLines())
-            if (line.startsWith(QLatin1String("code u1001 "))) code = line.section(' ', 2);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{5}$")).match(code).hasMatch(),
-                 qPrintable(code));
+        for (QElapsedTimer waited;
+             code.isEmpty() && (!waited.isValid() || waited.elapsed() < kWaitMs);) {
+            if (!waited.isValid()) waited.start();
+            code = sent.match(run.said()).captured(1);
+            if (code.isEmpty()) QThread::msleep(100);
+        }
+        QVERIFY2(!code.isEmpty(), qPrintable(run.said().right(3000)));
         tools.picture(QStringLiteral("standin_code_sent.png"));
         tools.type(code);
         tools.key(QStringLiteral("Return"));

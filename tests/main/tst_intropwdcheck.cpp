@@ -2,8 +2,8 @@
 // session manager: an empty password, the account from the phone typed before, the login it
 // starts and the store-password choice made first, Return while it runs, the failure texts
 // and the forced-upgrade box, the reset link by the server's SMS switch, the automatic
-// logins after a sign-up or a reset with the container forgetting the new password, and
-// results while another step is shown.
+// logins after a sign-up or a reset with the container forgetting the new password (a reset's
+// also from the step built anew on the way back), and results while another step is shown.
 
 #include "core/settings.h"
 #include "core/types.h"
@@ -185,15 +185,31 @@ private slots:
     }
 
     // After a sign-up or a reset: the new account and password sign in at once, the box
-    // left as the user set it, and the container forgets the password.
+    // left as the user set it, and the container forgets the password. On the account step's
+    // reset road the container builds the password step anew on the way back, while the one
+    // built for the reset still waits for its deletion: the shown step signs in, once.
     void followUps_data() {
         QTest::addColumn<bool>("reset");
-        QTest::newRow("sign-up") << false;
-        QTest::newRow("reset") << true;
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("sign-up") << false << false;
+        QTest::newRow("reset") << true << false;
+        QTest::newRow("reset, the step built anew") << true << true;
     }
     void followUps() {
         QFETCH(bool, reset);
+        QFETCH(bool, rebuilt);
         PwdWorld world(QStringLiteral("139 0000"));
+        int started = 0;
+        QObject::connect(&world.manager, &Xmpp::XmppManager::orvoConnectStateChanged, [&] {
+            if (world.manager.orvoConnectState() == Xmpp::OrvoConnectConnecting) ++started;
+        });
+        if (rebuilt) {
+            world.intro->onIntroResetPwd();
+            world.intro->animStep_stage(1000);
+            world.intro->onIntroPwd();
+            world.step = qobject_cast<IntroPwdCheck *>(world.intro->stage(2));
+            QVERIFY(world.step);
+        }
         if (reset) {
             world.intro->setResetPwdUsername(QStringLiteral("u13900001111"));
             world.intro->setResetPwdPassword(QStringLiteral("Ab1&c=d+e%f"));
@@ -203,9 +219,13 @@ private slots:
             world.intro->setRegisterPassword(QStringLiteral("Ab1&c=d+e%f"));
             emit world.intro->registerSucceed();
         }
+        QCOMPARE(started, 1);
         QCOMPARE(world.config().user(), QStringLiteral("u13900001111"));
         QCOMPARE(world.config().password(), QStringLiteral("Ab1&c=d+e%f"));
         QCOMPARE(world.intro->getPhone(), QStringLiteral("13900001111"));
+        // The shown step holds the password its success needs, with no error line.
+        QCOMPARE(world.step->passwordInput()->text(), QStringLiteral("Ab1&c=d+e%f"));
+        QCOMPARE(world.step->errorText(), QString());
         QVERIFY(!world.step->storePassword()->checked());
         QCOMPARE(accounts()->userPasswordDuration(QStringLiteral("u13900001111")), qint64(0));
         QVERIFY(world.intro->registerPassword().isEmpty());

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -112,10 +113,25 @@ bool ProsodyServer::addAccount(const Account &account) {
 
 bool ProsodyServer::setDesktopCode(const Account &account) {
     if (!m_dir) return addAccount(account);
-    const QString path = dataHostDir() + QStringLiteral("/accounts/") + encodeName(account.user) +
-                         QStringLiteral(".dat");
-    QFile file(path);
-    if (!file.exists()) return addAccount(account);
+    if (!QFile::exists(storeFile(QStringLiteral("accounts"), account.user)))
+        return addAccount(account);
+    // The old session and code go, whether or not new ones come.
+    QString fields = QStringLiteral(" [\"session\"] = %1;").arg(luaText(account.sessionId));
+    if (!account.code.isEmpty())
+        fields += QStringLiteral(" [\"code\"] = %1;").arg(luaText(account.code));
+    return replaceAccountFields(account.user, {QStringLiteral("session"), QStringLiteral("code")},
+                                fields);
+}
+
+bool ProsodyServer::setPassword(const QString &user, const QString &password) {
+    if (!m_dir || !QFile::exists(storeFile(QStringLiteral("accounts"), user))) return false;
+    return replaceAccountFields(user, {QStringLiteral("password")},
+                                QStringLiteral(" [\"password\"] = %1;").arg(luaText(password)));
+}
+
+bool ProsodyServer::replaceAccountFields(const QString &user, const QStringList &keys,
+                                         const QString &fields) {
+    QFile file(storeFile(QStringLiteral("accounts"), user));
     if (!file.open(QIODevice::ReadOnly)) return false;
     QString record = QString::fromUtf8(file.readAll());
     // The record as Prosody or addAccount() writes it: "return { ... };".
@@ -124,25 +140,81 @@ bool ProsodyServer::setDesktopCode(const Account &account) {
     const QRegularExpressionMatch whole = table.match(record);
     if (!whole.hasMatch()) return false;
     record = whole.captured(1);
-    // The old session and code go; a quoted value may hold escaped quotes.
+    // A quoted value may hold escaped quotes.
     record.remove(QRegularExpression(
-        QStringLiteral("\\[\"(?:session|code)\"\\]\\s*=\\s*\"(?:[^\"\\\\]|\\\\.)*\"\\s*[;,]?")));
-    QString fields = QStringLiteral(" [\"session\"] = %1;").arg(luaText(account.sessionId));
-    if (!account.code.isEmpty())
-        fields += QStringLiteral(" [\"code\"] = %1;").arg(luaText(account.code));
+        QStringLiteral("\\[\"(?:%1)\"\\]\\s*=\\s*\"(?:[^\"\\\\]|\\\\.)*\"\\s*[;,]?")
+            .arg(keys.join(QLatin1Char('|')))));
     record.insert(1, fields);
-    return writeStore(QStringLiteral("accounts"), account.user, record);
+    return writeStore(QStringLiteral("accounts"), user, record);
+}
+
+QString ProsodyServer::readStoreString(const QString &store, const QString &user,
+                                       const QString &key) const {
+    if (!m_dir) return QString();
+    QFile file(storeFile(store, user));
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray record = file.readAll();
+    // ["key"] = "value" as Prosody's serialiser and luaString() write it.
+    const QByteArray name = "[\"" + key.toUtf8() + "\"]";
+    int at = record.indexOf(name);
+    if (at < 0) return QString();
+    at += name.size();
+    while (at < record.size() && (record.at(at) == ' ' || record.at(at) == '\t')) ++at;
+    if (at >= record.size() || record.at(at) != '=') return QString();
+    ++at;
+    while (at < record.size() && (record.at(at) == ' ' || record.at(at) == '\t')) ++at;
+    if (at >= record.size() || record.at(at) != '"') return QString();
+    QByteArray value;
+    for (++at; at < record.size(); ++at) {
+        const char c = record.at(at);
+        if (c == '"') return QString::fromUtf8(value);
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (++at >= record.size()) break;
+        const char e = record.at(at);
+        if (e >= '0' && e <= '9') {
+            // A decimal escape of one to three digits.
+            int byte = 0, digits = 0;
+            while (digits < 3 && at < record.size() && record.at(at) >= '0' &&
+                   record.at(at) <= '9') {
+                byte = byte * 10 + (record.at(at) - '0');
+                ++at;
+                ++digits;
+            }
+            --at;
+            if (byte > 255) return QString();
+            value += char(byte);
+        } else {
+            switch (e) {
+            case 'a': value += '\a'; break;
+            case 'b': value += '\b'; break;
+            case 'f': value += '\f'; break;
+            case 'n': value += '\n'; break;
+            case 'r': value += '\r'; break;
+            case 't': value += '\t'; break;
+            case 'v': value += '\v'; break;
+            default: value += e; break; // \\, \" and \' stand for themselves
+            }
+        }
+    }
+    return QString(); // no closing quote
+}
+
+QString ProsodyServer::storeFile(const QString &store, const QString &user) const {
+    // Store names keep their underscores (Prosody's own rule for them).
+    QString storeName = encodeName(store);
+    storeName.replace(QStringLiteral("%5f"), QStringLiteral("_"));
+    return dataHostDir() + QLatin1Char('/') + storeName + QLatin1Char('/') + encodeName(user) +
+           QStringLiteral(".dat");
 }
 
 bool ProsodyServer::writeStore(const QString &store, const QString &user, const QString &luaTable) {
     if (!m_dir) return false;
-    // Store names keep their underscores (Prosody's own rule for them).
-    QString storeName = encodeName(store);
-    storeName.replace(QStringLiteral("%5f"), QStringLiteral("_"));
-    const QString folder = dataHostDir() + QLatin1Char('/') + storeName;
-    if (!QDir().mkpath(folder)) return false;
+    const QString path = storeFile(store, user);
+    if (!QDir().mkpath(QFileInfo(path).path())) return false;
     // Written aside and renamed, so that a server reading the record never sees half of it.
-    const QString path = folder + QLatin1Char('/') + encodeName(user) + QStringLiteral(".dat");
     const QString part = path + QStringLiteral(".part");
     if (!writeFile(part, QStringLiteral("return %1;\n").arg(luaTable).toUtf8())) return false;
     QFile::remove(path);

@@ -73,6 +73,9 @@ public:
     // record holds (password, nickname, photo, department, switches); an account without a
     // record is written as addAccount() writes it.
     bool setDesktopCode(const Account &account);
+    // Gives the account a new password, keeping everything else its record holds; false when
+    // the account has no record.
+    bool setPassword(const QString &user, const QString &password);
 
     // Writes (or replaces) the record of `user` in the key-value store `store` of the host:
     // `luaTable` is the table's Lua text ("{ [\"key\"] = ...; }"). Before or while the
@@ -80,6 +83,10 @@ public:
     // An account written while the server runs is named in the journal of written accounts
     // (accountsJournal()), from which the service module learns what to read again.
     bool writeStore(const QString &store, const QString &user, const QString &luaTable);
+    // The text value of `key` in the record of `user` in the key-value store `store`, as the
+    // server (or writeStore()) last wrote it; null when there is no record, no such key, or
+    // its value is not a string.
+    QString readStoreString(const QString &store, const QString &user, const QString &key) const;
     // Writes (or replaces) the list of `user` in the archive store `store`: `items` is the
     // list file's Lua text, one "item({ ... });" line per archived item. Before the server
     // first reads the account's archive.
@@ -137,6 +144,9 @@ private:
     bool launch(int timeoutMs);
     QString dataHostDir() const;
     QString accountsJournal() const;
+    QString storeFile(const QString &store, const QString &user) const;
+    // Replaces the fields `keys` of the account's record by the Lua text `fields`.
+    bool replaceAccountFields(const QString &user, const QStringList &keys, const QString &fields);
 
     QString m_domain;
     quint16 m_port = 0;

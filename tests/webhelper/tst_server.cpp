@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +22,15 @@ using HelperPeer::Peer;
 using HelperPeer::Wait;
 
 QByteArray b64(const QByteArray &bytes) { return bytes.toBase64(); }
+
+// Whether the process runs: it is there and has not ended (an ended one waiting to be
+// collected has).
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
 
 } // namespace
 
@@ -146,6 +156,50 @@ private slots:
         QCOMPARE(connected.size(), 3);
         server.sendEvent(QStringLiteral("updateOpenOutside"), QStringLiteral("true"));
         QCOMPARE(peer.receive(2), QByteArray("event:active:;event:updateOpenOutside:dHJ1ZQ==;"));
+    }
+
+    // The program's end lets go of its helper and returns once the helper has ended, and
+    // with it what the helper started in its process group (its web engine's processes, which
+    // end after it): neither holds the display once the program is gone. The helper, as the
+    // real one, ends a moment after its connection.
+    void endWaitsForTheHelper() {
+        QTemporaryDir root;
+        const QString bundle = root.filePath(QStringLiteral("Tessaly.app"));
+        QVERIFY(HelperPeer::writeHelper(
+            bundle, "import time\n"
+                    "here = os.path.dirname(os.path.abspath(__file__))\n"
+                    "parent = os.getpid()\n"
+                    "child = os.fork()\n"
+                    "if child == 0:\n"
+                    "    s.close()\n"
+                    "    while os.getppid() == parent: time.sleep(0.05)\n"
+                    "    time.sleep(0.3)\n"
+                    "    os._exit(0)\n"
+                    "with open(here + '/pids.part', 'w') as f: f.write('%d %d' % (parent, child))\n"
+                    "os.rename(here + '/pids.part', here + '/pids')\n"
+                    "while s.recv(65536): pass\n"
+                    "time.sleep(0.5)\n"));
+        psSetMainBundlePath(bundle);
+        const auto restore = qScopeGuard([this] { psSetMainBundlePath(_bundle); });
+        ChannelWebBroswerProcess server;
+        server.init();
+        QSignalSpy connected(&server, &ChannelWebBroswerProcess::clientConnected);
+        server.showWebBroswer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, Wait);
+        QFile pids(bundle +
+                   QStringLiteral("/Contents/WebBroswer/Lanternix.app/Contents/MacOS/pids"));
+        QTRY_VERIFY_WITH_TIMEOUT(pids.exists(), Wait);
+        QVERIFY(pids.open(QIODevice::ReadOnly));
+        const QList<QByteArray> started = pids.readAll().split(' ');
+        QCOMPARE(started.size(), 2);
+        const qint64 helper = started[0].toLongLong(), child = started[1].toLongLong();
+        QVERIFY(processRuns(helper) && processRuns(child));
+
+        server.destory();
+        QVERIFY(!processRuns(helper));
+        QVERIFY(!processRuns(child));
+        QVERIFY(!server.hasClient());
+        QVERIFY(!server.isListening());
     }
 
     void dispatchAndAnswers() {

@@ -153,6 +153,15 @@ bool TessalyService::start(QString *error) {
     m_app->setJsonHandler("/app/desktopLogin", [this](const HttpTestServer::Request &request) {
         return desktopLogin(request);
     });
+    m_app->setJsonHandler("/app/get_user", [this](const HttpTestServer::Request &request) {
+        return directoryLookup(request);
+    });
+    m_app->setJsonHandler("/app/reset_pwd_req", [this](const HttpTestServer::Request &request) {
+        return passwordReset(request);
+    });
+    m_app->setJsonHandler("/app/reset_pwd_submit", [this](const HttpTestServer::Request &request) {
+        return passwordResetSubmit(request);
+    });
     serveDemoArticle();
     serveQrCodes();
     serveWallpapers();
@@ -174,6 +183,9 @@ bool TessalyService::start(QString *error) {
     for (const DemoAccount &account : m_accounts)
         m_print(QStringLiteral("account %1 %2 %3")
                     .arg(account.user, account.password, account.nickname));
+    for (const DemoAccount &account : m_accounts)
+        if (!account.orvoId.isEmpty())
+            m_print(QStringLiteral("orvoid %1 %2").arg(account.user, account.orvoId));
     if (!m_options.deployment.isEmpty())
         m_print(QStringLiteral("deployment %1")
                     .arg(QFileInfo(m_options.deployment).absoluteFilePath()));
@@ -237,11 +249,21 @@ bool TessalyService::loadOrMakeAccounts(QString *error) {
         for (const QJsonValue &value : list) {
             const QJsonObject o = value.toObject();
             m_accounts << DemoAccount{o.value("user").toString(), o.value("password").toString(),
-                                      o.value("nickname").toString()};
+                                      o.value("nickname").toString(), QString()};
         }
-        if (!m_accounts.isEmpty()) return true;
-        *error = listFile + QStringLiteral(" lists no account");
-        return false;
+        if (m_accounts.isEmpty()) {
+            *error = listFile + QStringLiteral(" lists no account");
+            return false;
+        }
+        // What the service holds now: a password changed or reset since, an Orvo ID chosen.
+        for (DemoAccount &account : m_accounts) {
+            const QString password = m_prosody->readStoreString(
+                QStringLiteral("accounts"), account.user, QStringLiteral("password"));
+            if (!password.isNull()) account.password = password;
+            account.orvoId = m_prosody->readStoreString(QStringLiteral("tessaly_public"),
+                                                        account.user, QStringLiteral("orvoid"));
+        }
+        return true;
     }
     m_newAccounts = true;
     QJsonArray list;
@@ -251,6 +273,7 @@ bool TessalyService::loadOrMakeAccounts(QString *error) {
         account.password = serviceRandomText(16, "abcdefghijkmnopqrstuvwxyz23456789");
         account.nickname = i < int(std::size(kNicknames)) ? QString::fromLatin1(kNicknames[i])
                                                           : QStringLiteral("Demo %1").arg(i + 1);
+        if (m_options.orvoIds < 0 || i < m_options.orvoIds) account.orvoId = demoOrvoId(account);
         if (account.password.isEmpty() || !seedAccount(account)) {
             *error = QStringLiteral("cannot make the account ") + account.user;
             return false;
@@ -290,10 +313,24 @@ bool TessalyService::seedAccount(const DemoAccount &account) {
     record.password = account.password;
     record.nickname = account.nickname;
     const QByteArray bundle = serviceNewBundle();
-    return !bundle.isEmpty() && m_prosody->addAccount(record) &&
-           m_prosody->writeStore(
-               QStringLiteral("tessaly_bundles"), account.user,
-               QStringLiteral("{ [\"bundle\"] = %1; }").arg(ProsodyServer::luaString(bundle)));
+    if (bundle.isEmpty() || !m_prosody->addAccount(record) ||
+        !m_prosody->writeStore(
+            QStringLiteral("tessaly_bundles"), account.user,
+            QStringLiteral("{ [\"bundle\"] = %1; }").arg(ProsodyServer::luaString(bundle))))
+        return false;
+    // The public id as the service's module keeps the one an account chooses.
+    return account.orvoId.isEmpty() ||
+           m_prosody->writeStore(QStringLiteral("tessaly_public"), account.user,
+                                 QStringLiteral("{ [\"orvoid\"] = %1; }")
+                                     .arg(ProsodyServer::luaString(account.orvoId.toUtf8())));
+}
+
+QString TessalyService::demoOrvoId(const DemoAccount &account) {
+    // Letters and digits only, four or more, as the settings page lets a person choose one.
+    QString id;
+    for (const QChar c : account.nickname)
+        if (c.unicode() < 128 && c.isLetter()) id += c.toLower();
+    return id + account.user.mid(1);
 }
 
 bool TessalyService::seedRosters() {
@@ -316,22 +353,32 @@ bool TessalyService::seedRosters() {
 
 bool TessalyService::writeDeployment(QString *error) {
     const QString ca = caFile();
-    const QString text =
-        QStringLiteral("; Written by tessaly-service: its local service, while it "
-                       "runs.\n[login]\ndiscoveryHost = %1\ncodeHosts = demo=%1\nappServerCaFile = "
-                       "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\nwallpaperList = %4\n")
+    // Every host it names is on 127.0.0.1, the network probe's included: without one the
+    // program looks up its built-in public host through the machine's resolver, and asks
+    // again and again while the lookup fails.
+    QString text =
+        QStringLiteral(
+            "; Written by tessaly-service: it points Tessaly at this local service while it "
+            "runs,\n; all on 127.0.0.1, and trusts the authority the service made at its "
+            "start.\n[login]\ndiscoveryHost = %1\n; The organisation ID to type into the "
+            "sign-in steps' \"Choose Server\" box.\ncodeHosts = demo=%1\nappServerCaFile = "
+            "%2\nxmppCaFile = %2\n; Looked up at start to tell whether there is a network: "
+            "this machine's own name.\nprobeHost = localhost\n; The object store of the "
+            "cloud files (attachments go there and come back from there).\n[fileServer]\n"
+            "uploadHost = %3\n; The list of chat wallpapers that the settings page's gallery "
+            "shows.\nwallpaperList = %4\n")
             .arg(discovery(), ca, store(), wallpaperList());
-    const QString updateKey =
-        m_options.offerUpdate.isEmpty()
-            ? QString()
-            : QStringLiteral("[update]\npublicKey = %1\n").arg(updateKeyFile());
+    if (!m_options.offerUpdate.isEmpty())
+        text += QStringLiteral("; The key the service signs its offered update with.\n[update]\n"
+                               "publicKey = %1\n")
+                    .arg(updateKeyFile());
     // A bundle fresh from the build has no resources folder yet.
     const QString folder = QFileInfo(m_options.deployment).absolutePath();
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("cannot make the folder ") + folder;
         return false;
     }
-    if (serviceWriteFile(m_options.deployment, (text + updateKey).toUtf8(), false)) return true;
+    if (serviceWriteFile(m_options.deployment, text.toUtf8(), false)) return true;
     *error = QStringLiteral("cannot write ") + m_options.deployment;
     return false;
 }
@@ -342,9 +389,7 @@ QByteArray TessalyService::desktopLogin(const HttpTestServer::Request &request) 
     // prints. The code then signs in with "ZIRA-DESKTOP" instead of the password.
     const QUrlQuery query(QString::fromUtf8(request.query()));
     const QString user = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
-    const DemoAccount *account = nullptr;
-    for (const DemoAccount &a : m_accounts)
-        if (a.user == user) account = &a;
+    const DemoAccount *account = demoAccount(user);
     if (!account)
         return serviceJson({{"return_code", 131001}, {"description", "No such account."}});
     ProsodyServer::Account record;
@@ -358,6 +403,93 @@ QByteArray TessalyService::desktopLogin(const HttpTestServer::Request &request) 
     m_print(QStringLiteral("code %1 %2").arg(record.user, record.code));
     return serviceJson({{"return_code", 0}, {"sessionId", record.sessionId}});
 }
+
+// ---- the sign-in roads of the application server beside the desktop login
+
+TessalyService::DemoAccount *TessalyService::demoAccount(const QString &user) {
+    for (DemoAccount &account : m_accounts)
+        if (account.user == user) return &account;
+    return nullptr;
+}
+
+QByteArray TessalyService::directoryLookup(const HttpTestServer::Request &request) const {
+    // The directory login's form: "type=orvoid&key=<Orvo ID>&passwd=<password>". The account
+    // is found by the Orvo ID it holds now (case aside, as the service keeps them apart) and
+    // proved by its password; one answer for an unknown ID and a wrong password.
+    const QUrlQuery form(QString::fromUtf8(request.body));
+    const auto value = [&form](const char *name) {
+        return form.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+    };
+    if (value("type") != QLatin1String("orvoid"))
+        return serviceJson({{"return_code", 400}, {"description", "Unknown kind of lookup."}});
+    const QString key = value("key");
+    const QString password = value("passwd");
+    for (const DemoAccount &account : m_accounts) {
+        const QString id = m_prosody->readStoreString(QStringLiteral("tessaly_public"),
+                                                      account.user, QStringLiteral("orvoid"));
+        if (id.isEmpty() || key.compare(id, Qt::CaseInsensitive) != 0) continue;
+        const QString held = m_prosody->readStoreString(QStringLiteral("accounts"), account.user,
+                                                        QStringLiteral("password"));
+        if (held.isNull() || held != password) break;
+        return serviceJson({{"return_code", 0}, {"user_name", account.user}});
+    }
+    return serviceJson(
+        {{"return_code", 401}, {"description", "The Orvo ID or the password is wrong."}});
+}
+
+QByteArray TessalyService::passwordReset(const HttpTestServer::Request &request) {
+    // The first request names nothing and gets a request id; the second names the request
+    // and the account, and the service sends the account's phone a code, which this one
+    // prints as it prints a desktop login's.
+    const QUrlQuery form(QString::fromUtf8(request.body));
+    const QString id = form.queryItemValue(QStringLiteral("reqid"), QUrl::FullyDecoded);
+    if (id.isEmpty()) {
+        const QString made = serviceRandomText(32, "0123456789abcdef");
+        if (made.isEmpty())
+            return serviceJson({{"return_code", 500}, {"description", "The service failed."}});
+        m_resets.insert(made, PasswordReset());
+        return serviceJson({{"return_code", 0}, {"reqid", made}});
+    }
+    const auto reset = m_resets.find(id);
+    if (reset == m_resets.end())
+        return serviceJson(
+            {{"return_code", 404}, {"description", "No such reset request: ask for a new one."}});
+    const QString user = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
+    if (!demoAccount(user))
+        return serviceJson({{"return_code", 131473}, {"description", "No such account."}});
+    const QString code = serviceRandomText(5, "0123456789"); // the code field takes five digits
+    if (code.isEmpty())
+        return serviceJson({{"return_code", 500}, {"description", "The service failed."}});
+    reset->user = user;
+    reset->code = code;
+    m_print(QStringLiteral("code %1 %2").arg(user, code));
+    return serviceJson({{"return_code", 0}});
+}
+
+QByteArray TessalyService::passwordResetSubmit(const HttpTestServer::Request &request) {
+    const QUrlQuery form(QString::fromUtf8(request.body));
+    const auto value = [&form](const char *name) {
+        return form.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+    };
+    const auto reset = m_resets.find(value("reqid"));
+    if (reset == m_resets.end() || reset->code.isEmpty())
+        return serviceJson(
+            {{"return_code", 404}, {"description", "No such reset request: ask for a new one."}});
+    // 65541: the code is wrong (the step gives the code field the focus again).
+    if (value("smscode") != reset->code)
+        return serviceJson({{"return_code", 65541}, {"description", "The code is wrong."}});
+    const QString password = value("password");
+    if (password.isEmpty())
+        return serviceJson({{"return_code", 400}, {"description", "The password is empty."}});
+    DemoAccount *account = demoAccount(reset->user);
+    if (!account || !m_prosody->setPassword(account->user, password))
+        return serviceJson({{"return_code", 500}, {"description", "The service failed."}});
+    account->password = password;
+    m_resets.erase(reset); // a code proves one reset
+    return serviceJson({{"return_code", 0}});
+}
+
+// ---- end of the sign-in roads
 
 } // namespace TestServers
 

@@ -5,6 +5,7 @@
 #include "servers/ProsodyServer.h"
 #include "servers/TestCertificates.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTextStream>
@@ -31,6 +32,9 @@ public:
         QString domain = QStringLiteral("localhost");
         bool allowPlain = false; // SASL PLAIN as well (over TLS), for ordinary XMPP clients
         int groupBundles = 8;    // key bundles made at start for groups made later
+        // Demo accounts made with an Orvo ID, by which the "Orvo ID login" finds them: the
+        // first n of a new folder; -1: all of them. The others may choose one once.
+        int orvoIds = -1;
         // ---- an account at scale ----
         // Contacts of the first demo account beside the demo accounts ("u200001", ...): its
         // friends only (not of one another), each with a public key bundle, none able to
@@ -57,6 +61,7 @@ public:
         QString user;
         QString password;
         QString nickname;
+        QString orvoId; // the account's public id as the service holds it; empty: none
     };
 
     // `print` receives each output line (without its newline).
@@ -85,6 +90,22 @@ private:
     bool startDemoPages(QString *error);
     void serveDemoArticle();
     QByteArray desktopLogin(const HttpTestServer::Request &request);
+    // ---- the sign-in roads of the application server beside the desktop login ----
+    // "/app/get_user": the account behind an Orvo ID, for the directory login.
+    QByteArray directoryLookup(const HttpTestServer::Request &request) const;
+    // "/app/reset_pwd_req" and "/app/reset_pwd_submit": a new password proved by a code.
+    QByteArray passwordReset(const HttpTestServer::Request &request);
+    QByteArray passwordResetSubmit(const HttpTestServer::Request &request);
+    struct PasswordReset {
+        QString user; // empty until a code was sent
+        QString code;
+    };
+    QMap<QString, PasswordReset> m_resets; // by request id
+    // The demo account of that name, else null.
+    DemoAccount *demoAccount(const QString &user);
+    // The Orvo ID a new demo account starts with: its nickname's letters and its number.
+    static QString demoOrvoId(const DemoAccount &account);
+    // ---- end of the sign-in roads
     QString folder() const;
     // The pictures of the top articles and the workspace applications, as objects of the
     // object store in `objects` (the store reads its folder at start); the pages the

@@ -35,8 +35,9 @@ int main(int argc, char *argv[]) {
         "application server, demo accounts with passwords made at start.\n"
         "Prints one line per fact: \"folder <path>\", \"xmpp <host>:<port> <domain>\", "
         "\"discovery <host>:<port>\", \"ca <file>\", \"account <user> <password> <nickname>\" "
-        "(one per account), \"deployment <file>\" (with --deployment), then \"ready\"; later "
-        "\"code <user> <code>\" for each desktop login request."));
+        "(one per account), \"orvoid <user> <Orvo ID>\" (one per account that has one), "
+        "\"deployment <file>\" (with --deployment), then \"ready\"; later \"code <user> "
+        "<code>\" for each desktop login request and password reset."));
     parser.addHelpOption();
     const QCommandLineOption keep(QStringLiteral("keep"),
                                   QStringLiteral("Keep the service's data in <folder> (accounts "
@@ -58,7 +59,12 @@ int main(int argc, char *argv[]) {
                                                   "ordinary XMPP clients as test peers."));
     const QCommandLineOption untilStdin(QStringLiteral("until-stdin-closes"),
                                         QStringLiteral("Stop when standard input ends."));
-    parser.addOptions({keep, accounts, deployment, groupBundles, plain, untilStdin});
+    const QCommandLineOption orvoIds(
+        QStringLiteral("orvo-ids"),
+        QStringLiteral("Demo accounts made with an Orvo ID, the first n (default: all); the "
+                       "others may choose one."),
+        QStringLiteral("n"));
+    parser.addOptions({keep, accounts, deployment, groupBundles, plain, untilStdin, orvoIds});
     // ---- an account at scale ----
     const QCommandLineOption contacts(
         QStringLiteral("contacts"),
@@ -117,6 +123,13 @@ int main(int argc, char *argv[]) {
     if (!countOk || options.accounts < 1 || options.accounts > 500) {
         std::fprintf(stderr, "tessaly-service: --accounts takes 1 to 500\n");
         return 2;
+    }
+    if (parser.isSet(orvoIds)) {
+        options.orvoIds = parser.value(orvoIds).toInt(&countOk);
+        if (!countOk || options.orvoIds < 0 || options.orvoIds > 500) {
+            std::fprintf(stderr, "tessaly-service: --orvo-ids takes 0 to 500\n");
+            return 2;
+        }
     }
     options.groupBundles = parser.value(groupBundles).toInt(&countOk);
     if (!countOk || options.groupBundles < 0 || options.groupBundles > 500) {

@@ -1,14 +1,15 @@
 // The local service (tessaly-service) with clients of the real session layer, each in a
 // process of its own with its own data folder (tessaly-session-client): sign-in by password
-// and by verification code, the bootstrap answered from the server's state, secure texts
-// both ways with the server's reflections, sequence numbers and receipts, messages kept for
-// an account that is signed out, the requests the service does not know or cannot read,
-// groups, remote destroys one to one and in a group, the cloud requests (upload token,
-// categories, the unread count, the capacity the files use), the own settings that list the
-// account in the directory and the directory's demo departments with their people, and a third
-// account of an ordinary XMPP client (slixmpp) that sees presences and group messages and whose
-// claimed sender the server replaces with its own stream's; on such a connection of a member's
-// own, the forged group pushes, copied ids and requests beyond the member's role that the
+// and by verification code, the application server's directory lookup by Orvo ID and its
+// password reset, the deployment file that keeps the client on this machine, the bootstrap answered
+// from the server's state, secure texts both ways with the server's reflections, sequence numbers
+// and receipts, messages kept for an account that is signed out, the requests the service does not
+// know or cannot read, groups, remote destroys one to one and in a group, the cloud requests
+// (upload token, categories, the unread count, the capacity the files use), the own settings that
+// list the account in the directory and the directory's demo departments with their people, and a
+// third account of an ordinary XMPP client (slixmpp) that sees presences and group messages and
+// whose claimed sender the server replaces with its own stream's; on such a connection of a
+// member's own, the forged group pushes, copied ids and requests beyond the member's role that the
 // service refuses, changing nothing for the others.
 
 #include "protocol/tessaly.pb.h"
@@ -19,7 +20,11 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -347,6 +352,7 @@ class TestLocalService : public QObject {
     QTemporaryDir m_dir;
     QString m_deployment;
     QString m_ca;
+    QString m_discovery; // the application server's "127.0.0.1:<port>"
     quint16 m_xmppPort = 0;
     QList<Account> m_accounts;
 
@@ -403,6 +409,44 @@ class TestLocalService : public QObject {
         return group;
     }
 
+    // How a new client with the data folder `name` fares signing in as the account: "online"
+    // or the refusal's word ("login-refused", "login-failed"); null when neither came.
+    QString signInAs(const QString &name, const Account &account) {
+        auto client = std::make_unique<Client>();
+        if (!client->start(m_deployment, folder(name))) return QString();
+        client->say(QStringLiteral("password %1 %2").arg(account.user, account.password));
+        // Whichever comes first: "online" or the refusal.
+        for (QString line = client->waitFor(QString()); !line.isNull();
+             line = client->waitFor(QString())) {
+            if (line == QLatin1String("online") || line.startsWith("login-"))
+                return line.section(' ', 0, 0);
+        }
+        return QString();
+    }
+
+    // The application server's JSON answer on a sign-in road: the form posted as the program
+    // posts it, or without one a plain GET; an empty object when nothing readable came.
+    QJsonObject appServer(const QString &path, const QList<QPair<QString, QString>> &form = {},
+                          bool post = true) {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(QStringLiteral("https://%1%2").arg(m_discovery, path)));
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(m_ca));
+        request.setSslConfiguration(tls);
+        QByteArray body;
+        for (const auto &item : form)
+            body += (body.isEmpty() ? "" : "&") + item.first.toUtf8() + '=' +
+                    QUrl::toPercentEncoding(item.second);
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArray("application/x-www-form-urlencoded"));
+        QNetworkReply *reply = post ? network.post(request, body) : network.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!reply->isFinished()) finished.wait(kWait);
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        delete reply;
+        return answer;
+    }
+
 private slots:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
@@ -417,7 +461,8 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("32"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("32"), QStringLiteral("--orvo-ids"),
+                                 QStringLiteral("1"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -425,6 +470,7 @@ private slots:
             m_accounts << Account{w.value(1), w.value(2)};
         }
         m_ca = m_service.all(QStringLiteral("ca ")).value(0).mid(3);
+        m_discovery = m_service.all(QStringLiteral("discovery ")).value(0).mid(10);
         m_xmppPort = quint16(m_service.all(QStringLiteral("xmpp "))
                                  .value(0)
                                  .section(' ', 1, 1)
@@ -448,6 +494,11 @@ private slots:
                               m_service.all(QStringLiteral("discovery ")).value(0).mid(10)));
         QVERIFY(text.contains(QStringLiteral("xmppCaFile = ") + m_ca));
         QVERIFY(text.contains(QStringLiteral("appServerCaFile = ") + m_ca));
+        // The network probe on this machine too: without one the program looks up a public
+        // host through the machine's resolver.
+        QVERIFY2(text.contains(QStringLiteral("\nprobeHost = localhost\n")), qPrintable(text));
+        // The first account was made with an Orvo ID (--orvo-ids 1), the others may choose one.
+        QCOMPARE(m_service.all(QStringLiteral("orvoid ")), QStringList{"orvoid u1001 ada1001"});
         // And the object store of the cloud files, on the loopback address too.
         const QString store = m_service.all(QStringLiteral("store ")).value(0).mid(6);
         QVERIFY2(store.startsWith(QStringLiteral("https://127.0.0.1:")), qPrintable(store));
@@ -1775,30 +1826,44 @@ private slots:
         QCOMPARE(alice.names(QStringLiteral("requests")), QStringList());
     }
 
-    // The own public id and labels are kept by the service and read by a new sign-in; a
-    // public id another account holds is refused with the service's description, and a
-    // second one is refused too. Unsubscribing the demo channel lasts until the account
-    // subscribes again.
+    // The own public id and labels are kept by the service and read by a new sign-in: A's id
+    // the one the service made her with, B's the one he chooses, pushed to his client at once
+    // and found by the directory login from then on. A public id another account holds is
+    // refused with the service's description (case aside), and a second one is refused too.
+    // Unsubscribing the demo channel lasts until the account subscribes again.
     void ownPublicRecordAndSubscriptions() {
         QVERIFY(signedIn(m_alice, 0));
         QVERIFY(signedIn(m_bob, 1));
-        Client &alice = *m_alice;
+        Client &alice = *m_alice, &bob = *m_bob;
         alice.say(QStringLiteral("labels [\"chess\",\"go,baduk\"]"));
         QCOMPARE(alice.waitFor("labels-sent "), QStringLiteral("labels-sent 1"));
-        const QString id = QStringLiteral("al%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
-        alice.say(QStringLiteral("orvoid ") + id);
-        QCOMPARE(alice.waitFor("orvoid-set "), QStringLiteral("orvoid-set 0"));
-        // The service pushes the id it kept: the own client shows it without a new sign-in.
         QVERIFY(alice
                     .askUntil(QStringLiteral("own-public"), QStringLiteral("own-public "),
-                              [&id](const QString &line) { return line.contains(' ' + id + ' '); })
-                    .contains(' ' + id + ' '));
-        m_bob->say(QStringLiteral("orvoid ") + id.toUpper());
-        QCOMPARE(m_bob->waitFor("orvoid-set "),
-                 QStringLiteral("orvoid-set 3 This Orvo ID is taken."));
+                              [](const QString &line) {
+                                  return line.startsWith(QLatin1String("own-public ada1001 "));
+                              })
+                    .startsWith(QLatin1String("own-public ada1001 ")));
         alice.say(QStringLiteral("orvoid other1"));
         QCOMPARE(alice.waitFor("orvoid-set "),
                  QStringLiteral("orvoid-set 2 The Orvo ID can be set only once."));
+        bob.say(QStringLiteral("orvoid ADA1001"));
+        QCOMPARE(bob.waitFor("orvoid-set "), QStringLiteral("orvoid-set 3 This Orvo ID is taken."));
+        const QString id = QStringLiteral("bn%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+        bob.say(QStringLiteral("orvoid ") + id);
+        QCOMPARE(bob.waitFor("orvoid-set "), QStringLiteral("orvoid-set 0"));
+        // The service pushes the id it kept: the own client shows it without a new sign-in.
+        const QString shown =
+            bob.askUntil(QStringLiteral("own-public"), QStringLiteral("own-public "),
+                         [&id](const QString &line) { return line.section(' ', 1, 1) == id; });
+        QCOMPARE(shown.section(' ', 1, 1), id);
+        bob.say(QStringLiteral("orvoid other2"));
+        QCOMPARE(bob.waitFor("orvoid-set "),
+                 QStringLiteral("orvoid-set 2 The Orvo ID can be set only once."));
+        const QJsonObject found = appServer(
+            QStringLiteral("/app/get_user"),
+            {{"type", "orvoid"}, {"key", id.toUpper()}, {"passwd", m_accounts.value(1).password}});
+        QCOMPARE(found.value(QStringLiteral("user_name")).toString(), m_accounts.value(1).user);
+
         alice.say(QStringLiteral("unsubscribe-channel tessalynews"));
         QCOMPARE(alice.waitFor("channel-unsubscribe "),
                  QStringLiteral("channel-unsubscribe tessalynews 0"));
@@ -1809,7 +1874,8 @@ private slots:
                        .arg(m_accounts.value(0).user, m_accounts.value(0).password));
         QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         second.say(QStringLiteral("own-public"));
-        QCOMPARE(second.waitFor("own-public "), "own-public " + id + " chess|go,baduk");
+        QCOMPARE(second.waitFor("own-public "),
+                 QStringLiteral("own-public ada1001 chess|go,baduk"));
         second.say(QStringLiteral("channel-subscribed tessalynews"));
         QCOMPARE(second.waitFor("channel-subscribed "),
                  QStringLiteral("channel-subscribed tessalynews 0"));
@@ -1820,6 +1886,86 @@ private slots:
         alice.say(QStringLiteral("channel-subscribed tessalynews"));
         QCOMPARE(alice.waitFor("channel-subscribed "),
                  QStringLiteral("channel-subscribed tessalynews 1"));
+    }
+
+    // The directory login's lookup ("Orvo ID login"): the account behind the Orvo ID the
+    // service holds, whatever its case, proved by its password; an unknown ID, an account
+    // without one and a wrong password get one answer, another kind of lookup another.
+    void directoryLookup_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("password"); // the password of the account at that index
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("the ID") << "orvoid"
+                                << "ada1001" << 0 << 0 << "u1001";
+        QTest::newRow("in capitals") << "orvoid"
+                                     << "ADA1001" << 0 << 0 << "u1001";
+        QTest::newRow("a wrong password") << "orvoid"
+                                          << "ada1001" << 1 << 401 << "";
+        QTest::newRow("an unknown ID") << "orvoid"
+                                       << "nobody42" << 0 << 401 << "";
+        QTest::newRow("an account without one") << "orvoid"
+                                                << "ben1002" << 1 << 401 << "";
+        QTest::newRow("the account's name") << "orvoid"
+                                            << "u1001" << 0 << 401 << "";
+        QTest::newRow("another kind") << "phone"
+                                      << "ada1001" << 0 << 400 << "";
+    }
+    void directoryLookup() {
+        QFETCH(QString, type);
+        QFETCH(QString, key);
+        QFETCH(int, password);
+        QFETCH(int, code);
+        QFETCH(QString, user);
+        const QJsonObject answer = appServer(
+            QStringLiteral("/app/get_user"),
+            {{"type", type}, {"key", key}, {"passwd", m_accounts.value(password).password}});
+        QCOMPARE(answer.value(QStringLiteral("return_code")).toInt(-1), code);
+        QCOMPARE(answer.value(QStringLiteral("user_name")).toString(), user);
+        if (code != 0) QVERIFY(!answer.value(QStringLiteral("description")).toString().isEmpty());
+    }
+
+    // The account step's password reset: a request id, then the code "sent to the phone" of
+    // an account named with it; a wrong code is refused with the code the reset step knows
+    // (65541), the right one sets the new password, which signs in while the old one no longer
+    // does, and the request is spent. An unknown request or account gets its refusal.
+    void passwordReset() {
+        Account &cleo = m_accounts[2];
+        const auto code = [](const QJsonObject &answer) {
+            return answer.value(QStringLiteral("return_code")).toInt(-1);
+        };
+        const QString path = QStringLiteral("/app/reset_pwd_req");
+        const QJsonObject opened = appServer(path, {}, false);
+        QCOMPARE(code(opened), 0);
+        const QString request = opened.value(QStringLiteral("reqid")).toString();
+        QVERIFY(!request.isEmpty());
+        QCOMPARE(code(appServer(path, {{"reqid", "unknown"}, {"username", cleo.user}})), 404);
+        QCOMPARE(code(appServer(path, {{"reqid", request}, {"username", "u1999"}})), 131473);
+        QCOMPARE(code(appServer(path, {{"reqid", request}, {"username", cleo.user}})), 0);
+        const QString sent = m_service.waitFor(QStringLiteral("code %1 ").arg(cleo.user));
+        QVERIFY2(QRegularExpression(QStringLiteral("^code u1003 \\d{5}$")).match(sent).hasMatch(),
+                 qPrintable(sent));
+        const QString right = sent.section(' ', 2);
+        const QString wrong = right == QLatin1String("00000") ? "11111" : "00000";
+        const QString fresh = QStringLiteral("Reset2027pw");
+        const QString submit = QStringLiteral("/app/reset_pwd_submit");
+        QCOMPARE(
+            code(appServer(submit, {{"reqid", request}, {"smscode", wrong}, {"password", fresh}})),
+            65541);
+        QCOMPARE(
+            code(appServer(submit, {{"reqid", request}, {"smscode", right}, {"password", fresh}})),
+            0);
+        QCOMPARE(
+            code(appServer(submit, {{"reqid", request}, {"smscode", right}, {"password", "x"}})),
+            404);
+
+        const Account before = cleo;
+        cleo.password = fresh; // what the other cases sign in with from here on
+        // The shared client signs in anew when a case needs it: these take its resource.
+        m_cleo.reset();
+        QCOMPARE(signInAs(QStringLiteral("reset-old"), before), QStringLiteral("login-refused"));
+        QCOMPARE(signInAs(QStringLiteral("reset-new"), cleo), QStringLiteral("online"));
     }
 
     // The alias A gives a friend and A's notification switch of that chat are kept by the
@@ -3724,18 +3870,6 @@ private slots:
         const Account before = m_accounts.value(2);
         const Account after{before.user, before.password + QStringLiteral("-2nd")};
         m_cleo.reset();
-        const auto signInAs = [this](const QString &name, const Account &account) {
-            auto client = std::make_unique<Client>();
-            if (!client->start(m_deployment, folder(name))) return QString();
-            client->say(QStringLiteral("password %1 %2").arg(account.user, account.password));
-            // Whichever comes first: "online" or the refusal.
-            for (QString line = client->waitFor(QString()); !line.isNull();
-                 line = client->waitFor(QString())) {
-                if (line == QLatin1String("online") || line.startsWith("login-"))
-                    return line.section(' ', 0, 0);
-            }
-            return QString();
-        };
         {
             Client changer;
             QVERIFY(changer.start(m_deployment, folder(QStringLiteral("pw-changer"))));
