@@ -75,7 +75,9 @@ void TWindow::showLayer(LayeredWidget *box, bool forceFast, bool hold, bool noSh
 }
 
 void TWindow::replaceLayer(LayeredWidget *box, bool forceFast, bool hold, bool noShadow) {
-    if (_layerBg) {
+    // A host fading out goes with every box it holds: a box opened meanwhile (a file pasted
+    // right after the last one was sent) gets a layer of its own.
+    if (_layerBg && !_layerBg->hiding()) {
         _layerBg->replaceInner(box);
     } else {
         showLayer(box, forceFast, hold, noShadow);
@@ -83,7 +85,7 @@ void TWindow::replaceLayer(LayeredWidget *box, bool forceFast, bool hold, bool n
 }
 
 void TWindow::showLayerLast(LayeredWidget *box) {
-    if (_layerBg) {
+    if (_layerBg && !_layerBg->hiding()) {
         _layerBg->showLast(box);
     } else {
         showLayer(box);

@@ -397,6 +397,38 @@ private slots:
         QCOMPARE(world.log.count(QStringLiteral("B.destroyed")), 0);
     }
 
+    // A box opened while the layer fades out (a file pasted right after the last one was sent)
+    // is shown on a layer of its own, whichever way it comes; the fading one goes at once.
+    void boxWhileFadingOut_data() {
+        QTest::addColumn<bool>("last");
+        QTest::newRow("replacing") << false;
+        QTest::newRow("queued last") << true;
+    }
+    void boxWhileFadingOut() {
+        QFETCH(bool, last);
+        LayerWorld world;
+        TestLayerBox *a = world.box(QStringLiteral("A"));
+        world.window->showLayer(a);
+        _env->step(200);
+        QPointer<BackgroundWidget> first = world.host();
+        a->closeBox();
+        _env->step(50);
+        QVERIFY(first->hiding());
+        TestLayerBox *b = world.box(QStringLiteral("B"));
+        if (last) world.window->showLayerLast(b);
+        else world.window->replaceLayer(b);
+        QPointer<TestLayerBox> shown(b);
+        _env->step(400);
+        runZeroTimers();
+        flushDeletions();
+        QVERIFY(!first);
+        BackgroundWidget *second = world.host();
+        QVERIFY(second && second->isVisible() && !second->hiding());
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(world.log.count(QStringLiteral("B.destroyed")), 0);
+        QCOMPARE(world.log.count(QStringLiteral("A.destroyed")), 1);
+    }
+
     // The host covers the title bar and the screens at the window's size and sits above them;
     // the box is placed again at every change.
     void followsTheWindow() {
