@@ -171,9 +171,17 @@ QString Messages::tipsContent(const Message *message) {
     // subject: the word loses the capital it has at the start of a tip.
     QString youActedOn = you;
     if (!youActedOn.isEmpty()) youActedOn[0] = youActedOn.at(0).toLower();
-    const auto member = [&](const QString &u) { return peers->groupMemberNick(chat, u); };
-    const auto ownOrMember = [&](const QString &u) {
-        return !self.isEmpty() && u == self ? you : member(u);
+    // A member by the name he has in the group now. One the registry holds no user for (no
+    // friend, or not yet known) goes by the name the group's record gives him, else by the
+    // name the tip was made with, else by his account: a tip never leaves a member's slot
+    // blank, and names him as the others are once he is known.
+    const auto member = [&](const QString &u, const QString &madeWith = QString()) {
+        const QString name = u.isEmpty() ? QString() : peers->groupMemberName(chat, u);
+        if (!name.isEmpty()) return name;
+        return madeWith.isEmpty() ? u : madeWith;
+    };
+    const auto ownOrMember = [&](const QString &u, const QString &madeWith = QString()) {
+        return !self.isEmpty() && u == self ? you : member(u, madeWith);
     };
     const auto displayName = [&](const QString &name) {
         Peer *p = peers->peer(name);
@@ -193,13 +201,7 @@ QString Messages::tipsContent(const Message *message) {
         }
         return names.join(lang(lng_tips_join_group_by_invitation_sep));
     };
-    // A member by the name he has now; the name the tip was made with when he is no longer
-    // known.
-    const auto current = [&](const QString &u, const QString &madeWith) {
-        const QString name = member(u);
-        return name.isEmpty() ? madeWith : name;
-    };
-    const QString owner = ownOrMember(tip.source);
+    const QString owner = ownOrMember(tip.source, tip.sourceNick);
     switch (tip.type) {
     case Tips::Screenshot: {
         QString someone;
@@ -235,10 +237,10 @@ QString Messages::tipsContent(const Message *message) {
         return lng_tips_someone_join_group_by_application(lt_owner, member(tip.source), lt_someone,
                                                           member(tip.target));
     case Tips::SomeoneQuit:
-        return lng_tips_someone_quit_group(lt_someone, current(tip.source, tip.sourceNick));
+        return lng_tips_someone_quit_group(lt_someone, member(tip.source, tip.sourceNick));
     case Tips::SomeoneKicked:
         return lng_tips_someone_be_kicked_from_group(lt_someone,
-                                                     current(tip.target, tip.targetNick));
+                                                     member(tip.target, tip.targetNick));
     case Tips::OwnerChanged:
         return lng_tips_group_owner_changed(
             lt_oldowner, owner, lt_newowner,
@@ -266,7 +268,7 @@ QString Messages::tipsContent(const Message *message) {
         const bool selfSource = !self.isEmpty() && tip.source == self;
         const bool selfTarget = !self.isEmpty() && tip.target == self;
         const QString boss = selfSource ? you : member(tip.source);
-        const QString someone = selfTarget ? youActedOn : current(tip.target, tip.targetNick);
+        const QString someone = selfTarget ? youActedOn : member(tip.target, tip.targetNick);
         if (selfSource || selfTarget)
             return tip.sw
                        ? lng_tips_group_set_someone_manager(lt_owner, boss, lt_someone, someone)

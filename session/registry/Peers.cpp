@@ -394,6 +394,13 @@ QString Peers::groupMemberNick(const QString &groupName, const QString &member) 
     return u->displayName();
 }
 
+QString Peers::groupMemberName(const QString &groupName, const QString &member) {
+    const QString nick = groupMemberNick(groupName, member);
+    if (!nick.isEmpty() || member.isEmpty()) return nick;
+    Group *g = group(groupName);
+    return g ? g->memberNicks().value(member).toString() : QString();
+}
+
 QString Peers::groupMemberSimpleNick(const QString &groupName, const QString &member) {
     Group *g = group(groupName);
     User *u = g ? user(member) : nullptr;

@@ -92,6 +92,9 @@ public:
     // A member's name in a group: the alias, else the group nickname (each after the
     // organisation prefix), else the display name.
     QString groupMemberNick(const QString &group, const QString &member);
+    // The same, and for a member the registry holds no user for (no friend, or not yet
+    // known) the nickname the group's record gives him; empty when neither names him.
+    QString groupMemberName(const QString &group, const QString &member);
     // The same without prefix, ending with the nickname.
     QString groupMemberSimpleNick(const QString &group, const QString &member);
     // The search key of the member's name in the group.

@@ -75,8 +75,7 @@ Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, con
     Peers *peers = peerData();
     const QString self = selfName();
     const QString actor = Utils::groupUserJidToUserName(from);
-    const QString actorNick =
-        actor != self && peers->user(actor) ? peers->groupMemberNick(room, actor) : QString();
+    const QString actorNick = actor != self ? peers->groupMemberName(room, actor) : QString();
     const GroupTip settingsTip{id, room, stamp};
     const auto settingTip = [&](Tips::Type kind, bool sw = false) {
         return visible ? settingsTip.create(kind, actor, actorNick, QString(), QString(), sw)
@@ -109,7 +108,7 @@ Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, con
             const bool made =
                 item.attribute(QStringLiteral("affiliation")) == QLatin1String("admin");
             return settingsTip.create(Tips::ManagerChanged, actor, QString(), manager,
-                                      peers->groupMemberNick(room, manager), made);
+                                      peers->groupMemberName(room, manager), made);
         }
         if (fields.has_remotedestroyallowed())
             return settingTip(Tips::RemoteDestroySwitched, fields.remotedestroyallowed());
@@ -149,7 +148,7 @@ Message *pulledMembershipTip(const PulledGroupRoles &group, const QString &id, c
     if (role == QLatin1String("none")) {
         if (reasonElement.isNull()) return nullptr;
         // The member has left the group: its name there is gone with it, the push's stays.
-        QString nick = peerData()->groupMemberNick(room, member);
+        QString nick = peerData()->groupMemberName(room, member);
         if (nick.isEmpty()) nick = item.attribute(QStringLiteral("nickname"));
         return reasonElement.text() == QLatin1String("kick")
                    ? tips.create(Tips::SomeoneKicked, actor, QString(), member, nick)

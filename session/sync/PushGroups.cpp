@@ -254,9 +254,9 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
     const QString self = selfName();
     const bool visible = tipsVisible(group);
     const QString actor = Utils::groupUserJidToUserName(from);
-    const QString actorNick = actor != self && peerData()->user(actor)
-                                  ? peerData()->groupMemberNick(room, actor)
-                                  : QString();
+    // Kept with the tip: the name it shows once the member is known neither as a user nor
+    // by the group.
+    const QString actorNick = actor != self ? peerData()->groupMemberName(room, actor) : QString();
     // The owner tip and the settings tip of one push are both kept, so they cannot share
     // the push's id: the owner tip takes it with a suffix.
     const GroupTip ownerTip{id.isEmpty() ? QString() : id + QLatin1String("_owner"), room, stamp};
@@ -373,7 +373,7 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
                  added ? GroupRoleChange::ManagerMade : GroupRoleChange::ManagerUnmade, manager});
             if (!group->memberHide() || group->owner() == self || now.contains(self))
                 tip = settingsTip.create(Tips::ManagerChanged, group->owner(), QString(), manager,
-                                         peerData()->groupMemberNick(room, manager), added);
+                                         peerData()->groupMemberName(room, manager), added);
             changed = true;
         }
     } else if (fields.has_remotedestroyallowed()) {
@@ -464,7 +464,9 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
         if (!members.contains(member)) return false;
         LOG_W(QStringLiteral("XmppInfoSyncManager::groupStatusUpdate.none correct group member.%1")
                   .arg(group->name()));
-        const QString nick = peerData()->groupMemberNick(room, member);
+        // Taken before the member goes: his name in the group, else the one the push carries.
+        QString nick = peerData()->groupMemberName(room, member);
+        if (nick.isEmpty()) nick = item.attribute(QStringLiteral("nickname"));
         QVariantMap nicks = group->memberNicks();
         nicks.remove(member);
         members.removeAll(member);

@@ -177,12 +177,9 @@ bool XmppManager::onGroupsInfoSync(const wire::MucRoomSyncResponse *section) {
         temporary.parse(info);
         peers->addGroup(&temporary, true);
     };
-    for (const wire::MucRoomInfo &info : section->addmucrooms())
-        apply(text(info.mucroommname()), info);
-    for (const wire::MucRoomUpdateInfo &info : section->updatemucrooms())
-        apply(text(info.mucroommname()), info);
-    for (const std::string &name : section->deletemucrooms()) peers->removeGroup(text(name), true);
-    // Members who are no friends: known users, stored, without telling anyone.
+    // Members who are no friends: known users, stored, without telling anyone. First, so
+    // that what the groups' signals start (a group's tips, its "joined" tip, its member
+    // list) names them as it names friends.
     for (const wire::StrangerInfo &info : section->syncmucstrangers()) {
         const QString name = text(info.username());
         if (User *user = peers->user(name)) {
@@ -197,6 +194,11 @@ bool XmppManager::onGroupsInfoSync(const wire::MucRoomSyncResponse *section) {
         temporary.parse(info);
         peers->addUser(&temporary, false);
     }
+    for (const wire::MucRoomInfo &info : section->addmucrooms())
+        apply(text(info.mucroommname()), info);
+    for (const wire::MucRoomUpdateInfo &info : section->updatemucrooms())
+        apply(text(info.mucroommname()), info);
+    for (const std::string &name : section->deletemucrooms()) peers->removeGroup(text(name), true);
     return true;
 }
 

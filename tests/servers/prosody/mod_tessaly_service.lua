@@ -539,13 +539,19 @@ local function held_version(fields, no)
 	return math.tointeger(version) or 0;
 end
 
--- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
--- the account whole, and those it left; the version alone when the client holds this state.
+-- The public records of the members of the account's groups who are no friends of it (set
+-- with the directory below).
+local group_strangers = function() return ""; end
+
+-- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, syncMucStrangers 4, versioncode 5 }:
+-- every group of the account whole, those it left and the members it knows from no friends
+-- list; the version alone when the client holds this state.
 local function groups_section(user, held)
 	local mine, gone, records = groups_of(user);
 	local out = {};
 	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, records[name])); end
 	for _, name in ipairs(gone) do out[#out + 1] = wire.bytes(3, name); end
+	out[#out + 1] = group_strangers(user, mine, records);
 	local content = table.concat(out);
 	local version = content_version(content);
 	if held == version then return wire.uint(5, version); end
@@ -907,6 +913,36 @@ end
 local function directory_entry(person)
 	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname) .. stranger_photo(person)
 		.. wire.uint(10, person.department) .. wire.bytes(14, demo_duties[person.department] or "");
+end
+
+-- syncMucStrangers 4 of the groups section: a member of the account's groups who is neither
+-- the account nor its friend comes with his public record, as the directory gives it, once
+-- in name order, so that the client names him as it names a friend (in the member list, a
+-- message's sender line, the group's tips) and not by a blank.
+group_strangers = function(user, mine, records)
+	local friends = {};
+	for _, friend in ipairs((friends_of(user))) do friends[friend] = true; end
+	local seen, names = { [user] = true }, {};
+	for _, name in ipairs(mine) do
+		for _, member in ipairs(records[name].members or {}) do
+			if not seen[member] and not friends[member] then
+				seen[member] = true;
+				names[#names + 1] = member;
+			end
+		end
+	end
+	table.sort(names);
+	local out = {};
+	for _, member in ipairs(names) do
+		local person = directory_person(member);
+		local account = not person and accounts:get(member);
+		if person then
+			out[#out + 1] = wire.msg(4, directory_entry(person));
+		elseif account then
+			out[#out + 1] = wire.msg(4, wire.bytes(1, member) .. wire.bytes(2, account.nickname or member));
+		end
+	end
+	return table.concat(out);
 end
 
 -- The departments with their member counts (a department counts its sub-departments' too).

@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -2456,6 +2457,77 @@ private slots:
                                         check.client->lines.mid(from[check.client]).join(" | "))));
             }
         }
+    }
+
+    // A group's tips name a member who is no friend as they name a friend: the groups section
+    // carries the public records of the account's fellow members who are no friends of it,
+    // known to the client before it tells what the section brings. Once A and C are no
+    // friends, a client of C's that holds nothing of A (a new one, as after Sync Data) is
+    // invited by A and sees A mute the group; then one more, afresh, pulls those tips from the
+    // history. Each names A.
+    void tipsNameMembersWhoAreNoFriends() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &cleo = *m_cleo;
+        const Account &a = m_accounts[0], &c = m_accounts[2];
+        const auto without = [](const QString &name) {
+            return [name](const QStringList &names) { return !names.contains(name); };
+        };
+        const auto with = [](const QString &name) {
+            return [name](const QStringList &names) { return names.contains(name); };
+        };
+        alice.say(QStringLiteral("unsubscribe ") + c.user);
+        // Friends again however the test ends, as the later ones expect.
+        const auto friendsAgain = qScopeGuard([&] {
+            cleo.say(QStringLiteral("subscribe %1 hello again").arg(a.user));
+            (void)alice.waitForNames(QStringLiteral("requests"), with(c.user));
+            alice.say(QStringLiteral("accept ") + c.user);
+            (void)alice.waitForNames(QStringLiteral("contacts"), with(c.user));
+            (void)cleo.waitForNames(QStringLiteral("contacts"), with(a.user));
+        });
+        QVERIFY(!alice.waitForNames(QStringLiteral("contacts"), without(c.user)).contains(c.user));
+        QVERIFY(!cleo.waitForNames(QStringLiteral("contacts"), without(a.user)).contains(a.user));
+
+        const auto start = [&](Client &client, const char *name, const char *device) {
+            if (!client.start(m_deployment, folder(QLatin1String(name)))) return false;
+            client.say(
+                QStringLiteral("password %1 %2 %3").arg(c.user, c.password, QLatin1String(device)));
+            return client.waitFor(QStringLiteral("online")) == QLatin1String("online");
+        };
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        // The sentence of the next tip of that kind in the group.
+        const auto told = [&group](Client &client, int kind, int *from) {
+            const QString tip = QStringLiteral("tip %1 %2").arg(group).arg(kind);
+            if (client.waitFor(tip, from) != tip) return QStringLiteral("(no tip %1)").arg(kind);
+            const QString line = client.waitFor("tip-text " + group, from);
+            return QString::fromUtf8(QByteArray::fromBase64(line.section(' ', 2).toLatin1()));
+        };
+        const QString invited =
+            QStringLiteral("You are invited to join this group by {Ada}, there are: {Ada}");
+        const QString muted = QStringLiteral("{Ada} opened the group forbidden mode");
+
+        Client fresh;
+        QVERIFY(start(fresh, "client-2-no-friend", "desktop-5"));
+        QVERIFY(!fresh.names(QStringLiteral("contacts")).contains(a.user));
+        int from = fresh.lines.size();
+        alice.say(QStringLiteral("group %1 %2 Strangers").arg(group, c.user));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        QString text = told(fresh, 30, &from);
+        QVERIFY2(sentenceMatches(text, invited), qPrintable(text));
+        fresh.say(QStringLiteral("member-name %1 %2").arg(group, a.user));
+        const QString name = fresh.waitFor(QStringLiteral("member-name ") + group);
+        QVERIFY2(sentenceMatches(
+                     QString::fromUtf8(QByteArray::fromBase64(name.section(' ', 3).toLatin1())),
+                     QStringLiteral("{Ada}")),
+                 qPrintable(name));
+        alice.say(QStringLiteral("group-set %1 muted on").arg(group));
+        text = told(fresh, 46, &from);
+        QVERIFY2(sentenceMatches(text, muted), qPrintable(text));
+
+        Client afresh;
+        QVERIFY(start(afresh, "client-2-no-friend-afresh", "desktop-6"));
+        int pulled = 0;
+        text = told(afresh, 46, &pulled);
+        QVERIFY2(sentenceMatches(text, muted), qPrintable(text));
     }
 
     // A group's attention messages: a page holds those sent as attention messages and those a

@@ -239,6 +239,29 @@ private slots:
             "Nick u3 was hired as manager");
         row("manager removed, others", 55, "u2", "u3", "Nick u3", false,
             "Nick u3 was removed from manager");
+        // A member the registry holds no user for (no friend of the own account) still has a
+        // name: the one the group's record gives him (u5, "Eve"), else the one the tip was
+        // made with, else his account (u6); the member's slot is never blank.
+        row("not held: muted, by the group's name", 46, "u5", "", "", true,
+            "Eve opened the group forbidden mode");
+        row("not held: muted, by the tip's name", 46, "u7", "", "Then", false,
+            "Then closed the group forbidden mode");
+        row("not held: muted, by the account", 46, "u6", "", "", true,
+            "u6 opened the group forbidden mode");
+        row("not held: the group's name before the tip's", 47, "u5", "", "Then", true,
+            "Eve opened the group audio only mode");
+        row("not held: remote destroy", 58, "u6", "", "", false,
+            "u6 closed the group remote destroy");
+        row("not held: name", 41, "u5", "", "", false, "Eve changed the group name");
+        row("not held: notice", 42, "u6", "", "", false, "u6 changed the group news");
+        row("not held: invited", 30, "u5", "", "", false,
+            "You are invited to join this group by Eve, there are: Nick u2, Nick u3, Eve, u6");
+        row("not held: invited someone", 32, "u5", "u6", "", false,
+            "Eve invited u6 to join this group");
+        row("not held: owner", 40, "u5", "u2", "", false,
+            "Eve migrated this group owner to Nick u2");
+        row("not held: manager, unrelated", 55, "u2", "u6", "", true, "u6 was hired as manager");
+        row("not held: screenshot", 10, "u5", "", "", false, "Eve made a screenshot");
     }
     void groupTips() {
         QFETCH(int, type);
@@ -247,6 +270,11 @@ private slots:
         QFETCH(QString, nick);
         QFETCH(bool, sw);
         QFETCH(QString, text);
+        Group *group = peerData()->group("u1_1");
+        QVERIFY(group);
+        group->setMembers({"u1", "u2", "u3", "u5", "u6"});
+        group->setMemberNicks({{"u5", "Eve"}, {"u6", ""}});
+        QVERIFY(!peerData()->user("u5") && !peerData()->user("u6"));
         Message *tip = messageData()->createTipsMessage(QString(), "u1_1", Tips::Type(type), source,
                                                         nick, target, nick, sw, "", "", "");
         QVERIFY(tip);

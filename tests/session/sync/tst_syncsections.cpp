@@ -149,6 +149,46 @@ private slots:
         QVERIFY(peerData()->contacts().isEmpty());
     }
 
+    // The members who are no friends are known by the time a group of the same section is
+    // announced: what that starts (the "joined" tip of a new group, a held group's tips
+    // composed again) names them.
+    void strangersBeforeTheirGroups() {
+        Session s;
+        registeredGroup("u100_1");
+        wire::MucRoomSyncResponse section;
+        section.set_versioncode(2);
+        wire::MucRoomInfo *room = section.add_addmucrooms();
+        room->set_mucroommname("u7_2");
+        room->set_versioncode(1);
+        room->set_subject("S");
+        room->set_owner("u7");
+        for (const char *name : {"u7", "u100"}) room->add_memberinfolist()->set_username(name);
+        wire::MucRoomUpdateInfo *update = section.add_updatemucrooms();
+        update->set_mucroommname("u100_1");
+        update->set_versioncode(2);
+        wire::MucMemberUpdateInfo *batch = update->add_memberinfolist();
+        wire::MucMemberInfo *added = batch->add_addmucmembers();
+        added->set_username("u8");
+        added->set_nickname("Eight");
+        for (const char *name : {"u7", "u8"}) {
+            wire::StrangerInfo *info = section.add_syncmucstrangers();
+            info->set_username(name);
+            info->set_nickname(QByteArray(name).toUpper().constData());
+        }
+        QStringList named;
+        const auto note = [&named](Group *g) {
+            for (const QString &member : g->members())
+                if (member != QLatin1String("u100"))
+                    named << QStringLiteral("%1 %2 %3")
+                                 .arg(g->name(), member,
+                                      peerData()->groupMemberNick(g->name(), member));
+        };
+        QObject::connect(s.m(), &XmppManager::peersGroupAdded, s.m(), note);
+        QObject::connect(s.m(), &XmppManager::peersGroupUpdated, s.m(), note);
+        QVERIFY(s.m()->onGroupsInfoSync(&section));
+        QCOMPARE(named, (QStringList{"u7_2 u7 U7", "u100_1 u5 ", "u100_1 u8 Eight"}));
+    }
+
     // A group is joined only when the own account is a member; updates reach a held group;
     // a deleted group leaves the joined list.
     void groups() {
