@@ -220,6 +220,13 @@ void Group::addManager(const QString &name) {
     setManagers(managers);
 }
 
+void Group::removeManager(const QString &name) {
+    QVariantMap managers = _managers.get();
+    if (managers.remove(name) > 0) setManagers(managers);
+}
+
+void Group::setManagerNames(const QStringList &names) { setManagers(managerMap(names)); }
+
 void Group::setFirstSeqNo(int v) {
     _firstSeqNo = v;
     writeProperty("firstSeqNo", v);

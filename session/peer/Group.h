@@ -126,8 +126,11 @@ public:
         return _managers.with([&name](const QVariantMap &m) { return m.contains(name); });
     }
     void setManagers(const QVariantMap &v);
-    // The managers with one more, written through as setManagers writes them.
+    // The managers with one more, or one fewer, or exactly those named, written through as
+    // setManagers writes them.
     void addManager(const QString &name);
+    void removeManager(const QString &name);
+    void setManagerNames(const QStringList &names);
     int firstSeqNo() const override { return _firstSeqNo; }
     void setFirstSeqNo(int v) override;
     QString lastReply() const { return _lastReply; }

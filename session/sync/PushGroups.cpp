@@ -364,9 +364,7 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
         if (!manager.isEmpty()) {
             // The list the push carries is the group's at once: a member just made a manager
             // acts as one before the groups section answers.
-            QVariantMap managers;
-            for (const QString &name : qAsConst(now)) managers.insert(name, name);
-            group->setManagers(managers);
+            group->setManagerNames(now);
             Push::noteLiveRoleChange(
                 *group,
                 {placeOf(stamp),
@@ -474,11 +472,7 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
         group->setMemberNicks(nicks);
         // A member gone is no manager: whether it was one tells the roles before its place.
         const bool wasManager = group->isManager(member);
-        if (wasManager) {
-            QVariantMap managers = group->managers();
-            managers.remove(member);
-            group->setManagers(managers);
-        }
+        if (wasManager) group->removeManager(member);
         Push::noteLiveRoleChange(*group, {placeOf(stamp), GroupRoleChange::MemberGone, member,
                                           QString(), wasManager ? 1 : 0});
         emit m_manager->peersGroupMembersRemoved(group, {member});
