@@ -35,14 +35,16 @@ QRect screenArea(QWidget *window) {
 }
 
 // The X server's idle time, on a connection of its own opened once for the display that
-// DISPLAY names and kept: the idle check asks every 900 ms while the user is away, and a new
-// connection each time cost about ten blocking round trips to the server. The toolkit's own
-// connection is not used: its reader thread would wake for every reply too.
+// DISPLAY names and kept: where nothing tells of input the idle check asks every 900 ms while
+// the user is away, and a new connection each time cost about ten blocking round trips to the
+// server. The toolkit's own connection is not used: its reader thread would wake for every
+// reply too.
 //
 // While the server has the SYNC extension's IDLETIME counter, an alarm on it tells of the
 // first input after an answer (the counter falls back to 0), and until then the idle time is
 // the answer plus the time since it: the server is asked again only once input has come,
-// which the alarm's event, read without waiting, says.
+// which the alarm's event, read without waiting, says. A watch for input (watch()) reads that
+// event as it arrives on the connection's socket, so the away state needs no ticks at all.
 class XIdleClock {
 public:
     ~XIdleClock() { close(); }
