@@ -1,7 +1,10 @@
 #include "app/PlatformWindow.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -31,14 +35,16 @@ QRect screenArea(QWidget *window) {
 }
 
 // The X server's idle time, on a connection of its own opened once for the display that
-// DISPLAY names and kept: the idle check asks every 900 ms while the user is away, and a new
-// connection each time cost about ten blocking round trips to the server. The toolkit's own
-// connection is not used: its reader thread would wake for every reply too.
+// DISPLAY names and kept: where nothing tells of input the idle check asks every 900 ms while
+// the user is away, and a new connection each time cost about ten blocking round trips to the
+// server. The toolkit's own connection is not used: its reader thread would wake for every
+// reply too.
 //
 // While the server has the SYNC extension's IDLETIME counter, an alarm on it tells of the
 // first input after an answer (the counter falls back to 0), and until then the idle time is
 // the answer plus the time since it: the server is asked again only once input has come,
-// which the alarm's event, read without waiting, says.
+// which the alarm's event, read without waiting, says. A watch for input (watch()) reads that
+// event as it arrives on the connection's socket, so the away state needs no ticks at all.
 class XIdleClock {
 public:
     ~XIdleClock() { close(); }
@@ -76,6 +82,31 @@ public:
             close();
         }
         return std::nullopt;
+    }
+
+    // Calls `onInput` at the alarm's first event after the last answer, which it takes now
+    // (or keeps, while no input came since): false without an armed alarm, or when input
+    // came already.
+    bool watch(PsInputCallback onInput) {
+        stopWatch();
+        if (!idleMs() || !_armed || !noInputSinceAnswer()) return false;
+        _onInput = std::move(onInput);
+        // Parented to the application, so it goes with it rather than after it.
+        _notifier = new QSocketNotifier(xcb_get_file_descriptor(_connection), QSocketNotifier::Read,
+                                        QCoreApplication::instance());
+        QObject::connect(_notifier, &QSocketNotifier::activated, [this] {
+            if (noInputSinceAnswer()) return;
+            PsInputCallback call = std::move(_onInput);
+            stopWatch();
+            if (call) call();
+        });
+        return true;
+    }
+
+    void stopWatch() {
+        delete _notifier.data();
+        _notifier = nullptr;
+        _onInput = nullptr;
     }
 
 private:
@@ -187,6 +218,7 @@ private:
     }
 
     void close() {
+        stopWatch();
         if (_connection) xcb_disconnect(_connection);
         _connection = nullptr;
         _display.clear();
@@ -212,12 +244,20 @@ private:
     bool _armed = false;
     uint64 _answer = 0;
     uint64 _answeredAt = 0;
+    QPointer<QSocketNotifier> _notifier;
+    PsInputCallback _onInput;
 };
 
-std::optional<uint64> xIdleTime() {
+XIdleClock &xIdleClock() {
     static XIdleClock clock;
-    return clock.idleMs();
+    return clock;
 }
+
+std::optional<uint64> xIdleTime() { return xIdleClock().idleMs(); }
+
+bool xWatchForInput(PsInputCallback onInput) { return xIdleClock().watch(std::move(onInput)); }
+
+PsInputWatcher inputWatcher = nullptr;
 
 } // namespace
 
@@ -316,4 +356,21 @@ bool psIdleSupported() { return xIdleTime().has_value(); }
 uint64 psIdleTime() {
     if (const std::optional<uint64> ms = xIdleTime()) return *ms;
     return getms(true) - lastUserAction;
+}
+
+bool psWatchForInput(PsInputCallback onInput) {
+    if (inputWatcher) return inputWatcher(std::move(onInput));
+    return xWatchForInput(std::move(onInput));
+}
+
+void psStopInputWatch() {
+    if (inputWatcher) {
+        inputWatcher(nullptr);
+        return;
+    }
+    xIdleClock().stopWatch();
+}
+
+PsInputWatcher psSetInputWatcher(PsInputWatcher watcher) {
+    return std::exchange(inputWatcher, watcher);
 }

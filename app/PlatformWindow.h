@@ -4,6 +4,8 @@
 
 #include <QRect>
 
+#include <functional>
+
 class QWidget;
 
 // The platform functions that need the application's windows or its clock: the usable screen
@@ -39,6 +41,19 @@ bool psIdleSupported();
 bool psCompositingActive();
 // The system's idle time in ms; without it, the time since the last psUserActionDone.
 uint64 psIdleTime();
+
+// Calls `onInput` once, at the first input after now, where the system tells of input as it
+// comes (the X server's IDLETIME alarm, read when its event arrives: no clock ticks for it),
+// and says true; false where it cannot, and the caller asks psIdleTime() from time to time.
+// A new watch replaces the one before; psStopInputWatch() ends it uncalled. The callback is
+// called on the thread that set it, from the event loop.
+using PsInputCallback = std::function<void()>;
+bool psWatchForInput(PsInputCallback onInput);
+void psStopInputWatch();
+// Replaces the system's watch (nullptr restores it); for tests. Given no callback, a watcher
+// ends its watch.
+using PsInputWatcher = bool (*)(PsInputCallback onInput);
+PsInputWatcher psSetInputWatcher(PsInputWatcher watcher);
 
 // Whether the platform asks to keep sounds or desktop notifications quiet: never here.
 inline bool psSkipAudioNotify() { return false; }

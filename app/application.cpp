@@ -8,6 +8,7 @@
 #include "app/EventFilterForKeys.h"
 #include "app/PlatformWindow.h"
 #include "app/PsSystemTray.h"
+#include "app/SleepNotice.h"
 #include "app/WindowBoxLayer.h"
 #include "app/WindowLayer.h"
 #include "app/appaccessors.h"
@@ -60,7 +61,6 @@ Application::BrowserHelperCloser browserHelperCloser = nullptr;
 QString systemLanguage;
 
 constexpr int kLanguageDefault = 0; // when a custom language file is missing
-constexpr int kSleepCheckMs = 2000;
 
 void applicationLogLoad(const LangLoaderPlain &loader) {
     if (!loader.errors().isEmpty()) {
@@ -176,8 +176,8 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
     connect(this, &Application::changedTestMode, this, &Application::onChangedTestMode);
 
     _previousTimerAdjuster = setSingleTimerAdjuster(this);
-    connect(&_sleepCheck, &QTimer::timeout, this, &Application::onSleepCheck);
-    _sleepCheck.start(kSleepCheckMs);
+    _sleepNotice = new SleepNotice(this);
+    connect(_sleepNotice, &SleepNotice::maybeSlept, this, &Application::onSleepCheck);
 }
 
 void Application::onSleepCheck() {
@@ -186,7 +186,8 @@ void Application::onSleepCheck() {
 
 Application::~Application() {
     App::setQuiting();
-    _sleepCheck.stop();
+    delete _sleepNotice;
+    _sleepNotice = nullptr;
     setSingleTimerAdjuster(_previousTimerAdjuster);
     Xmpp::finishSystemAuthorities();
     if (_window) _window->setParent(nullptr);

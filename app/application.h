@@ -37,6 +37,7 @@ class PhotoUpload;
 class QImage;
 class SessionDataTaskServices;
 class SingleInstance;
+class SleepNotice;
 class TWindow;
 class Translator;
 class UpdateCheck;
@@ -116,6 +117,9 @@ public:
     using BrowserHelperCloser = void (*)();
     static BrowserHelperCloser setBrowserHelperCloser(BrowserHelperCloser closer);
 
+    // What tells the application that the machine may have slept.
+    SleepNotice *sleepNotice() const { return _sleepNotice; }
+
 signals:
     void updateChecking();
     void updateLatest();
@@ -123,8 +127,8 @@ signals:
     void updateReady();
     void updateFailed();
 
-    // The machine slept (the foundation's checkSleep(), polled here): every SingleTimer fires
-    // when its due time has passed and otherwise waits for the time left.
+    // The machine slept (the foundation's checkSleep(), asked at each SleepNotice): every
+    // SingleTimer fires when its due time has passed and otherwise waits for the time left.
     void adjustSingleTimers();
 
     void seaweedCloudDiskFull();
@@ -145,7 +149,7 @@ public slots:
     // Once a sign-in is online: the organisation's departments, asked for once a sign-in.
     void onXmppOnline();
     void onChangedTestMode();
-    // Asks the foundation whether the machine slept since the last poll, and tells the timers.
+    // Asks the foundation whether the machine slept since the last check, and tells the timers.
     void onSleepCheck();
 
 private:
@@ -178,9 +182,9 @@ private:
     std::unique_ptr<PhotoUpload> _photos;
     Translator *_translator = nullptr;
     std::unique_ptr<AwayPresence> _away;
-    // Polls for a sleep; the toolkit's timers stand still while the machine sleeps, so the
-    // first poll after it comes at most one interval after the wake.
-    QTimer _sleepCheck;
+    // Tells of a possible sleep as the machine wakes; the toolkit's timers stand still while
+    // it sleeps, and those due meanwhile fire once the sleep is noticed.
+    SleepNotice *_sleepNotice = nullptr;
     QObject *_previousTimerAdjuster = nullptr;
 };
 

@@ -27,8 +27,8 @@
 #     wake-ups a second (all threads, the window's) over IDLE seconds with no chat open, then
 #     with the fourth row's chat open (its blinking cursor wakes the window by design), each
 #     from 31 s after the last input (after 30 s the window counts its user as away and
-#     looks every 900 ms whether she is back), and at the end each program's two figures
-#     side by side,
+#     waits for the X server's idle alarm to tell of her return), and at the end each
+#     program's two figures side by side,
 # each beside its goal where it has one, and at the end, per number of contacts, the cold
 # start at the most chats against the fewest (the ratio) and the memory's growth per 1,000
 # chats.
@@ -236,11 +236,11 @@ service_idle() {
 }
 # The CPU and the wake-ups a second of the program, of all its threads and of the window's
 # alone, over IDLE seconds at rest: from 31 s after the last input the script sent (after 30 s
-# without input the window counts its user as away and looks every 900 ms whether she is
-# back, the rest that a person's absence brings).
+# without input the window counts its user as away, the rest that a person's absence brings),
+# beside the goal given.
 LAST_INPUT=0
 at_rest() {
-    local pid=$1 wait ticks woken window cpu
+    local pid=$1 goal=$2 wait ticks woken window cpu
     wait=$((LAST_INPUT + 31 - $(date +%s)))
     [ "$wait" -le 0 ] || sleep "$wait"
     ticks=$(cpu_ticks "$pid")
@@ -251,8 +251,9 @@ at_rest() {
     window=$(awk -v before="$window" -v seconds="$IDLE" \
         '/^voluntary_ctxt_switches/ {printf "%.1f", ($2 - before) / seconds}' \
         "/proc/$pid/task/$pid/status")
-    printf 'over %d s CPU %s %%, %s wake-ups a second (the window thread %s; goal <= 2)' \
-        "$IDLE" "$cpu" "$(switches_per_second "$woken" "$(switches "$pid")" "$IDLE")" "$window"
+    printf 'over %d s CPU %s %%, %s wake-ups a second (the window thread %s; goal <= %s)' \
+        "$IDLE" "$cpu" "$(switches_per_second "$woken" "$(switches "$pid")" "$IDLE")" "$window" \
+        "$goal"
 }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 start_program() { # work folder, output file
@@ -394,10 +395,10 @@ for n in "${SIZES[@]}"; do
                 $(($(rss_kib "$PID") / 1024))
             PID=$(program_pid)
             rss=$(rss_kib "$PID")
-            opened="no chat open"
-            [ -z "$keys_pid" ] || opened="a chat open"
+            opened="no chat open" goal=0.5
+            [ -z "$keys_pid" ] || opened="a chat open" goal=2
             printf '%s %s: idle after the pull, %s: %s\n' "$SIZE" "$NAME" "$opened" \
-                "$(at_rest "$PID")"
+                "$(at_rest "$PID" "$goal")"
             import -window root "$OUT/signed-in-$SIZE-$NAME.png"
             stop_program
 
@@ -447,11 +448,11 @@ for n in "${SIZES[@]}"; do
                         "$WORK/rest-ticks.txt")
                     W=$(xdotool search --onlyvisible --name Tessaly | tail -1)
                     xdotool windowactivate --sync "$W"
-                    REST_NONE[$n,$c,$NAME]=$(at_rest "$PID")
+                    REST_NONE[$n,$c,$NAME]=$(at_rest "$PID" 0.5)
                     eval "$(xdotool getwindowgeometry --shell "$W")"
                     xdotool mousemove $((X + 200)) $((Y + 350)) click 1
                     LAST_INPUT=$(date +%s)
-                    REST_OPEN[$n,$c,$NAME]=$(at_rest "$PID")
+                    REST_OPEN[$n,$c,$NAME]=$(at_rest "$PID" 2)
                     import -window root "$OUT/rest-$SIZE-$NAME.png"
                     printf '%s %s: at rest after a cold start, no chat open: %s\n' "$SIZE" \
                         "$NAME" "${REST_NONE[$n,$c,$NAME]}"

@@ -122,6 +122,8 @@ public:
     void historyWasRead() override;
     bool isIdle() const override { return _idle; }
     void checkIdleFinish() override;
+    // Waits for the first input after the user went idle: the system's notice, else a poll.
+    void awaitIdleFinish();
     bool contentOverlapped(const QRect &globalRect) const override;
     void updateWideMode() override;
     bool dialogsLoading() const override;

@@ -19,6 +19,7 @@
 #include "ui/boxes/ConfirmBox.h"
 
 #include <QMutexLocker>
+#include <QPointer>
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace {
 constexpr uint64 kOnlineUpdatePeriodMs = 120000;
 // Without input for this long the user counts as idle.
 constexpr uint64 kOfflineIdleTimeoutMs = 30000;
-// While idle, input is looked for this often.
+// While idle, input is looked for this often where the system does not tell of it.
 constexpr int kIdlePollMs = 900;
 // The conference kinds of the member chooser.
 constexpr int kAudioConference = 3;
@@ -53,7 +54,7 @@ void MainWidget::updateOnline(bool gotOtherOffline) {
             online = false;
             if (!_idle) {
                 _idle = true;
-                _idleFinishTimer.start(kIdlePollMs);
+                awaitIdleFinish();
             }
         } else {
             next = qMin(next, kOfflineIdleTimeoutMs - idle);
@@ -73,15 +74,29 @@ void MainWidget::updateOnline(bool gotOtherOffline) {
     _onlineTimer.start(int(next));
 }
 
+// The first input is told by the system where it can (nothing wakes the program while the
+// user is away); elsewhere the idle time is looked at every kIdlePollMs.
+void MainWidget::awaitIdleFinish() {
+    QPointer<MainWidget> self(this);
+    if (psWatchForInput([self] {
+            if (self) self->checkIdleFinish();
+        })) {
+        _idleFinishTimer.stop();
+    } else {
+        _idleFinishTimer.start(kIdlePollMs);
+    }
+}
+
 void MainWidget::checkIdleFinish() {
     if (App::main() != this) return;
     if (psIdleTime() < kOfflineIdleTimeoutMs) {
         _idleFinishTimer.stop();
+        psStopInputWatch();
         _idle = false;
         updateOnline(false);
         if (TWindow *window = App::wnd()) window->checkHistoryActivation();
     } else {
-        _idleFinishTimer.start(kIdlePollMs);
+        awaitIdleFinish();
     }
 }
 

@@ -1132,6 +1132,10 @@ bool ProfileGroupInner::renameGroup(const QString &text, QString *error) const {
         if (error) *error = lang(lng_set_groupname_too_long);
         return false;
     }
+    // The name as it stands changes nothing: the box closes without a request, which would
+    // put a "changed the group name" tip in every member's window.
+    const Xmpp::Group *shown = group();
+    if (shown && text == shown->nickname()) return true;
     Xmpp::XmppManager *manager = Xmpp::manager();
     return manager && manager->setGroupName(_groupName, text);
 }

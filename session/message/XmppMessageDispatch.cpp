@@ -55,8 +55,9 @@ QString groupChat(const ControlOrigin &origin, const QString &named) {
 // The keys of the messages stored in `chat` that the ids name and the rule's message from
 // `origin` may touch: a request or a receipt can never reach another chat's messages (an id
 // names a message only within its chat), nor, in its chat, messages outside its reach.
-// Counts in `refused` the messages of the chat it leaves out (ids of nothing stored, as of a
-// message this device removed already, are no refusal).
+// Counts in `refused` the messages it leaves out: of the chat, those out of reach; beyond it,
+// those another chat holds under the id (ids of nothing stored, as of a message this device
+// removed already, are no refusal).
 QStringList idsInReach(const QStringList &ids, const QString &chat, const ControlSenderRule &rule,
                        const ControlOrigin &origin, int *refused) {
     QStringList out;
@@ -64,7 +65,10 @@ QStringList idsInReach(const QStringList &ids, const QString &chat, const Contro
     if (!messages || chat.isEmpty()) return out;
     for (const QString &id : ids) {
         const Message *m = messages->messageIn(chat, id);
-        if (!m) continue;
+        if (!m) {
+            if (Message::isWireUid(id) && messages->message(id)) ++*refused;
+            continue;
+        }
         if (withinControlReach(*m, chat, rule, origin)) out << m->uniqueId();
         else ++*refused;
     }

@@ -1,5 +1,6 @@
 #include "app/AwayPresence.h"
 #include "app/ProcessEntry.h"
+#include "app/SleepNotice.h"
 #include "app/appaccessors.h"
 #include "app/application.h"
 #include "app/window.h"
@@ -499,6 +500,29 @@ private slots:
         QCOMPARE(timer.interval(), 0);
         QVERIFY(fired.wait(10000));
         QCOMPARE(fired.count(), 1);
+    }
+
+    // No clock ticks to notice a sleep: the kernel's notice of a resume (the wall clock
+    // moved against the monotonic one) asks, and only a real sleep reaches the timers.
+    void sleepNoticedWithoutPolling() {
+        SleepNotice *notice = App::app()->sleepNotice();
+        QVERIFY(notice);
+        QVERIFY(notice->fromKernel());
+        FakeClock clock(10000);
+        const int64 wall = 1700000000000;
+        clock.setUnixMs(wall);
+        ScopedClock use(&clock);
+        emit notice->maybeSlept();
+        QSignalSpy adjusted(App::app(), &Application::adjustSingleTimers);
+        clock.setMs(12000);
+        clock.setUnixMs(wall + 2000);
+        emit notice->maybeSlept(); // the clock was set, or both ran: no sleep
+        QCOMPARE(adjusted.count(), 0);
+        clock.setUnixMs(wall + 2000 + 3600000);
+        emit notice->maybeSlept();
+        QCOMPARE(adjusted.count(), 1);
+        emit notice->maybeSlept();
+        QCOMPARE(adjusted.count(), 1);
     }
 
     // The run's result is the event loop's exit code.

@@ -457,6 +457,43 @@ private slots:
         QCOMPARE(counting.connections(), 1);
     }
 
+    // The watch for input needs no ticks: the server's alarm event, arriving on the kept
+    // connection, calls it once at the first input; a stopped watch is never called.
+    void inputWatchCallsAtInput() {
+        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("xdotool"));
+        XServer server;
+        QVERIFY2(server.start(QStringLiteral("640x480x24"), false), "Xvfb did not start");
+        CountingDisplay counting(server.display());
+        QVERIFY2(!counting.display().isEmpty(), "no free port for the display");
+        DisplayVariable display(counting.display());
+        int calls = 0;
+        QVERIFY(psWatchForInput([&calls] { ++calls; }));
+        psStopInputWatch();
+        server.run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("30"), QStringLiteral("30")});
+        (void)psIdleTime(); // the answer after that input, with the alarm set again
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 0);
+        QVERIFY(psWatchForInput([&calls] { ++calls; }));
+        const int asked = counting.replies();
+        server.run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("40")});
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(counting.replies(), asked); // the event told it: no question asked
+        server.run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("50")});
+        (void)psIdleTime();
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 1);
+        QCOMPARE(counting.connections(), 1);
+    }
+
+    // Without a display nothing tells of input: the caller polls.
+    void inputWatchWithoutDisplay() {
+        DisplayVariable display("");
+        QVERIFY(!psWatchForInput([] {}));
+    }
+
     // A server without the screen-saver extension is asked once: the ticks count from the
     // last user action without a round trip or a new connection each.
     void idleTicksWithoutTheExtensionAskNothing() {

@@ -45,6 +45,17 @@ struct TestImagePtr : ImagePtr {
     explicit TestImagePtr(Image *image) { ptr = image; }
 };
 
+// A system that tells of input: it keeps the one watch asked for and counts them.
+struct Watch {
+    static bool watch(PsInputCallback onInput) {
+        if (onInput) ++watches;
+        call = std::move(onInput);
+        return true;
+    }
+    static inline PsInputCallback call;
+    static inline int watches = 0;
+};
+
 // A picture whose download finishes when the test says so.
 class PendingImage : public LocalImage {
 public:
@@ -650,6 +661,51 @@ private slots:
         QVERIFY(!m->idleFinishTimer().isActive());
         QVERIFY(m->lastWasOnline());
         QVERIFY(m->historyIsActive());
+    }
+
+    // Where the system tells of input (the X server's idle alarm; here a fake), the away
+    // state waits for its call instead of looking every 900 ms: the same idle limit sends
+    // the user away, the call after input brings her back, a call without input (the
+    // idle time still over the limit) waits again.
+    void idleEndsByTheSystemsNotice() {
+        Watch::watches = 0;
+        const PsInputWatcher previous = psSetInputWatcher(&Watch::watch);
+        {
+            Frame frame(true);
+            MainWidget *m = frame.main();
+            m->showPeerHistory("u1", QString(), false);
+            QApplication::setActiveWindow(frame.window());
+            psUserActionDone();
+            frame.window()->updateIsActive();
+            QVERIFY(m->lastWasOnline());
+            env->clock.advance(29999);
+            m->updateOnline(false);
+            QVERIFY(!m->isIdle());
+            QCOMPARE(Watch::watches, 0);
+            env->clock.advance(1);
+            m->updateOnline(false);
+            QVERIFY(m->isIdle());
+            QVERIFY(!m->lastWasOnline());
+            QCOMPARE(Watch::watches, 1);
+            QVERIFY(!m->idleFinishTimer().isActive());
+
+            env->clock.advance(60000);
+            PsInputCallback call = std::move(Watch::call);
+            QVERIFY(call);
+            call(); // no input came: the idle time is still over the limit
+            QVERIFY(m->isIdle());
+            QCOMPARE(Watch::watches, 2);
+            QVERIFY(!m->idleFinishTimer().isActive());
+
+            psUserActionDone();
+            call = std::move(Watch::call);
+            call();
+            QVERIFY(!m->isIdle());
+            QVERIFY(m->lastWasOnline());
+            QCOMPARE(Watch::watches, 2);
+            QVERIFY(!Watch::call); // the watch ended
+        }
+        psSetInputWatcher(previous);
     }
 
     void notActiveWhileSliding() {

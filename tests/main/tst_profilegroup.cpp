@@ -544,26 +544,33 @@ private slots:
 
     // ---- the texts ----
 
+    // A name the server would refuse keeps the box open with the reason; the name as it
+    // stands closes it without a request (a request would tip every member of a change).
     void rename_data() {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty") << 0 << false << QString(lang(lng_set_groupname_empty));
-        QTest::newRow("15") << 15 << true << QString();
-        QTest::newRow("16") << 16 << false << QString(lang(lng_set_groupname_too_long));
+        QTest::newRow("empty") << QString() << false << 0 << QString(lang(lng_set_groupname_empty));
+        QTest::newRow("15") << QString(15, QChar(0x4e2d)) << true << 1 << QString();
+        QTest::newRow("16") << QString(16, QChar(0x4e2d)) << false << 0
+                            << QString(lang(lng_set_groupname_too_long));
+        QTest::newRow("unchanged") << QString("Team") << true << 0 << QString();
+        QTest::newRow("other case") << QString("team") << true << 1 << QString();
     }
     void rename() {
-        QFETCH(int, length);
-        QFETCH(bool, sent);
+        QFETCH(QString, name);
+        QFETCH(bool, closes);
+        QFETCH(int, requests);
         QFETCH(QString, error);
         GroupWorld world("owner");
         ProfileGroupInner *page = world.open();
         QVERIFY(page);
         QString said;
         const int before = world.iqCount();
-        QCOMPARE(page->renameGroup(QString(length, QChar(0x4e2d)), &said), sent);
+        QCOMPARE(page->renameGroup(name, &said), closes);
         QCOMPARE(said, error);
-        QCOMPARE(world.iqCount(), before + (sent ? 1 : 0));
+        QCOMPARE(world.iqCount(), before + requests);
     }
 
     void orvoId_data() {

@@ -321,7 +321,10 @@ int32 Text::countHeight(int32 w) const {
     }
     int32 result = 0, lineHeight = 0;
     QFixed widthLeft = width, last_rBearing = 0, last_rPadding = 0;
-    bool longWordLine = true;
+    // No word has ended on this line yet (only pieces of a long word or joined words stand
+    // on it): the line may end within them. Once a joined word stands on it, the line ends
+    // after a joined word rather than inside a word.
+    bool longWordLine = true, joinedLine = false;
     for (const ITextBlock *b : _blocks) {
         const int32 blockHeight = _blockHeight(b, _font);
         const QFixed rBearing = _blockRBearing(b);
@@ -335,6 +338,7 @@ int32 Text::countHeight(int32 w) const {
             last_rPadding = b->f_rpadding();
             widthLeft = width - (b->f_width() - last_rBearing);
             longWordLine = true;
+            joinedLine = false;
             continue;
         }
         widthLeft -= b->f_lpadding();
@@ -354,10 +358,14 @@ int32 Text::countHeight(int32 w) const {
             QFixed f_wLeft = widthLeft;
             int32 f_lineHeight = lineHeight;
             int f = 0;
+            bool overlongRun = false; // the run of joined words at hand is wider than a line
             for (int j = 0; j < count; ++j) {
                 const TextWord *word = &words[j];
-                const bool wordEndsHere = (word->f_width() >= 0);
-                QFixed j_width = wordEndsHere ? word->f_width() : -word->f_width();
+                if (j == 0 || words[j - 1].endsWord()) {
+                    overlongRun = _runWidth(words, j) > width;
+                }
+                const bool wordEndsHere = word->endsWord();
+                QFixed j_width = word->f_width() >= 0 ? word->f_width() : -word->f_width();
                 const QFixed newWidthLeft =
                     widthLeft - last_rBearing - (last_rPadding + j_width - word->f_rbearing());
                 if (newWidthLeft >= 0) {
@@ -368,10 +376,11 @@ int32 Text::countHeight(int32 w) const {
                     if (wordEndsHere) {
                         longWordLine = false;
                     }
-                    if (wordEndsHere || longWordLine) {
+                    if (_lineMayEndAfter(*word, longWordLine, overlongRun, joinedLine)) {
                         f_wLeft = widthLeft;
                         f_lineHeight = lineHeight;
                         f = j + 1;
+                        joinedLine = joinedLine || word->joined();
                     }
                     continue;
                 }
@@ -387,7 +396,8 @@ int32 Text::countHeight(int32 w) const {
                 last_rBearing = word->f_rbearing();
                 last_rPadding = word->f_rpadding();
                 widthLeft = width - (j_width - last_rBearing);
-                longWordLine = true;
+                longWordLine = !word->endsWord();
+                joinedLine = word->joined();
                 f = j + 1;
                 f_wLeft = widthLeft;
                 f_lineHeight = lineHeight;
@@ -400,6 +410,7 @@ int32 Text::countHeight(int32 w) const {
         last_rPadding = b->f_rpadding();
         widthLeft = width - (b->f_width() - last_rBearing);
         longWordLine = true;
+        joinedLine = false;
     }
     if (widthLeft < width) {
         result += lineHeight;

@@ -85,9 +85,11 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
     }
     const QString &string = _engine->layoutData->string;
     const int length = string.length();
-    // White space that ends a word: a no-break space belongs to the word around it.
-    const auto wordSpace = [&](int pos) {
-        return attributes[pos].whiteSpace && string.at(pos).decompositionTag() != QChar::NoBreak;
+    // A no-break space ends a word as any white space does, but joins it to the next one:
+    // the word before it is marked, and the layout keeps the joined words together.
+    const auto wordSpace = [&](int pos) { return attributes[pos].whiteSpace; };
+    const auto noBreak = [&](int pos) {
+        return string.at(pos).decompositionTag() == QChar::NoBreak;
     };
     int item = -1;
     int newItem = _engine->findItem(0);
@@ -100,6 +102,7 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
     ScriptLine lastGraphemeBoundaryLine;
     glyph_t previousGlyph = 0;
     ScriptLine word, whitespace;
+    bool spacesJoin = true; // the white space since the last word holds no-break spaces only
 
     const int itemCount = _engine->layoutData->items.size();
     while (newItem >= 0 && newItem < itemCount) {
@@ -121,6 +124,7 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
         }
         if (wordSpace(_pos)) {
             while (_pos < _itemEnd && wordSpace(_pos)) {
+                spacesJoin = spacesJoin && noBreak(_pos);
                 addNextCluster(whitespace);
             }
             if (words.isEmpty()) {
@@ -128,6 +132,8 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
             } else {
                 words.back().add_rpadding(whitespace.width);
                 _block->_width += whitespace.width;
+                // Joined only to a word that follows, by no-break spaces alone.
+                words.back().setJoined(spacesJoin && _pos < length && !wordSpace(_pos));
             }
             whitespace = ScriptLine();
             wordStart = _pos;
@@ -135,6 +141,7 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
             lastGraphemeBoundaryPosition = -1;
             lastGraphemeBoundaryLine = ScriptLine();
         } else {
+            spacesJoin = true;
             do {
                 addNextCluster(word);
                 if (_pos >= length || wordSpace(_pos) || attributes[_pos].lineBreak) {
@@ -299,4 +306,17 @@ QFixed _blockRBearing(const ITextBlock *block) {
         return static_cast<const TextBlock *>(block)->f_rbearing();
     }
     return 0;
+}
+
+QFixed _runWidth(const QVector<TextWord> &words, int from) {
+    QFixed result = 0;
+    for (int k = from; k < words.size(); ++k) {
+        const TextWord &word = words[k];
+        result += (word.f_width() >= 0) ? word.f_width() : -word.f_width();
+        if (word.endsWord()) {
+            break;
+        }
+        result += word.f_rpadding();
+    }
+    return result;
 }

@@ -71,10 +71,17 @@ public:
     QFixed f_width() const { return _width; }
     QFixed f_rpadding() const { return _rpadding; }
     void add_rpadding(QFixed padding) { _rpadding += padding; }
+    // Ends at a no-break space (its right padding): the words it joins keep to one line when
+    // they fit one, and a line ends here before it ends inside a word of theirs.
+    bool joined() const { return _joined; }
+    void setJoined(bool joined) { _joined = joined; }
+    // The line may end after this word as after any word: neither a piece nor joined.
+    bool endsWord() const { return _width >= 0 && !_joined; }
 
 private:
     uint16 _from = 0;
     int16 _rbearing = 0;
+    bool _joined = false;
     QFixed _width = 0;
     QFixed _rpadding = 0;
 };
@@ -143,3 +150,19 @@ style::Font textBlockFont(const style::Font &font, int flags);
 int _blockHeight(const ITextBlock *block, const style::Font &font);
 // A text block's last word's right bearing; 0 for other blocks. Never positive.
 QFixed _blockRBearing(const ITextBlock *block);
+
+// Where a line may end, shared by the layouts that count heights and that draw. A line may
+// end after any word that ends at will; while no such word stands on the line (a long
+// word's pieces, joined words start it), also after a joined word, and after a piece only
+// until a joined word stands on it: joined words part before a word is cut. A run of joined
+// words wider than a whole line parts at its no-break spaces wherever it starts.
+inline bool _lineMayEndAfter(const TextWord &word, bool longWordLine, bool overlongRun,
+                             bool joinedLine) {
+    if (word.endsWord()) {
+        return true;
+    }
+    return word.joined() ? (longWordLine || overlongRun) : (longWordLine && !joinedLine);
+}
+// The width of the words from `from` to the end of their run: through the joined words and
+// the pieces of broken words, to the first word a line may end after at will.
+QFixed _runWidth(const QVector<TextWord> &words, int from);

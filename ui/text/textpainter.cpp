@@ -135,7 +135,8 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
     _lineHeight = 0;
     _fontHeight = _t->_font->height;
     QFixed last_rBearing = 0, last_rPadding = 0;
-    bool longWordLine = true;
+    // As in Text::countHeight: no word has ended on this line yet, and a joined word stands on it.
+    bool longWordLine = true, joinedLine = false;
     const auto &blocks = _t->_blocks;
     for (int i = 0; i < _blocksSize; ++i) {
         const ITextBlock *b = blocks[i];
@@ -163,6 +164,7 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
                                 : (rtl() ? Qt::RightToLeft : Qt::LeftToRight);
             initNextParagraph(i + 1);
             longWordLine = true;
+            joinedLine = false;
             continue;
         }
         const QFixed newWidthLeft =
@@ -181,11 +183,15 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
             QFixed f_wLeft = _wLeft;
             int32 f_lineHeight = _lineHeight;
             int f = 0;
+            bool overlongRun = false; // the run of joined words at hand is wider than a line
             QFixed lpadding = b->f_lpadding();
             for (int j = 0; j < count; ++j) {
                 const TextWord *word = &words[j];
-                const bool wordEndsHere = (word->f_width() >= 0);
-                QFixed j_width = wordEndsHere ? word->f_width() : -word->f_width();
+                if (j == 0 || words[j - 1].endsWord()) {
+                    overlongRun = _runWidth(words, j) > _w;
+                }
+                const bool wordEndsHere = word->endsWord();
+                QFixed j_width = (word->f_width() >= 0) ? word->f_width() : -word->f_width();
                 const QFixed wordWidthLeft = _wLeft - lpadding - last_rBearing -
                                              (last_rPadding + j_width - word->f_rbearing());
                 lpadding = 0;
@@ -197,10 +203,11 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
                     if (wordEndsHere) {
                         longWordLine = false;
                     }
-                    if (wordEndsHere || longWordLine) {
+                    if (_lineMayEndAfter(*word, longWordLine, overlongRun, joinedLine)) {
                         f_wLeft = _wLeft;
                         f_lineHeight = _lineHeight;
                         f = j + 1;
+                        joinedLine = joinedLine || word->joined();
                     }
                     continue;
                 }
@@ -229,7 +236,8 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
                 last_rPadding = word->f_rpadding();
                 _wLeft = _w - (j_width - last_rBearing);
                 elisionReduction(blockHeight);
-                longWordLine = true;
+                longWordLine = !word->endsWord();
+                joinedLine = word->joined();
                 f = j + 1;
                 f_wLeft = _wLeft;
                 f_lineHeight = _lineHeight;
@@ -253,6 +261,7 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
         _wLeft = _w - (b->f_width() - last_rBearing);
         elisionReduction(blockHeight);
         longWordLine = true;
+        joinedLine = false;
     }
     if (_lineStart < _t->_text.size()) {
         if (!drawLine(uint16(_t->_text.size()), _blocksSize)) {

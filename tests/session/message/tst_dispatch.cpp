@@ -513,6 +513,11 @@ private slots:
                                                      << "u2@example.org/pc"
                                                      << "o1"
                                                      << "o1";
+        // The other side of the chat names a message of another chat (a group's).
+        QTest::newRow("a destroy of another chat's message") << "remote_destroy"
+                                                             << "u2@example.org/pc"
+                                                             << "g1"
+                                                             << "g1";
         QTest::newRow("a receipt never asked for") << "remote_destroy_receipts"
                                                    << "u2@remotedestroy.example.org"
                                                    << "o1"

@@ -21,6 +21,25 @@ QFixed widthOf(const QString &word) { return measure(word).f_width(); }
 
 int lineHeight() { return font()->height; }
 
+// The lines of a text laid out at a width, each as it reads: its white space trimmed, its
+// no-break spaces shown as '~'.
+QStringList shownLines(const Text &text, int width) {
+    QStringList out;
+    const QString &plain = text.plainText();
+    const int lines = text.countHeight(width) / lineHeight();
+    int from = 0;
+    for (int k = 1; k <= lines; ++k) {
+        uint16 next = uint16(plain.size());
+        if (k < lines) {
+            bool after = false, upon = false;
+            text.getSymbol(next, after, upon, 0, k * lineHeight() + lineHeight() / 2, width);
+        }
+        out << plain.mid(from, next - from).trimmed().replace(QChar(0x00A0), QLatin1Char('~'));
+        from = next;
+    }
+    return out;
+}
+
 // Block types and flags as "t:flags", "n", "e", "s", joined by spaces.
 QString describeBlocks(const Text &text) {
     QStringList parts;
@@ -177,8 +196,75 @@ private slots:
         VERIFY_TEXT(text);
         QCOMPARE(text.countHeight(width), lines * lineHeight());
         QCOMPARE(text.plainText(), source);
-        QCOMPARE(measure(QStringLiteral("bb") + space + QStringLiteral("cc")).words().size(),
-                 space == QLatin1Char(' ') ? 2 : 1);
+        // Both spaces end a word; only the plain one lets a line end there at will.
+        const TextBlock joined = measure(QStringLiteral("bb") + space + QStringLiteral("cc"));
+        QCOMPARE(joined.words().size(), 2);
+        QCOMPARE(joined.words().at(0).joined(), space != QLatin1Char(' '));
+        QVERIFY(!joined.words().at(1).joined());
+    }
+
+    // Words joined by no-break spaces keep to one line where they fit one; a run of them
+    // wider than its line (text pasted from a web page) ends its lines at those spaces as a
+    // plain text would, and only a single word wider than the line is cut. '~' is U+00A0;
+    // the width is that of `fills` and a little.
+    void noBreakLines_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("fills");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("pasted sentence")
+            << "keeps~running~past~the~end~of~its~line"
+            << "keeps running past" << QStringList{"keeps~running~past", "the~end~of~its~line"};
+        // No line list: the lines of the same text with plain spaces.
+        QTest::newRow("pasted sentence after a word")
+            << "Re: keeps~running~past~the~end~of~its~line"
+            << "keeps running past" << QStringList();
+        QTest::newRow("pasted paragraph") << "In~the~morning~the~tram~keeps~running~past~"
+                                             "the~old~market~and~over~the~river~bridge."
+                                          << "the morning" << QStringList();
+        QTest::newRow("quoted name moves whole")
+            << QString::fromUtf8("leave the group \u00abOak~Ring\u00bb now")
+            << QString::fromUtf8("leave the group \u00abOak")
+            << QStringList{"leave the group", QString::fromUtf8("\u00abOak~Ring\u00bb now")};
+        QTest::newRow("quoted name after a line's first word")
+            << QString::fromUtf8("aaaaaaaa bbbbbbbb \u00abOak~Ring\u00bb")
+            << QString::fromUtf8("bbbbbbbb \u00abOak")
+            << QStringList{"aaaaaaaa", "bbbbbbbb", QString::fromUtf8("\u00abOak~Ring\u00bb")};
+        QTest::newRow("pieces of a long word as before")
+            << QString("ab ") + QString(12, 'x') << QString(8, 'x')
+            << QStringList{"ab", QString(8, 'x'), QString(4, 'x')};
+    }
+    void noBreakLines() {
+        QFETCH(QString, source);
+        QFETCH(QString, fills);
+        QFETCH(QStringList, lines);
+        source.replace(QLatin1Char('~'), QChar(0x00A0));
+        const int width = widthOf(fills).ceil().toInt() + 2;
+        Text text(10), plain(10); // as a message bubble: a word wider than 10 pixels may be cut
+        text.setText(font(), source);
+        VERIFY_TEXT(text);
+        QStringList shown = shownLines(text, width);
+        if (lines.isEmpty()) {
+            plain.setText(font(), QString(source).replace(QChar(0x00A0), QLatin1Char(' ')));
+            lines = shownLines(plain, width);
+            QVERIFY(lines.size() > 2);
+            shown.replaceInStrings(QStringLiteral("~"), QStringLiteral(" "));
+        }
+        QCOMPARE(shown, lines);
+    }
+
+    // A word wider than its line is cut into pieces, also within joined words: the words
+    // before it keep their own line, the one after it follows its last piece.
+    void overlongWordInJoinedRun() {
+        const QString word(40, QLatin1Char('x'));
+        const int width = widthOf(QString(12, QLatin1Char('x'))).ceil().toInt();
+        Text text(10);
+        text.setText(font(), QStringLiteral("aa\u00A0") + word + QStringLiteral("\u00A0bb"));
+        VERIFY_TEXT(text);
+        const QStringList lines = shownLines(text, width);
+        QVERIFY2(lines.size() >= 5, qPrintable(lines.join('|')));
+        QCOMPARE(lines.first(), QStringLiteral("aa"));
+        QVERIFY(lines.last().endsWith(QStringLiteral("x~bb")));
+        QCOMPARE(lines.join(QString()), QStringLiteral("aa") + word + QStringLiteral("~bb"));
     }
 
     void brokenLongWordMovesWhole() {

@@ -1,6 +1,7 @@
 // Word breaking against Unicode's own break tests: the words of a block must start exactly
 // where the toolkit's line-breaking analysis allows a break or white space ends (a no-break
-// space ends none), and the pieces of a broken word only at grapheme boundaries. How often
+// space among them: it ends a word joined to the next), and the pieces of a broken word only
+// at grapheme boundaries. How often
 // the toolkit itself agrees with the files is printed, not asserted (it follows its own
 // Unicode version and rules).
 
@@ -55,8 +56,8 @@ QVector<BreakCase> readCases(const QString &path) {
 
 const QString kFolder = QStringLiteral("/usr/share/unicode/auxiliary/");
 
-// White space that ends a word: a no-break space belongs to the word around it.
-bool wordSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
+// White space ends a word; after a no-break space the word is joined to the one before.
+bool wordSpace(QChar c) { return c.isSpace(); }
 
 } // namespace
 
