@@ -5,7 +5,7 @@
 // reference, a plain read of the chat's keys from the store, in the same run. Each of ours
 // must stay under 100 ms on the window's thread; the program prints the ratios and the times.
 // Last, once, the store's removal of the own messages the receipt confirms (the chat screen's
-// part, which no ask or receipt walks again).
+// part), slice by slice as the chat screen takes it, with the slowest slice's time.
 
 #include "BenchRatio.h"
 
@@ -27,13 +27,16 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr int kMessages = 50000;
+constexpr int kSlice = 500; // as the chat screen's removal takes them
 constexpr quint64 kFirstTime = 1600000000000ULL;
 const QString kPeer = QStringLiteral("u2");
 
@@ -160,19 +163,37 @@ int main(int argc, char **argv) {
     for (const char *ours : {"WholeChatAsk_ours", "OwnDeviceAsk_ours", "WholeChatReceipt_ours"}) {
         const std::string name = std::string(ours) + "/iterations:3/repeats:3";
         reporter.printTimeRatio(name, reference);
-        std::printf("%s on the window's thread, %d messages: %.3f ms (budget 100 ms)\n", ours,
-                    kMessages, reporter.time(name));
+        const double time = reporter.time(name), base = reporter.time(reference);
+        if (time >= 0 && base > 0)
+            std::printf("%s on the window's thread, %d messages: %.3f ms (budget 100 ms), "
+                        "%.6f of the reference\n",
+                        ours, kMessages, time, time / base);
     }
     std::printf("%s: %.3f ms\n", reference.c_str(), reporter.time(reference));
 
-    // The chat screen's part of the receipt: the store removes the own messages it confirms.
+    // The chat screen's part of the receipt: the store removes the own messages it confirms,
+    // a slice of the chain per turn of the window's thread, as the chat screen does.
     const Xmpp::User *user = Xmpp::peerData()->user(kPeer);
+    const Xmpp::Peer *chat = Xmpp::peerData()->peer(kPeer);
     const quint64 upTo = user ? user->remoteDestroyAskedUpTo() : 0;
-    QElapsedTimer timer;
-    timer.start();
-    Xmpp::messageData()->removePeerMessages(kPeer, QStringList{QStringLiteral("u1")}, upTo + 1);
-    std::printf("the store's removal of the %d own messages confirmed: %lld ms\n", kMessages / 2,
-                static_cast<long long>(timer.elapsed()));
+    QSet<QString> seen;
+    QString from = chat ? chat->lastMessage() : QString();
+    double slowest = 0, total = 0;
+    int slices = 0;
+    while (!from.isEmpty()) {
+        QElapsedTimer timer;
+        timer.start();
+        from = Xmpp::messageData()->removeSenderSlice(kPeer, QStringLiteral("u1"), upTo + 1, from,
+                                                      kSlice, &seen);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        slowest = std::max(slowest, ms);
+        total += ms;
+        ++slices;
+    }
+    std::printf("the store's removal of the %d own messages confirmed: %d slices of %d "
+                "messages on the window's thread, slowest %.3f ms (budget 100 ms), %.1f ms in "
+                "all\n",
+                kMessages / 2, slices, kSlice, slowest, total);
     gFixture = nullptr;
     return 0;
 }
