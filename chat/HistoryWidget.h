@@ -47,6 +47,8 @@
 #include <QMutex>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
+#include <QSharedPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
@@ -557,6 +559,14 @@ private:
     // its last message.
     void repairReadMark(const QString &peerName);
     void contentResized(const QString &peerName);
+    // Removes from the store the messages `user` wrote in the one-to-one chat `peer` stamped
+    // before `before` (all bits set: every one), from the stored chain's message `from`
+    // toward the oldest, a slice of the chain at a time (Messages::removeSenderSlice): each
+    // turn of the window's thread looks at a bounded number of messages and leaves the rest
+    // to the next turn, so that a chat of any length never holds the window. A chat that
+    // fits in one slice is done before the call returns.
+    void removeSenderMessages(const QString &peer, const QString &user, quint64 before,
+                              const QString &from, QSharedPointer<QSet<QString>> seen);
     // Keys (HistoryWidget_keys.cpp): the chat after or before the open one.
     void showNextChat(bool after);
     // The text area of the reply bar, in the screen's coordinates.

@@ -20,11 +20,19 @@
 #include "session/registry/Peers.h"
 #include "ui/style/style_auto.h"
 
+#include <QSet>
+#include <QSharedPointer>
+#include <QTimer>
+
 #include <limits>
 
 namespace {
 
 constexpr quint64 kEveryTime = std::numeric_limits<quint64>::max();
+
+// How many stored messages of a chat one turn of the window's thread looks at while it
+// removes a sender's messages of the chat (bench_session_destroys times one slice).
+constexpr int kRemovalSlice = 500;
 
 // A stored message's time as the unsigned 64-bit number its decimal text is; a text that is
 // not one reads as 0, noted in the log by the message's uid alone.
@@ -256,12 +264,29 @@ void HistoryWidget::peerRemoteDestroyReceived(QString peer, QString user, qulong
         contentResized(peer);
         // The store removes what is older than its limit: one more, so that a message of
         // exactly that time goes from the store as its item went from the screen.
-        deleteMessages(peer, {user}, timestamp == kEveryTime ? kEveryTime : timestamp + 1);
+        const Xmpp::Peer *chat = Xmpp::peerData()->peer(peer);
+        removeSenderMessages(peer, user, timestamp == kEveryTime ? kEveryTime : timestamp + 1,
+                             chat ? chat->lastMessage() : QString(),
+                             QSharedPointer<QSet<QString>>::create());
     } else if (Xmpp::Peer::checkNameIsGroup(peer)) {
         onDeleteHistoryByGroupMembers(peer, {user});
     }
     repairReadMark(peer);
     reloadLastMessage(peer);
+}
+
+void HistoryWidget::removeSenderMessages(const QString &peer, const QString &user, quint64 before,
+                                         const QString &from, QSharedPointer<QSet<QString>> seen) {
+    const QString uid =
+        Xmpp::messageData()->removeSenderSlice(peer, user, before, from, kRemovalSlice, seen.get());
+    if (uid.isEmpty()) {
+        repairReadMark(peer);
+        reloadLastMessage(peer);
+        return;
+    }
+    QTimer::singleShot(0, this, [this, peer, user, before, uid, seen] {
+        removeSenderMessages(peer, user, before, uid, seen);
+    });
 }
 
 void HistoryWidget::reloadLastMessage(const QString &peerName) {

@@ -18,6 +18,7 @@
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
@@ -948,17 +949,52 @@ OverviewInner::cleaningGroups(const QStringList &uids) const {
     return groups;
 }
 
+namespace {
+
+// The other side's files of a one-to-one chat cannot be destroyed at this account's word (the
+// other side's client and the service rightly refuse): they go from this account's own
+// history instead, from the service's copy (by their numbers, for this account only, which
+// tells the account's other devices) and from this device (the store and the open chat), so
+// that the person who cleaned them never sees them again. False, nothing changed, when the
+// request could not be written.
+bool forgetOthersFiles(Xmpp::XmppManager *manager, const QString &chat, const QStringList &uids) {
+    QList<int> seqNos;
+    for (const QString &uid : uids) {
+        const Xmpp::Message *message = storedMessage(uid);
+        if (message && message->seqNo() > 0) seqNos << message->seqNo();
+    }
+    const Xmpp::Peer *peer = Xmpp::peerData()->peer(chat);
+    const bool kept = peer && peer->isCustomerServer();
+    if (!seqNos.isEmpty() && !kept && !manager->deleteSessionMsgs(chat, seqNos)) return false;
+    if (MainWidget *main = mainContentOf()) {
+        main->deletePeerMsgByUids(chat, uids);
+    } else {
+        QVector<QString> keys;
+        for (const QString &uid : uids) keys << uid;
+        Xmpp::messageData()->removePeerMessages(chat, keys);
+    }
+    return true;
+}
+
+} // namespace
+
 void OverviewInner::cleanFileSelectedItems() {
     const QMap<QString, QMap<QString, QStringList>> groups = cleaningGroups(actedUids());
     if (groups.isEmpty()) return;
     OverviewModel *m = model(_category);
     Xmpp::XmppManager *manager = Xmpp::manager();
     bool failed = !manager;
+    const QString self = Xmpp::selfName();
     for (auto chat = groups.cbegin(); chat != groups.cend(); ++chat) {
         for (auto sender = chat->cbegin(); sender != chat->cend(); ++sender) {
             // Never an empty list: that destroys the whole chat on every device.
             if (sender->isEmpty() || !manager) continue;
-            if (!manager->remoteDestroyMessages(chat.key(), *sender)) failed = true;
+            // The own files go for both sides; the other side's of a one-to-one chat from
+            // this account's history.
+            const bool others = sender.key() != self && Xmpp::Peer::checkNameIsUser(chat.key());
+            const bool done = others ? forgetOthersFiles(manager, chat.key(), *sender)
+                                     : manager->remoteDestroyMessages(chat.key(), *sender);
+            if (!done) failed = true;
             for (const QString &uid : *sender) {
                 if (m) m->deleteNodeByUID(uid);
                 if (_search) _search->deleteNodeByUID(uid);

@@ -661,8 +661,13 @@ public:
     // Channels and bots: nothing sent, true. For a user the ids (wire uids or the keys the
     // messages are kept under) go out as wire uids, and the own messages asked for, the whole
     // conversation's at this moment, are marked as awaiting the peer's receipt
-    // (Message::remoteDestroyAsked) once the request went out.
+    // (Message::remoteDestroyAsked) once the request went out; the whole conversation's by one
+    // record with the user, never by walking its messages.
     bool remoteDestroyMessages(const QString &peer, const QStringList &uids);
+    // Marks the own messages of the chat with the user `peer` as asked to be destroyed as a
+    // whole: those stamped no later than the chat's newest message now, by one record with
+    // the user (the chat's messages are not walked). Nothing for a chat that holds none.
+    static void markWholeChatDestroyAsked(const QString &peer);
     // Callees are maps whose "name" is a user name; the own name is skipped and the walk
     // stops at the first failed write (messages already sent stay sent).
     bool voipCall(const QString &callId, const QString &caller, const QString &subject,

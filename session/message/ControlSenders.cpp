@@ -47,13 +47,13 @@ QVector<ControlSenderRule> makeRules() {
         {MValue::MsgTypeGroupSomeoneBurnReceipt, F::Group, FromStatusService, R::BurnReceipt},
         {MValue::MsgTypeGroupAllBurnReceipt, F::Group, FromStatusService, R::BurnReceipt},
         // Remote destroys: the peer, directly or through the destroy service, of its own
-        // messages, or an own device for its own chats; in a group a member from inside the
+        // messages, or an own device of the own messages of its chats (this device then
+        // awaits the peer's receipt as if it had asked); in a group a member from inside the
         // room. Their receipts: the peer, of the own messages this account asked it to
         // destroy.
         {MValue::MsgTypeRemoteDestroy, F::OneToOne, destroyer, R::SenderMessages},
         {MValue::MsgTypeDestroyReceipt, F::OneToOne, destroyer, R::AskedDestroys},
-        {MValue::MsgTypeBulkRemoteDestroy, F::OneToOne, FromPeer | FromDestroyService,
-         R::SenderMessages},
+        {MValue::MsgTypeBulkRemoteDestroy, F::OneToOne, destroyer, R::SenderMessages},
         {MValue::MsgTypeBulkRemoteDestroy, F::Group, FromRoomMember, R::MemberMessages},
         {MValue::MsgTypeBulkDestroyReceipt, F::OneToOne, destroyer, R::AskedDestroys},
         {MValue::MsgTypeJidRemoteDestroy, F::OneToOne, destroyer, R::SenderMessages},
@@ -110,7 +110,10 @@ ControlOrigin controlOrigin(const QString &from) {
         origin.name = node;
     } else if (Peer::checkNameIsUser(node) &&
                sameHost(host, QStringLiteral("remotedestroy.") + domain)) {
-        origin.sender = FromDestroyService;
+        // The destroy service stamps the account it acts for: its copy of a request of this
+        // account's is the word of this account's device that asked.
+        const bool own = node == selfName();
+        origin.sender = own ? FromOwnDevice : FromDestroyService;
         origin.name = node;
     } else if (Peer::checkNameIsChannel(node) &&
                sameHost(host, QStringLiteral("channel.") + domain)) {
@@ -161,7 +164,8 @@ bool withinControlReach(const Message &message, const QString &chat, const Contr
         if (own != (origin.sender != FromOwnDevice)) return false;
         return rule.reach == ControlReach::Receipt || message.burnType() == Message::BurnShould;
     case ControlReach::SenderMessages:
-        return origin.sender == FromOwnDevice || (!own && message.src() == origin.name);
+        // The peer's own messages, or an own device's: the own ones (its name is the own).
+        return message.src() == origin.name;
     case ControlReach::AskedDestroys:
         return origin.sender == FromOwnDevice || (own && message.remoteDestroyAsked());
     case ControlReach::MemberMessages: return message.src() == origin.member;

@@ -25,7 +25,8 @@ enum ControlSender : unsigned {
     // the own account, a room, a service or another domain.
     FromPeer = 1u << 0,
     // The remote-destroy service, which stamps the name of the user it acts for
-    // ("u2@remotedestroy.<domain>").
+    // ("u2@remotedestroy.<domain>"); stamped with the own name, it passes on a request of
+    // the own account's other device and counts as that device (FromOwnDevice).
     FromDestroyService = 1u << 1,
     // The own account, any resource: another of its devices, or this one's own control
     // message reflected.
@@ -68,9 +69,9 @@ enum class ControlReach {
     Receipt,
     // A burn receipt: as a receipt, and only messages that burn after reading.
     BurnReceipt,
-    // A one-to-one remote destroy: the other side's own messages of the chat (a request
-    // names only what its sender wrote); from an own device any message of the chat it
-    // names.
+    // A one-to-one remote destroy: its sender's own messages of the chat (a request names
+    // only what its sender wrote): the other side's from the peer, the own account's from an
+    // own device.
     SenderMessages,
     // A one-to-one destroy receipt: the own messages of the chat whose remote destroy this
     // account asked for and that still await it (Message::remoteDestroyAsked); from an own

@@ -5,6 +5,8 @@
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
+#include "session/peer/User.h"
+#include "session/registry/Peers.h"
 #include "storage/dbkeys.h"
 #include "storage/localdb.h"
 
@@ -304,6 +306,15 @@ void Message::setUnreadable(bool on) {
     if (on == _unreadable) return;
     _unreadable = on;
     writeProperty("unreadable", on);
+}
+
+bool Message::remoteDestroyAsked() const {
+    if (_remoteDestroyAsked) return true;
+    if (src() != selfName() || !Peer::checkNameIsUser(with())) return false;
+    Peers *peers = peerData();
+    const User *user = peers ? peers->user(with()) : nullptr;
+    const quint64 upTo = user ? user->remoteDestroyAskedUpTo() : 0;
+    return upTo > 0 && timestampUint() <= upTo;
 }
 
 void Message::setRemoteDestroyAsked(bool on) {

@@ -251,8 +251,10 @@ public:
     // An own message whose remote destroy this account asked the other side of its chat
     // for, awaiting that side's receipt: only such a message does a receipt remove. Kept
     // with the message, so that a receipt after a restart still finds it; written only when
-    // it changes (a message never asked about stores no key for it).
-    bool remoteDestroyAsked() const { return _remoteDestroyAsked; }
+    // it changes (a message never asked about stores no key for it). A whole chat's request
+    // is kept with the chat's user instead (User::remoteDestroyAskedUpTo): it covers the own
+    // messages of that chat stamped no later than the newest message the chat held then.
+    bool remoteDestroyAsked() const;
     void setRemoteDestroyAsked(bool on);
 
     // When the read or burn status was last asked of the server; in memory only. All bits

@@ -18,6 +18,7 @@
 #include "session/message/VoipMessages.h"
 #include "session/peer/Group.h"
 #include "session/peer/Peer.h"
+#include "session/peer/User.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 
@@ -75,21 +76,22 @@ QStringList idsInReach(const QStringList &ids, const QString &chat, const Contro
     return out;
 }
 
-// The own messages of the one-to-one `chat` that a receipt confirming a whole chat's destroy
-// may remove: those whose remote destroy this account asked for, stamped no later than
-// `upTo`. Counts in `refused` the own messages of that time it leaves out.
-QStringList askedInChat(const QString &chat, quint64 upTo, int *refused) {
-    QStringList out;
+// The own messages named that an own device asked the peer to destroy: this device awaits
+// the peer's receipt of them as if it had asked.
+void markAsked(const QStringList &keys) {
     Messages *messages = messageData();
-    if (!messages || chat.isEmpty()) return out;
-    const QString self = selfName();
-    for (const QString &key : messages->historyOldestFirst(chat)) {
-        const Message *m = messages->message(key);
-        if (!m || m->with() != chat || m->src() != self || m->timestampUint() > upTo) continue;
-        if (m->remoteDestroyAsked()) out << m->uniqueId();
-        else ++*refused;
+    if (!messages) return;
+    for (const QString &key : keys) {
+        if (Message *m = messages->message(key)) m->setRemoteDestroyAsked(true);
     }
-    return out;
+}
+
+// The time up to which this account asked the user `chat` to destroy its own messages of the
+// chat as a whole (User::remoteDestroyAskedUpTo); 0 when it never asked.
+quint64 wholeChatAskedUpTo(const QString &chat) {
+    Peers *peers = peerData();
+    const User *user = peers ? peers->user(chat) : nullptr;
+    return user ? user->remoteDestroyAskedUpTo() : 0;
 }
 
 // Whether the member may destroy its messages of the group remotely, as the group held here
@@ -183,13 +185,14 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         leaveAlone(kept, refused);
         return kept;
     };
-    // The own messages a receipt of a whole chat's destroy from the chat's other side
-    // removes.
-    const auto askedUpTo = [&](const QString &chat, quint64 upTo) {
-        int refused = 0;
-        const QStringList kept = askedInChat(chat, upTo, &refused);
-        leaveAlone(kept, refused);
-        return kept;
+    // A receipt of a whole chat's destroy from the chat's other side removes the own
+    // messages this account asked it to destroy as a whole, up to `upTo`: in one step, never
+    // by walking the chat's messages. Refused when no whole chat's destroy was asked.
+    const auto wholeChatReceipt = [&](const QString &chat, quint64 upTo) {
+        const quint64 asked = wholeChatAskedUpTo(chat);
+        if (asked == 0) return refuse("no destroy of the whole chat asked");
+        // A time that is no number reaches nothing.
+        if (upTo > 0) sink->peerRemoteDestroyReceived(chat, selfName(), qMin(asked, upTo));
     };
 
     if (kind == MValue::MsgTypeRecvReceipt || kind == MValue::MsgTypeReadReceipt ||
@@ -234,13 +237,15 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         }
     } else if (kind == MValue::MsgTypeRemoteDestroy) {
         // The peer destroys its own messages of its chat; an own device's request is this
-        // account's, which the peer confirms: nobody is sent a receipt for it.
+        // account's, of the own messages, which the peer confirms: nobody is sent a receipt
+        // for it, and this device awaits the peer's receipt as the asking device does.
         const RemoteDestroyMessage m(message);
         const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
         if (chat.isEmpty() || chat != m.peerName()) return refuse("sender");
         const QStringList ids = inReach(m.messageIds(), chat);
         if (ids.isEmpty()) return;
-        if (origin.sender != FromOwnDevice) sink->messageDestroyed(chat, ids, stanzaId);
+        if (origin.sender == FromOwnDevice) markAsked(ids);
+        else sink->messageDestroyed(chat, ids, stanzaId);
         sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeDestroyReceipt) {
         // The receipt of an own destroy: the peer confirms it for its own chat only, and
@@ -263,12 +268,16 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
             sink->remoteDestroyReceived(group, ids);
             return;
         }
+        // The peer's request names the peer as its sender; an own device's names its chat
+        // by its "with".
         const BulkRemoteDestroyMessage m(message);
-        const QString chat = oneToOneChat(origin, QString());
-        if (chat.isEmpty() || chat != m.peerName()) return refuse("sender");
+        const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
+        if (chat.isEmpty() || (origin.sender != FromOwnDevice && chat != m.peerName()))
+            return refuse("sender");
         const QStringList ids = inReach(m.messageIds(), chat);
         if (ids.isEmpty()) return;
-        sink->messageDestroyed(chat, ids, stanzaId);
+        if (origin.sender == FromOwnDevice) markAsked(ids);
+        else sink->messageDestroyed(chat, ids, stanzaId);
         sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeBulkDestroyReceipt) {
         // An empty list confirms the destroy of the whole chat (the answer to
@@ -276,23 +285,29 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         const BulkDestroyReceiptsMessage m(message);
         const QString chat = oneToOneChat(origin, Utils::jidToName(message->with()));
         if (chat.isEmpty()) return refuse("sender");
-        const bool wholeChat = m.messageIds().isEmpty() && origin.sender != FromOwnDevice;
-        const QStringList ids =
-            wholeChat ? askedUpTo(chat, arrivalTime()) : inReach(m.messageIds(), chat);
+        if (m.messageIds().isEmpty() && origin.sender != FromOwnDevice)
+            return wholeChatReceipt(chat, arrivalTime());
+        const QStringList ids = inReach(m.messageIds(), chat);
         if (!ids.isEmpty()) sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeJidRemoteDestroy) {
         const JidRemoteDestroyMessage m(message);
         if (origin.sender == FromOwnDevice) {
             // Another device of the own account emptied one of its chats of the own messages:
             // the chat it was sent for, named by its "with" (or its "to"), loses them here as
-            // it did there. The requester is this account: nobody is sent a receipt.
+            // it did there. The requester is this account: nobody is sent a receipt, and this
+            // device awaits the peer's receipt as the asking device does, for the own messages
+            // up to the request's time.
             QString chat = Utils::jidToName(message->with());
             if (!Peer::checkNameIsUser(chat)) {
                 chat = Utils::jidToName(message->to());
                 if (chat == selfName()) chat.clear();
             }
             if (!Peer::checkNameIsUser(chat)) return refuse("chat");
-            sink->peerRemoteDestroyReceived(chat, selfName(), destroyTime(m.timestamp()));
+            const quint64 upTo = destroyTime(m.timestamp());
+            Peers *peers = peerData();
+            if (User *user = peers ? peers->user(chat) : nullptr)
+                user->setRemoteDestroyAskedUpTo(upTo);
+            sink->peerRemoteDestroyReceived(chat, selfName(), upTo);
             return;
         }
         // The requester named in the body must be the sender.
@@ -313,8 +328,7 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
             sink->peerRemoteDestroyReceived(m.peerName(), selfName(), destroyTime(m.timestamp()));
             return;
         }
-        const QStringList ids = askedUpTo(m.peerName(), destroyTime(m.timestamp()));
-        if (!ids.isEmpty()) sink->remoteDestroyReceived(m.peerName(), ids);
+        wholeChatReceipt(m.peerName(), destroyTime(m.timestamp()));
     } else if (kind == MValue::MsgTypeRoomRemoteDestroy) {
         const RoomRemoteDestroyMessage m(message);
         // Only a member, from inside the room it names, destroys its own messages there.

@@ -250,6 +250,34 @@ void User::setFirstSeqNo(int v) {
     writeProperty("firstSeqNo", v);
 }
 
+namespace {
+const char kRemoteDestroyAskedUpTo[] = "remoteDestroyAskedUpTo";
+} // namespace
+
+quint64 User::remoteDestroyAskedUpTo() const {
+    if (!_remoteDestroyAskedRead.load(std::memory_order_acquire)) {
+        // Two threads reading at once read the same stored value.
+        const QString key = propertyKey(kRemoteDestroyAskedUpTo);
+        const quint64 stored =
+            key.isEmpty() ? 0 : const_cast<User *>(this)->read(key).toULongLong();
+        quint64 held = _remoteDestroyAskedUpTo.load(std::memory_order_relaxed);
+        while (stored > held && !_remoteDestroyAskedUpTo.compare_exchange_weak(
+                                    held, stored, std::memory_order_relaxed)) {}
+        _remoteDestroyAskedRead.store(true, std::memory_order_release);
+    }
+    return _remoteDestroyAskedUpTo.load(std::memory_order_relaxed);
+}
+
+void User::setRemoteDestroyAskedUpTo(quint64 v) {
+    // A later request never narrows an earlier one, whose messages still await the user's
+    // receipt.
+    if (v <= remoteDestroyAskedUpTo()) return;
+    _remoteDestroyAskedUpTo.store(v, std::memory_order_relaxed);
+    const QString key = propertyKey(kRemoteDestroyAskedUpTo);
+    if (!key.isEmpty() && autoSave() && !write(key, v))
+        LOG_W(QStringLiteral("cannot keep the whole chat's destroy asked of %1").arg(name()));
+}
+
 QByteArray User::keyBundle() const {
     if (!_keyBundle.isEmpty() || (_keyBundleDigest.isEmpty() && !_keyBundleUnread))
         return _keyBundle;

@@ -120,6 +120,16 @@ public:
     float sortNumber() const { return _sortNumber; }
     void setSortNumber(float v);
     int firstSeqNo() const override { return _firstSeqNo; }
+    // The time (ms, as the messages are stamped) up to which this account asked the user to
+    // destroy its own messages of their chat as a whole: a whole chat's remote destroy
+    // covers the own messages the chat held when it was asked, stamped no later than this,
+    // and none written after. 0: never asked. Kept under the user's key pattern, so that the
+    // user's receipt after a restart still finds it, but no stored property: a user never
+    // asked (nearly every one) stores no key for it, and it is read on first use. It only
+    // grows. The chat's messages are never walked to mark them (Message::remoteDestroyAsked
+    // reads it).
+    quint64 remoteDestroyAskedUpTo() const;
+    void setRemoteDestroyAskedUpTo(quint64 v);
     void setFirstSeqNo(int v) override;
     // The bundle as the store holds it (read when asked for), or as last set where it could
     // not be stored.
@@ -238,6 +248,8 @@ private:
     std::atomic<quint64> _departmentID{0};
     float _sortNumber = 0;
     int _firstSeqNo = 0;
+    mutable std::atomic<quint64> _remoteDestroyAskedUpTo{0};
+    mutable std::atomic<bool> _remoteDestroyAskedRead{false};
     // A contact's bundle is about 9 KB, kept in memory only where the store does not hold
     // it (ten thousand contacts would keep 90 MB); its digest tells a changed one apart.
     QByteArray _keyBundle;

@@ -605,6 +605,23 @@ void Messages::removePeerMessages(const QString &peerName, const QStringList &se
     }
 }
 
+QString Messages::removeSenderSlice(const QString &peer, const QString &sender, quint64 before,
+                                    const QString &from, int limit, QSet<QString> *seen) {
+    QString uid = from;
+    for (int looked = 0; !uid.isEmpty() && looked < limit; ++looked) {
+        quint64 time = 0;
+        if (seen->contains(uid) || !storedTime(uid, &time)) return QString();
+        seen->insert(uid);
+        // Read before the removal rewrites the links.
+        const QString prev = messagePreByID(uid);
+        const QString src = messageValueByID(uid, QStringLiteral("src"), true).toString();
+        if (src == sender && (before == std::numeric_limits<quint64>::max() || time < before))
+            removeMessage(peer, uid);
+        uid = prev;
+    }
+    return uid;
+}
+
 // ---- Side tables -------------------------------------------------------------------------
 
 namespace {

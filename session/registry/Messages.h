@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -101,6 +102,13 @@ public:
     void removePeerMessages(const QString &peer, const QVector<QString> &uids);
     // The messages of each sender older than before (ms); all bits set: every one.
     void removePeerMessages(const QString &peer, const QStringList &senders, quint64 before);
+    // One slice of that removal for one sender, walking the chat's stored chain from the
+    // message `from` toward the oldest: looks at no more than `limit` messages, by their
+    // stored values (no message is built but those removed), and returns the message to go
+    // on from, empty once the chain's oldest end is reached. A message no more stored, or one
+    // `seen` holds already (a loop in the stored links), ends the walk: what is older stays.
+    QString removeSenderSlice(const QString &peer, const QString &sender, quint64 before,
+                              const QString &from, int limit, QSet<QString> *seen);
 
     // A removed message counts as destroyed in its chat for 60 s by the local clock: a copy
     // of it that was on its way is not taken in again. By chat and uid (from the wire).

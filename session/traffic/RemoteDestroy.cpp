@@ -8,8 +8,9 @@
 #include "session/message/DestroyMessages.h"
 #include "session/message/Message.h"
 #include "session/message/XmppMessageManager.h"
-#include "session/peer/Peer.h"
+#include "session/peer/User.h"
 #include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
 #include "session/traffic/ControlSend.h"
 
 namespace Xmpp {
@@ -25,25 +26,31 @@ Message *messageOfChat(Messages *messages, const QString &peer, const QString &i
     return m && m->with() == peer ? m : nullptr;
 }
 
-// The own messages of the chat with `peer` that a destroy of `ids` asks for, the whole chat's
-// when the list is empty.
+// The own messages of the chat with `peer` that a destroy of `ids` asks for.
 QVector<Message *> ownMessagesAsked(const QString &peer, const QStringList &ids) {
     QVector<Message *> out;
     Messages *messages = messageData();
     if (!messages) return out;
     const QString self = selfName();
-    const auto take = [&out, &self](Message *m) {
+    for (const QString &id : ids) {
+        Message *m = messageOfChat(messages, peer, id);
         if (m && m->src() == self && !out.contains(m)) out << m;
-    };
-    if (ids.isEmpty()) {
-        for (const QString &key : messages->historyOldestFirst(peer)) {
-            Message *m = messages->message(key);
-            if (m && m->with() == peer) take(m);
-        }
-    } else {
-        for (const QString &id : ids) take(messageOfChat(messages, peer, id));
     }
     return out;
+}
+
+// The time of the newest message the chat with `peer` holds: a whole chat's destroy asked now
+// covers the own messages stamped no later. Read from the chat's head alone, so that a chat
+// of any length costs the same; 0 when the chat holds none.
+quint64 newestOfChat(const QString &peer) {
+    Peers *peers = peerData();
+    Messages *messages = messageData();
+    const User *user = peers ? peers->user(peer) : nullptr;
+    const QString last = user ? user->lastMessage() : QString();
+    quint64 time = 0;
+    if (last.isEmpty() || !messages || !messages->storedTime(last, &time)) return 0;
+    // 0 is "never asked": a chat whose newest message carries no time still holds it.
+    return qMax<quint64>(time, 1);
 }
 
 // What goes out names each message by its wire uid, never by the key it is kept under here.
@@ -116,6 +123,13 @@ bool XmppManager::peerDestroyed(const QString &peer, const QString &sender,
     return true;
 }
 
+void XmppManager::markWholeChatDestroyAsked(const QString &peer) {
+    const quint64 upTo = newestOfChat(peer);
+    Peers *peers = peerData();
+    User *user = upTo > 0 && peers ? peers->user(peer) : nullptr;
+    if (user) user->setRemoteDestroyAskedUpTo(upTo);
+}
+
 bool XmppManager::remoteDestroyMessages(const QString &peer, const QStringList &ids) {
     CtrlMessage *command = nullptr;
     QString failure;
@@ -153,6 +167,7 @@ bool XmppManager::remoteDestroyMessages(const QString &peer, const QStringList &
     }
     if (!sendCtrlMessage(m_messageManager, command, XmppCallBack::noCallback()).isEmpty()) {
         for (Message *m : qAsConst(asked)) m->setRemoteDestroyAsked(true);
+        if (uids.isEmpty() && Peer::checkNameIsUser(peer)) markWholeChatDestroyAsked(peer);
         return true;
     }
     LOG_E(failure);

@@ -1694,6 +1694,38 @@ private slots:
         }
     }
 
+    // A whole chat's destroy in a chat longer than one slice of the removal: the store loses
+    // the sender's messages up to the time a slice at a time, each turn of the window's
+    // thread looking at a bounded part of the chain (the newest first, the rest on the turns
+    // after), and in the end every one of them; the other side's and the later ones stay.
+    void remoteDestroyByUserInSlices() {
+        Screen s;
+        s.addUser("u13800138000");
+        const int count = 1300; // more than two slices
+        for (int i = 0; i < count; ++i) {
+            const QString sender = i % 2 ? QString("u13800138000") : QString("u1");
+            s.item("u1", QStringLiteral("s%1").arg(i), sender, QString::number(1000 + i), false);
+        }
+        s.open("u1");
+        const auto storedOf = [](const QString &sender) {
+            int n = 0;
+            for (int i = 0; i < count; ++i) {
+                const Xmpp::Message *m = Xmpp::messageData()->message(QStringLiteral("s%1").arg(i));
+                if (m && m->src() == sender) ++n;
+            }
+            return n;
+        };
+        // Up to the time of s1199: the peer's 600 of them.
+        s.w->peerRemoteDestroyReceived("u1", "u1", 1000 + 1199);
+        const int left = storedOf("u1");
+        QVERIFY2(left > 0 && left < count / 2, qPrintable(QString::number(left)));
+        QVERIFY(Xmpp::messageData()->message("s1200")); // later than the time
+        QTRY_COMPARE(storedOf("u1"), 50);               // the 50 later ones
+        QCOMPARE(storedOf("u13800138000"), count / 2);
+        for (int i = 0; i < 1200; i += 2)
+            QVERIFY(!Xmpp::messageData()->message(QStringLiteral("s%1").arg(i)));
+    }
+
     // A remote destroy takes the unread messages it destroys out of the chat's count also when
     // the list shows none of them (its row counted them on): not a message read before the
     // read mark, nor an own one, and nothing twice.

@@ -46,6 +46,7 @@
 #include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "session/peer/Group.h"
+#include "session/peer/User.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/ScriptedSession.h"
@@ -441,6 +442,28 @@ private slots:
             << "u1@localhost/phone"
             << "u2@localhost"
             << "" << QString() << QStringList{"o1", "o2", "o3"};
+        // Another own device's destroy, straight or passed on by the destroy service in the
+        // own name: the own messages it names go here too, never the peer's.
+        const QString ownByService = "u1@remotedestroy.localhost";
+        QTest::newRow("one asked by another own device")
+            << "remote_destroy"
+            << "u1@localhost/phone"
+            << "o3"
+            << "u2@localhost" << QString() << QStringList{"o3"};
+        QTest::newRow("one asked by another own device through the service")
+            << "remote_destroy" << ownByService << "o3"
+            << "u2@localhost" << QString() << QStringList{"o3"};
+        QTest::newRow("several asked by another own device")
+            << "bulk_remote_destroy" << ownByService << ids.arg(R"("o3","p1")") << "u2@localhost"
+            << QString() << QStringList{"o3"};
+        QTest::newRow("the whole chat asked by another own device")
+            << "jid_remote_destroy" << ownByService << "u1@localhost"
+            << "u2@localhost" << QString() << QStringList{"o1", "o2", "o3"};
+        QTest::newRow("another own device naming the peer's message")
+            << "remote_destroy"
+            << "u1@localhost/phone"
+            << "p1"
+            << "u2@localhost" << QString() << QStringList();
         QTest::newRow("a group message")
             << "bulk_remote_destroy" << room + "u2" << group.arg(R"("g2")") << "" << QString()
             << QStringList{"g2"};
@@ -521,8 +544,10 @@ private slots:
             world.message(stored[uid].first, uid, stored[uid].second, now - 2 * hour + n, n);
         }
         world.message(kContact, "late", "u1", now + 24 * hour, ++n);
-        // The destroys this account asked of u2.
+        // The destroys this account asked of u2: of o1, o2 and "late", and of the whole chat
+        // when o2 was its newest message (the whole chat's receipt confirms that one).
         for (const char *uid : {"o1", "o2", "late"}) world.stored(uid)->setRemoteDestroyAsked(true);
+        Xmpp::peerData()->user(kContact)->setRemoteDestroyAskedUpTo(quint64(now - 2 * hour + 3));
         QVERIFY(world.openContact());
 
         const QString id = QStringLiteral("forged-or-not");

@@ -17,6 +17,7 @@
 #include "main/overview/overviewwidget.h"
 #include "protocol/wire/botChannel.pb.h"
 #include "protocol/wire/files.pb.h"
+#include "protocol/wire/messageSync.pb.h"
 #include "protocol/wire/search.pb.h"
 #include "session/message/Attachment.h"
 #include "session/registry/Messages.h"
@@ -614,32 +615,60 @@ private slots:
         QVERIFY(!articles->openContextMenu(QPoint(5, 45), QPoint()));
     }
 
-    // Cleaning groups the files by chat and sender; entries without a file take no part, and
-    // every remote destroy names its messages.
+    // Cleaning groups the files by chat and sender; entries without a file take no part. The
+    // own files are destroyed remotely, by one request naming them; the other side's, which
+    // this account cannot destroy for that side, go from this account's history: from the
+    // service's copy by their numbers (none asked for a file the service never numbered) and
+    // from the store here, so that they never come back.
     void cleaning() {
         auto inner = list(kChatListSelf, -3);
         inner->preloadMore();
         QVector<Xmpp::Message *> page = files("u2", 2, "x") + files("u3", 1, "y");
+        page[0]->setSeqNo(7);
+        page[1]->setSeqNo(9);
+        QVector<Xmpp::Message *> own = files("u2", 1, "o");
+        own[0]->setSrc(kChatListSelf);
+        own[0]->setDir(Xmpp::Message::Send);
+        page << own;
         Xmpp::Message *text = registered("t0", "u2", 1700000000, "hello");
         text->setType(Xmpp::Message::Text);
         page << text;
-        emit _fx->manager->singleFileQueryReceived(&page, 4, QString());
+        emit _fx->manager->singleFileQueryReceived(&page, 5, QString());
         OverviewModel *m = inner->model(-3);
-        for (const char *uid : {"x0", "x1", "y0", "t0"}) m->addSelectedByUID(uid);
+        for (const char *uid : {"x0", "x1", "y0", "o0", "t0"}) m->addSelectedByUID(uid);
         int forForward = -1, forDelete = -2;
         inner->getSelectionState(forForward, forDelete);
-        QCOMPARE(forForward, 4);
-        QCOMPARE(forDelete, 4);
+        QCOMPARE(forForward, 5);
+        QCOMPARE(forDelete, 5);
         const auto groups = inner->cleaningGroups(m->selectedUids());
         QCOMPARE(groups.keys(), QStringList({"u2", "u3"}));
         QCOMPARE(groups.value("u2").value("u2"), QStringList({"x0", "x1"}));
+        QCOMPARE(groups.value("u2").value(kChatListSelf), QStringList({"o0"}));
         QCOMPARE(groups.value("u3").value("u3"), QStringList({"y0"}));
         inner->setSelectMode(true);
-        const int before = _fx->sent.size();
+        const int messages = _fx->messages().size();
+        const int iqs = iqCount();
         inner->cleanFileSelectedItems();
-        QCOMPARE(_fx->sent.size() - before, 2); // one destroy per chat and sender
-        QVERIFY(m->nodeByUID("t0"));            // no file: untouched
+        // The own file: one remote destroy to the chat's other side.
+        const QList<SentStanza> sent = _fx->messages().mid(messages);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.first().xml.contains(QLatin1String("o0")));
+        QVERIFY(!sent.first().xml.contains(QLatin1String("x0")));
+        // The other side's numbered files: deleted from this account's copy on the service.
+        QCOMPARE(iqCount() - iqs, 1);
+        const SentStanza deletion = _fx->iqs().last();
+        QCOMPARE(deletion.element, QStringLiteral("singlechatmessage"));
+        const auto request = deletion.payload<wire::ChatMessageDeleteRequest>();
+        QCOMPARE(request.seqnos_size(), 2);
+        QCOMPARE(quint64(request.seqnos(0)), quint64(7));
+        QCOMPARE(quint64(request.seqnos(1)), quint64(9));
+        // ... and from the store here; the own file awaits the peer's receipt.
+        for (const char *uid : {"x0", "x1", "y0"})
+            QVERIFY2(!Xmpp::messageData()->message(QString::fromLatin1(uid)), uid);
+        QVERIFY(Xmpp::messageData()->message(QStringLiteral("o0")));
+        QVERIFY(m->nodeByUID("t0")); // no file: untouched
         QVERIFY(!m->nodeByUID("x0"));
+        QVERIFY(!m->nodeByUID("o0"));
         QCOMPARE(m->selectedNodeCount(), 0);
     }
 

@@ -129,10 +129,10 @@
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
-// confirmed, "self-updated" when the own profile or settings changed, "contacts-changed"
-// when the contact list changed, "requests-changed" when the pending requests changed,
-// "tip <chat> <type>" after "received" for a system tip, then "tip-text <chat> <Base64 of its
-// sentence>", "unread-cleared <peer>" when another
+// confirmed (of a whole chat's confirmed, the own messages up to its time), "self-updated" when the
+// own profile or settings changed, "contacts-changed" when the contact list changed,
+// "requests-changed" when the pending requests changed, "tip <chat> <type>" after "received" for a
+// system tip, then "tip-text <chat> <Base64 of its sentence>", "unread-cleared <peer>" when another
 // client of the account cleared a chat's unread count, "deleted <peer> <uid,...>" and
 // "session-deleted <peer>" when another client of the account deleted messages or the chat on the
 // server, "delete-failed <peer> <Base64 of the text for the user>" and "delete-session-failed ..."
@@ -466,6 +466,22 @@ public:
                 [](const QString &peer, const QStringList &ids) {
                     say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
                 });
+        // A whole chat's destroy of the own messages, confirmed (or asked by another own
+        // device): the own messages up to its time, as the chat screen removes them.
+        connect(
+            m, &XmppManager::peerRemoteDestroyReceived, this,
+            [](const QString &peer, const QString &who, quint64 upTo) {
+                if (who != selfName()) return;
+                QStringList ids;
+                Messages *messages = messageData();
+                for (const QString &key : messages->historyOldestFirst(peer)) {
+                    const Message *message = messages->message(key);
+                    if (message && message->src() == who && message->timestampUint() <= upTo)
+                        ids << message->uniqueId();
+                }
+                if (!ids.isEmpty())
+                    say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
+            });
         connect(m, &XmppManager::deleteLocalMsgReceived, this,
                 [](const QString &peer, const QStringList &ids) {
                     say(QStringLiteral("deleted %1 %2").arg(peer, ids.join(QLatin1Char(','))));

@@ -1326,6 +1326,62 @@ private slots:
         QVERIFY(!second.first().contains("peer-file-1"));
     }
 
+    // A file the other side sent goes from the account's own history by the delete that
+    // Clean File sends for it (the other side's file cannot be destroyed at this account's
+    // word): the account's single-chat files list it no more, also when they load again, and
+    // the sender's copy keeps it.
+    void othersFileCleanedFromOwnHistory() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        bob.say(QStringLiteral("send-file u1001 cl-file-1 cleaned.pdf"));
+        QCOMPARE(bob.waitFor(QStringLiteral("sent cl-file-1 ")).section(' ', 2, 2),
+                 QStringLiteral("0"));
+        const QString seq = alice.received(QStringLiteral("cl-file-1")).section(' ', 1, 1);
+        QVERIFY2(seq.toLongLong() > 0, qPrintable(seq));
+        const auto listed = [](Client &c, const QString &session) {
+            wire::MessageManagementGetRequest page;
+            page.set_sessionid(session.toStdString());
+            page.set_index(0);
+            page.set_len(200);
+            page.set_msgtype(wire::File);
+            c.say(QStringLiteral("iq messagemanagement messagemanagement ") + base64Of(page));
+            const auto reply = iqReply(c.waitFor("iq messagemanagement "));
+            wire::MessageManagementGetResponse files;
+            if (reply.first != 0 ||
+                !files.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()))
+                return -1;
+            int found = 0;
+            for (const std::string &stanza : files.msgcontent())
+                found += QString::fromStdString(stanza).contains("cl-file-1") ? 1 : 0;
+            return found;
+        };
+        const auto singleChatFiles = [&alice]() {
+            wire::CapacityManagementGetRequest request;
+            request.set_name("u1001");
+            request.set_index(1);
+            request.set_len(200);
+            request.set_type(wire::SingleChat);
+            request.set_sorttype(wire::SortBySizeDesc);
+            alice.say(QStringLiteral("iq capacitymanagement capacitymanagement ") +
+                      base64Of(request));
+            const auto reply = iqReply(alice.waitFor("iq capacitymanagement "));
+            wire::CapacityManagementGetResponse page;
+            if (reply.first != 0 ||
+                !page.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()))
+                return -1;
+            int found = 0;
+            for (const std::string &stanza : page.msgcontent())
+                found += QString::fromStdString(stanza).contains("cl-file-1") ? 1 : 0;
+            return found;
+        };
+        QCOMPARE(singleChatFiles(), 1);
+        alice.say(QStringLiteral("delete u1002 ") + seq);
+        QCOMPARE(alice.waitFor("delete-sent "), QStringLiteral("delete-sent 1"));
+        QCOMPARE(singleChatFiles(), 0);
+        QCOMPARE(listed(alice, QStringLiteral("u1001_u1002")), 0);
+        QCOMPARE(listed(bob, QStringLiteral("u1002_u1001")), 1);
+    }
+
     // The capacity a store uses is what its files take, as each file message describes its
     // upload: the own cloud folder grows by a file's bytes and gives them back when the file
     // is deleted; the single chats count the files the account sent in any of them; another

@@ -4,6 +4,8 @@
 // attention marks, the cipher-text order, log collection).
 
 #include "MessageManagerFixture.h"
+#include "session/peer/User.h"
+#include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
@@ -59,6 +61,7 @@ private slots:
         const QString status = "mucmessagestatus.example.org";
         const QString stranger = "u3@example.org/desktop";
         const QString ownWith = "u2@example.org";
+        const QString ownByService = "u1@remotedestroy.example.org";
         const QString group = R"({"messageidlist":[%1],"mucroom":"%2"})";
         const QString one = R"({"messageid":"%1","mucroom":"%2"})";
         QTest::newRow("1 recv of an own message") << "recv_receipts" << u2 << "o1"
@@ -185,6 +188,15 @@ private slots:
         // An own device's destroy is this account's: the peer confirms it, not this device.
         QTest::newRow("10 from an own device")
             << "remote_destroy" << own << "o1" << ownWith << QStringList{"destroyed:u2,o1"};
+        // The destroy service passes on an own device's request in the own name; an own
+        // device destroys the own messages only.
+        QTest::newRow("10 from an own device through the service")
+            << "remote_destroy" << ownByService << "o1" << ownWith
+            << QStringList{"destroyed:u2,o1"};
+        QTest::newRow("10 from an own device naming the peer's message")
+            << "remote_destroy" << own << "m2" << ownWith << QStringList();
+        QTest::newRow("10 from an own device through the service naming the peer's message")
+            << "remote_destroy" << ownByService << "pb" << ownWith << QStringList();
         QTest::newRow("10 from a stranger's domain") << "remote_destroy"
                                                      << "u2@evil.org"
                                                      << "m2"
@@ -231,6 +243,16 @@ private slots:
         QTest::newRow("12 bulk destroy of own messages only")
             << "bulk_remote_destroy" << u2 << R"({"destroy_msgs_id_list_key":["o1","b1"]})"
             << "" << QStringList();
+        QTest::newRow("12 bulk destroy from an own device")
+            << "bulk_remote_destroy" << own << R"({"destroy_msgs_id_list_key":["o1","m2","b1"]})"
+            << ownWith << QStringList{"destroyed:u2,o1|b1"};
+        QTest::newRow("12 bulk destroy from an own device through the service")
+            << "bulk_remote_destroy" << ownByService
+            << R"({"destroy_msgs_id_list_key":["o1","g1"]})" << ownWith
+            << QStringList{"destroyed:u2,o1"};
+        QTest::newRow("12 bulk destroy from an own device of the peer's messages only")
+            << "bulk_remote_destroy" << own << R"({"destroy_msgs_id_list_key":["m2","pb"]})"
+            << ownWith << QStringList();
         QTest::newRow("12 group form by a member of its own messages")
             << "bulk_remote_destroy" << room << R"({"messageidlist":["g1","g2"],"mucroom":"u1_1"})"
             << ""
@@ -245,12 +267,19 @@ private slots:
             << "u1_1@example.org/u2"
             << R"({"messageidlist":["g1"],"mucroom":"u1_1"})"
             << "" << QStringList();
-        // An empty list: the whole chat's receipt, of the own messages asked for.
+        // An empty list: the whole chat's receipt, of the own messages up to the newest the
+        // chat held when this account asked for the whole chat (the chat with u3); the chat
+        // with u2 had only messages asked for.
         QTest::newRow("13 bulk receipts of the whole chat")
+            << "bulk_remote_destroy_receipts"
+            << "u3@remotedestroy.example.org"
+            << R"({"destroy_msgs_id_list_key":[]})"
+            << "" << QStringList{"peerDestroyed:u3,u1,1600000013000"};
+        QTest::newRow("13 bulk receipts of the whole chat that asked messages only")
             << "bulk_remote_destroy_receipts"
             << "u2@remotedestroy.example.org"
             << R"({"destroy_msgs_id_list_key":[]})"
-            << "" << QStringList{"destroyed:u2,a1|a2"};
+            << "" << QStringList();
         QTest::newRow("13 bulk receipts of the whole chat, own device")
             << "bulk_remote_destroy_receipts" << own << R"({"destroy_msgs_id_list_key":[]})"
             << ownWith << QStringList();
@@ -266,8 +295,8 @@ private slots:
             << R"({"destroy_msgs_id_list_key":["a1","m2"]})"
             << "" << QStringList();
         QTest::newRow("13 a third account's receipts of its own chat")
-            << "bulk_remote_destroy_receipts" << third << R"({"destroy_msgs_id_list_key":[]})"
-            << "" << QStringList{"destroyed:u3,c3a"};
+            << "bulk_remote_destroy_receipts" << stranger << R"({"destroy_msgs_id_list_key":[]})"
+            << "" << QStringList{"peerDestroyed:u3,u1,1600000013000"};
         QTest::newRow("13 bulk receipts from a stranger's domain")
             << "bulk_remote_destroy_receipts"
             << "u2@evil.org"
@@ -283,6 +312,9 @@ private slots:
         QTest::newRow("14 from an own device")
             << "jid_remote_destroy" << own << "u1@example.org"
             << "u2@example.org" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
+        QTest::newRow("14 from an own device through the service")
+            << "jid_remote_destroy" << ownByService << "u1@example.org"
+            << "u2@example.org" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
         QTest::newRow("14 from an own device naming no chat")
             << "jid_remote_destroy" << own << "u1@example.org"
             << "" << QStringList();
@@ -291,13 +323,14 @@ private slots:
                                               << "u2@example.org"
                                               << "" << QStringList();
         QTest::newRow("15 whole chat receipt")
-            << "jid_destroy_all_receipts" << u2 << "u2@example.org"
-            << "" << QStringList{"destroyed:u2,a1|a2"};
+            << "jid_destroy_all_receipts" << stranger << "u3@example.org"
+            << "" << QStringList{"peerDestroyed:u3,u1,1600000013000"};
         QTest::newRow("15 whole chat receipt through the service")
-            << "jid_destroy_all_receipts"
-            << "u2@remotedestroy.example.org"
-            << "u2@example.org"
-            << "" << QStringList{"destroyed:u2,a1|a2"};
+            << "jid_destroy_all_receipts" << third << "u3@example.org"
+            << "" << QStringList{"peerDestroyed:u3,u1,1600000013000"};
+        QTest::newRow("15 whole chat receipt of a chat that asked messages only")
+            << "jid_destroy_all_receipts" << u2 << "u2@example.org"
+            << "" << QStringList();
         QTest::newRow("15 whole chat receipt of a chat that asked nothing")
             << "jid_destroy_all_receipts"
             << "u4@remotedestroy.example.org"
@@ -404,7 +437,8 @@ private slots:
         RegistryTest::store(m2);
         // Messages of the chat with u2, of the group u1_1 and of the chats with u3 and u4:
         // own ones ("o", "go", "c3", "c4"), the others' and those that burn after reading
-        // ("b"); own ones whose remote destroy this account asked for ("a1", "a2", "c3a").
+        // ("b"); own ones whose remote destroy this account asked for ("a1", "a2", "c3a"), and
+        // the whole chat with u3 up to its newest then ("c3a").
         const struct {
             const char *uid, *with, *src;
             bool burn, asked;
@@ -428,29 +462,40 @@ private slots:
             spec.time = time += 1000;
             RegistryTest::store(spec)->setRemoteDestroyAsked(f.asked);
         }
+        peerData()->user(QStringLiteral("u3"))->setRemoteDestroyAskedUpTo(1600000013000);
 
         MessageTest::Harness h;
         h.manager.handleCtrlMessage(ctrl(kind, from, body, with));
         QCOMPARE(h.sink.calls, calls + QStringList{QStringLiteral("ack:u-%1,s-%1").arg(kind)});
+        // An own device's request leaves the own messages it destroys here awaiting the peer's
+        // receipt, as if this device had asked.
+        if (from.startsWith(QLatin1String("u1@")) &&
+            kind.endsWith(QLatin1String("remote_destroy"))) {
+            for (const QString &call : calls.filter(QRegularExpression("^destroyed:"))) {
+                for (const QString &key : call.section(QLatin1Char(','), 1).split(QLatin1Char('|')))
+                    QVERIFY2(messageData()->message(key)->remoteDestroyAsked(), qPrintable(key));
+            }
+        }
     }
 
     // A whole-chat destroy or its receipt reaches no further than its arrival: a later time
     // (all bits set among them, which the chat screen takes for no limit) counts as the
     // arrival; an earlier one stays, and a text that is no number is 0. A receipt removes
-    // the own messages asked for up to its time, and no other own message.
+    // the own messages up to its time, and never beyond what the whole chat's request covered
+    // (here up to 1700000006000, after the arrival).
     void wholeChatTime_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("stamp");
         QTest::addColumn<QStringList>("calls");
         const QString receipt = "jid_destroy_all_receipts";
         QTest::newRow("receipt, earlier")
-            << receipt << "1700000000123" << QStringList{"destroyed:u2,early"};
+            << receipt << "1700000000123" << QStringList{"peerDestroyed:u2,u1,1700000000123"};
         QTest::newRow("receipt, at its arrival")
-            << receipt << "1700000005000" << QStringList{"destroyed:u2,early|before"};
+            << receipt << "1700000005000" << QStringList{"peerDestroyed:u2,u1,1700000005000"};
         QTest::newRow("receipt, far future")
-            << receipt << "99999999999999" << QStringList{"destroyed:u2,early|before"};
-        QTest::newRow("receipt, all bits set")
-            << receipt << "18446744073709551615" << QStringList{"destroyed:u2,early|before"};
+            << receipt << "99999999999999" << QStringList{"peerDestroyed:u2,u1,1700000005000"};
+        QTest::newRow("receipt, all bits set") << receipt << "18446744073709551615"
+                                               << QStringList{"peerDestroyed:u2,u1,1700000005000"};
         QTest::newRow("receipt, no number") << receipt << "soon" << QStringList();
         QTest::newRow("request, far future")
             << "jid_remote_destroy"
@@ -464,24 +509,8 @@ private slots:
         TestSupport::FakeClock clock;
         clock.setUnixMs(1700000005000);
         TestSupport::ScopedClock useClock(&clock);
-        // Own messages whose destroy was asked, before and after the arrival, and one never
-        // asked.
-        const struct {
-            const char *uid;
-            quint64 time;
-            bool asked;
-        } own[] = {{"kept", 1700000000050, false},
-                   {"early", 1700000000100, true},
-                   {"before", 1700000004000, true},
-                   {"after", 1700000006000, true}};
-        for (const auto &o : own) {
-            RegistryTest::Spec spec;
-            spec.uid = QString::fromLatin1(o.uid);
-            spec.src = QStringLiteral("u1");
-            spec.received = false;
-            spec.time = o.time;
-            RegistryTest::store(spec)->setRemoteDestroyAsked(o.asked);
-        }
+        peerData()->setContacts({"u2"}, false);
+        peerData()->user(QStringLiteral("u2"))->setRemoteDestroyAskedUpTo(1700000006000);
         MessageTest::Harness h;
         h.manager.handleCtrlMessage(
             ctrl(kind, "u2@remotedestroy.example.org", "u2@example.org", QString(), stamp));

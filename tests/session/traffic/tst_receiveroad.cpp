@@ -135,12 +135,14 @@ struct Road : TrafficTest::BundledSession {
     }
     // A control message of `kind` with that body, as the message manager's worker hands it
     // over (live, or pulled with `pulledStatus`).
+    // An own device's names the chat in `with`.
     void deliverControl(const QString &kind, const QString &body, const QString &from,
-                        const QString &stanzaId) {
+                        const QString &stanzaId,
+                        const QString &with = QStringLiteral("u1@im.test")) {
         QDomDocument doc;
         doc.setContent(stanza(QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=%1;id=%2;"
-                                             "timestamp=1700000000000;with=u1@im.test")
-                                  .arg(kind, stanzaId),
+                                             "timestamp=1700000000000;with=%3")
+                                  .arg(kind, stanzaId, with),
                               body.toHtmlEscaped(),
                               QStringLiteral("type='chat' id='%1' from='%2' to='u1@im.test'")
                                   .arg(stanzaId, from)),
@@ -748,9 +750,10 @@ private slots:
              list.arg("\"o1\",\"p1\""), "", ""},
             {"bulk receipts with one asked for", "bulk_remote_destroy_receipts",
              list.arg("\"o1\",\"a1\""), "destroyed:u2,a1", ""},
+            // The whole chat was never asked for, only "a1".
             {"bulk receipts of the whole chat", "bulk_remote_destroy_receipts", list.arg(QString()),
-             "destroyed:u2,a1", ""},
-            {"whole chat receipt", "jid_destroy_all_receipts", "u2@im.test", "destroyed:u2,a1", ""},
+             "", ""},
+            {"whole chat receipt", "jid_destroy_all_receipts", "u2@im.test", "", ""},
         };
         const QStringList senders{"u2@im.test/pc", "u2@remotedestroy.im.test"};
         for (const auto &form : forms) {
@@ -803,6 +806,126 @@ private slots:
         }
     }
 
+    // A destroy another device of the own account asked (straight from it, or passed on by
+    // the destroy service in the own name) acts here on the own messages it names as if this
+    // device had asked: they are destroyed and await the peer's receipt, nobody is sent a
+    // receipt, and the peer's receipt that follows is taken. The peer's messages it names
+    // are left alone (one line); a receipt of those is refused.
+    void ownDeviceDestroys_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("heard");
+        QTest::addColumn<QStringList>("asked"); // of "o1", "o2", "p1"
+        QTest::addColumn<QString>("receiptKind");
+        QTest::addColumn<QString>("receiptBody");
+        QTest::addColumn<QStringList>("heardAfter");
+        const QString list = QStringLiteral("{\"destroy_msgs_id_list_key\":[%1]}");
+        const struct {
+            const char *name, *kind;
+            QString body;
+            QStringList heard, asked;
+            const char *receiptKind;
+            QString receiptBody;
+            QStringList heardAfter;
+        } forms[] = {
+            {"one",
+             "remote_destroy",
+             "o1",
+             {"destroyed:u2,o1"},
+             {"o1"},
+             "remote_destroy_receipts",
+             "o1",
+             {"destroyed:u2,o1"}},
+            {"several with the peer's",
+             "bulk_remote_destroy",
+             list.arg("\"o1\",\"p1\",\"o2\""),
+             {"destroyed:u2,o1+o2"},
+             {"o1", "o2"},
+             "bulk_remote_destroy_receipts",
+             list.arg("\"o1\",\"o2\""),
+             {"destroyed:u2,o1+o2"}},
+            {"the whole chat",
+             "jid_remote_destroy",
+             "u1@im.test",
+             {"peerDestroyed:u2,u1"},
+             {"o1", "o2"},
+             "jid_destroy_all_receipts",
+             "u2@im.test",
+             {"peerDestroyed:u2,u1"}},
+            {"the whole chat, bulk receipt",
+             "jid_remote_destroy",
+             "u1@im.test",
+             {"peerDestroyed:u2,u1"},
+             {"o1", "o2"},
+             "bulk_remote_destroy_receipts",
+             list.arg(QString()),
+             {"peerDestroyed:u2,u1"}},
+            {"the peer's message",
+             "remote_destroy",
+             "p1",
+             {},
+             {},
+             "remote_destroy_receipts",
+             "o1",
+             {}},
+            {"the peer's messages only",
+             "bulk_remote_destroy",
+             list.arg("\"p1\""),
+             {},
+             {},
+             "bulk_remote_destroy_receipts",
+             list.arg("\"o1\""),
+             {}},
+        };
+        for (const auto &form : forms) {
+            for (const char *from : {"u1@im.test/phone", "u1@remotedestroy.im.test"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, from %2").arg(form.name, from)))
+                    << form.kind << form.body << from << form.heard << form.asked
+                    << form.receiptKind << form.receiptBody << form.heardAfter;
+            }
+        }
+    }
+    void ownDeviceDestroys() {
+        QFETCH(QString, kind);
+        QFETCH(QString, body);
+        QFETCH(QString, from);
+        QFETCH(QStringList, heard);
+        QFETCH(QStringList, asked);
+        QFETCH(QString, receiptKind);
+        QFETCH(QString, receiptBody);
+        QFETCH(QStringList, heardAfter);
+        Road h;
+        for (const char *uid : {"o1", "o2"}) RegistryTest::store(spec(uid, 0, false));
+        RegistryTest::store(spec("p1", 0));
+        // Written after the request: no whole chat's request covers it.
+        RegistryTest::Spec later = spec("o3", 0, false);
+        later.time = 1700000009000;
+        RegistryTest::store(later);
+        LogCapture log;
+        h.deliverControl(kind, body, from, QStringLiteral("s-1"), QStringLiteral("u2@im.test"));
+        QCOMPARE(h.heard.lines, heard);
+        QCOMPARE(h.sentControls(), QStringList());
+        QStringList marked;
+        for (const char *uid : {"o1", "o2", "o3", "p1"}) {
+            if (messageData()->message(QString::fromLatin1(uid))->remoteDestroyAsked())
+                marked << QString::fromLatin1(uid);
+        }
+        QCOMPARE(marked, asked);
+        if (heard.isEmpty()) {
+            const QStringList refusals = log.lines().filter(QStringLiteral("refused"));
+            QCOMPARE(refusals.size(), 1);
+            QVERIFY(refusals.first().contains(from));
+        }
+        h.heard.lines.clear();
+        h.deliverControl(receiptKind, receiptBody, QStringLiteral("u2@remotedestroy.im.test"),
+                         QStringLiteral("s-2"));
+        QCOMPARE(h.heard.lines, heardAfter);
+        QCOMPARE(h.confirmed(), (QStringList{"s-1", "s-2"}));
+        const QStringList refusals = log.lines().filter(QStringLiteral("s-2 refused"));
+        QCOMPARE(refusals.size(), heardAfter.isEmpty() ? 1 : 0);
+    }
+
     // The request is kept with the message: after a restart (the databases closed and opened
     // again) the peer's receipt still removes the own messages asked for, the whole chat's as
     // they stood when it was asked, and none written since or never asked about.
@@ -822,9 +945,11 @@ private slots:
         h.giveBundle(QStringLiteral("u3"));
         RegistryTest::Spec c = spec("c1", 0, false);
         c.with = QStringLiteral("u3");
+        c.time = 1600000000000;
         RegistryTest::store(c);
         QVERIFY(h.m().remoteDestroyMessages(QStringLiteral("u3"), {}));
         c.uid = QStringLiteral("c2");
+        c.time = 1600000002000;
         RegistryTest::store(c);
 
         messageData()->clear();
@@ -837,7 +962,13 @@ private slots:
         h.deliverControl("bulk_remote_destroy_receipts", all, "u2@remotedestroy.im.test", "s-1");
         h.deliverControl("jid_destroy_all_receipts", "u3@im.test", "u3@remotedestroy.im.test",
                          "s-2");
-        QCOMPARE(h.heard.lines, (QStringList{"destroyed:u2,a1", "destroyed:u3,c1"}));
+        // The whole chat's receipt removes the own messages up to its newest when asked.
+        // The chat with u2 was never asked for as a whole: its receipt of "a1" alone removes it.
+        QCOMPARE(h.heard.lines, (QStringList{"peerDestroyed:u3,u1"}));
+        h.deliverControl("remote_destroy_receipts", "a1", "u2@remotedestroy.im.test", "s-3");
+        QCOMPARE(h.heard.lines, (QStringList{"peerDestroyed:u3,u1", "destroyed:u2,a1"}));
+        QVERIFY(messageData()->message(QStringLiteral("c1"))->remoteDestroyAsked());
+        QVERIFY(!messageData()->message(QStringLiteral("c2"))->remoteDestroyAsked());
     }
 
     // A pulled message (its state waiting) gets the state once, is not counted and not
