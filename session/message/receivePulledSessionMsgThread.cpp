@@ -17,6 +17,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
+#include "session/sync/StanzaMessages.h"
 #include "session/sync/XmppInfoSyncManager.h"
 #include "session/traffic/ServerStatus.h"
 #include "storage/localdb.h"
@@ -100,6 +101,11 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
         QDomDocument document;
         const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
         if (!document.setContent(text, true)) continue;
+        // The entry's uid, number and time are the service's; the stanza's are its sender's.
+        QDomElement root = document.documentElement();
+        if (!takeServiceEntry(
+                root, {QString::fromStdString(pulled.id()), pulled.seqno(), pulled.timestamp()}))
+            continue;
         const int status = int(pulled.status());
         if (m_type == 1 && m_reader && readAtOnce(document.documentElement())) {
             m_reader->handleOwnDocument(document, status);
@@ -145,7 +151,7 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     if (parsed.isCtrlMessage()) {
         // A pulled screenshot notice becomes its tip only: it was confirmed when it was live.
         if (parsed.ctrlMsgType() == MValue::MsgTypeScreenshot)
-            return XmppMessageManager::makeScreenshotTip(parsed);
+            return XmppMessageManager::makeScreenshotTip(parsed, true);
         emit chatDomRequested(own.release(), status);
         return nullptr;
     }
@@ -222,6 +228,9 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         return nullptr;
     }
     if (m_sink) m_sink->updateMsgStatusFromServer(status, message);
+    // Held to the rule of the live road: a plain member's attention mark only as the group
+    // lets members pin now.
+    if (madeHere && !fromSelf) (void)keepAttentionMark(*message, peers->group(message->with()));
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     const QString with = message->with();

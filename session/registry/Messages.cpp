@@ -553,7 +553,12 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, 
     if (peer->isGroup()) removeGroupAttentionMsg(peer->asGroup(), m);
     forget(m);
     retire(m); // holders may still point at it; freed by clear()
-    if (m->seqNo() > 0) (void)Local::DB::removeMessageKey(seqnoKey(peerName, m->seqNo()));
+    // The index key of its number goes with it only when it names this message.
+    if (m->seqNo() > 0) {
+        const QString key = seqnoKey(peerName, m->seqNo());
+        if (Local::DB::messageValueForKey(key).toString() == m->uniqueId())
+            (void)Local::DB::removeMessageKey(key);
+    }
     m->destroy();
     if (destroyed) cacheDestoryed(peerName, m->wireUid());
     GroupTopManager::shareInstance()->removeGroupTopMsg(peerName, uid);
@@ -682,8 +687,11 @@ QString Messages::messageNextByID(const QString &uid) {
 }
 
 Message *Messages::messageBySeqno(const QString &peer, int seqNo) {
+    if (seqNo <= 0) return nullptr;
     const QString uid = Local::DB::messageValueForKey(seqnoKey(peer, seqNo), false).toString();
-    return uid.isEmpty() ? nullptr : message(uid);
+    Message *m = uid.isEmpty() ? nullptr : message(uid);
+    // A key left behind names a message that holds another number now, or none of this chat.
+    return m && m->seqNo() == seqNo && m->with() == peer ? m : nullptr;
 }
 
 Message *Messages::latestMessageIncludeSeqNo(const QString &uid, bool backward) {

@@ -75,8 +75,8 @@ QString page(const char *type, const QStringList &contents, int code = 0) {
     for (const QString &content : contents) {
         QByteArray escaped = content.toUtf8();
         escaped.replace('\\', "\\\\").replace('"', "\\\"");
-        text += "msgs { id: \"x\" seqNo: " + QByteArray::number(++seq) +
-                " timestamp: 1 content: \"" + escaped + "\" status: Received security: false }\n";
+        text += "msgs { " + keptEntryFields(content, quint64(++seq)) + " content: \"" + escaped +
+                "\" status: Received security: false }\n";
     }
     return QString::fromLatin1(protocEncode(type, text).toBase64());
 }
