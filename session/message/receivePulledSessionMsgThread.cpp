@@ -102,10 +102,11 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
         const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
         if (!document.setContent(text, true)) continue;
         // The entry's uid, number and time are the service's; the stanza's are its sender's.
+        // An older page's stanza is held to them where it is read (handler), once parsed.
+        const ServiceEntry entry{QString::fromStdString(pulled.id()), pulled.seqno(),
+                                 pulled.timestamp()};
         QDomElement root = document.documentElement();
-        if (!takeServiceEntry(
-                root, {QString::fromStdString(pulled.id()), pulled.seqno(), pulled.timestamp()}))
-            continue;
+        if (m_type == 1 && !takeServiceEntry(root, entry)) continue;
         const int status = int(pulled.status());
         if (m_type == 1 && m_reader && readAtOnce(document.documentElement())) {
             m_reader->handleOwnDocument(document, status);
@@ -121,7 +122,7 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
             emit chatDomRequested(element, status);
             continue;
         }
-        Message *stored = handler(element, status);
+        Message *stored = handler(element, status, entry);
         if (stored && !found) {
             Peers *peers = peerData();
             found = peers ? peers->peer(stored->with()) : nullptr;
@@ -137,10 +138,25 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
     return received;
 }
 
-Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status) {
+namespace {
+
+// Whether a parsed stanza says of its entry what the service says, once each: then it needs
+// no change. (Any other goes through takeServiceEntry, which refuses or restamps it.)
+bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry) {
+    return (entry.uid.isEmpty() || parsed.uniqueId() == entry.uid) &&
+           (entry.seqNo == 0 ? parsed.seqNo().isNull()
+                             : parsed.seqNo() == QString::number(entry.seqNo)) &&
+           (entry.timestamp == 0 || parsed.timestamp() == QString::number(entry.timestamp));
+}
+
+} // namespace
+
+Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status,
+                                                const ServiceEntry &entry) {
     std::unique_ptr<QDomElement> own(element);
     if (!element || element->tagName() != QLatin1String("message")) return nullptr;
     if (!ChatMessage::isChatMessage(*element)) {
+        if (!takeServiceEntry(*element, entry)) return nullptr;
         // A group's event kept in its history comes back as its tip, at its place.
         if (Message *tip = XmppInfoSyncManager::tipOfPulledPush(*element, &m_group)) return tip;
         emit chatDomRequested(own.release(), status);
@@ -148,6 +164,10 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     }
     ChatMessage parsed;
     parsed.parse(*element);
+    if (!saysItsEntry(parsed, entry)) {
+        if (!takeServiceEntry(*element, entry)) return nullptr;
+        parsed.parse(*element);
+    }
     if (parsed.isCtrlMessage()) {
         // A pulled screenshot notice becomes its tip only: it was confirmed when it was live.
         if (parsed.ctrlMsgType() == MValue::MsgTypeScreenshot)
@@ -205,6 +225,7 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         // load and register a copy.)
         if (madeHere) {
             (void)message->destroy();
+            messages->releaseKey(message->uniqueId());
             delete message;
         }
         return nullptr;
@@ -221,6 +242,7 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
         if (madeHere) {
             (void)message->destroy();
+            messages->releaseKey(message->uniqueId());
             delete message;
         } else if (m_sink) {
             m_sink->updateMsgStatusFromServer(status, message);

@@ -150,6 +150,11 @@ QString Messages::keyForNew(const QString &chat, const QString &uid) {
     return QString();
 }
 
+void Messages::releaseKey(const QString &key) {
+    QMutexLocker locker(&_keyMutex);
+    _keyChats.remove(key);
+}
+
 Message *Messages::messageFor(const QString &uid, QThread *home) {
     if (uid.isEmpty()) return nullptr;
     {

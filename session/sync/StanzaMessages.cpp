@@ -134,6 +134,9 @@ bool takeServiceEntry(QDomElement &stanza, const ServiceEntry &entry) {
     // Read as the stanza is read: a repeated name counts by its last value.
     QString uid;
     QString seqNo;
+    QString time;
+    int seqNos = 0;
+    int times = 0;
     QList<QDomElement> stamped;
     for (QDomElement child = props.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
@@ -144,8 +147,11 @@ bool takeServiceEntry(QDomElement &stanza, const ServiceEntry &entry) {
             uid = property.propertyValue();
         } else if (name == MKey::SeqNo) {
             seqNo = property.propertyValue();
+            ++seqNos;
             stamped.append(child);
         } else if (name == MKey::Timestamp) {
+            time = property.propertyValue();
+            ++times;
             if (entry.timestamp > 0) stamped.append(child);
         }
     }
@@ -163,6 +169,12 @@ bool takeServiceEntry(QDomElement &stanza, const ServiceEntry &entry) {
                   .arg(entry.seqNo));
         return false;
     }
+    // An honest stanza says what its entry says once each: it stays as it is.
+    const QString entrySeqNo = entry.seqNo > 0 ? QString::number(entry.seqNo) : QString();
+    const bool seqNoAgrees = entry.seqNo == 0 ? seqNos == 0 : seqNos == 1 && seqNo == entrySeqNo;
+    const bool timeAgrees =
+        entry.timestamp == 0 || (times == 1 && time == QString::number(entry.timestamp));
+    if (seqNoAgrees && timeAgrees) return true;
     for (QDomElement &child : stamped) props.removeChild(child);
     QDomDocument document = stanza.ownerDocument();
     const QString ns = props.namespaceURI();

@@ -69,6 +69,7 @@ bool inHistory(const Message *message, const Peer *peer) {
 void discard(Message *message, bool madeHere) {
     if (!madeHere) return;
     (void)message->destroy();
+    messageData()->releaseKey(message->uniqueId());
     delete message;
 }
 
