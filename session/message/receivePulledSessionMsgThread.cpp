@@ -101,17 +101,18 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
         QDomDocument document;
         const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
         if (!document.setContent(text, true)) continue;
-        // The entry's uid, number and time are the service's; the stanza's are its sender's.
-        // An older page's stanza is held to them where it is read (handler), once parsed.
+        // The entry's uid, number and time are the service's; the stanza's are its sender's. A
+        // chat message is held to them where it is read, once parsed (the worker, handler);
+        // anything else before it goes on.
         const ServiceEntry entry{QString::fromStdString(pulled.id()), pulled.seqno(),
                                  pulled.timestamp()};
-        QDomElement root = document.documentElement();
-        if (m_type == 1 && !takeServiceEntry(root, entry)) continue;
         const int status = int(pulled.status());
-        if (m_type == 1 && m_reader && readAtOnce(document.documentElement())) {
-            m_reader->handleOwnDocument(document, status);
+        QDomElement root = document.documentElement();
+        if (m_type == 1 && m_reader && readAtOnce(root)) {
+            m_reader->handleOwnDocument(document, status, entry);
             continue;
         }
+        if (m_type == 1 && !takeServiceEntry(root, entry)) continue;
         auto *element = new QDomElement(document.documentElement());
         // The element goes on without its document, which ends here first: had it ended after
         // the element crossed over, the other thread could take a handle to it (a conversion
@@ -137,19 +138,6 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
     received.found = found;
     return received;
 }
-
-namespace {
-
-// Whether a parsed stanza says of its entry what the service says, once each: then it needs
-// no change. (Any other goes through takeServiceEntry, which refuses or restamps it.)
-bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry) {
-    return (entry.uid.isEmpty() || parsed.uniqueId() == entry.uid) &&
-           (entry.seqNo == 0 ? parsed.seqNo().isNull()
-                             : parsed.seqNo() == QString::number(entry.seqNo)) &&
-           (entry.timestamp == 0 || parsed.timestamp() == QString::number(entry.timestamp));
-}
-
-} // namespace
 
 Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status,
                                                 const ServiceEntry &entry) {

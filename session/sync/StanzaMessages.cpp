@@ -194,6 +194,13 @@ bool takeServiceEntry(QDomElement &stanza, const ServiceEntry &entry) {
     return true;
 }
 
+bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry) {
+    return (entry.uid.isEmpty() || parsed.uniqueId() == entry.uid) &&
+           (entry.seqNo == 0 ? parsed.seqNo().isNull()
+                             : parsed.seqNo() == QString::number(entry.seqNo)) &&
+           (entry.timestamp == 0 || parsed.timestamp() == QString::number(entry.timestamp));
+}
+
 Message *newStoredMessage(const QDomElement &element) {
     ChatMessage wire;
     wire.parse(element);

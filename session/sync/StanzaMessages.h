@@ -21,6 +21,7 @@ class QDomElement;
 
 namespace Xmpp {
 
+class ChatMessage;
 class Message;
 
 struct StanzaMessageOptions {
@@ -80,6 +81,10 @@ struct ServiceEntry {
 // nothing its sender wrote there orders, files or numbers the message. A stanza without the
 // properties extension (a group's event) is left as it is.
 [[nodiscard]] bool takeServiceEntry(QDomElement &stanza, const ServiceEntry &entry);
+// Whether a parsed stanza says of its entry what the service says (its uid, its number or
+// none when the entry has none, its time): then takeServiceEntry would leave it as it is,
+// and the stanza need not be read again.
+bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry);
 
 // The stored message of one message element, made without registering it: filled from the
 // element, marked sent and delivered when it is the own account's, written through to
