@@ -445,6 +445,53 @@ private slots:
             QVERIFY(seqKeyHolder("u1_1", seq).isEmpty());
     }
 
+    // Missing messages (a sign-in's pull) are held to their entries as an older page is: a
+    // stanza naming another uid or carrying another number never reaches the session; one
+    // that came reaches it with the entry's number and time, whatever its sender wrote.
+    void missingEntryFieldsRule_data() {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("seq");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("taken");
+        const QString t = QStringLiteral("1700000001100");
+        QTest::newRow("honest") << "n1"
+                                << "11" << t << true;
+        QTest::newRow("number left out") << "n1" << QString() << t << true;
+        QTest::newRow("forged low number") << "n1"
+                                           << "1" << t << false;
+        QTest::newRow("forged high number") << "n1"
+                                            << "99999" << t << false;
+        QTest::newRow("forged past time") << "n1"
+                                          << "11"
+                                          << "1000" << true;
+        QTest::newRow("forged future time") << "n1"
+                                            << "11"
+                                            << "9999999999999" << true;
+        QTest::newRow("uid of another message") << "k1"
+                                                << "11" << t << false;
+    }
+    void missingEntryFieldsRule() {
+        QFETCH(QString, uid);
+        QFETCH(QString, seq);
+        QFETCH(QString, time);
+        QFETCH(bool, taken);
+        RegistryTest::Account account;
+        MessageTest::Harness h;
+        QStringList seen;
+        connect(&h.manager, &XmppMessageManager::messageReceived, [&](ChatMessage *m) {
+            seen << QStringLiteral("%1:%2:%3").arg(m->uniqueId(), m->seqNo(), m->timestamp());
+        });
+        const QString honest = groupText("n2", "12", "1700000001200", "n2");
+        h.manager.handleProtoString(
+            entriesAnswer({{groupText(uid, seq, time, "n1"), "n1", 11, 1700000001100},
+                           {honest, "n2", 12, 1700000001200}}),
+            1);
+        h.drain(taken ? 2 : 1);
+        QStringList expected{"n2:12:1700000001200"};
+        if (taken) expected.prepend(QStringLiteral("n1:11:1700000001100"));
+        QCOMPARE(seen, expected);
+    }
+
     // A pulled page is held to the live road's rule of attention marks: a plain member marks
     // its message only while the group lets members pin.
     void pulledAttentionRight_data() {
