@@ -248,16 +248,18 @@ private slots:
     void pageEntryDisagrees_data() {
         QTest::addColumn<bool>("pinnedPage");
         QTest::addColumn<QString>("uid");
-        QTest::addColumn<int>("seq");
-        QTest::newRow("attention, uid of a held message") << false << "k1" << 30;
-        QTest::newRow("attention, forged number") << false << "n1" << 3;
-        QTest::newRow("pinned, uid of a held message") << true << "k1" << 30;
-        QTest::newRow("pinned, forged number") << true << "n1" << 3;
+        QTest::addColumn<int>("seq");      // the stanza's
+        QTest::addColumn<int>("entrySeq"); // the entry's, filed under the uid n1
+        QTest::newRow("attention, uid of a held message") << false << "k1" << 12 << 12;
+        QTest::newRow("attention, forged number") << false << "n1" << 3 << 30;
+        QTest::newRow("pinned, uid of a held message") << true << "k1" << 12 << 12;
+        QTest::newRow("pinned, forged number") << true << "n1" << 3 << 30;
     }
     void pageEntryDisagrees() {
         QFETCH(bool, pinnedPage);
         QFETCH(QString, uid);
         QFETCH(int, seq);
+        QFETCH(int, entrySeq);
         Harness h;
         ManagerSessionTraffic traffic;
         SessionTraffic *previous = setSessionTraffic(&traffic);
@@ -268,14 +270,14 @@ private slots:
         GroupTopManager *pinned = GroupTopManager::shareInstance();
         if (pinnedPage) {
             pinned->preloadTopMsg(QStringLiteral("u1_1"), QStringLiteral("s50"));
-            QVERIFY(h.fx.answerText(
-                h.fx.iqs().at(0),
-                pageOfEntry("GroupUnconfirmedTopMessageGetResponse", content, "n1", 30)));
+            QVERIFY(h.fx.answerText(h.fx.iqs().at(0),
+                                    pageOfEntry("GroupUnconfirmedTopMessageGetResponse", content,
+                                                "n1", quint64(entrySeq))));
         } else {
             (void)h.m().fetchGroupAttentionMsgs(QStringLiteral("u1_1"), 500, 20);
             QVERIFY(
                 h.fx.answerText(h.fx.iqs().at(0), pageOfEntry("GroupAttentionMessageGetResponse",
-                                                              content, "n1", 30)));
+                                                              content, "n1", quint64(entrySeq))));
             QCOMPARE(received.size(), 1);
             QCOMPARE(received.at(0).at(2).toStringList(), QStringList());
         }
