@@ -24,6 +24,7 @@
 #include "session/registry/RegistryFixture.h"
 #include "session/registry/TopicServer.h"
 #include "storage/localdb.h"
+#include "support/ChatMessageFields.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeClientIdentity.h"
 #include "support/fakes/FakeSessionServices.h"
@@ -108,9 +109,8 @@ struct Fixture {
             int seq = 0;
             for (const QString &xml : page) {
                 wire::IMMessage *m = answer.add_msgs();
-                m->set_id("x");
-                m->set_seqno(++seq);
-                m->set_timestamp(1);
+                // The uid, number and time the service keeps beside the stanza: its own.
+                TestSupport::setKeptEntry(m, xml, quint64(++seq));
                 m->set_content(xml.toStdString());
                 m->set_status(wire::Received);
                 m->set_security(true);

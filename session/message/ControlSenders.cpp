@@ -359,6 +359,17 @@ bool memberMayDestroyRemotely(const Group &group, const QString &member) {
     return ownerOrManager(group, member) || (!member.isEmpty() && group.remoteDestroy());
 }
 
+bool keepAttentionMark(Message &message, const Group *group) {
+    if (!group || !message.attention() || message.chatType() != Message::GroupChat) return true;
+    if (memberMayPin(*group, message.src(), message.src())) return true;
+    LOG_W(QStringLiteral("recv msg %1: its attention mark refused, from a member who may not pin "
+                         "in %2")
+              .arg(message.uniqueId(), message.with()));
+    message.setAttention(false);
+    message.setAttentioner(QString());
+    return false;
+}
+
 void logGroupPushRefusal(const GroupPushRule &rule, const QString &stanzaId, const char *why,
                          const QString &from) {
     LOG_W(QStringLiteral("%1 push %2 refused: %3, from %4")

@@ -233,6 +233,11 @@ bool groupPushAllowed(const GroupPushRule &rule, const QString &member, const Gr
 // group allows remote destroy.
 bool memberMayPin(const Group &group, const QString &member, const QString &author);
 bool memberMayDestroyRemotely(const Group &group, const QString &member);
+// A received group message's attention mark stands only while its sender may pin it in its
+// group (memberMayPin of its own message), whichever road brought it: live, or a pulled page,
+// which is held to the same rule so that nothing refused live is taken after Sync Data. False,
+// and the mark cleared with one log line, when it may not; true for any other message.
+bool keepAttentionMark(Message &message, const Group *group);
 
 // A refused push is logged by kind, stanza and sender, never by what it says.
 void logGroupPushRefusal(const GroupPushRule &rule, const QString &stanzaId, const char *why,

@@ -1,5 +1,6 @@
 #include "session/message/Message.h"
 
+#include "core/logs.h"
 #include "protocol/JidNames.h"
 #include "protocol/XmppUtils.h"
 #include "session/login/Server.h"
@@ -276,8 +277,24 @@ void Message::setSeqNo(int n) {
     _seqNo = n;
     // writeProperty refuses an empty uid and a load in progress; the index follows it.
     if (!writeProperty("seqNo", n) || n <= 0) return;
-    write(QString::fromLatin1(Local::DB::Key::MessageSeqnoKey).arg(_with, QString::number(n)),
-          _uniqueId);
+    const QString key =
+        QString::fromLatin1(Local::DB::Key::MessageSeqnoKey).arg(_with, QString::number(n));
+    // The index names one message per number: another message of the chat that holds this
+    // very number keeps it (a key left behind by a message numbered again is free).
+    const QString holder = Local::DB::messageValueForKey(key).toString();
+    if (!holder.isEmpty() && holder != _uniqueId && holdsNumber(holder, _with, n)) {
+        LOG_W(QStringLiteral("message %1 of %2: number %3 is another message's, its index "
+                             "stays")
+                  .arg(_uniqueId, _with)
+                  .arg(n));
+        return;
+    }
+    write(key, _uniqueId);
+}
+
+bool Message::holdsNumber(const QString &uid, const QString &chat, int n) {
+    return valueByIDAndValueName(uid, QStringLiteral("seqNo"), false).toInt() == n &&
+           valueByIDAndValueName(uid, QStringLiteral("with"), false).toString() == chat;
 }
 
 void Message::setStorage(const QString &storage) {

@@ -219,10 +219,14 @@ public:
     void setNextUnread(const QString &uid);
 
     // The server's sequence number within the chat; 0 until assigned. A number above 0 also
-    // writes the chat's index "message:peer:<with>:<n>" = uid (an older index key stays; the
-    // registry removes it with the message).
+    // writes the chat's index "message:peer:<with>:<n>" = uid, unless another message of the
+    // chat holds that number (an older index key stays; the registry removes it with the
+    // message, when it is still this message's).
     int seqNo() const { return _seqNo; }
     void setSeqNo(int n);
+    // Whether the stored message `uid` is of `chat` and holds the number n itself: only then
+    // is the chat's index key of n its.
+    static bool holdsNumber(const QString &uid, const QString &chat, int n);
     // Whether the service's entry of that number (0: none given) can be this message. Within
     // a chat the service may keep two entries under one uid (a copy of it, a second stanza
     // with its id): what the wire says of an entry reaches only the message of its number,

@@ -123,8 +123,23 @@ void MessageWorker::handleChatStanza(const QDomElement &element, int pulledStatu
     emit handleChatDocument(copy, pulledStatus);
 }
 
-void MessageWorker::handleOwnDocument(const QDomDocument &document, int pulledStatus) {
-    emit handleChatDocument(document, pulledStatus);
+void MessageWorker::handleOwnDocument(const QDomDocument &document, int pulledStatus,
+                                      const ServiceEntry &entry) {
+    // Queued after the documents before it, so the order of arrival holds.
+    QMetaObject::invokeMethod(
+        this,
+        [this, document, pulledStatus, entry]() mutable {
+            auto message = QSharedPointer<ChatMessage>::create();
+            message->parse(document.documentElement());
+            if (!saysItsEntry(*message, entry)) {
+                QDomElement root = document.documentElement();
+                if (!takeServiceEntry(root, entry)) return;
+                message->parse(root);
+            }
+            message->setPulledStatus(pulledStatus);
+            emit receiveChatMessage(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void MessageWorker::release(QVector<QSharedPointer<ChatMessage>> messages) {

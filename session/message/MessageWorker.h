@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include "session/message/ChatMessage.h"
+#include "session/sync/StanzaMessages.h"
 
 class QThread;
 
@@ -26,8 +27,11 @@ public:
     // Copies the element into a document of its own and queues that to the worker thread.
     // A pulled stanza comes with the state the server gave it (ChatMessage::pulledStatus).
     void handleChatStanza(const QDomElement &element, int pulledStatus = -1);
-    // Queues the document itself, which nobody else uses (a pulled message's).
-    void handleOwnDocument(const QDomDocument &document, int pulledStatus);
+    // Queues the document itself, which nobody else uses (a pulled message's), with what the
+    // service keeps beside it: once parsed, a stanza that disagrees with its entry is
+    // restamped with the entry's number and time, or refused (takeServiceEntry).
+    void handleOwnDocument(const QDomDocument &document, int pulledStatus,
+                           const ServiceEntry &entry);
     // Lets the messages go on the worker thread, where they were made: freed there, their
     // many small blocks go back to that thread's own memory, not through another's.
     void release(QVector<QSharedPointer<Xmpp::ChatMessage>> messages);

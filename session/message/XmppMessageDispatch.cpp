@@ -363,7 +363,9 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         }
     } else if (kind == MValue::MsgTypeScreenshot) {
         // Receivers ignore a null tip (none made, or a duplicate): only real ones go out.
-        if (Message *tip = makeScreenshotTip(*message)) sink->newMessageReceived(tip);
+        // A pulled one carries its entry's number; a live one none of the service's.
+        if (Message *tip = makeScreenshotTip(*message, message->pulledStatus() >= 0))
+            sink->newMessageReceived(tip);
     } else if (kind == MValue::MsgTypeCipherTextDestroy) {
         sendMessage(new CipherTextDestroyMessage(message), {}, 10, 6);
     } else if (kind == MValue::MsgTypeTranslateAttention) {
@@ -388,7 +390,7 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
     }
 }
 
-Message *XmppMessageManager::makeScreenshotTip(const ChatMessage &message) {
+Message *XmppMessageManager::makeScreenshotTip(const ChatMessage &message, bool numbered) {
     const QString body = message.body();
     const ControlForm form =
         body == QLatin1String("group_chat") ? ControlForm::Group : ControlForm::OneToOne;
@@ -419,7 +421,7 @@ Message *XmppMessageManager::makeScreenshotTip(const ChatMessage &message) {
     if (!messages) return nullptr;
     return messages->createTipsMessage(message.id(), peer, Tips::Screenshot, taker, QString(),
                                        QString(), QString(), false, message.timestamp(),
-                                       message.seqNo(), QString());
+                                       numbered ? message.seqNo() : QString(), QString());
 }
 
 void XmppMessageManager::handleSysMessage(QSharedPointer<ChatMessage> message) {

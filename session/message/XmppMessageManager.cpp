@@ -185,8 +185,16 @@ bool XmppMessageManager::takeStanza(const QDomElement &element, int pulledStatus
     if (AckMessage::isAckMessage(element)) return handleReceipt(element);
     if (ChatMessage::isChatMessage(element)) {
         const QString id = element.attribute(QStringLiteral("id"));
-        if (m_tasks.contains(id) && element.attribute(QStringLiteral("type")) == "error") {
-            handleErrorBounce(id, element);
+        if (element.attribute(QStringLiteral("type")) == QLatin1String("error")) {
+            // The service passes an error on as its sender wrote it, with no number or time of
+            // its own: only a pending task's bounce means something, and nothing of any error
+            // is stored as a message.
+            if (m_tasks.contains(id)) {
+                handleErrorBounce(id, element);
+                return true;
+            }
+            LOG_W(QStringLiteral("error stanza %1 from %2 without a pending message dropped")
+                      .arg(id, element.attribute(QStringLiteral("from"))));
             return true;
         }
         m_worker.handleChatStanza(element, pulledStatus);

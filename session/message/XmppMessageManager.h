@@ -90,8 +90,10 @@ public:
                            std::function<void()> handled = {});
 
     // The screenshot tip a "screenshot" control message makes, or null when it makes
-    // none (unknown place, unknown group, hidden members, or a duplicate).
-    static Message *makeScreenshotTip(const ChatMessage &message);
+    // none (unknown place, unknown group, hidden members, or a duplicate). A live control
+    // message carries no number of the service's (it numbers no control), so the tip takes
+    // none; `numbered`: a pulled entry's, whose number is the service's.
+    static Message *makeScreenshotTip(const ChatMessage &message, bool numbered = false);
     XmppManager *manager() const;
 
     // While paused the countdown of every task stands still.

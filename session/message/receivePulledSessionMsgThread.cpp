@@ -17,6 +17,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
+#include "session/sync/StanzaMessages.h"
 #include "session/sync/XmppInfoSyncManager.h"
 #include "session/traffic/ServerStatus.h"
 #include "storage/localdb.h"
@@ -100,11 +101,18 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
         QDomDocument document;
         const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
         if (!document.setContent(text, true)) continue;
+        // The entry's uid, number and time are the service's; the stanza's are its sender's. A
+        // chat message is held to them where it is read, once parsed (the worker, handler);
+        // anything else before it goes on.
+        const ServiceEntry entry{QString::fromStdString(pulled.id()), pulled.seqno(),
+                                 pulled.timestamp()};
         const int status = int(pulled.status());
-        if (m_type == 1 && m_reader && readAtOnce(document.documentElement())) {
-            m_reader->handleOwnDocument(document, status);
+        QDomElement root = document.documentElement();
+        if (m_type == 1 && m_reader && readAtOnce(root)) {
+            m_reader->handleOwnDocument(document, status, entry);
             continue;
         }
+        if (m_type == 1 && !takeServiceEntry(root, entry)) continue;
         auto *element = new QDomElement(document.documentElement());
         // The element goes on without its document, which ends here first: had it ended after
         // the element crossed over, the other thread could take a handle to it (a conversion
@@ -115,7 +123,7 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
             emit chatDomRequested(element, status);
             continue;
         }
-        Message *stored = handler(element, status);
+        Message *stored = handler(element, status, entry);
         if (stored && !found) {
             Peers *peers = peerData();
             found = peers ? peers->peer(stored->with()) : nullptr;
@@ -131,10 +139,12 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
     return received;
 }
 
-Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status) {
+Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status,
+                                                const ServiceEntry &entry) {
     std::unique_ptr<QDomElement> own(element);
     if (!element || element->tagName() != QLatin1String("message")) return nullptr;
     if (!ChatMessage::isChatMessage(*element)) {
+        if (!takeServiceEntry(*element, entry)) return nullptr;
         // A group's event kept in its history comes back as its tip, at its place.
         if (Message *tip = XmppInfoSyncManager::tipOfPulledPush(*element, &m_group)) return tip;
         emit chatDomRequested(own.release(), status);
@@ -142,10 +152,14 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     }
     ChatMessage parsed;
     parsed.parse(*element);
+    if (!saysItsEntry(parsed, entry)) {
+        if (!takeServiceEntry(*element, entry)) return nullptr;
+        parsed.parse(*element);
+    }
     if (parsed.isCtrlMessage()) {
         // A pulled screenshot notice becomes its tip only: it was confirmed when it was live.
         if (parsed.ctrlMsgType() == MValue::MsgTypeScreenshot)
-            return XmppMessageManager::makeScreenshotTip(parsed);
+            return XmppMessageManager::makeScreenshotTip(parsed, true);
         emit chatDomRequested(own.release(), status);
         return nullptr;
     }
@@ -199,6 +213,7 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         // load and register a copy.)
         if (madeHere) {
             (void)message->destroy();
+            messages->releaseKey(message->uniqueId());
             delete message;
         }
         return nullptr;
@@ -215,6 +230,7 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
         if (madeHere) {
             (void)message->destroy();
+            messages->releaseKey(message->uniqueId());
             delete message;
         } else if (m_sink) {
             m_sink->updateMsgStatusFromServer(status, message);
@@ -222,6 +238,9 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         return nullptr;
     }
     if (m_sink) m_sink->updateMsgStatusFromServer(status, message);
+    // Held to the rule of the live road: a plain member's attention mark only as the group
+    // lets members pin now.
+    if (madeHere && !fromSelf) (void)keepAttentionMark(*message, peers->group(message->with()));
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     const QString with = message->with();

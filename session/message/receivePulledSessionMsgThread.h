@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/sync/StanzaMessages.h"
 #include "session/sync/XmppInfoSyncManager.h"
 
 #include <QByteArray>
@@ -41,9 +42,10 @@ public:
     // received message. Not owned; may be null.
     void setReader(MessageWorker *worker) { m_reader = worker; }
 
-    // Stores one message of older history; the stored message, or null when it was
-    // handed to the manager, refused or is not to be shown. Frees `element`.
-    Message *handler(QDomElement *element, int status);
+    // Stores one message of older history, read by the uid, number and time the service
+    // keeps beside it (`entry`); the stored message, or null when it was handed to the
+    // manager, refused or is not to be shown. Frees `element`.
+    Message *handler(QDomElement *element, int status, const ServiceEntry &entry);
 
 signals:
     // The receiver owns `element`.

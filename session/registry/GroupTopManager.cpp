@@ -9,6 +9,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/SessionTraffic.h"
+#include "session/sync/StanzaMessages.h"
 #include "storage/dbkeys.h"
 #include "storage/localdb.h"
 
@@ -142,6 +143,10 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
             if (entry.has_istop() && !entry.istop()) continue;
             QDomDocument document;
             if (!document.setContent(QString::fromStdString(entry.content()), true)) continue;
+            QDomElement stanza = document.documentElement();
+            if (!Xmpp::takeServiceEntry(
+                    stanza, {QString::fromStdString(entry.id()), entry.seqno(), entry.timestamp()}))
+                continue;
             // The entry names a message of this group by the uid the message carries (its
             // sender wrote it, as the stanza's id): a message of another chat is never
             // pinned here. One the registry does not hold is stored from the stanza; the

@@ -150,6 +150,11 @@ QString Messages::keyForNew(const QString &chat, const QString &uid) {
     return QString();
 }
 
+void Messages::releaseKey(const QString &key) {
+    QMutexLocker locker(&_keyMutex);
+    _keyChats.remove(key);
+}
+
 Message *Messages::messageFor(const QString &uid, QThread *home) {
     if (uid.isEmpty()) return nullptr;
     {
@@ -553,7 +558,12 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, 
     if (peer->isGroup()) removeGroupAttentionMsg(peer->asGroup(), m);
     forget(m);
     retire(m); // holders may still point at it; freed by clear()
-    if (m->seqNo() > 0) (void)Local::DB::removeMessageKey(seqnoKey(peerName, m->seqNo()));
+    // The index key of its number goes with it only when it names this message.
+    if (m->seqNo() > 0) {
+        const QString key = seqnoKey(peerName, m->seqNo());
+        if (Local::DB::messageValueForKey(key).toString() == m->uniqueId())
+            (void)Local::DB::removeMessageKey(key);
+    }
     m->destroy();
     if (destroyed) cacheDestoryed(peerName, m->wireUid());
     GroupTopManager::shareInstance()->removeGroupTopMsg(peerName, uid);
@@ -699,8 +709,11 @@ QString Messages::messageNextByID(const QString &uid) {
 }
 
 Message *Messages::messageBySeqno(const QString &peer, int seqNo) {
+    if (seqNo <= 0) return nullptr;
     const QString uid = Local::DB::messageValueForKey(seqnoKey(peer, seqNo), false).toString();
-    return uid.isEmpty() ? nullptr : message(uid);
+    Message *m = uid.isEmpty() ? nullptr : message(uid);
+    // A key left behind names a message that holds another number now, or none of this chat.
+    return m && m->seqNo() == seqNo && m->with() == peer ? m : nullptr;
 }
 
 Message *Messages::latestMessageIncludeSeqNo(const QString &uid, bool backward) {

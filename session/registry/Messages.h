@@ -75,6 +75,10 @@ public:
     // for the chat until the registry is cleared, so that two threads making messages of
     // two chats with one uid never share a key.
     QString keyForNew(const QString &chat, const QString &uid);
+    // Gives back a key keyForNew set aside, once the message made under it was dropped
+    // unstored (refused, gone on the server): another chat's message of that uid may then
+    // take it, as it could had the dropped one never come.
+    void releaseKey(const QString &key);
     // Registers the object under its uid (the peer plays no other part).
     void addMessage(const QString &peer, Message *message);
     // Registers a message of a valid chat and links it into the chat's chains (a tip also

@@ -1,12 +1,15 @@
 #include "session/sync/StanzaMessages.h"
 
 #include "core/logs.h"
+#include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/ControlSenders.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
+#include "session/message/XmppProperty.h"
 #include "session/registry/Messages.h"
+#include "xmpp/JxMessage.h"
 
 #include <QDomDocument>
 
@@ -124,15 +127,78 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
     return out;
 }
 
-quint64 stanzaSeqNoIn(const QString &xml, const QString &chat) {
-    QDomDocument document;
-    if (chat.isEmpty() || !document.setContent(xml, true)) return 0;
-    ChatMessage wire;
-    wire.parse(document.documentElement());
-    if (wire.uniqueId().isEmpty() || !takenFrom(wire) || storedChatOf(wire) != chat) return 0;
-    bool ok = false;
-    const quint64 seq = wire.seqNo().toULongLong(&ok, 10);
-    return ok ? seq : 0;
+bool takeServiceEntry(QDomElement &stanza, const ServiceEntry &entry) {
+    namespace MKey = Constants::Message::Key;
+    QDomElement props = JxMessage::firstExtensionElement(stanza);
+    if (props.isNull() || props.tagName() != QLatin1String("properties")) return true;
+    // Read as the stanza is read: a repeated name counts by its last value.
+    QString uid;
+    QString seqNo;
+    QString time;
+    int seqNos = 0;
+    int times = 0;
+    QList<QDomElement> stamped;
+    for (QDomElement child = props.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        XmppProperty property;
+        if (!property.parse(child)) continue;
+        const QString name = property.propertyName();
+        if (name == MKey::ID) {
+            uid = property.propertyValue();
+        } else if (name == MKey::SeqNo) {
+            seqNo = property.propertyValue();
+            ++seqNos;
+            stamped.append(child);
+        } else if (name == MKey::Timestamp) {
+            time = property.propertyValue();
+            ++times;
+            if (entry.timestamp > 0) stamped.append(child);
+        }
+    }
+    const QString from = stanza.attribute(QStringLiteral("from"));
+    if (!entry.uid.isEmpty() && !uid.isEmpty() && uid != entry.uid) {
+        LOG_W(QStringLiteral("listed message %1 from %2 refused: the service filed it under "
+                             "another uid")
+                  .arg(uid, from));
+        return false;
+    }
+    if (!seqNo.isEmpty() && seqNo != QString::number(entry.seqNo)) {
+        LOG_W(QStringLiteral("listed message %1 from %2 refused: it carries a number other "
+                             "than its entry's %3")
+                  .arg(uid, from)
+                  .arg(entry.seqNo));
+        return false;
+    }
+    // An honest stanza says what its entry says once each: it stays as it is.
+    const QString entrySeqNo = entry.seqNo > 0 ? QString::number(entry.seqNo) : QString();
+    const bool seqNoAgrees = entry.seqNo == 0 ? seqNos == 0 : seqNos == 1 && seqNo == entrySeqNo;
+    const bool timeAgrees =
+        entry.timestamp == 0 || (times == 1 && time == QString::number(entry.timestamp));
+    if (seqNoAgrees && timeAgrees) return true;
+    for (QDomElement &child : stamped) props.removeChild(child);
+    QDomDocument document = stanza.ownerDocument();
+    const QString ns = props.namespaceURI();
+    const auto add = [&](const QString &name, quint64 value) {
+        QDomElement property = document.createElementNS(ns, QStringLiteral("property"));
+        QDomElement n = document.createElementNS(ns, QStringLiteral("name"));
+        n.appendChild(document.createTextNode(name));
+        QDomElement v = document.createElementNS(ns, QStringLiteral("value"));
+        v.setAttribute(QStringLiteral("type"), QStringLiteral("string"));
+        v.appendChild(document.createTextNode(QString::number(value)));
+        property.appendChild(n);
+        property.appendChild(v);
+        props.appendChild(property);
+    };
+    if (entry.seqNo > 0) add(MKey::SeqNo, entry.seqNo);
+    if (entry.timestamp > 0) add(MKey::Timestamp, entry.timestamp);
+    return true;
+}
+
+bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry) {
+    return (entry.uid.isEmpty() || parsed.uniqueId() == entry.uid) &&
+           (entry.seqNo == 0 ? parsed.seqNo().isNull()
+                             : parsed.seqNo() == QString::number(entry.seqNo)) &&
+           (entry.timestamp == 0 || parsed.timestamp() == QString::number(entry.timestamp));
 }
 
 Message *newStoredMessage(const QDomElement &element) {

@@ -21,6 +21,7 @@ class QDomElement;
 
 namespace Xmpp {
 
+class ChatMessage;
 class Message;
 
 struct StanzaMessageOptions {
@@ -66,11 +67,24 @@ StanzaMessage storedMessageFromStanza(const QString &xml, const StanzaMessageOpt
 StanzaMessage storedMessageFromElement(const QDomElement &element,
                                        const StanzaMessageOptions &options);
 
-// The sequence number a listed stanza carries itself, as the service numbered it, when it is
-// a message of `chat` that its sender could have sent; 0 otherwise. No stored message is
-// asked: a stored message of that uid may be another (its sender wrote the uid), and its
-// number says nothing of where this chat's entries end.
-quint64 stanzaSeqNoIn(const QString &xml, const QString &chat);
+// What the service keeps beside a stanza it lists (a pulled page, a pinned or attention
+// page): the uid it filed the entry under, the entry's number and the service's time.
+struct ServiceEntry {
+    QString uid;
+    quint64 seqNo = 0;
+    quint64 timestamp = 0;
+};
+
+// Makes a listed stanza say what the service says of its entry: a stanza whose uid is not the
+// entry's, or that carries a number other than the entry's, is refused (false, one log line);
+// otherwise the number and time the stanza carries are replaced by the entry's, so that
+// nothing its sender wrote there orders, files or numbers the message. A stanza without the
+// properties extension (a group's event) is left as it is.
+[[nodiscard]] bool takeServiceEntry(QDomElement &stanza, const ServiceEntry &entry);
+// Whether a parsed stanza says of its entry what the service says (its uid, its number or
+// none when the entry has none, its time): then takeServiceEntry would leave it as it is,
+// and the stanza need not be read again.
+bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry);
 
 // The stored message of one message element, made without registering it: filled from the
 // element, marked sent and delivered when it is the own account's, written through to

@@ -16,6 +16,8 @@
 #include "session/registry/Messages.h"
 #include "session/sync/StanzaMessages.h"
 
+#include <QDomDocument>
+
 #include <limits>
 
 namespace Xmpp {
@@ -110,8 +112,13 @@ void XmppManager::onGetGroupAttentionMsgsResult(XmppResult result, JxStanza *sta
     options.keep = StanzaMessageOptions::Keep::Attention;
     QStringList uids;
     for (const wire::IMMessage &entry : response.msgs()) {
-        const StanzaMessage read =
-            storedMessageFromStanza(QString::fromStdString(entry.content()), options);
+        QDomDocument document;
+        if (!document.setContent(QString::fromStdString(entry.content()), true)) continue;
+        QDomElement stanza = document.documentElement();
+        if (!takeServiceEntry(
+                stanza, {QString::fromStdString(entry.id()), entry.seqno(), entry.timestamp()}))
+            continue;
+        const StanzaMessage read = storedMessageFromElement(stanza, options);
         if (!read.uid.isEmpty()) uids << read.uid;
     }
     // Entries that could not be read count too: the server had that many to give.

@@ -69,6 +69,7 @@ bool inHistory(const Message *message, const Peer *peer) {
 void discard(Message *message, bool madeHere) {
     if (!madeHere) return;
     (void)message->destroy();
+    messageData()->releaseKey(message->uniqueId());
     delete message;
 }
 
@@ -249,17 +250,9 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
     }
     if (pulled) updateMsgStatusFromServer(waiting, message);
     // A message that asks for attention is pinned in its group: a plain member's only as the
-    // group lets members pin now (what a pull brings was sent under the switch of its time).
-    if (!pulled && !fromSelf && message->attention() && message->chatType() == Message::GroupChat) {
-        const Group *group = peers->group(with);
-        if (group && !memberMayPin(*group, message->src(), message->src())) {
-            LOG_W(QStringLiteral("recv msg %1: its attention mark refused, from a member who may "
-                                 "not pin in %2")
-                      .arg(uid, with));
-            message->setAttention(false);
-            message->setAttentioner(QString());
-        }
-    }
+    // group lets members pin now, live or pulled alike (a pulled copy of a message held here
+    // leaves a mark it was given since alone).
+    if (!fromSelf && (madeHere || !pulled)) (void)keepAttentionMark(*message, peers->group(with));
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     {

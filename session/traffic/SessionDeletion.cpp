@@ -182,28 +182,36 @@ void XmppManager::clearPeerMsgsBeforeSeqno(const QString &peer, int seqNo) {
         LOG_E(QStringLiteral("no any valid peer named, src messages to be removed"));
         return;
     }
+    // Only what the service numbered below the cut goes: no service number lies below 1,
+    // and a message without one (a tip, one never sent) is no entry of the service's.
+    if (seqNo <= 1) return;
     Messages *messages = messageData();
     const QString kept =
         Local::DB::messageValueForKey(
             QString::fromLatin1(Local::DB::Key::MessageSeqnoKey).arg(peer).arg(seqNo))
             .toString();
-    if (kept.isEmpty()) return;
+    // The walk starts at the message of that very number, not at one a stale key names.
+    if (kept.isEmpty() || !Message::holdsNumber(kept, peer, seqNo)) return;
     // The walk follows the stored links, so messages not loaded are found too; a loop in
-    // the links ends it at the first repeated id.
+    // the links ends it at the first repeated id. The chain is in time order, and a time
+    // says nothing of a number: each message is judged by its own.
     QStringList collected;
     QSet<QString> seen{kept};
     QString uid = messages->messagePreByID(kept);
     while (!uid.isEmpty()) {
-        LOG_I(QStringLiteral("clearPeerMsgsBeforeSeqno %1, %2 messages to be removed")
-                  .arg(seqNo)
-                  .arg(uid));
         if (seen.contains(uid)) {
             LOG_I(
                 QStringLiteral("clearPeerMsgsBeforeSeqno %1, already had  %2").arg(seqNo).arg(uid));
             break;
         }
         seen.insert(uid);
-        collected.append(uid);
+        const quint64 number = messages->messageSeqNoByID(uid);
+        if (number > 0 && number < quint64(seqNo)) {
+            LOG_I(QStringLiteral("clearPeerMsgsBeforeSeqno %1, %2 messages to be removed")
+                      .arg(seqNo)
+                      .arg(uid));
+            collected.append(uid);
+        }
         uid = messages->messagePreByID(uid);
     }
     if (collected.isEmpty()) return;

@@ -39,16 +39,14 @@ qint64 newestOnly(quint64 last, quint64 first) {
     return -qint64(std::min<quint64>(1, last - first + 1));
 }
 
-// The server's last sequence number of a session: the number its last message carries, 0
-// when there is none. Taken from that chat's own entry, never from a stored message of the
-// uid or stanza id the entry names (its sender wrote both: a copied one would stop the
-// pull short, or clear the history on another chat's number). A last entry that is no
-// message of that chat (a group's event, which its tip tells, or one the rules refuse)
-// counts by the session's own last number.
-quint64 serverLastSeqNo(const QString &peer, const wire::ChatSessionInfo &session) {
-    if (!session.has_lastmessage()) return 0;
-    const quint64 own = stanzaSeqNoIn(QString::fromStdString(session.lastmessage()), peer);
-    return own > 0 ? own : session.lastmessageseqno();
+// The server's last sequence number of a session: the session's own last number, 0 when it
+// lists no last message. Never the number the listed stanza carries, nor that of a stored
+// message of the uid or stanza id the entry names: its sender wrote all of them, and a
+// number above the service's would clear the history as too far behind, one below it stop
+// the pull short. (When the entries after the listed message are gone, the pull of the last
+// number stores nothing and asks for the page before it.)
+quint64 serverLastSeqNo(const wire::ChatSessionInfo &session) {
+    return session.has_lastmessage() ? session.lastmessageseqno() : 0;
 }
 
 // An unseen pinned message of a group asks the pinned-message manager for the ones before
@@ -136,7 +134,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         const QString name = QString::fromStdString(session.peername());
         Peer *peer = peers->peer(name);
         if (!peer) continue;
-        const quint64 last = serverLastSeqNo(name, session);
+        const quint64 last = serverLastSeqNo(session);
         (void)requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
@@ -157,7 +155,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         Peer *peer = peers->peer(name);
         if (!peer) continue;
         const qint64 local = localLastSeqNo(peer);
-        const qint64 last = qint64(serverLastSeqNo(name, session));
+        const qint64 last = qint64(serverLastSeqNo(session));
         const quint64 first = session.firstmessageseqno();
         if (local == 0 && last > 0) {
             (void)requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));

@@ -42,9 +42,7 @@ QString storedStanza(int seq) {
 // A pulled page's entry: the stored stanza of `seq` in its state.
 void addEntry(wire::ChatSessionMessageGetResponse *answer, int seq, wire::MessageStatus status) {
     wire::IMMessage *m = answer->add_msgs();
-    m->set_id("x");
-    m->set_seqno(quint64(seq));
-    m->set_timestamp(1);
+    TestSupport::setKeptEntry(m, storedStanza(seq), quint64(seq));
     m->set_content(storedStanza(seq).toStdString());
     m->set_status(status);
     m->set_security(false);

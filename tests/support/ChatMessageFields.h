@@ -6,6 +6,8 @@
 #include "session/message/ChatMessage.h"
 #include "session/message/XmppProperties.h"
 
+#include <QRegularExpression>
+
 namespace TestSupport {
 
 using Xmpp::ChatMessage;
@@ -73,6 +75,37 @@ inline QString stanza(const QString &properties, const QString &body = QString()
                    .arg(pair.left(eq), pair.mid(eq + 1).toHtmlEscaped());
     }
     return xml + QStringLiteral("</properties></message>");
+}
+
+// The value of the property "message.prop.<key>" a stanza written by stanza() carries; empty
+// when it carries none.
+inline QString propertyIn(const QString &xml, const QString &key) {
+    const QRegularExpression pattern(
+        QStringLiteral("<name>message\\.prop\\.%1</name><value[^>]*>([^<]*)</value>")
+            .arg(QRegularExpression::escape(key)));
+    const QRegularExpressionMatch match = pattern.match(xml);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The fields the service keeps beside a stanza of a page, in protoc's text form, as an honest
+// service writes them: the stanza's uid, its number (`seq` when it carries none) and its
+// time (1 when it carries none).
+inline QByteArray keptEntryFields(const QString &xml, quint64 seq) {
+    const QString number = propertyIn(xml, QStringLiteral("seqNo"));
+    const QString time = propertyIn(xml, QStringLiteral("timestamp"));
+    return "id: \"" + propertyIn(xml, QStringLiteral("id")).toUtf8() +
+           "\" seqNo: " + (number.isEmpty() ? QByteArray::number(seq) : number.toUtf8()) +
+           " timestamp: " + (time.isEmpty() ? QByteArray("1") : time.toUtf8());
+}
+
+// The same fields set on an entry of the wire schema (wire::IMMessage).
+template <typename Entry>
+void setKeptEntry(Entry *entry, const QString &xml, quint64 seq) {
+    const QString number = propertyIn(xml, QStringLiteral("seqNo"));
+    const QString time = propertyIn(xml, QStringLiteral("timestamp"));
+    entry->set_id(propertyIn(xml, QStringLiteral("id")).toStdString());
+    entry->set_seqno(number.isEmpty() ? seq : number.toULongLong());
+    entry->set_timestamp(time.isEmpty() ? 1 : time.toULongLong());
 }
 
 } // namespace TestSupport

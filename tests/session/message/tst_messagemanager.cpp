@@ -166,20 +166,23 @@ private slots:
         QVERIFY(h.received.isEmpty());
     }
 
-    // Chat stanzas reach the session manager in arrival order, through the worker; an
-    // error stanza with no pending task is one of them.
+    // Chat stanzas reach the session manager in arrival order, through the worker. An error
+    // stanza with no pending task is none of them: the service passes an error on as its
+    // sender wrote it (no number or time of its own), so it is taken in and dropped, and
+    // nothing it says is stored as a message.
     void workerKeepsArrivalOrder() {
         Harness h;
         QStringList ids;
         for (int i = 0; i < 20; ++i) {
-            ids << QStringLiteral("r%1").arg(i);
-            QVERIFY(h.offer(chatStanza(ids.last(), QStringLiteral("u2@example.org/pc"), "",
-                                       i == 7 ? "error" : "chat")));
+            const QString id = QStringLiteral("r%1").arg(i);
+            if (i != 7) ids << id;
+            QVERIFY(h.offer(chatStanza(id, QStringLiteral("u2@example.org/pc"),
+                                       ";seqNo=1;timestamp=1", i == 7 ? "error" : "chat")));
         }
         // Not XML once serialised? The worker still answers; unknown chat types are dropped.
         QVERIFY(h.offer(TestSupport::stanza("type=message.prop.type.chat;chattype=nochat;id=x", "x",
                                             "type='chat' id='x'")));
-        h.drain(20);
+        h.drain(19);
         QCOMPARE(h.received, ids);
     }
 

@@ -9,6 +9,7 @@
 #include "session/message/receivePulledSessionMsgThread.h"
 #include "session/peer/Peer.h"
 #include "session/registry/RegistryFixture.h"
+#include "storage/localdb.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
@@ -74,9 +75,8 @@ QString answer(const QStringList &stanzas, int code = 0, const QStringList &stat
         QByteArray escaped = xml.toUtf8();
         escaped.replace('\\', "\\\\").replace('"', "\\\"");
         const QByteArray status = statuses.value(seq, QStringLiteral("Received")).toLatin1();
-        text += "msgs { id: \"x\" seqNo: " + QByteArray::number(++seq) +
-                " timestamp: 1 content: \"" + escaped + "\" status: " + status +
-                " security: false }\n";
+        text += "msgs { " + TestSupport::keptEntryFields(xml, quint64(++seq)) + " content: \"" +
+                escaped + "\" status: " + status + " security: false }\n";
     }
     return QString::fromLatin1(
         TestSupport::protocEncode("ChatSessionMessageGetResponse", text).toBase64());
@@ -90,6 +90,47 @@ QString numbered(QString stanzaXml, int seq) {
                                  .arg(seq));
 }
 
+// A group text of u1_1 from u2 through the room, with the uid, number and time its sender
+// wrote (an empty one left out), and the stanza id the service filed it under.
+QString groupText(const QString &uid, const QString &seq, const QString &time,
+                  const QString &stanzaId, bool attention = false) {
+    QString props = QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=group;"
+                                   "id=%1;security=plain;with=u1_1@conference.example.org")
+                        .arg(uid);
+    if (!seq.isEmpty()) props += QStringLiteral(";seqNo=") + seq;
+    if (!time.isEmpty()) props += QStringLiteral(";timestamp=") + time;
+    if (attention) props += QStringLiteral(";attention=1;attentionsender=u2");
+    return TestSupport::stanza(
+        props, QStringLiteral("hello"),
+        QStringLiteral("type='groupchat' id='%1' from='u1_1@conference.example.org/u2' "
+                       "to='u1@example.org'")
+            .arg(stanzaId));
+}
+
+// A page answer of entries (uid, number, time the service keeps beside each stanza).
+struct Entry {
+    QString xml;
+    QString id;
+    quint64 seq;
+    quint64 time;
+};
+QString entriesAnswer(const QList<Entry> &entries) {
+    QByteArray text = "result { return_code: 0 description: \"\" }\n";
+    for (const Entry &e : entries) {
+        QByteArray escaped = e.xml.toUtf8();
+        escaped.replace('\\', "\\\\").replace('"', "\\\"");
+        text += "msgs { id: \"" + e.id.toUtf8() + "\" seqNo: " + QByteArray::number(e.seq) +
+                " timestamp: " + QByteArray::number(e.time) + " content: \"" + escaped +
+                "\" status: Received security: false }\n";
+    }
+    return QString::fromLatin1(
+        TestSupport::protocEncode("ChatSessionMessageGetResponse", text).toBase64());
+}
+
+QString seqKeyHolder(const QString &chat, const QString &seq) {
+    return Local::DB::messageValueForKey(QStringLiteral("message:peer:%1:%2").arg(chat, seq))
+        .toString();
+}
 } // namespace
 
 class TestPulledHistory : public QObject {
@@ -98,18 +139,24 @@ class TestPulledHistory : public QObject {
     MessageTest::OwnAccount m_account;
 
 private slots:
-    // Missing messages are handled as live ones, in order: a pending own message ends.
+    // Missing messages are handled as live ones, in order: a pending own message ends, and
+    // takes the time of its entry.
     void missingMessages() {
         RegistryTest::Account account;
         MessageTest::Harness h;
+        RegistryTest::Spec mine;
+        mine.uid = QStringLiteral("mine");
+        mine.src = QStringLiteral("u1");
+        mine.received = false;
+        mine.time = 5;
+        Message *own = RegistryTest::store(mine);
         h.pendingChat(QStringLiteral("mine"), QString());
         QStringList stanzas{chat("r1", "u2@example.org/pc"), chat("mine", "u1@example.org/pc"),
                             chat("r2", "u2@example.org/pc"), chat("r3", "u2@example.org/pc")};
-        stanzas[1].replace(QLatin1String(";timestamp=1700000000000"), QString());
-        stanzas[1].replace(QLatin1String("<name>message.prop.timestamp</name>"), "<name>x</name>");
         h.manager.handleProtoString(answer(stanzas), 1);
         QTRY_COMPARE_WITH_TIMEOUT(h.received, (QStringList{"r1", "r2", "r3"}), 10000);
         QVERIFY(!h.manager.hasTask(QStringLiteral("mine")));
+        QCOMPARE(own->timestampUint(), quint64(1700000000000));
     }
 
     // A first sign-in brings one answer of missing messages per chat at once. They are
@@ -306,6 +353,168 @@ private slots:
         QVERIFY(x1);
         QCOMPARE(x1->src(), QStringLiteral("u2"));
         QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
+    }
+
+    // An older page is read by what the service keeps beside each stanza: its uid, number
+    // and time. A stanza that names another uid, or carries another number, is refused; the
+    // number and time its sender wrote never file, order or number a message. Nothing held
+    // (another member's message of the chat, a message of another chat under the uid) is
+    // replaced, moved or loses its number's key.
+    void entryFieldsRule_data() {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("seq");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("stored");
+        const QString t = QStringLiteral("1700000001100");
+        QTest::newRow("honest") << "n1"
+                                << "11" << t << true;
+        QTest::newRow("number left out") << "n1" << QString() << t << true;
+        QTest::newRow("time left out") << "n1"
+                                       << "11" << QString() << true;
+        QTest::newRow("forged low number") << "n1"
+                                           << "1" << t << false;
+        QTest::newRow("forged high number") << "n1"
+                                            << "99999" << t << false;
+        QTest::newRow("forged number 0") << "n1"
+                                         << "0" << t << false;
+        QTest::newRow("forged past time") << "n1"
+                                          << "11"
+                                          << "1000" << true;
+        QTest::newRow("forged future time") << "n1"
+                                            << "11"
+                                            << "9999999999999" << true;
+        QTest::newRow("uid of a held message of the chat, lower number") << "k1"
+                                                                         << "11" << t << false;
+        QTest::newRow("uid of a message of another chat") << "o1"
+                                                          << "11" << t << false;
+    }
+    void entryFieldsRule() {
+        QFETCH(QString, uid);
+        QFETCH(QString, seq);
+        QFETCH(QString, time);
+        QFETCH(bool, stored);
+        RegistryTest::Account account;
+        RegistryTest::Spec k1;
+        k1.uid = QStringLiteral("k1");
+        k1.with = QStringLiteral("u1_1");
+        k1.src = QStringLiteral("u3");
+        k1.seqNo = 12;
+        k1.time = 1700000001200;
+        RegistryTest::store(k1);
+        RegistryTest::Spec o1;
+        o1.uid = QStringLiteral("o1");
+        o1.seqNo = 4;
+        o1.time = 1700000000400;
+        RegistryTest::store(o1);
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        // The service filed the entry under the stanza's id, number 11 (below k1's 12), at its
+        // own time; an honest entry after it ends the page.
+        const quint64 serviceTime = 1700000001100;
+        const QString honest = groupText("n2", "10", "1700000001000", "n2");
+        manager.handleProtoString(
+            entriesAnswer({{groupText(uid, seq, time, "n1"), "n1", 11, serviceTime},
+                           {honest, "n2", 10, 1700000001000}}),
+            2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        QVERIFY2(!sink.calls.join(' ').contains("aside:"), qPrintable(sink.calls.join(' ')));
+        // What was held stays whole, with its number's key.
+        const Message *held = messageData()->messageIn(QStringLiteral("u1_1"), "k1");
+        QVERIFY(held);
+        QCOMPARE(held->src(), QStringLiteral("u3"));
+        QCOMPARE(held->seqNo(), 12);
+        QCOMPARE(seqKeyHolder("u1_1", "12"), QStringLiteral("k1"));
+        const Message *other = messageData()->messageIn(QStringLiteral("u2"), "o1");
+        QVERIFY(other);
+        QCOMPARE(other->seqNo(), 4);
+        QCOMPARE(seqKeyHolder("u2", "4"), QStringLiteral("o1"));
+        QCOMPARE(RegistryTest::history("u2"), QStringList{"o1"});
+        QStringList expected{"k1", "n2"};
+        if (stored) expected = QStringList{"k1", "n1", "n2"};
+        // In the service's order: k1 (12, newest), the message (11), n2 (10).
+        QCOMPARE(RegistryTest::history("u1_1"), expected);
+        const Message *n1 = messageData()->messageIn(QStringLiteral("u1_1"), "n1");
+        QCOMPARE(n1 != nullptr, stored);
+        if (stored) {
+            QCOMPARE(n1->seqNo(), 11);
+            QCOMPARE(n1->timestampUint(), serviceTime);
+            QCOMPARE(seqKeyHolder("u1_1", "11"), QStringLiteral("n1"));
+        }
+        if (!seq.isEmpty() && seq != QLatin1String("11") && seq != QLatin1String("12"))
+            QVERIFY(seqKeyHolder("u1_1", seq).isEmpty());
+    }
+
+    // Missing messages (a sign-in's pull) are held to their entries as an older page is: a
+    // stanza naming another uid or carrying another number never reaches the session; one
+    // that came reaches it with the entry's number and time, whatever its sender wrote.
+    void missingEntryFieldsRule_data() {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("seq");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("taken");
+        const QString t = QStringLiteral("1700000001100");
+        QTest::newRow("honest") << "n1"
+                                << "11" << t << true;
+        QTest::newRow("number left out") << "n1" << QString() << t << true;
+        QTest::newRow("forged low number") << "n1"
+                                           << "1" << t << false;
+        QTest::newRow("forged high number") << "n1"
+                                            << "99999" << t << false;
+        QTest::newRow("forged past time") << "n1"
+                                          << "11"
+                                          << "1000" << true;
+        QTest::newRow("forged future time") << "n1"
+                                            << "11"
+                                            << "9999999999999" << true;
+        QTest::newRow("uid of another message") << "k1"
+                                                << "11" << t << false;
+    }
+    void missingEntryFieldsRule() {
+        QFETCH(QString, uid);
+        QFETCH(QString, seq);
+        QFETCH(QString, time);
+        QFETCH(bool, taken);
+        RegistryTest::Account account;
+        MessageTest::Harness h;
+        QStringList seen;
+        connect(&h.manager, &XmppMessageManager::messageReceived, [&](ChatMessage *m) {
+            seen << QStringLiteral("%1:%2:%3").arg(m->uniqueId(), m->seqNo(), m->timestamp());
+        });
+        const QString honest = groupText("n2", "12", "1700000001200", "n2");
+        h.manager.handleProtoString(
+            entriesAnswer({{groupText(uid, seq, time, "n1"), "n1", 11, 1700000001100},
+                           {honest, "n2", 12, 1700000001200}}),
+            1);
+        h.drain(taken ? 2 : 1);
+        QStringList expected{"n2:12:1700000001200"};
+        if (taken) expected.prepend(QStringLiteral("n1:11:1700000001100"));
+        QCOMPARE(seen, expected);
+    }
+
+    // A pulled page is held to the live road's rule of attention marks: a plain member marks
+    // its message only while the group lets members pin.
+    void pulledAttentionRight_data() {
+        QTest::addColumn<bool>("membersMayPin");
+        QTest::newRow("members may pin") << true;
+        QTest::newRow("members may not pin") << false;
+    }
+    void pulledAttentionRight() {
+        QFETCH(bool, membersMayPin);
+        RegistryTest::Account account;
+        peerData()->group(QStringLiteral("u1_1"))->setMemberSendTopMessage(membersMayPin);
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        manager.handleProtoString(entriesAnswer({{groupText("a1", "3", "1700000000300", "a1", true),
+                                                  "a1", 3, 1700000000300}}),
+                                  2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        const Message *a1 = messageData()->messageIn(QStringLiteral("u1_1"), "a1");
+        QVERIFY(a1);
+        QCOMPARE(a1->attention(), membersMayPin);
+        QCOMPARE(sink.calls.contains("attention:u1_1"), membersMayPin);
+        QCOMPARE(RegistryTest::attentionChain("u1_1").contains("a1"), membersMayPin);
     }
 
     // The server keeps what reached this account as it came: in older history, as live, a

@@ -339,6 +339,31 @@ private slots:
         QCOMPARE(RegistryTest::unreadChain("u2"), (QStringList{"a", "b"}));
     }
 
+    // A number's key names the one message that holds the number: another message given the
+    // same number (its sender wrote it) neither takes the key nor removes it with itself, and
+    // a key left behind by a message numbered again names nothing and is free again.
+    void numberKeysBelongToTheirMessage() {
+        Message *a = RegistryTest::store(parse("a:100:5"));
+        Message *b = RegistryTest::store(parse("b:200:5"));
+        QCOMPARE(Local::DB::messageValueForKey("message:peer:u2:5").toString(), QString("a"));
+        QCOMPARE(messageData()->messageBySeqno("u2", 5), a);
+        messageData()->removeMessage("u2", "b");
+        QVERIFY(!messageData()->message("b"));
+        QCOMPARE(Local::DB::messageValueForKey("message:peer:u2:5").toString(), QString("a"));
+        QCOMPARE(messageData()->messageBySeqno("u2", 5), a);
+        QCOMPARE(RegistryTest::history("u2"), QStringList{"a"});
+        (void)b;
+
+        a->setSeqNo(8);
+        QVERIFY(!messageData()->messageBySeqno("u2", 5));
+        QCOMPARE(messageData()->messageBySeqno("u2", 8), a);
+        Message *c = RegistryTest::store(parse("c:300:5"));
+        QCOMPARE(messageData()->messageBySeqno("u2", 5), c);
+        messageData()->removeMessage("u2", "a");
+        QCOMPARE(messageData()->messageBySeqno("u2", 5), c);
+        QVERIFY(!Local::DB::messageValueForKey("message:peer:u2:8").isValid());
+    }
+
     void removePeerMessages() {
         for (const char *s : {"a:100:1", "b:200:2", "c:300:3"}) RegistryTest::store(parse(s));
         messageData()->removePeerMessages("u2", QVector<QString>{QString(), "b"});

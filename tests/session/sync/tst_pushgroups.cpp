@@ -8,6 +8,7 @@
 #include "protocol/wire/messageSync.pb.h"
 #include "session/message/ControlSenders.h"
 #include "session/message/XmppMessageManager.h"
+#include "support/ChatMessageFields.h"
 
 #include <QtTest/QtTest>
 
@@ -97,9 +98,7 @@ QString pulled(const QStringList &stanzas) {
     int seq = 0;
     for (const QString &xml : stanzas) {
         wire::IMMessage *m = answer.add_msgs();
-        m->set_id("x");
-        m->set_seqno(quint64(++seq));
-        m->set_timestamp(1);
+        TestSupport::setKeptEntry(m, xml, quint64(++seq));
         m->set_content(xml.toStdString());
         m->set_status(wire::Received);
     }

@@ -378,6 +378,47 @@ private slots:
         QCOMPARE(RegistryTest::history(QStringLiteral("u2")), (QStringList{"m39", "m38"}));
     }
 
+    // Clearing a chat before a number removes only what the service numbered below it,
+    // whatever the order of the chain (a time its sender wrote placed the message there): a
+    // later number placed among older ones, a message without a number (a tip, one never
+    // sent) stay, and nothing goes for a number below 1 or a key left behind by a message
+    // numbered again. Messages are "uid:time:seq", "seq>new" numbered again.
+    void clearBeforeSeqnoByNumbers_data() {
+        QTest::addColumn<QString>("messages");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QStringList>("removed");
+        QTest::newRow("a later number placed low by its time")
+            << "m10:1000:10,m12:500:12,m11:1100:11" << 11 << QStringList{"m10"};
+        QTest::newRow("a message without a number")
+            << "m10:1000:10,t0:1050:0,m11:1100:11" << 11 << QStringList{"m10"};
+        QTest::newRow("before 1, a message numbered 1 the newest")
+            << "m5:500:5,m6:600:6,f1:2000:1" << 1 << QStringList();
+        QTest::newRow("a key left behind") << "m10:1000:10,m13:1100:11>13" << 11 << QStringList();
+    }
+    void clearBeforeSeqnoByNumbers() {
+        QFETCH(QString, messages);
+        QFETCH(int, before);
+        QFETCH(QStringList, removed);
+        Harness h;
+        for (const QString &spec : messages.split(',')) {
+            const QStringList parts = spec.split(':');
+            RegistryTest::Spec s;
+            s.uid = parts[0];
+            s.time = parts[1].toULongLong();
+            s.seqNo = parts[2].section('>', 0, 0).toInt();
+            Message *m = RegistryTest::store(s);
+            if (parts[2].contains('>')) m->setSeqNo(parts[2].section('>', 1).toInt());
+        }
+        const QStringList chain = RegistryTest::history(QStringLiteral("u2"));
+        QSignalSpy local(h.fx.manager.get(), &XmppManager::deleteLocalMsgReceived);
+        h.m().clearPeerMsgsBeforeSeqno(QStringLiteral("u2"), before);
+        QCOMPARE(local.size(), removed.isEmpty() ? 0 : 1);
+        if (!removed.isEmpty()) QCOMPARE(local[0][1].toStringList(), removed);
+        QStringList left = chain;
+        for (const QString &uid : removed) left.removeAll(uid);
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), left);
+    }
+
     // All messages cleared: only for the own account, every chat in the order contacts
     // (not the own account), groups, channels, bots.
     void clearAll() {

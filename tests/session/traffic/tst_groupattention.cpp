@@ -75,9 +75,20 @@ QString page(const char *type, const QStringList &contents, int code = 0) {
     for (const QString &content : contents) {
         QByteArray escaped = content.toUtf8();
         escaped.replace('\\', "\\\\").replace('"', "\\\"");
-        text += "msgs { id: \"x\" seqNo: " + QByteArray::number(++seq) +
-                " timestamp: 1 content: \"" + escaped + "\" status: Received security: false }\n";
+        text += "msgs { " + keptEntryFields(content, quint64(++seq)) + " content: \"" + escaped +
+                "\" status: Received security: false }\n";
     }
+    return QString::fromLatin1(protocEncode(type, text).toBase64());
+}
+
+// A page answer of one entry whose fields (uid, number) the test sets apart from its stanza.
+QString pageOfEntry(const char *type, const QString &content, const QString &id, quint64 seq) {
+    QByteArray escaped = content.toUtf8();
+    escaped.replace('\\', "\\\\").replace('"', "\\\"");
+    const QByteArray text = "result { return_code: 0 description: \"\" }\nmsgs { id: \"" +
+                            id.toUtf8() + "\" seqNo: " + QByteArray::number(seq) +
+                            " timestamp: " + QByteArray::number(seq) + " content: \"" + escaped +
+                            "\" status: Received security: false }\n";
     return QString::fromLatin1(protocEncode(type, text).toBase64());
 }
 
@@ -229,6 +240,54 @@ private slots:
         std::sort(chain.begin(), chain.end());
         std::sort(expected.begin(), expected.end());
         QCOMPARE(chain, expected);
+    }
+
+    // The attention and pinned pages are read by the uid and number the service keeps beside
+    // each stanza: one that names a held message's uid or carries another number is refused,
+    // so it neither marks, pins nor stores anything.
+    void pageEntryDisagrees_data() {
+        QTest::addColumn<bool>("pinnedPage");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<int>("seq");      // the stanza's
+        QTest::addColumn<int>("entrySeq"); // the entry's, filed under the uid n1
+        QTest::newRow("attention, uid of a held message") << false << "k1" << 12 << 12;
+        QTest::newRow("attention, forged number") << false << "n1" << 3 << 30;
+        QTest::newRow("pinned, uid of a held message") << true << "k1" << 12 << 12;
+        QTest::newRow("pinned, forged number") << true << "n1" << 3 << 30;
+    }
+    void pageEntryDisagrees() {
+        QFETCH(bool, pinnedPage);
+        QFETCH(QString, uid);
+        QFETCH(int, seq);
+        QFETCH(int, entrySeq);
+        Harness h;
+        ManagerSessionTraffic traffic;
+        SessionTraffic *previous = setSessionTraffic(&traffic);
+        h.stored("k1", 12);
+        h.stored("s50", 50);
+        const QString content = groupStanza(uid, seq);
+        QSignalSpy received(h.fx.manager.get(), &XmppManager::getGroupAttentionMsgsReceived);
+        GroupTopManager *pinned = GroupTopManager::shareInstance();
+        if (pinnedPage) {
+            pinned->preloadTopMsg(QStringLiteral("u1_1"), QStringLiteral("s50"));
+            QVERIFY(h.fx.answerText(h.fx.iqs().at(0),
+                                    pageOfEntry("GroupUnconfirmedTopMessageGetResponse", content,
+                                                "n1", quint64(entrySeq))));
+        } else {
+            (void)h.m().fetchGroupAttentionMsgs(QStringLiteral("u1_1"), 500, 20);
+            QVERIFY(
+                h.fx.answerText(h.fx.iqs().at(0), pageOfEntry("GroupAttentionMessageGetResponse",
+                                                              content, "n1", quint64(entrySeq))));
+            QCOMPARE(received.size(), 1);
+            QCOMPARE(received.at(0).at(2).toStringList(), QStringList());
+        }
+        QVERIFY(pinned->getGroupTopMsgs(QStringLiteral("u1_1")).isEmpty());
+        QVERIFY(RegistryTest::attentionChain(QStringLiteral("u1_1")).isEmpty());
+        QVERIFY(!Message::cached(QStringLiteral("n1")));
+        QCOMPARE(messageData()->messageBySeqno(QStringLiteral("u1_1"), 12),
+                 messageData()->message(QStringLiteral("k1")));
+        QVERIFY(!messageData()->message(QStringLiteral("k1"))->attention());
+        setSessionTraffic(previous);
     }
 
     void attentionPageFails_data() {

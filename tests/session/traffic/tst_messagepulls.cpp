@@ -62,7 +62,7 @@ wire::ChatSessionMessageGetResponse pulledAnswer(const QString &stanzaXml, int c
     QByteArray text =
         "result { return_code: " + QByteArray::number(code) + " description: \"\" }\n";
     if (!stanzaXml.isEmpty())
-        text += "msgs { id: \"x\" seqNo: 50 timestamp: 1 content: \"" + escaped +
+        text += "msgs { " + keptEntryFields(stanzaXml, 50) + " content: \"" + escaped +
                 "\" status: Readed security: false }\n";
     wire::ChatSessionMessageGetResponse response;
     if (!response.ParseFromString(
@@ -291,11 +291,9 @@ private slots:
         answer.mutable_result()->set_return_code(0);
         for (int seq = high; page != QLatin1String("none") && seq >= low; --seq) {
             wire::IMMessage *m = answer.add_msgs();
-            m->set_id("x");
-            m->set_seqno(quint64(seq));
-            m->set_timestamp(1);
-            m->set_content(
-                plainChat(QStringLiteral("d%1").arg(seq), from, seq, true).toStdString());
+            const QString content = plainChat(QStringLiteral("d%1").arg(seq), from, seq, true);
+            setKeptEntry(m, content, quint64(seq));
+            m->set_content(content.toStdString());
             m->set_status(wire::MessageStatus(status));
             m->set_security(false);
         }
@@ -320,11 +318,9 @@ private slots:
         const int top = asked.first().section(',', 1, 1).toInt();
         for (int seq = top; seq > top - 20; --seq) {
             wire::IMMessage *m = older.add_msgs();
-            m->set_id("x");
-            m->set_seqno(quint64(seq));
-            m->set_timestamp(1);
-            m->set_content(
-                plainChat(QStringLiteral("o%1").arg(seq), "u2@im.test/pc", seq).toStdString());
+            const QString content = plainChat(QStringLiteral("o%1").arg(seq), "u2@im.test/pc", seq);
+            setKeptEntry(m, content, quint64(seq));
+            m->set_content(content.toStdString());
             m->set_status(wire::Readed);
             m->set_security(false);
         }

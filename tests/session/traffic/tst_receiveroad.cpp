@@ -1122,7 +1122,8 @@ private slots:
 
     // A group message that asks for attention is pinned only as the group lets its sender pin
     // now: a plain member's while members may pin and the group is not muted, a manager's
-    // always. What a pull brings was sent under the switches of its time and stays as it came.
+    // always. What a pull brings is held to the same rule: nothing refused live is taken after
+    // Sync Data.
     void attentionAsTheGroupLets_data() {
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("switchOff"); // pin, muted or none
@@ -1137,7 +1138,9 @@ private slots:
         QTest::newRow("a manager, members may not") << "u3"
                                                     << "pin" << false << true;
         QTest::newRow("a member's pulled, members may not") << "u2"
-                                                            << "pin" << true << true;
+                                                            << "pin" << true << false;
+        QTest::newRow("a manager's pulled, members may not") << "u3"
+                                                             << "pin" << true << true;
     }
     void attentionAsTheGroupLets() {
         QFETCH(QString, member);

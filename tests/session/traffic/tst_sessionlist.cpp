@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <algorithm>
+
 using namespace Xmpp;
 using namespace TestSupport;
 
@@ -64,13 +66,14 @@ QByteArray quoted(const QString &text) {
     return '"' + bytes + '"';
 }
 
-// One ChatSessionInfo in text format: last < 0 gives an undecodable last message, 0 none.
+// One ChatSessionInfo in text format, the service's last number `last`: last < 0 gives an
+// undecodable last message, 0 none.
 QByteArray session(const char *peer, quint64 first, int last, quint32 unread = 0,
                    const QString &pinned = QString()) {
     QByteArray text = "{ sessionId: \"u1_" + QByteArray(peer) + "\" username: \"u1\" peername: \"" +
                       peer + "\" type: SingleChat firstMessageSeqNo: " + QByteArray::number(first) +
-                      " lastMessageSeqNo: 0 unReadCount: " + QByteArray::number(unread) +
-                      " lastMessage: ";
+                      " lastMessageSeqNo: " + QByteArray::number(std::max(last, 0)) +
+                      " unReadCount: " + QByteArray::number(unread) + " lastMessage: ";
     if (last < 0) text += quoted(QStringLiteral("<message id='broken'"));
     else if (last == 0) text += "\"\"";
     else text += quoted(stanza(QStringLiteral("last-%1").arg(last), last));
@@ -392,12 +395,42 @@ private slots:
             QStringLiteral("type='chat' id='%1' from='u2@im.test/pc' to='u1@im.test'")
                 .arg(stanzaId));
         QByteArray s = session("u2", 1, 0);
+        s.replace("lastMessageSeqNo: 0", "lastMessageSeqNo: 320");
         s.replace("lastMessage: \"\"", "lastMessage: " + quoted(last));
         h.answer(updated(s));
         QCOMPARE(h.pulls(), QStringList{"u1_u2,320,-20"});
         QCOMPARE(trims.size(), 0);
         QCOMPARE(RegistryTest::history(QStringLiteral("u2")), (QStringList{"m300", "m299"}));
         QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"g2000"});
+    }
+
+    // The session's last number is the service's own: the number its last stanza carries
+    // (its sender wrote it) neither trims the history as too far behind, nor stops the pull
+    // short, nor starts the chat again from it.
+    void lastStanzaNumberForged_data() {
+        QTest::addColumn<bool>("isAdded");
+        QTest::addColumn<int>("stanzaSeqNo"); // 0: none
+        QTest::addColumn<QStringList>("expected");
+        for (bool isAdded : {false, true}) {
+            const char *kind = isAdded ? "added" : "updated";
+            const QStringList pull{isAdded ? "u1_u2,310,-1" : "u1_u2,310,-10"};
+            QTest::addRow("%s, forged high", kind) << isAdded << 5000 << pull;
+            QTest::addRow("%s, forged low", kind) << isAdded << 5 << pull;
+        }
+    }
+    void lastStanzaNumberForged() {
+        QFETCH(bool, isAdded);
+        QFETCH(int, stanzaSeqNo);
+        Harness h;
+        for (int n : {299, 300}) h.local(qPrintable(QStringLiteral("m%1").arg(n)), n);
+        QSignalSpy trims(h.fx.manager.get(), &XmppManager::deleteLocalMsgReceived);
+        QByteArray s = session("u2", 1, 310);
+        s.replace(quoted(stanza(QStringLiteral("last-310"), 310)),
+                  quoted(stanza(QStringLiteral("last-310"), stanzaSeqNo)));
+        h.answer(isAdded ? added(s) : updated(s));
+        QTEST(h.pulls(), "expected");
+        QCOMPARE(trims.size(), 0);
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), (QStringList{"m300", "m299"}));
     }
 
     // A session whose newest entry is a group's event (its tip tells it), not a message:
