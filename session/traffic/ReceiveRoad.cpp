@@ -168,7 +168,10 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
             }
             // A second copy of a message already in its chat is neither counted nor
             // announced again; a state a pull brought for it is still applied.
-            if (waiting >= 0) updateMsgStatusFromServer(waiting, known);
+            if (waiting >= 0) {
+                leaveListedGoneUncounted(waiting, known);
+                updateMsgStatusFromServer(waiting, known);
+            }
             return;
         }
     }
@@ -212,6 +215,12 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     discard(stored, madeHere);
 }
 
+void XmppManager::leaveListedGoneUncounted(int status, Message *message) const {
+    if (!message || message->dir() != Message::Recv || !serverStatusRemoves(status, *message))
+        return;
+    if (listCounted(message->with(), message->seqNo())) message->setReadState(Message::Read);
+}
+
 void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
                                      Local::DB::MessageWriteBatch *written, int pulledStatus) {
     if (!message) return;
@@ -243,7 +252,14 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
         // Burnt or destroyed remotely: a pull does not bring it back into its chat. What is
         // held of it hears its state, so the views let it go.
         LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
-        if (!madeHere) updateMsgStatusFromServer(waiting, message);
+        if (!madeHere) {
+            leaveListedGoneUncounted(waiting, message);
+            updateMsgStatusFromServer(waiting, message);
+        } else {
+            // A live copy still on its way (kept for the account while it was away) is not
+            // taken in, nor counted.
+            messages->cacheDestoryed(message->with(), message->wireUid());
+        }
         discard(message, madeHere);
         return;
     }
@@ -294,7 +310,9 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
 
     if (!fromSelf) {
         Peer *peer = peers->peer(with);
-        if (!pulled && peer) {
+        // A live message the session list counted already (it was kept for the account
+        // while it was away) is not counted again.
+        if (!pulled && peer && !listCounted(with, seq)) {
             peer->increaseUnreadNumber();
             emit updateDialog(with);
         }
