@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QSslError>
 #include <QString>
 #include <QVariant>
@@ -1235,6 +1236,13 @@ private:
     // the list counted, and was not counted here: it is marked read before its state is
     // applied, so that its going lowers no count (ReceiveRoad.cpp).
     void leaveListedGoneUncounted(int status, Message *message) const;
+    // The live copies the list covers whose state no pull of this sign-in told yet, by
+    // "<chat>\n<wire uid>": one destroyed before a pull tells it was most likely destroyed
+    // while the account was away, which the list left out, and is marked read before the
+    // views hear of its going, so that it lowers no count. A pull that finds it readable
+    // takes it out (the list counted it).
+    QSet<QString> m_listedUntold;
+    void leaveUntoldUncounted(const QString &chat, const QStringList &uids);
     // ---- group attention and pinned messages (session/traffic/GroupAttention.cpp) ----
     void connectGroupAttentionSignals();
     bool canSendGroupAttention(const QString &group) const;

@@ -114,9 +114,30 @@ private:
 
 } // namespace
 
+namespace {
+QString untoldKey(const QString &chat, const QString &uid) {
+    return chat + QLatin1Char('\n') + uid;
+}
+} // namespace
+
 void XmppManager::connectReceiveRoad() {
     connect(m_messageManager, &XmppMessageManager::messageReceived, this,
             &XmppManager::onXmppMessageReceived);
+    // Before the views hear a destroy (connected first, so called first).
+    connect(
+        this, &XmppManager::remoteDestroyReceived, this,
+        [this](const QString &peer, const QStringList &ids) { leaveUntoldUncounted(peer, ids); },
+        Qt::DirectConnection);
+    connect(
+        this, &XmppManager::peerRemoteDestroyReceived, this,
+        [this](const QString &peer, const QString &, quint64) {
+            QStringList ids;
+            const QString prefix = untoldKey(peer, QString());
+            for (const QString &key : qAsConst(m_listedUntold))
+                if (key.startsWith(prefix)) ids << key.mid(prefix.size());
+            leaveUntoldUncounted(peer, ids);
+        },
+        Qt::DirectConnection);
     auto *sink = new HistorySink(this);
     m_pulledHistorySink = sink;
     m_messageManager->setPulledHistorySink(sink);
@@ -169,6 +190,9 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
             // A second copy of a message already in its chat is neither counted nor
             // announced again; a state a pull brought for it is still applied.
             if (waiting >= 0) {
+                // Told readable: the list counted it, and its going lowers the count.
+                if (!serverStatusRemoves(waiting, *known))
+                    m_listedUntold.remove(untoldKey(chat, known->wireUid()));
                 leaveListedGoneUncounted(waiting, known);
                 updateMsgStatusFromServer(waiting, known);
             }
@@ -213,6 +237,15 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
         queryKeyBundle(with);
     }
     discard(stored, madeHere);
+}
+
+void XmppManager::leaveUntoldUncounted(const QString &chat, const QStringList &uids) {
+    if (m_listedUntold.isEmpty()) return;
+    for (const QString &uid : uids) {
+        if (!m_listedUntold.remove(untoldKey(chat, uid))) continue;
+        Message *held = messageData()->messageIn(chat, uid);
+        if (held && held->dir() == Message::Recv) held->setReadState(Message::Read);
+    }
 }
 
 void XmppManager::leaveListedGoneUncounted(int status, Message *message) const {
@@ -315,6 +348,8 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
         if (!pulled && peer && !listCounted(with, seq)) {
             peer->increaseUnreadNumber();
             emit updateDialog(with);
+        } else if (!pulled && peer) {
+            m_listedUntold.insert(untoldKey(with, message->wireUid()));
         }
         // A message that could not be read was not delivered to its reader.
         if (message->chatType() == Message::SingleChat && !message->unreadable())

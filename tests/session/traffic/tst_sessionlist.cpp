@@ -275,12 +275,14 @@ private slots:
     // 5, the count stays the list's, the destroyed one is not held and its going lowers no
     // count (it is read by then); a message after the list counts once.
     void keptWhileAwayCountedOnce_data() {
-        QTest::addColumn<bool>("liveFirst");
-        QTest::newRow("live copies first") << true;
-        QTest::newRow("pull first") << false;
+        QTest::addColumn<QString>("order");
+        QTest::newRow("live copies first") << "live";
+        QTest::newRow("pull first") << "pull";
+        // The destroy kept for the account comes before the pull tells the state.
+        QTest::newRow("live copies and the destroy first") << "destroy";
     }
     void keptWhileAwayCountedOnce() {
-        QFETCH(bool, liveFirst);
+        QFETCH(QString, order);
         Harness h;
         for (int n = 1; n <= 3; ++n) h.local(qPrintable(QStringLiteral("m%1").arg(n)), n);
         Peer *u2 = peerData()->peer(QStringLiteral("u2"));
@@ -314,7 +316,7 @@ private slots:
                 m->set_seqno(quint64(seq));
                 m->set_timestamp(1);
                 m->set_content(stanza(QStringLiteral("n%1").arg(seq), seq).toStdString());
-                m->set_status(seq == 4 ? wire::Deleted : wire::Readed);
+                m->set_status(seq == 4 ? wire::Deleted : wire::Sended);
                 m->set_security(false);
             }
             SentStanza request;
@@ -323,13 +325,16 @@ private slots:
             QVERIFY(h.fx.answerResult(request, answer));
             QTRY_VERIFY_WITH_TIMEOUT(messageData()->message(QStringLiteral("n5")), 20000);
         };
-        if (liveFirst) {
+        if (order != QLatin1String("pull")) {
             live("n4", 4);
             live("n5", 5);
             QCOMPARE(u2->unreadNumber(), 1u);
+            if (order == QLatin1String("destroy"))
+                emit h.fx.manager->remoteDestroyReceived(QStringLiteral("u2"), {"n4"});
             pull();
             // Held already: the views let it go, and find it read.
-            QTRY_VERIFY_WITH_TIMEOUT(gone.contains(QStringLiteral("n4")), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(gone.count(QStringLiteral("n4")),
+                                      order == QLatin1String("destroy") ? 2 : 1, 20000);
         } else {
             pull();
             live("n4", 4);
@@ -340,6 +345,9 @@ private slots:
         QCOMPARE(u2->unreadNumber(), 1u);
         live("n6", 6);
         QCOMPARE(u2->unreadNumber(), 2u);
+        // The one the list counted still lowers the count as it goes.
+        emit h.fx.manager->remoteDestroyReceived(QStringLiteral("u2"), {"n5"});
+        QCOMPARE(goneUnread, QStringList{"n5"});
     }
 
     // Deleted sessions: the chat is announced and its counts cleared; the session id's
