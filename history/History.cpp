@@ -744,8 +744,10 @@ bool messageItem(const HistoryItem *item) { return item->type() == HistoryItemMe
 } // namespace
 
 int History::minMsgSeqNo() const {
+    // A numbered tip counts as a message does: a window of tips alone (members added,
+    // settings changed) still has a place to ask older history from.
     const HistoryItem *item = oldestItem(_blocks, [](const HistoryItem *item) {
-        return messageItem(item) && item->message() && item->message()->seqNo() > 0;
+        return messageOrTips(item) && item->message() && item->message()->seqNo() > 0;
     });
     return item ? item->message()->seqNo() : 0;
 }

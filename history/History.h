@@ -157,7 +157,7 @@ public:
     // the read mark) takes its count with it, as its item's removal would.
     void unreadMessageGone(const Xmpp::Message *message);
 
-    // Paging queries.
+    // Paging queries. The lowest service number of the loaded messages and tips (0: none).
     int minMsgSeqNo() const;
     QString maxMsgUid() const;
     QString oldestMsgOrTipsUUId() const;

@@ -230,6 +230,9 @@ void HistoryInner::firstPageLoaded(const QString &peer, const QVector<QString> &
     recountMsgHeight(nullptr);
     updateListViewSize(true, true, true, history->getUnreadBar(), 0);
     if (chatScreen) chatScreen->doneShow();
+    // A chat whose stored history fits the view (none at all, a few tips) cannot be scrolled
+    // to its top: it asks the server for what lies below at once.
+    if (history->loadedAtTop()) onListScroll();
 }
 
 void HistoryInner::olderPageLoaded(const QString &peer, const QVector<QString> &uids) {

@@ -53,6 +53,13 @@ bool HistoryPageLoader::loadFirst() {
 
 bool HistoryPageLoader::loadOlder() {
     if (!canLoad(Page::Older)) return false;
+    // A list that shows nothing has no oldest item to page back from: once the chat holds
+    // a message (older history pulled into an empty chat), its first page is read again.
+    if (!_history->loadedAtTop() && !pending(Page::First) &&
+        _history->oldestMsgOrTipsUUId().isEmpty()) {
+        const Xmpp::Peer *peer = _history->getPeer();
+        if (peer && !peer->lastMessage().isEmpty()) return loadFirst();
+    }
     if (_history->loadedAtTop()) {
         return historyListTraffic()->fetchOlder(_history->peerName(), _history->minMsgSeqNo(),
                                                 kServerPullSize);

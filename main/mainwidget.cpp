@@ -160,6 +160,7 @@ void MainWidget::connectSession() {
         connect(m, &M::peersSubscribedBotsAdded, this, &MainWidget::onPeersSubscribedBotsAdded);
         connect(m, &M::peersSubscribedBotsRemoved, this, &MainWidget::onPeersSubscribedBotsRemoved);
         connect(m, &M::peerUnreadUpdate, this, &MainWidget::onPeerUnreadUpdate);
+        connect(m, &M::chatHeldEmpty, this, &MainWidget::onChatHeldEmpty);
     } else {
         LOG_W(QStringLiteral("Application Error: the main content was made without a session"));
     }

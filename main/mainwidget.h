@@ -636,6 +636,8 @@ public slots:
     void onPeersSubscribedBotsAdded(QString bot);
     void onPeersSubscribedBotsRemoved(QString bot);
     void onPeerUnreadUpdate(QString peer);
+    // A chat with history on the service holds nothing after the sign-in's pulls: its row.
+    void onChatHeldEmpty(QString peer, qulonglong time);
     void onResendMsg(QString peer, QString msgUid);
     void onFetchGroupMsgStatus(QString group, QString msgUid);
     void onShowPeerProfile(QString peerName);

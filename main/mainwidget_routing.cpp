@@ -21,6 +21,8 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 
+#include <QDateTime>
+
 namespace {
 
 // The ring's track: the built-in ring record, never a message's voice clip.
@@ -141,6 +143,18 @@ void MainWidget::onCleanSessionUnreadReceived(QString peer) {
     if (!history) return;
     history->setUnreadCount(0, true);
     dlgUpdatedByUid(history, history->maxMsgUid());
+}
+
+void MainWidget::onChatHeldEmpty(QString peer, qulonglong time) {
+    Xmpp::Peer *known = Xmpp::peerData()->peer(peer);
+    if (!known) return;
+    // A chat the service holds history of stays in the list, also when what the sign-in
+    // pulled of it was refused or told nothing: opened, it asks for what lies below.
+    History *history = App::historyFromDialog(peer, int(known->unreadNumber()));
+    if (!history || history->getLastMsg() || !history->getDialogs().isEmpty()) return;
+    const QDateTime date =
+        time > 0 ? QDateTime::fromMSecsSinceEpoch(qint64(time)) : QDateTime::currentDateTime();
+    history->setPosInDialogsDate(date, false);
 }
 
 void MainWidget::onPeerUnreadUpdate(QString peer) {

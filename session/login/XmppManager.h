@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QSslError>
 #include <QString>
 #include <QVariant>
@@ -608,14 +609,18 @@ public:
     // Sends the pull of missing messages (120 s, 3 tries); true when the engine took it.
     bool execRequestChatMsg(const QString &sessionId, quint64 start, qint64 length);
     // Older history before the message `seq` (the oldest shown), at most `count`; one pull
-    // per peer at a time. True when the pull was sent, scheduled or queued.
+    // per peer at a time. `seq` 0 (the chat shows nothing numbered): from where this
+    // sign-in's pulls found nothing stored, if they did. True when the pull was sent,
+    // scheduled or queued.
     bool fetchSessionOldHistoryMsg(const QString &peer, int seq, int count);
-    // Schedules the older-history pull 500 ms later; false for an empty session or length 0.
-    bool execFetchSessionOldHistoryMsg(const QString &sessionId, int start, int length);
+    // Schedules the older-history pull 500 ms later (`atOnce`: from the event loop's next
+    // turn); false for an empty session or length 0.
+    bool execFetchSessionOldHistoryMsg(const QString &sessionId, int start, int length,
+                                       bool atOnce = false);
     // An older-history answer of the peer was read and stored nothing; `lowest` is the lowest
-    // number its entries carry (0: it held none). The pull goes on below the page, with the
-    // same count, while the chat has older entries; else it ends. The page is not asked
-    // again in this sign-in. Manager's thread.
+    // number its entries carry (0: it held none). The pull goes on below the page at once,
+    // with twice the count (400 at most), while the chat has older entries; else it ends.
+    // The page is not asked again in this sign-in. Manager's thread.
     void olderPageStoredNothing(const QString &peer, quint64 lowest);
     // Asks the server state of the own messages between the two uids (10 s, 6 tries).
     bool requestChatMsgStatus(Xmpp::Peer *peer, const QString &olderUid, const QString &newerUid);
@@ -958,6 +963,11 @@ signals:
                                    QStringList unreadMembers, QStringList readMembers);
     // Older history of the peer was stored (emitted from the pulled-history thread's sink).
     void historyMsgPulled(Xmpp::Peer *peer);
+    // The newest entry of a chat with history on the service stored nothing (refused, or an
+    // event that tells no tip) and the chat holds nothing numbered: it keeps a row in the
+    // chat list at the entry's time on the service (ms; 0: not told), and scrolls its history
+    // from the service once opened.
+    void chatHeldEmpty(QString peer, qulonglong time);
 
     // ---- receiving chat messages ----
     // A message that arrived live (no pulled status waited for it) was stored.
@@ -1212,11 +1222,32 @@ private:
         qint64 length = 0;
     };
     QHash<QString, OlderPage> m_olderPagesAnswered;
+    // fetchSessionOldHistoryMsg, the page sent at once or after the pause.
+    bool startOlderPull(const QString &peer, int seq, int count, bool atOnce);
     // ---- receipts, remote destroy and call control (session/traffic/) ----
     // Hands the message manager's dispatch to the manager (ControlSink.cpp).
     void installControlSink();
     // ---- changed-session synchronisation (session/traffic/SessionListSync.cpp) ----
     void onFetchChangedSessionResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // The last number of each chat the session list of this sign-in counted the unread
+    // messages up to: the list's count holds what of them could be read then, so a message
+    // of such a number that arrives live afterwards (kept for the account while it was
+    // away) is counted no second time, and one gone before the list lowers no count.
+    QHash<QString, quint64> m_listedLast;
+    bool listCounted(const QString &chat, int seq) const {
+        return seq > 0 && quint64(seq) <= m_listedLast.value(chat, 0);
+    }
+    // A held message a pull finds gone (burnt, destroyed) that the list covers was gone when
+    // the list counted, and was not counted here: it is marked read before its state is
+    // applied, so that its going lowers no count (ReceiveRoad.cpp).
+    void leaveListedGoneUncounted(int status, Message *message) const;
+    // The live copies the list covers whose state no pull of this sign-in told yet, by
+    // "<chat>\n<wire uid>": one destroyed before a pull tells it was most likely destroyed
+    // while the account was away, which the list left out, and is marked read before the
+    // views hear of its going, so that it lowers no count. A pull that finds it readable
+    // takes it out (the list counted it).
+    QSet<QString> m_listedUntold;
+    void leaveUntoldUncounted(const QString &chat, const QStringList &uids);
     // ---- group attention and pinned messages (session/traffic/GroupAttention.cpp) ----
     void connectGroupAttentionSignals();
     bool canSendGroupAttention(const QString &group) const;

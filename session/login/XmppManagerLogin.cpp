@@ -340,6 +340,8 @@ bool XmppManager::logout(bool force) {
     m_missingPulls.forget();
     m_olderPulls.forget();
     m_emptyOlderPages.forget();
+    m_listedLast.clear();
+    m_listedUntold.clear();
     if (AccountSync *sync = accountSync()) sync->releaseSyncVersion();
     else LOG_W(QStringLiteral("logout: no synchronisation to release"));
     if (state() != 0 || force) {

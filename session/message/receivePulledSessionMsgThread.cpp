@@ -196,6 +196,17 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     // other entry: this one copies it and changes nothing of it.
     if (copy) return nullptr;
     const bool madeHere = !message;
+    // Destroyed remotely, or a text burnt after reading, and not held here: nothing to store
+    // and nothing to tell. It is not made, written and removed again, which in a block of
+    // thousands left the database a trail of removed keys that every later read walked.
+    const bool burns = parsed.destroy() != MValue::BurnNever && !parsed.isMediaMessage();
+    const bool gone =
+        status == ServerStatus::Deleted ||
+        (burns && (status == ServerStatus::Destroyed || status == ServerStatus::AllDestroyed));
+    if (madeHere && gone) {
+        LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
+        return nullptr;
+    }
     if (madeHere) {
         const QString key = messages->keyForNew(chat, uid);
         if (key.isEmpty()) {

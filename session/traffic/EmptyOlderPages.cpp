@@ -37,9 +37,24 @@ int EmptyOlderPages::startFrom(const QString &peer, int start) const {
     return std::max(start, 0);
 }
 
+void EmptyOlderPages::nothingFrom(const QString &peer, int number) {
+    if (number < 1) number = 1;
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_nothingFrom.constFind(peer);
+    if (it != m_nothingFrom.constEnd() && *it <= number) return;
+    if (m_nothingFrom.size() >= kRemembered) m_nothingFrom.clear();
+    m_nothingFrom.insert(peer, number);
+}
+
+int EmptyOlderPages::nothingFrom(const QString &peer) const {
+    QMutexLocker lock(&m_mutex);
+    return m_nothingFrom.value(peer, 0);
+}
+
 void EmptyOlderPages::forget() {
     QMutexLocker lock(&m_mutex);
     m_next.clear();
+    m_nothingFrom.clear();
 }
 
 } // namespace Xmpp

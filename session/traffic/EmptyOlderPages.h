@@ -23,12 +23,19 @@ public:
     // nothing, else the start after the last of the empty pages that follow one another from
     // there; 0 when they reach the chat's start.
     [[nodiscard]] int startFrom(const QString &peer, int start) const;
+    // The pulls of this sign-in left the chat holding nothing numbered (entries refused or
+    // destroyed, none served) and found nothing stored from `number` up: older history of a
+    // chat that shows nothing numbered goes on below it. Only ever lowered.
+    void nothingFrom(const QString &peer, int number);
+    // That number; 0 when none is known.
+    [[nodiscard]] int nothingFrom(const QString &peer) const;
     // A new sign-in starts afresh.
     void forget();
 
 private:
     mutable QMutex m_mutex;
-    QHash<QString, int> m_next; // by "<peer>#<start>"
+    QHash<QString, int> m_next;        // by "<peer>#<start>"
+    QHash<QString, int> m_nothingFrom; // by peer
 };
 
 } // namespace Xmpp

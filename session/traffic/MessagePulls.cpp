@@ -31,6 +31,9 @@ namespace Xmpp {
 namespace {
 
 constexpr int kOlderHistoryDelayMs = 500;
+// The largest page asked below pages that stored nothing: a page of up to this many entries
+// is decoded and stored at once when the block ends in it.
+constexpr qint64 kLargestOlderPage = 400;
 
 QString sessionIdOf(const QString &peer) { return QStringLiteral("%1_%2").arg(selfName(), peer); }
 
@@ -84,10 +87,18 @@ bool XmppManager::execRequestChatMsg(const QString &sessionId, quint64 start, qi
 }
 
 bool XmppManager::fetchSessionOldHistoryMsg(const QString &peer, int seq, int count) {
+    return startOlderPull(peer, seq, count, false);
+}
+
+bool XmppManager::startOlderPull(const QString &peer, int seq, int count, bool atOnce) {
     if (state() != 2) return false;
     Peer *p = peerData()->peer(peer);
     if (!p) return false;
     QMutexLocker lock(&p->mutex());
+    // A chat that shows nothing numbered (nothing at all, or only what the service never
+    // numbered) scrolls from where this sign-in's pulls found nothing stored: the entries
+    // above were refused or destroyed, and what lies below is still to be reached.
+    if (seq <= 0) seq = m_emptyOlderPages.nothingFrom(peer);
     if (seq < 2) return false;
     // Pages below the oldest shown message that stored nothing are not asked again: the
     // request goes on below them.
@@ -105,7 +116,7 @@ bool XmppManager::fetchSessionOldHistoryMsg(const QString &peer, int seq, int co
 
     const QString sessionId = sessionIdOf(peer);
     if (hasKeyBundle(peer)) {
-        if (execFetchSessionOldHistoryMsg(sessionId, start, length)) return true;
+        if (execFetchSessionOldHistoryMsg(sessionId, start, length, atOnce)) return true;
         p->setRequestOldHistory(false);
         return false;
     }
@@ -118,14 +129,17 @@ bool XmppManager::fetchSessionOldHistoryMsg(const QString &peer, int seq, int co
     return true;
 }
 
-bool XmppManager::execFetchSessionOldHistoryMsg(const QString &sessionId, int start, int length) {
+bool XmppManager::execFetchSessionOldHistoryMsg(const QString &sessionId, int start, int length,
+                                                bool atOnce) {
     if (sessionId.isEmpty() || length == 0) return false;
     auto *iq = new ChatMsgReqeustIq(QString::fromLatin1(
         protobuf::messageSync::sessionMessageSync(sessionId, quint64(std::max(0, start)), length)));
     iq->setType(JxIq::Get);
     iq->setChatMsgRequestType(ChatMsgReqeustIq::PullOlder);
     auto *scheduled = new ScheduledPull(this, iq);
-    QTimer::singleShot(kOlderHistoryDelayMs, scheduled, [this, scheduled] {
+    // The pause spaces out the requests of a person scrolling; the page below one that stored
+    // nothing is asked at once (still from the event loop, never inside the answer's call).
+    QTimer::singleShot(atOnce ? 0 : kOlderHistoryDelayMs, scheduled, [this, scheduled] {
         // The engine owns the IQ from here on, also when it refuses it; a refusal or a
         // failed send comes back to the result handler, which ends the pull.
         (void)sendIq(m_iqManager, scheduled->pull.release(),
@@ -157,12 +171,32 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
     // A chat's newest entry alone (a sign-in's first pull): its message asks for the page
     // before it once stored. An entry that stores nothing (refused, a group's event that tells
     // no tip) would leave the chat empty with its history unasked: the page before it is
-    // asked for then.
+    // asked for then. A page back that leaves the chat holding nothing numbered marks where
+    // nothing stored was found, from which the chat's older history goes on when it is
+    // opened or scrolled (it shows nothing to scroll from).
     std::function<void()> handled;
     const quint64 start = request.messageseqno();
-    if (!older && request.len() == -1 && start > 1 && !peer.isEmpty()) {
-        handled = [this, peer, start] {
-            if (!holdsNumbered(peer)) (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
+    const qint64 back = request.len();
+    if (!older && back < 0 && start > 0 && start <= quint64(INT_MAX) && !peer.isEmpty()) {
+        // The service's time of a newest entry alone, for the row of a chat it leaves empty.
+        quint64 newestTime = 0;
+        if (back == -1) {
+            const auto answer =
+                protobuf::messageSync::chatSessionMessageResponseFrom(iq->result().toLatin1());
+            if (answer.msgs_size() > 0) newestTime = answer.msgs(0).timestamp();
+        }
+        handled = [this, peer, start, back, newestTime] {
+            if (holdsNumbered(peer)) return;
+            if (back == -1) emit chatHeldEmpty(peer, newestTime);
+            const int from = int(std::max<qint64>(qint64(start) + back + 1, 1));
+            m_emptyOlderPages.nothingFrom(peer, from);
+            LOG_I(QStringLiteral("pull of %1 from %2 (%3) left the chat empty: older history "
+                                 "goes on below %4")
+                      .arg(peer)
+                      .arg(start)
+                      .arg(back)
+                      .arg(from));
+            if (back == -1 && start > 1) (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
         };
     }
     // The page an answer that stores nothing goes on below (olderPageStoredNothing).
@@ -177,18 +211,26 @@ void XmppManager::olderPageStoredNothing(const QString &peer, quint64 lowest) {
     if (page.length >= 0 || page.start < 1 || page.start > quint64(INT_MAX)) return;
     // Below the page: under its lowest entry, and under the lowest number it asked for (a
     // service that serves no entry of some numbers, those deleted from the own copy, lists
-    // fewer than it was asked).
+    // fewer than it was asked). A page larger than the usual one goes on under its lowest
+    // entry only: a service that serves a large page in part serves its newest entries, and
+    // the rest is still to be asked.
     qint64 bottom = qint64(page.start) + page.length + 1;
-    if (lowest > 0 && lowest < quint64(bottom)) bottom = qint64(lowest);
+    const bool larger = -page.length > kPulledHistoryPage;
+    if (lowest > 0 && (lowest < quint64(bottom) || larger)) bottom = qint64(lowest);
     const int start = int(page.start);
     const int next = int(std::max<qint64>(bottom - 1, 0));
     m_emptyOlderPages.storedNothing(peer, start, next);
-    LOG_I(QStringLiteral("older history of %1 from %2 (%3) stored nothing: on from %4")
+    if (!holdsNumbered(peer)) m_emptyOlderPages.nothingFrom(peer, int(bottom));
+    // A long block of destroyed or refused entries is passed in few requests: each page that
+    // stores nothing doubles the next, up to a bound, and the next goes at once.
+    const int count = int(std::min<qint64>(-page.length * 2, kLargestOlderPage));
+    LOG_I(QStringLiteral("older history of %1 from %2 (%3) stored nothing: on from %4 (%5)")
               .arg(peer)
               .arg(start)
               .arg(page.length)
-              .arg(next));
-    (void)fetchSessionOldHistoryMsg(peer, start + 1, int(-page.length));
+              .arg(next)
+              .arg(count));
+    (void)startOlderPull(peer, start + 1, count, true);
 }
 
 void XmppManager::endOlderHistoryPull(const QString &peer) {

@@ -115,9 +115,30 @@ private:
 
 } // namespace
 
+namespace {
+QString untoldKey(const QString &chat, const QString &uid) {
+    return chat + QLatin1Char('\n') + uid;
+}
+} // namespace
+
 void XmppManager::connectReceiveRoad() {
     connect(m_messageManager, &XmppMessageManager::messageReceived, this,
             &XmppManager::onXmppMessageReceived);
+    // Before the views hear a destroy (connected first, so called first).
+    connect(
+        this, &XmppManager::remoteDestroyReceived, this,
+        [this](const QString &peer, const QStringList &ids) { leaveUntoldUncounted(peer, ids); },
+        Qt::DirectConnection);
+    connect(
+        this, &XmppManager::peerRemoteDestroyReceived, this,
+        [this](const QString &peer, const QString &, quint64) {
+            QStringList ids;
+            const QString prefix = untoldKey(peer, QString());
+            for (const QString &key : qAsConst(m_listedUntold))
+                if (key.startsWith(prefix)) ids << key.mid(prefix.size());
+            leaveUntoldUncounted(peer, ids);
+        },
+        Qt::DirectConnection);
     auto *sink = new HistorySink(this);
     m_pulledHistorySink = sink;
     m_messageManager->setPulledHistorySink(sink);
@@ -169,7 +190,13 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
             }
             // A second copy of a message already in its chat is neither counted nor
             // announced again; a state a pull brought for it is still applied.
-            if (waiting >= 0) updateMsgStatusFromServer(waiting, known);
+            if (waiting >= 0) {
+                // Told readable: the list counted it, and its going lowers the count.
+                if (!serverStatusRemoves(waiting, *known))
+                    m_listedUntold.remove(untoldKey(chat, known->wireUid()));
+                leaveListedGoneUncounted(waiting, known);
+                updateMsgStatusFromServer(waiting, known);
+            }
             return;
         }
     }
@@ -213,6 +240,21 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     discard(stored, madeHere);
 }
 
+void XmppManager::leaveUntoldUncounted(const QString &chat, const QStringList &uids) {
+    if (m_listedUntold.isEmpty()) return;
+    for (const QString &uid : uids) {
+        if (!m_listedUntold.remove(untoldKey(chat, uid))) continue;
+        Message *held = messageData()->messageIn(chat, uid);
+        if (held && held->dir() == Message::Recv) held->setReadState(Message::Read);
+    }
+}
+
+void XmppManager::leaveListedGoneUncounted(int status, Message *message) const {
+    if (!message || message->dir() != Message::Recv || !serverStatusRemoves(status, *message))
+        return;
+    if (listCounted(message->with(), message->seqNo())) message->setReadState(Message::Read);
+}
+
 void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
                                      Local::DB::MessageWriteBatch *written, int pulledStatus) {
     if (!message) return;
@@ -244,7 +286,14 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
         // Burnt or destroyed remotely: a pull does not bring it back into its chat. What is
         // held of it hears its state, so the views let it go.
         LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
-        if (!madeHere) updateMsgStatusFromServer(waiting, message);
+        if (!madeHere) {
+            leaveListedGoneUncounted(waiting, message);
+            updateMsgStatusFromServer(waiting, message);
+        } else {
+            // A live copy still on its way (kept for the account while it was away) is not
+            // taken in, nor counted.
+            messages->cacheDestoryed(message->with(), message->wireUid());
+        }
         discard(message, madeHere);
         return;
     }
@@ -287,9 +336,13 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
 
     if (!fromSelf) {
         Peer *peer = peers->peer(with);
-        if (!pulled && peer) {
+        // A live message the session list counted already (it was kept for the account
+        // while it was away) is not counted again.
+        if (!pulled && peer && !listCounted(with, seq)) {
             peer->increaseUnreadNumber();
             emit updateDialog(with);
+        } else if (!pulled && peer) {
+            m_listedUntold.insert(untoldKey(with, message->wireUid()));
         }
         // A message that could not be read was not delivered to its reader.
         if (message->chatType() == Message::SingleChat && !message->unreadable())

@@ -135,6 +135,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         Peer *peer = peers->peer(name);
         if (!peer) continue;
         const quint64 last = serverLastSeqNo(session);
+        m_listedLast.insert(name, last);
         (void)requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
@@ -156,6 +157,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         if (!peer) continue;
         const qint64 local = localLastSeqNo(peer);
         const qint64 last = qint64(serverLastSeqNo(session));
+        m_listedLast.insert(name, quint64(last));
         const quint64 first = session.firstmessageseqno();
         if (local == 0 && last > 0) {
             (void)requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));

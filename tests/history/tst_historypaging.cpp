@@ -327,6 +327,9 @@ private slots:
         second->setSeqNo(42);
         h->addNewMessage(second, NewMessageLast);
         QCOMPARE(h->minMsgSeqNo(), 42);
+        // A numbered tip counts: a window of tips alone still asks below them.
+        tips->setSeqNo(7);
+        QCOMPARE(h->minMsgSeqNo(), 7);
         QCOMPARE(h->maxMsgUid(), QString("m2"));
         QCOMPARE(h->oldestMsgOrTipsUUId(), QString("t0"));
         QCOMPARE(h->newestMsgOrTipsUUId(), QString("m2"));

@@ -169,6 +169,9 @@ public:
     }
     void removePeer(Xmpp::Peer *peer) override { _log->add("dialogs.removePeer " + peer->name()); }
     void reloadLists() override { _log->add(QStringLiteral("dialogs.reloadLists")); }
+    void createDialog(History *history) override {
+        _log->add("dialogs.createDialog " + history->peerName());
+    }
 
     bool loading = false;
 
@@ -520,6 +523,28 @@ private slots:
         QCOMPARE(item ? item->uuid() : QString(), last);
         QVERIFY(log.contains("the newest message n3 of u2 left the registry"));
         QVERIFY(!log.contains("text of n3"));
+    }
+
+    // A chat the service holds history of, whose sign-in pulls stored nothing (its newest
+    // entries refused), keeps a row in the chat list at the newest entry's time on the
+    // service; a chat that shows a message keeps its own row and date, and an unknown peer
+    // gets none.
+    void chatHeldEmptyKeepsItsRow() {
+        World w;
+        w.receive("n1", "u2", "u2", Message::Text, 1001);
+        QCoreApplication::sendPostedEvents();
+        w.log.clear();
+        w.main->onChatHeldEmpty(QStringLiteral("u1_1"), 5000);
+        History *group = App::historyLoaded("u1_1");
+        QVERIFY(group);
+        QCOMPARE(group->getPosInDialogsDate().toMSecsSinceEpoch(), qint64(5000));
+        QCOMPARE(w.log.calls().filter("dialogs.createDialog").size(), 1);
+        QCOMPARE(w.log.calls().filter("dialogs.createDialog u1_1").size(), 1);
+        w.main->onChatHeldEmpty(QStringLiteral("u2"), 9000);
+        QCOMPARE(App::historyLoaded("u2")->getPosInDialogsDate().toMSecsSinceEpoch(), qint64(1001));
+        w.main->onChatHeldEmpty(QStringLiteral("nobody"), 9000);
+        QCOMPARE(App::historyLoaded("nobody"), nullptr);
+        QCOMPARE(w.log.calls().filter("dialogs.createDialog").size(), 1);
     }
 
     // A chat that may not be shown: one warning with the uid, nothing else; a tip of such a

@@ -1061,6 +1061,48 @@ private slots:
         QCOMPARE(listed(before + 1), 0);
     }
 
+    // C writes twice to A while A is signed out and destroys the first: at A's sign-in the
+    // chat counts what there is to read, the session list's count (which leaves the
+    // destroyed one out) and no second count of the messages kept for A while it was away,
+    // whichever comes first of their live copies and the sign-in's pull; the destroyed one
+    // is not held. A message after them counts once.
+    void destroyedWhileAwayNotCounted() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        Client &cleo = *m_cleo;
+        wire::ChatSessionCleanUnreadRequest clean;
+        clean.set_sessionid("u1001_u1003");
+        m_alice->say(QStringLiteral("iq session session#cleanunread ") + base64Of(clean));
+        QCOMPARE(iqReply(m_alice->waitFor("iq session#cleanunread")).first, 0);
+        m_alice->say(QStringLiteral("logout"));
+        QCOMPARE(m_alice->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_alice.reset();
+        const auto send = [&cleo](const QString &uid) {
+            cleo.say(QStringLiteral("send u1001 %1 text of %1").arg(uid));
+            return !cleo.waitFor(QStringLiteral("sent %1 0 ").arg(uid)).isNull();
+        };
+        QVERIFY(send(QStringLiteral("awd-1")) && send(QStringLiteral("awd-2")));
+        cleo.say(QStringLiteral("destroy u1001 awd-1"));
+        QCOMPARE(cleo.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        QVERIFY(!alice.waitFor(QStringLiteral("received awd-2 ")).isNull());
+        // After everything kept for A: a new message, counted once.
+        QVERIFY(send(QStringLiteral("awd-3")));
+        QVERIFY(!alice.waitFor(QStringLiteral("received awd-3 ")).isNull());
+        QCOMPARE(alice.askUntil(QStringLiteral("unread u1003"), QStringLiteral("unread "),
+                                [](const QString &l) { return l == "unread u1003 2"; }),
+                 QStringLiteral("unread u1003 2"));
+        alice.say(QStringLiteral("history u1003"));
+        const QString held = alice.waitFor(QStringLiteral("history u1003 "));
+        QVERIFY2(held.contains(QLatin1String("awd-2")) && held.contains(QLatin1String("awd-3")),
+                 qPrintable(held));
+        // The destroyed one is left out, or (its live copy came first) held until the views
+        // hear it is gone.
+        QVERIFY2(!held.contains(QLatin1String("awd-1")) ||
+                     alice.all(QStringLiteral("destroyed u1003")).join(' ').contains("awd-1"),
+                 qPrintable(held));
+    }
+
     // B writes 30 messages, then 25 that B destroys remotely, then one more. A pulls the chat
     // afresh (as after Sync Data, a client in a folder of its own) and finds the newest alone,
     // with the count of what there is to read (the 25 destroyed counted no more); asking for

@@ -255,7 +255,8 @@ private slots:
         QTest::addColumn<QString>("page");      // what the first page answers
         QTest::addColumn<int>("first");         // the chat's first number on the server
         QTest::addColumn<QStringList>("asked"); // the pulls after the first, by themselves
-        const QStringList below{QStringLiteral("u1_u2,35,-20")};
+        // Below at once, twice as many (the chat holds 35 more).
+        const QStringList below{QStringLiteral("u1_u2,35,-35")};
         QTest::newRow("destroyed entries") << "destroyed" << 1 << below;
         QTest::newRow("burnt entries") << "burnt" << 1 << below;
         QTest::newRow("refused entries") << "refused" << 1 << below;
@@ -264,7 +265,7 @@ private slots:
         QTest::newRow("fewer entries than asked") << "fewer" << 1 << below;
         // A service listing more than it was asked: below the lowest entry.
         QTest::newRow("more entries than asked")
-            << "more" << 1 << QStringList{QStringLiteral("u1_u2,30,-20")};
+            << "more" << 1 << QStringList{QStringLiteral("u1_u2,30,-30")};
         // The page reaches the chat's first number: nothing older to ask.
         QTest::newRow("the chat's start") << "destroyed" << 36 << QStringList();
     }
@@ -332,7 +333,7 @@ private slots:
         // page below the empty one (it stored messages, so it may come again).
         QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 56, 20));
         QTRY_COMPARE_WITH_TIMEOUT(h.pulls().size(), 3, kAsyncMs);
-        QCOMPARE(h.pulls().last(), asked.first());
+        QCOMPARE(h.pulls().last(), QStringLiteral("u1_u2,%1,-20").arg(top));
         QCOMPARE(h.pulls().count(opening), 1);
     }
 
@@ -380,6 +381,124 @@ private slots:
         QVERIFY(h.fx.answerResult(request, pulledAnswer(plainChat("n50", from, 50))));
         QTRY_VERIFY_WITH_TIMEOUT(h.pulls().contains(pageAsked), kAsyncMs);
         QCOMPARE(h.pulls().size(), 2);
+    }
+
+    // A sign-in's pulls that leave a chat holding nothing numbered (its newest entries all
+    // refused, as a plain member's forged fillers) mark where nothing stored was found: the
+    // chat, showing nothing to scroll from, asks older history from there. A chat whose pulls
+    // stored a message asks from what it shows, as before.
+    void emptyChatAsksBelowWhatStoredNothing_data() {
+        QTest::addColumn<QString>("from");   // the sender the entries carry
+        QTest::addColumn<QString>("before"); // the page before the newest, as asked
+        QTest::addColumn<QString>("older");  // asked from a chat showing nothing; "": none
+        QTest::newRow("refused newest entries") << "u2@evil.test/pc"
+                                                << "u1_u2,49,-20"
+                                                << "u1_u2,29,-20";
+        // The stored newest asks the page before it itself.
+        QTest::newRow("stored newest entries") << "u2@im.test/pc"
+                                               << "u1_u2,50,-20"
+                                               << "";
+    }
+    void emptyChatAsksBelowWhatStoredNothing() {
+        QFETCH(QString, from);
+        QFETCH(QString, before);
+        QFETCH(QString, older);
+        LogCapture log;
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        h.u2()->setFirstSeqNo(1);
+        QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 0, 20));
+        QVERIFY(h.m().requestChatMsg(QStringLiteral("u2"), 50, -1));
+        QVERIFY(h.fx.answerResult(h.of("sessionmessage").first(),
+                                  pulledAnswer(plainChat("n50", from, 50))));
+        QTRY_COMPARE_WITH_TIMEOUT(h.pulls().size(), 2, kAsyncMs);
+        QCOMPARE(h.pulls().last(), before);
+        const int top = before.section(',', 1, 1).toInt();
+        wire::ChatSessionMessageGetResponse page;
+        page.mutable_result()->set_return_code(0);
+        for (int seq = std::min(top, 49); seq > top - 20; --seq) {
+            wire::IMMessage *m = page.add_msgs();
+            m->set_id("x");
+            m->set_seqno(quint64(seq));
+            m->set_timestamp(1);
+            m->set_content(plainChat(QStringLiteral("f%1").arg(seq), from, seq).toStdString());
+            m->set_status(wire::Readed);
+            m->set_security(false);
+        }
+        QVERIFY(h.fx.answerResult(h.of("sessionmessage").last(), page));
+        if (older.isEmpty()) {
+            // Shown: the chat asks from its oldest message, as before.
+            QTRY_VERIFY_WITH_TIMEOUT(messageData()->message(QStringLiteral("f31")), kAsyncMs);
+            QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 0, 20));
+            QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 31, 20));
+            QTRY_COMPARE_WITH_TIMEOUT(h.pulls().last(), QStringLiteral("u1_u2,30,-20"), kAsyncMs);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("pull of u2 from 49 (-20) left the "
+                                                             "chat empty: older history goes on "
+                                                             "below 30")),
+                                 kAsyncMs);
+        QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 0, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(h.pulls().last(), older, kAsyncMs);
+        QCOMPARE(h.pulls().size(), 3);
+    }
+
+    // Behind a long block of destroyed entries (1,900 above the chat's first 30 messages)
+    // older history reaches the first message in few requests: each page that stores nothing
+    // doubles the next, up to 400 entries, and asks it at once, without the pause of a person
+    // scrolling. The chat's live pages before and after stay pages of 20 after the pause.
+    void longDestroyedBlockPassedInFewRequests() {
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        h.u2()->setFirstSeqNo(1);
+        LogCapture log;
+        // The service's copy: 1 to 30 to read, 31 to 1930 destroyed.
+        const auto answerLast = [&h] {
+            const SentStanza request = h.of("sessionmessage").last();
+            const auto asked = request.payload<wire::ChatSessionMessageGetRequest>();
+            wire::ChatSessionMessageGetResponse answer;
+            answer.mutable_result()->set_return_code(0);
+            const qint64 high = qint64(asked.messageseqno());
+            for (qint64 seq = high; seq > high + asked.len() && seq >= 1; --seq) {
+                wire::IMMessage *m = answer.add_msgs();
+                m->set_id("x");
+                m->set_seqno(quint64(seq));
+                m->set_timestamp(1);
+                m->set_content(plainChat(QStringLiteral("b%1").arg(seq), "u2@im.test/pc", int(seq))
+                                   .toStdString());
+                m->set_status(seq > 30 ? wire::Deleted : wire::Readed);
+                m->set_security(false);
+            }
+            return h.fx.answerResult(request, answer);
+        };
+        QSignalSpy pulled(h.fx.manager.get(), &XmppManager::historyMsgPulled);
+        QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 1931, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(h.pulls().size(), 1, kAsyncMs);
+        const QStringList expected{"u1_u2,1930,-20",  "u1_u2,1910,-40",  "u1_u2,1870,-80",
+                                   "u1_u2,1790,-160", "u1_u2,1630,-320", "u1_u2,1310,-400",
+                                   "u1_u2,910,-400",  "u1_u2,510,-400",  "u1_u2,110,-110"};
+        for (int i = 1; i < expected.size(); ++i) {
+            QVERIFY(answerLast());
+            // The next page leaves in the event loop's next turns once the empty one is read.
+            const QString noted =
+                QStringLiteral("stored nothing: on from %1").arg(expected[i].section(',', 1, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(noted), kAsyncMs);
+            for (int turn = 0; turn < 5 && h.pulls().size() == i; ++turn)
+                QCoreApplication::processEvents();
+            QCOMPARE(h.pulls().size(), i + 1);
+        }
+        QCOMPARE(h.pulls(), expected);
+        QVERIFY(answerLast());
+        QTRY_COMPARE_WITH_TIMEOUT(pulled.size(), 1, kAsyncMs);
+        QVERIFY(messageData()->message(QStringLiteral("b1")));
+        QVERIFY(messageData()->message(QStringLiteral("b30")));
+        QVERIFY(!messageData()->message(QStringLiteral("b31")));
+        // From the chat's first message nothing is older; from the newest again, the chat asks
+        // none of the empty pages.
+        QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 1, 20));
+        QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 1931, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(h.pulls().size(), expected.size() + 1, kAsyncMs);
+        QCOMPARE(h.pulls().last(), QStringLiteral("u1_u2,110,-20"));
     }
 
     void scheduledPullGoesWithManager() {

@@ -9,7 +9,9 @@
 #include "protocol/wire/messageSync.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
+#include "session/message/XmppMessageManager.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/ConnectedSession.h"
@@ -268,6 +270,87 @@ private slots:
         // Only the updated road trims what lies before the server's first message.
         QCOMPARE(trims.size(), isAdded ? 0 : 1);
         if (!isAdded) QCOMPARE(trims.at(0).at(1).toStringList(), QStringList{"m1"});
+    }
+
+    // Messages kept for the account while it was away come live after the session list,
+    // which counted what of them could be read then: u2 wrote 4 and 5 and destroyed 4, the
+    // list counts 1. Whichever comes first, the live copies or the sign-in's pull of 4 and
+    // 5, the count stays the list's, the destroyed one is not held and its going lowers no
+    // count (it is read by then); a message after the list counts once.
+    void keptWhileAwayCountedOnce_data() {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("live copies first") << "live";
+        QTest::newRow("pull first") << "pull";
+        // The destroy kept for the account comes before the pull tells the state.
+        QTest::newRow("live copies and the destroy first") << "destroy";
+    }
+    void keptWhileAwayCountedOnce() {
+        QFETCH(QString, order);
+        Harness h;
+        for (int n = 1; n <= 3; ++n) h.local(qPrintable(QStringLiteral("m%1").arg(n)), n);
+        Peer *u2 = peerData()->peer(QStringLiteral("u2"));
+        u2->setUnreadNumber(0);
+        // What the views hear is gone, and which of it they would find unread.
+        QStringList gone, goneUnread;
+        connect(h.fx.manager.get(), &XmppManager::remoteDestroyReceived, this,
+                [&gone, &goneUnread](const QString &peer, const QStringList &uids) {
+                    for (const QString &uid : uids) {
+                        gone << uid;
+                        const Message *m = messageData()->messageIn(peer, uid);
+                        if (m && m->readState() == Message::Unread) goneUnread << uid;
+                    }
+                });
+        h.answer(updated(session("u2", 1, 5, 1)));
+        QCOMPARE(h.pulls(), QStringList{"u1_u2,5,-2"});
+        QCOMPARE(u2->unreadNumber(), 1u);
+        const auto live = [&h](const char *uid, int seq) {
+            QDomDocument doc;
+            doc.setContent(stanza(QString::fromLatin1(uid), seq), true);
+            ChatMessage message;
+            message.parse(doc.documentElement());
+            emit h.fx.manager->messageManager()->messageReceived(&message);
+        };
+        const auto pull = [&h] {
+            wire::ChatSessionMessageGetResponse answer;
+            answer.mutable_result()->set_return_code(0);
+            for (int seq : {4, 5}) {
+                wire::IMMessage *m = answer.add_msgs();
+                m->set_id("x");
+                m->set_seqno(quint64(seq));
+                m->set_timestamp(1);
+                m->set_content(stanza(QStringLiteral("n%1").arg(seq), seq).toStdString());
+                m->set_status(seq == 4 ? wire::Deleted : wire::Sended);
+                m->set_security(false);
+            }
+            SentStanza request;
+            for (const SentStanza &s : h.fx.iqs())
+                if (s.element == QLatin1String("sessionmessage")) request = s;
+            QVERIFY(h.fx.answerResult(request, answer));
+            QTRY_VERIFY_WITH_TIMEOUT(messageData()->message(QStringLiteral("n5")), 20000);
+        };
+        if (order != QLatin1String("pull")) {
+            live("n4", 4);
+            live("n5", 5);
+            QCOMPARE(u2->unreadNumber(), 1u);
+            if (order == QLatin1String("destroy"))
+                emit h.fx.manager->remoteDestroyReceived(QStringLiteral("u2"), {"n4"});
+            pull();
+            // Held already: the views let it go, and find it read.
+            QTRY_COMPARE_WITH_TIMEOUT(gone.count(QStringLiteral("n4")),
+                                      order == QLatin1String("destroy") ? 2 : 1, 20000);
+        } else {
+            pull();
+            live("n4", 4);
+            live("n5", 5);
+            QVERIFY(!messageData()->message(QStringLiteral("n4")));
+        }
+        QVERIFY(goneUnread.isEmpty());
+        QCOMPARE(u2->unreadNumber(), 1u);
+        live("n6", 6);
+        QCOMPARE(u2->unreadNumber(), 2u);
+        // The one the list counted still lowers the count as it goes.
+        emit h.fx.manager->remoteDestroyReceived(QStringLiteral("u2"), {"n5"});
+        QCOMPARE(goneUnread, QStringList{"n5"});
     }
 
     // Deleted sessions: the chat is announced and its counts cleared; the session id's
