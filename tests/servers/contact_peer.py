@@ -16,6 +16,8 @@ per line from standard input and prints one JSON object per line for what it did
     {"watch": true}         from now on prints every message it receives as
                             {"message": id, "from": jid, "type": type, "body": text} and every
                             other presence as {"presence": type or "available", "from": jid}
+    {"watch": "xml"}        the same, each message with its whole stanza as "xml" too, and
+                            first those that came since the sign-in (an offline store's)
     {"quit": true}          signs out and ends with 0
 
 Every subscription presence received (subscribe, subscribed, unsubscribe, unsubscribed) is
@@ -73,10 +75,17 @@ def main():
 
     watching = []
 
+    held = []
+
     def on_message(message):
-        if watching:
-            say({'message': message['id'], 'from': str(message['from']), 'type': message['type'],
-                 'body': message['body']})
+        seen = {'message': message['id'], 'from': str(message['from']),
+                'type': message['type'], 'body': message['body'], 'xml': str(message)}
+        if not watching:
+            held.append(seen)
+            return
+        if watching[0] != 'xml':
+            del seen['xml']
+        say(seen)
 
     def on_presence(presence):
         if presence['type'] in SUBSCRIPTIONS:
@@ -119,8 +128,12 @@ def main():
                                  pstatus=command.get('status') or None)
             say({'sent': True})
         elif 'watch' in command:
-            watching.append(True)
+            watching.append(command['watch'])
             say({'watching': True})
+            if command['watch'] == 'xml':
+                for seen in held:
+                    say(seen)
+            held.clear()
         elif 'quit' in command:
             return False
         else:

@@ -396,14 +396,11 @@ end);
 -- "<self>_<group>" a group's store (every member's files, as the member's copy of the group
 -- holds them), "<self>" alone the files the account sent in all its one-to-one chats. Another
 -- account's session is refused.
--- Its helpers are local to it: the module's main chunk is near Lua's 200 locals.
 do
 	local function stored_bytes(entry)
 		if entry.destroyed then return 0; end
-		local text = entry.xml:match("message%.prop%.storage</name>%s*<value[^>]*>([^<]*)</value>");
+		local text = entry_values(entry)["message.prop.storage"];
 		if not text then return 0; end
-		text = text:gsub("&quot;", "\""):gsub("&apos;", "'"):gsub("&lt;", "<"):gsub("&gt;", ">")
-			:gsub("&amp;", "&");
 		local storage = json.decode(text);
 		local size = type(storage) == "table" and tonumber(storage.size);
 		if not size or size < 0 or size ~= size then return 0; end

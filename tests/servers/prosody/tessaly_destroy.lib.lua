@@ -129,6 +129,44 @@ function guard.peer_destroy(sender, peer, stanza, word)
 	end
 end
 
+-- A destroy one device of an account asks reaches the account's other devices too, which
+-- hold the same messages and must know the destroy was asked (they take the peer's receipt
+-- of it): a copy from the asking device's own address ("<account>@<domain>/<resource>") to the
+-- account's bare address, stamped with the server's time and naming the chat in
+-- message.prop.with (the peer's bare address, or the group's room for a group's destroy), to
+-- each other signed-in client of the account; with none signed in, kept in the offline store
+-- for the next that signs in, as a message to a signed-out account is.
+function guard.tell_own_devices(origin, stanza, chat, ts)
+	local sender = origin.username;
+	local copy = st.clone(stanza);
+	copy.attr.from = origin.full_jid;
+	copy.attr.to = sender .. "@" .. host;
+	local props = copy:get_child("properties", props_ns);
+	if props then
+		props:maptags(function(p)
+			if p.name == "property" and p:get_child_text("name") == "message.prop.with" then return nil; end
+			return p;
+		end);
+		props:tag("property"):text_tag("name", "message.prop.with")
+			:tag("value", { type = "string" }):text(chat):up():up();
+	end
+	stamp(copy, ts, nil);
+	local account = prosody.hosts[host].sessions[sender];
+	local told = 0;
+	for _, session in pairs(account and account.sessions or {}) do
+		if session ~= origin then
+			local each = st.clone(copy);
+			each.attr.to = session.full_jid;
+			session.send(each);
+			told = told + 1;
+		end
+	end
+	if told == 0 then
+		module:fire_event("message/offline/handle", { origin = origin, stanza = copy,
+			username = sender });
+	end
+end
+
 function on_peer_destroy(origin, stanza, peer, props)
 	local sender = origin.username;
 	local word = property(props, "message.prop.ctrl.msgtype") or "";
@@ -150,6 +188,9 @@ function on_peer_destroy(origin, stanza, peer, props)
 	copy.attr.to = peer .. "@" .. host;
 	stamp(copy, ts, nil);
 	module:send(copy); -- kept offline for an account that is signed out
+	if peer ~= sender and word:sub(-#"_receipts") ~= "_receipts" then
+		guard.tell_own_devices(origin, stanza, peer .. "@" .. host, ts);
+	end
 	server_receipt(origin, stanza.attr.id or "", ts);
 	return true;
 end
@@ -216,6 +257,7 @@ function on_group_destroy(origin, stanza)
 				module:send(copy);
 			end
 		end
+		guard.tell_own_devices(origin, stanza, room, ts);
 	end
 	server_receipt(origin, stanza.attr.id or "", ts);
 	return true;

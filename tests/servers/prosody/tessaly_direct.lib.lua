@@ -17,7 +17,24 @@ local function on_chat_message(event)
 		peer, peer_host = jid.split(stanza.attr.to);
 	end
 	if stanza.attr.type == "error" then
-		-- An error goes back as it is, kept nowhere; none goes to a group, nor as a push.
+		if relay_anything then
+			-- As a service that checks nothing: to the account's clients, or to a group's
+			-- members from the room in the sender's name, as it came and kept nowhere
+			-- (Prosody itself drops an error to a bare address).
+			local group = peer_host == muc_host and peer and groups:get(peer);
+			stanza.attr.from = origin.full_jid;
+			if group then
+				stanza.attr.from = peer .. "@" .. muc_host .. "/" .. sender;
+				for _, member in ipairs(group.members) do
+					if member ~= sender then send_to_account(member, stanza); end
+				end
+			elseif peer_host == host and peer then
+				send_to_account(peer, stanza);
+			end
+			return true;
+		end
+		-- An error goes back as it is (a bounce the gate let through), kept nowhere; none
+		-- goes to a group, nor as a push.
 		if peer_host == muc_host or guard.carries_push(stanza) then return true; end
 		return;
 	end
@@ -28,6 +45,15 @@ local function on_chat_message(event)
 	local what = "a message to " .. peer;
 	local condition, text = guard.message_refusal(stanza, props, false);
 	if condition then return guard.refuse(origin, stanza, condition, text, what); end
+	-- A kept message names the chat it was written in, the addressee's, as the sender's
+	-- other clients file it by that name.
+	if not is_control(props) and not relay_anything
+		and property(props, "message.prop.with") ~= nil then
+		local node, with_host, resource = jid.split(property(props, "message.prop.with"));
+		if node ~= peer or with_host ~= host or resource ~= nil then
+			return guard.refuse(origin, stanza, "not-acceptable", "a text names its own chat", what);
+		end
+	end
 	if not is_control(props) and guard.names_another(stanza.attr.id, sender,
 		{ { sender, sender .. "_" .. peer }, { peer, peer .. "_" .. sender } }) then
 		return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
@@ -37,10 +63,10 @@ local function on_chat_message(event)
 	local word = property(props, "message.prop.ctrl.msgtype") or "";
 	if peer_destroy_kinds[word] and peer ~= sender then
 		local refusal, why = guard.peer_destroy(sender, peer, stanza, word);
-		if refusal then return guard.refuse(origin, stanza, refusal, why, what); end
+		if refusal and not relay_anything then return guard.refuse(origin, stanza, refusal, why, what); end
 	end
 	-- A receipt names a message the other side wrote in this chat.
-	if guard.receipt_kinds[property(props, "message.prop.ctrl.msgtype") or ""]
+	if guard.receipt_kinds[property(props, "message.prop.ctrl.msgtype") or ""] and not relay_anything
 		and not guard.message_of(peer, sender, stanza:get_child_text("body") or "") then
 		return guard.refuse(origin, stanza, "item-not-found", "no such message of the chat", what);
 	end

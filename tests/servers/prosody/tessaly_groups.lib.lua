@@ -384,9 +384,7 @@ group_readers, group_burners = {}, {};
 
 -- A message burns after reading unless it says it never burns (as the clients read it).
 function is_burn(entry)
-	local word = type(entry.xml) == "string" and entry.xml:match(
-		"<name>message%.prop%.destroy</name>%s*<value[^>]*>([^<]*)</value>");
-	return word ~= "never_burn";
+	return entry_values(entry)["message.prop.destroy"] ~= "never_burn";
 end
 local status_host = "mucmessagestatus." .. host;
 

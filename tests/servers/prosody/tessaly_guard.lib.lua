@@ -2,6 +2,7 @@
 -- chat messages: stamping, and what a member sends as the service takes it.
 
 local st = require "util.stanza";
+local jid = require "util.jid";
 local usermanager = require "core.usermanager";
 local json = require "util.json";
 
@@ -19,20 +20,38 @@ end
 
 -- Pictures, voice clips, videos, files, cards, polls, reviews, shared channel articles and
 -- shared pages travel as control messages by their type, yet they are content: numbered and
--- kept in the history like a text, so that a client pulling it afresh finds them again. Only
--- the other control words (receipts, destroys, calls) are control here.
-local content_ctrl_kinds = { image = true, audio = true, video = true, file = true,
-	card = true, muc_vote = true, muc_review = true, articles = true, webpage = true };
-
+-- kept in the history like a text, so that a client pulling it afresh finds them again
+-- (content_ctrl_kinds). Only the other control words (receipts, destroys, calls) are control
+-- here.
 function is_control(props)
 	local kind = property(props, "message.prop.ctrl.msgtype");
 	return kind ~= nil and not content_ctrl_kinds[kind];
 end
 
+-- The text of an element and of everything in it.
+function guard.deep_text(element)
+	local out = {};
+	local function walk(e)
+		for _, c in ipairs(e) do
+			if type(c) == "string" then out[#out + 1] = c; else walk(c); end
+		end
+	end
+	walk(element);
+	return table.concat(out);
+end
+
 local function set_properties(props, values)
 	-- What the client wrote under the server's names is dropped first.
+	-- Whatever its form: a name in another namespace, or holding more than text, may be
+	-- read as the name by some client (what reaches here so is relayed as anything is).
 	props:maptags(function(p)
-		if p.name == "property" and stamped_names[p:get_child_text("name") or ""] then return nil; end
+		if p.name ~= "property" then return p; end
+		for c in p:childtags() do
+			if c.name == "name" then
+				local text = guard.deep_text(c);
+				if stamped_names[text] or stamped_names[text:match("^%s*(.-)%s*$")] then return nil; end
+			end
+		end
 		return p;
 	end);
 	for _, pair in ipairs(values) do
@@ -124,6 +143,7 @@ end
 -- (not a control message) has the chat type of its road ("group" or "single") and an id that
 -- is its uid too.
 function guard.message_refusal(stanza, props, to_group)
+	if relay_anything then return nil; end
 	if guard.carries_push(stanza) then
 		return "not-acceptable", "a group push comes from the service alone";
 	end
@@ -149,6 +169,7 @@ end
 -- Whether the id names an entry of another sender (a group's event too) in one of the
 -- sessions, { { account, session }, ... }.
 function guard.names_another(id, sender, sessions)
+	if relay_anything then return false; end
 	for _, pair in ipairs(sessions) do
 		local entry = known_entry(pair[1], pair[2], id);
 		if entry and entry.src ~= sender then return true; end
@@ -193,8 +214,7 @@ function guard.may_mark(group, user, entry)
 end
 
 function guard.attention_sent(props)
-	local v = property(props, "message.prop.attention");
-	return v ~= nil and v ~= "" and v ~= "0" and v ~= "false";
+	return attention_word(property(props, "message.prop.attention"));
 end
 
 -- The message goes out as an ordinary one: without the attention mark it may not carry.
@@ -222,5 +242,61 @@ function guard.refuse(origin, stanza, condition, text, what)
 	origin.send(st.error_reply(stanza, (condition == "forbidden" or condition == "item-not-found"
 		or condition == "conflict") and "cancel" or "modify", condition, text));
 	return true;
+end
+
+-- A message a client sends as an error: only the bounce of a message it could not take (an
+-- error element, nothing of a message of the service's in it: no properties element of any
+-- namespace and no body) goes on, untouched and kept nowhere. Any other is dropped without an
+-- answer (an error is never answered with one): a client would read its id as the end of its
+-- own send of that id, or the rest of it as a message the service never checked.
+function guard.genuine_bounce(stanza)
+	if not stanza:get_child("error") or stanza:get_child("body") then return false; end
+	for _, child in ipairs(stanza.tags) do
+		if child.name == "properties" then return false; end
+	end
+	return true;
+end
+
+-- Whether a message goes to a road of the service's: its accounts, its rooms and its
+-- components ("<name>.<domain>"); a room of Prosody's multi-user chat that is none of the
+-- groups is an ordinary XMPP room.
+local function service_road(event, to)
+	if event.to_self or to == nil then return true; end
+	local _, to_host = jid.split(to);
+	if to_host == host then return true; end
+	if type(to_host) ~= "string" or to_host:sub(-#host - 1) ~= "." .. host then return false; end
+	return to_host ~= muc_host or guard.service_room(to) ~= nil;
+end
+
+-- The gate of every road: a message from a client that the clients would read otherwise
+-- than the service (read_message), or whose uid no client takes, is refused before any road
+-- reads it, and so is a chat message with a body but without the properties (a chat state
+-- or a receipt of standard XMPP carries none and goes on).
+local function gate(event)
+	local origin, stanza = event.origin, event.stanza;
+	if relay_anything or origin.type ~= "c2s" or not origin.username then return; end
+	local to = stanza.attr.to;
+	if not service_road(event, to) then return; end
+	local what = "a message to " .. (to or "the own account");
+	if stanza.attr.type == "error" then
+		if guard.genuine_bounce(stanza) then return; end
+		return guard.refuse(origin, stanza, "not-acceptable", "an error that bounces nothing", what);
+	end
+	local reading, why = read_message(stanza);
+	if not reading then return guard.refuse(origin, stanza, "bad-request", why, what); end
+	if reading.none then
+		local kind = stanza.attr.type;
+		if (kind == "chat" or kind == "groupchat") and stanza:get_child("body") then
+			return guard.refuse(origin, stanza, "bad-request", "a message without properties", what);
+		end
+		return;
+	end
+	local uid = reading.values["message.prop.id"];
+	if uid ~= nil and uid:find("\u{a7}", 1, true) then
+		return guard.refuse(origin, stanza, "bad-request", "a uid no client takes", what);
+	end
+end
+for _, kind in ipairs({ "bare", "full", "host" }) do
+	module:hook("pre-message/" .. kind, gate, 30);
 end
 -- ---- end of what a member sends

@@ -19,9 +19,7 @@ function attention_session(user, session)
 end
 
 local function attention_sent_as(entry)
-	local v = type(entry.xml) == "string" and entry.xml:match(
-		"<name>message%.prop%.attention</name>%s*<value[^>]*>([^<]*)</value>");
-	return v ~= nil and v ~= "" and v ~= "0" and v ~= "false";
+	return attention_word(entry_values(entry)["message.prop.attention"]);
 end
 
 function attention_of(name, entry)
@@ -522,8 +520,7 @@ end);
 -- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
 -- message when its control type is "file" (the property as the client writes it).
 local function is_file_entry(entry)
-	return not entry.destroyed and entry.xml:find(
-		"message%.prop%.ctrl%.msgtype</name>%s*<value[^>]*>file</value>") ~= nil;
+	return not entry.destroyed and entry_values(entry)["message.prop.ctrl.msgtype"] == "file";
 end
 
 -- The files of one session, newest first, as the page [index, index + len) with the count.

@@ -140,7 +140,7 @@ end;
 -- for each change, the number the first version after it got or will get.
 -- Store tessaly_friendships: { next, served = { [version] = n }, made = { [name] = n },
 -- ended = { [name] = n } } per account.
-do -- (its names are its own: the main chunk is near Lua's limit of 200 locals)
+do
 local friendships = module:open_store("tessaly_friendships");
 local kept_versions = 200;
 
@@ -374,8 +374,7 @@ end);
 -- naming the member among those it mentions.
 local function concerns(user, name, entry)
 	if attention_of(name, entry) then return true; end
-	local at = type(entry.xml) == "string" and entry.xml:match(
-		"<name>message%.prop%.at</name>%s*<value[^>]*>([^<]*)</value>");
+	local at = entry_values(entry)["message.prop.at"];
 	return at ~= nil and at:find("%f[%w_.-]" .. user:gsub("%W", "%%%0") .. "%f[^%w_.-]") ~= nil;
 end
 

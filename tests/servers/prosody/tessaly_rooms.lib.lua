@@ -8,6 +8,7 @@ local jid = require "util.jid";
 -- members' clients take it: one that names another chat, or none, would be refused by each
 -- of them, so it is neither kept nor counted unread for anybody.
 local function names_another_chat(props, name)
+	if relay_anything then return false; end
 	local with = property(props, "message.prop.with");
 	if type(with) ~= "string" then return true; end
 	local node, with_host, resource = jid.split(with);
@@ -41,7 +42,8 @@ on_group_message = function(origin, stanza, name, props)
 		if guard.names_another(id, sender, sessions) then
 			return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
 		end
-		if guard.attention_sent(props) and not guard.may_mark(group, sender, { src = sender }) then
+		if guard.attention_sent(props) and not relay_anything
+			and not guard.may_mark(group, sender, { src = sender }) then
 			module:log("info", "tessaly-service: %s may not send attention messages in %s",
 				sender, name);
 			guard.unmark(props);
@@ -50,8 +52,8 @@ on_group_message = function(origin, stanza, name, props)
 		-- A mark for attention: of a message of the group's this member may mark.
 		local entry = known_entry(sender, sender .. "_" .. name, stanza:get_child_text("body") or "");
 		local uid = property(props, "message.prop.id");
-		if not entry or entry.destroyed or (uid ~= nil and uid ~= entry.id)
-			or not guard.may_mark(group, sender, entry) then
+		if not relay_anything and (not entry or entry.destroyed or (uid ~= nil and uid ~= entry.id)
+			or not guard.may_mark(group, sender, entry)) then
 			return guard.refuse(origin, stanza, "forbidden", "not a message this member marks", what);
 		end
 	end

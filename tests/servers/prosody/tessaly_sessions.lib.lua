@@ -37,7 +37,7 @@ local cloud_file_kinds = { file = true, image = true, audio = true, video = true
 
 local function cloud_folder_file(entry)
 	if entry.destroyed then return false; end
-	local kind = entry.xml:match("message%.prop%.ctrl%.msgtype</name>%s*<value[^>]*>(%a+)</value>");
+	local kind = entry_values(entry)["message.prop.ctrl.msgtype"];
 	return kind ~= nil and cloud_file_kinds[kind] == true;
 end
 

@@ -39,8 +39,7 @@ local histories = {};
 seed_demo = nil; -- below: the demo messages of an account's first sign-in
 -- What the history keeps beside the messages: a group's events (group_history.event), its
 -- messages' attention marks as they stand now (group_history.marked) and the newest message
--- pinned for a member (group_history.newest_pinned), each set further down. One table holds
--- them: the main chunk is near Lua's limit of 200 locals.
+-- pinned for a member (group_history.newest_pinned), each set further down, in one table.
 group_history = {};
 -- What the service checks before it relays, keeps or acts on what a member sent (a group
 -- push's children, chat types, ids, roles and switches): the functions of the blocks below,
@@ -174,8 +173,7 @@ end
 -- What a session's count lists: only what is there to read. A message counted and destroyed
 -- since (remotely by its sender, burnt, deleted from the own copy) counts no more: the listed
 -- count is never more than the messages from others above the session's number at its last
--- clearing that are still served. The numbers at the clearings are kept across restarts. (A
--- table of functions: the main chunk is near Lua's limit of 200 locals.)
+-- clearing that are still served. The numbers at the clearings are kept across restarts.
 unread_listing = { marks = module:open_store("tessaly_unread_marks") };
 
 function unread_listing.cleared(user, session, list)
@@ -203,6 +201,124 @@ function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
 
 -- A refusal in the payload's own terms: return_code != 0 with a description.
 function refused(code, text) return { refused = true, code = code, text = text }; end
+
+-- ---- reading a message as the clients read it ----
+-- One reading of a chat message, the same the clients make (the corpus of stanza readings
+-- in tests/servers/fixtures holds both sides to it): exactly one properties element, in
+-- the service's namespace, among the message's children; its children only property
+-- elements, each with one name and one value in that namespace holding text alone, no name
+-- twice; a control (or content sent as one) exactly when it carries the control word, and
+-- then of the control type and without a text's message type; at most one body, subject,
+-- thread, delay and server receipt. Anything else is refused whole, since a client reading
+-- it another way would show, count or act on something the service did not check.
+-- With the option tessaly_relay_anything the service relays and keeps what it would
+-- refuse, as a service that checks nothing would (for tests of the clients against one).
+relay_anything = module:get_option_boolean("tessaly_relay_anything", false);
+
+-- The children the readers act on, by name and namespace (nil: the stanza's own).
+local single_children = { { "body", nil, "two body elements" },
+	{ "subject", nil, "two subject elements" }, { "thread", nil, "two thread elements" },
+	{ "delay", "urn:xmpp:delay", "two delay elements" },
+	{ "received", receipts_ns, "two received elements" } };
+local client_ns = "jabber:client";
+local function own_ns(ns) return ns == nil or ns == client_ns; end
+
+-- The words that make a control message content, numbered and kept like a text.
+content_ctrl_kinds = { image = true, audio = true, video = true, file = true,
+	card = true, muc_vote = true, muc_review = true, articles = true, webpage = true };
+
+-- The reading of a message: { props = <the element>, values = { [name] = value },
+-- kind = "text" | "media" | "control" | "sys" }, or { none = true } for a message without
+-- any properties element (a chat state, a standard receipt); nil and why when the message
+-- is refused. `ns` is the namespace the message's children inherit (nil: jabber:client).
+function read_message(stanza)
+	local props;
+	for _, child in ipairs(stanza.tags) do
+		local ns = child.attr.xmlns;
+		if child.name == "properties" then
+			if ns ~= props_ns then return nil, "properties in another namespace"; end
+			if props then return nil, "two properties elements"; end
+			props = child;
+		end
+	end
+	for _, row in ipairs(single_children) do
+		local seen = false;
+		for _, child in ipairs(stanza.tags) do
+			local ns = child.attr.xmlns;
+			if child.name == row[1] and (row[2] == nil and own_ns(ns) or ns == row[2]) then
+				if seen then return nil, row[3]; end
+				seen = true;
+			end
+		end
+	end
+	if not props then return { none = true, values = {} }; end
+	local values = {};
+	for _, p in ipairs(props.tags) do
+		if p.name ~= "property" or (p.attr.xmlns or props_ns) ~= props_ns then
+			return nil, "a malformed property";
+		end
+		local name, value;
+		for _, c in ipairs(p.tags) do
+			if (c.attr.xmlns or props_ns) ~= props_ns or #c.tags > 0 then
+				return nil, "a malformed property";
+			end
+			if c.name == "name" and not name then name = c;
+			elseif c.name == "value" and not value then value = c;
+			else return nil, "a malformed property"; end
+		end
+		if not name or not value then return nil, "a malformed property"; end
+		local key = name:get_text() or "";
+		if values[key] ~= nil then return nil, "a repeated property"; end
+		values[key] = value:get_text() or "";
+	end
+	local word = values["message.prop.ctrl.msgtype"];
+	local type_ = values["message.prop.type"];
+	local kind;
+	if word ~= nil then
+		if type_ ~= "message.prop.type.ctrl" or values["message.prop.im.msgtype"] ~= nil then
+			return nil, "type and control disagree";
+		end
+		kind = content_ctrl_kinds[word] and "media" or "control";
+	elseif type_ == "message.prop.type.chat" then kind = "text";
+	elseif type_ == "message.prop.type.sys" then kind = "sys";
+	else return nil, "type and control disagree"; end
+	return { props = props, values = values, kind = kind };
+end
+
+-- What a stanza says, read loosely: the first properties element in the namespace, the
+-- first of a repeated property. What the service reads of what it relays anything it was
+-- given (tessaly_relay_anything), and of its own kept stanzas, which it checked as they came.
+function loose_values(stanza)
+	local values = {};
+	local props = stanza:get_child("properties", props_ns);
+	for p in (props and props:childtags("property") or function() end) do
+		local key = p:get_child_text("name");
+		if key and values[key] == nil then values[key] = p:get_child_text("value"); end
+	end
+	return values;
+end
+
+-- A kept entry's properties, read from its stanza's elements once for each text it holds
+-- (a mark for attention changes the text).
+local entry_readings = setmetatable({}, { __mode = "k" });
+local xml_parse = require "util.xml".parse;
+function entry_values(entry)
+	local cached = entry_readings[entry];
+	if cached and cached.xml == entry.xml then return cached.values; end
+	local stanza = type(entry.xml) == "string" and xml_parse(entry.xml);
+	local values = stanza and loose_values(stanza) or {};
+	entry_readings[entry] = { xml = entry.xml, values = values };
+	return values;
+end
+
+-- Whether a property's value marks the message for attention: any but none, "", "0" and
+-- "false" (without regard to case).
+function attention_word(v)
+	if v == nil or v == "" then return false; end
+	v = v:lower();
+	return v ~= "0" and v ~= "false";
+end
+-- ---- end of reading a message ----
 
 -- ---- large answers ----
 -- The reply (its payload element open) with the Base64 text of the answer in <result>. An
