@@ -135,8 +135,9 @@ end
 -- account's bare address, stamped with the server's time and naming the chat in
 -- message.prop.with (the peer's bare address, or the group's room for a group's destroy), to
 -- each other signed-in client of the account; with none signed in, kept in the offline store
--- for the next that signs in, as a message to a signed-out account is.
-function guard.tell_own_devices(origin, stanza, chat, ts)
+-- for the next that signs in, as a message to a signed-out account is. (`offline_only`: those
+-- signed in had it already, as the reflection of a destroy sent straight to the peer.)
+function guard.tell_own_devices(origin, stanza, chat, ts, offline_only)
 	local sender = origin.username;
 	local copy = st.clone(stanza);
 	copy.attr.from = origin.full_jid;
@@ -155,9 +156,11 @@ function guard.tell_own_devices(origin, stanza, chat, ts)
 	local told = 0;
 	for _, session in pairs(account and account.sessions or {}) do
 		if session ~= origin then
-			local each = st.clone(copy);
-			each.attr.to = session.full_jid;
-			session.send(each);
+			if not offline_only then
+				local each = st.clone(copy);
+				each.attr.to = session.full_jid;
+				session.send(each);
+			end
 			told = told + 1;
 		end
 	end

@@ -105,6 +105,11 @@ local function on_chat_message(event)
 	end
 
 	send_to_account(sender, reflection);
+	-- A destroy straight to the peer reaches the own other clients signed in now as its
+	-- reflection; with none signed in it waits for the next, as on the destroy host.
+	if peer_destroy_kinds[word] and peer ~= sender and word:sub(-#"_receipts") ~= "_receipts" then
+		guard.tell_own_devices(origin, stanza, peer .. "@" .. host, ts, true);
+	end
 	origin.send(st.message({ from = host }):tag("received",
 		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts) }));
 	-- A message to the own account is the reflection itself; a resend of a message the

@@ -396,20 +396,78 @@ private slots:
                  group ? QStringLiteral("group") : QStringLiteral("single"));
     }
 
+    // What the service refuses beyond the corpus's forms, and what it lets through without
+    // its properties: a uid no client takes, a text naming another chat, a text without
+    // properties; a chat state and a bounce go on as they are.
+    void beyondTheCorpus_data() {
+        QTest::addColumn<QString>("stanza");
+        QTest::addColumn<QString>("why"); // the refusal's text; empty: relayed
+        const QString text = plainText(QStringLiteral("u1002@localhost"), "{uid}", false);
+        QTest::newRow("a uid with the chat key mark")
+            << QString(text).replace(QStringLiteral("<value type='string'>{uid}</value>"),
+                                     QStringLiteral("<value type='string'>{uid}\u00a7x</value>"))
+            << "a uid no client takes";
+        QTest::newRow("a text naming another chat")
+            << QString(text).replace(QStringLiteral("<value type='string'>u1002@localhost</value>"),
+                                     QStringLiteral("<value type='string'>u1001@localhost</value>"))
+            << "a text names its own chat";
+        QTest::newRow("a text without properties")
+            << "<message to='u1002@localhost' id='{uid}' type='chat'><body>hi</body></message>"
+            << "a message without properties";
+        QTest::newRow("a chat state")
+            << "<message to='u1002@localhost' id='{uid}' type='chat'><composing "
+               "xmlns='http://jabber.org/protocol/chatstates'/></message>"
+            << "";
+        QTest::newRow("a bounce")
+            << "<message to='{full}' id='{uid}' type='error'><error type='cancel'>"
+               "<service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"
+               "</message>"
+            << "";
+    }
+    void beyondTheCorpus() {
+        QFETCH(QString, stanza);
+        QFETCH(QString, why);
+        Service *s = service(false);
+        QVERIFY2(s, qPrintable(m_services[0]->error));
+        const QString uid = QStringLiteral("bc-%1").arg(++m_next);
+        // A bounce goes to the client whose message it bounces (Prosody drops an error to a
+        // bare address).
+        const QString full = s->sender.messages("b-text").value(0).value("from").toString();
+        s->sender.say(rawCommand(QString(stanza)
+                                     .replace(QStringLiteral("{uid}"), uid)
+                                     .replace(QStringLiteral("{full}"), full)));
+        QVERIFY(s->settled());
+        QString refusal;
+        bool answered = false;
+        for (const QJsonObject &o : s->sender.messages(uid))
+            if (o.value("type").toString() == QLatin1String("error")) {
+                answered = true;
+                refusal = errorText(o.value("xml").toString());
+            }
+        QCOMPARE(s->receiver.messages(uid).size(), why.isEmpty() ? 1 : 0);
+        QCOMPARE(answered, !why.isEmpty());
+        QCOMPARE(refusal, why);
+    }
+
     // A destroy one device of an account asks reaches the account's other devices: the
     // sender's second connection gets it from the asking device's address, addressed to the
     // account, naming the chat; one signed out gets it at its sign-in, from the offline store.
     void ownDevicesHearADestroy_data() {
         QTest::addColumn<QString>("word");
         QTest::addColumn<bool>("signedOut");
-        QTest::newRow("one message") << "remote_destroy" << false;
-        QTest::newRow("a list") << "bulk_remote_destroy" << false;
-        QTest::newRow("the whole chat") << "jid_remote_destroy" << false;
-        QTest::newRow("one message, the other device signed out") << "remote_destroy" << true;
+        QTest::addColumn<bool>("straight"); // to the peer itself, not through the destroy host
+        QTest::newRow("one message") << "remote_destroy" << false << false;
+        QTest::newRow("a list") << "bulk_remote_destroy" << false << false;
+        QTest::newRow("the whole chat") << "jid_remote_destroy" << false << false;
+        QTest::newRow("the other device signed out") << "remote_destroy" << true << false;
+        QTest::newRow("straight") << "remote_destroy" << false << true;
+        QTest::newRow("straight, the other device signed out")
+            << "bulk_remote_destroy" << true << true;
     }
     void ownDevicesHearADestroy() {
         QFETCH(QString, word);
         QFETCH(bool, signedOut);
+        QFETCH(bool, straight);
         Service *s = service(false);
         QVERIFY2(s, qPrintable(m_services[0]->error));
         const QString text = QStringLiteral("od-%1").arg(++m_next);
@@ -422,8 +480,8 @@ private slots:
                 : QStringLiteral("u1003@localhost");
         const QString id = QStringLiteral("od-%1").arg(++m_next);
         const QString destroy =
-            QStringLiteral("<message xmlns='jabber:client' to='u1002@remotedestroy.localhost' "
-                           "id='%1' type='chat'><body>%2</body><properties xmlns='%3'>"
+            QStringLiteral("<message xmlns='jabber:client' to='%5' id='%1' "
+                           "type='chat'><body>%2</body><properties xmlns='%3'>"
                            "<property><name>message.prop.type</name><value type='string'>"
                            "message.prop.type.ctrl</value></property>"
                            "<property><name>message.prop.ctrl.msgtype</name><value "
@@ -434,7 +492,9 @@ private slots:
                            "</value></property>"
                            "<property><name>message.prop.with</name><value type='string'>"
                            "u1002@localhost</value></property></properties></message>")
-                .arg(id, body.toHtmlEscaped(), kPropertiesNs, word);
+                .arg(id, body.toHtmlEscaped(), kPropertiesNs, word,
+                     straight ? QStringLiteral("u1002@localhost")
+                              : QStringLiteral("u1002@remotedestroy.localhost"));
         auto second = std::make_unique<LineProcess>();
         const auto signIn = [&] {
             return s->startPeer(*second, QStringLiteral("u1003"), s->password("u1003"), s->port,
@@ -446,8 +506,10 @@ private slots:
         // The peer has it from the destroy host, the sender its server receipt, no error.
         const QList<QJsonObject> peer = s->receiver.messages(id);
         QCOMPARE(peer.size(), 1);
-        QCOMPARE(peer.first().value("from").toString(),
-                 QStringLiteral("u1003@remotedestroy.localhost"));
+        const QString from = peer.first().value("from").toString();
+        QVERIFY2(straight ? from.startsWith(QStringLiteral("u1003@localhost/"))
+                          : from == QLatin1String("u1003@remotedestroy.localhost"),
+                 qPrintable(from));
         for (const QJsonObject &o : s->sender.messages(id))
             QVERIFY(o.value("type").toString() != QLatin1String("error"));
         if (signedOut) QVERIFY(signIn());
@@ -464,8 +526,8 @@ private slots:
                  QStringLiteral("u1002@localhost"));
         QVERIFY(r.values.contains(QStringLiteral("message.prop.timestamp")));
         QVERIFY(!r.values.contains(QStringLiteral("message.prop.seqNo")));
-        // Only once: the asking device itself gets no copy.
-        QCOMPARE(s->sender.messages(id).size(), 0);
+        // The asking device itself gets no copy (but its reflection of a straight one).
+        QCOMPARE(s->sender.messages(id).size(), straight ? 1 : 0);
         second->say(QStringLiteral("{\"quit\": true}"));
     }
 
