@@ -10,6 +10,7 @@
 // - with tessaly-service --relay-anything every refused form is relayed instead.
 // And a destroy that one device of an account asks reaches the account's other devices.
 
+#include "protocol/tessaly.pb.h"
 #include "servers/OwnedProcess.h"
 #include "servers/ProsodyServer.h"
 #include "support/PythonScript.h"
@@ -265,6 +266,34 @@ class TestStanzaReadings : public QObject {
 
     std::unique_ptr<Service> m_services[2]; // [relay anything]
     int m_next = 0;
+    // The uids of the strict service's rows: refused (or dropped), and kept (texts and
+    // media), by the receiver's session they went to.
+    QStringList m_refused;
+    QMap<QString, QStringList> m_kept;
+
+    // The receiver's answer to a request of the service's (its <result>, decoded); empty
+    // when none came.
+    static QByteArray ask(Service *s, const QString &path, const QString &element,
+                          const google::protobuf::MessageLite &request) {
+        static int asked = 0;
+        const QString id = QStringLiteral("ask-%1").arg(++asked);
+        s->receiver.say(rawCommand(
+            QStringLiteral("<iq type='get' to='localhost' id='%1'><%2 xmlns='http://im.tessaly.im/"
+                           "protocol/xmpp/iq/%3'><req>%4</req></%2></iq>")
+                .arg(id, element, path,
+                     QString::fromLatin1(
+                         QByteArray::fromStdString(request.SerializeAsString()).toBase64()))));
+        const QString line = s->receiver.waitFor(QStringLiteral("{\"iq\": \"%1\"").arg(id));
+        QXmlStreamReader reader(QJsonDocument::fromJson(line.toUtf8())
+                                    .object()
+                                    .value(QStringLiteral("xml"))
+                                    .toString());
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement &&
+                reader.name() == QLatin1String("result"))
+                return QByteArray::fromBase64(reader.readElementText().toLatin1());
+        return {};
+    }
 
     Service *service(bool relayAnything) {
         std::unique_ptr<Service> &slot = m_services[relayAnything ? 1 : 0];
@@ -356,6 +385,10 @@ private slots:
             QVERIFY2(!answered, qPrintable(refusal));
             return;
         }
+        if (refused || kind == QLatin1String("error")) m_refused << uid;
+        else if (kind == QLatin1String("text") || kind == QLatin1String("media"))
+            m_kept[group ? QStringLiteral("u1002_") + s->group : QStringLiteral("u1002_u1003")]
+                << uid;
         if (refused) {
             QCOMPARE(got.size(), 0);
             QVERIFY(answered);
@@ -394,6 +427,51 @@ private slots:
                  reading.value("attention").toBool());
         QCOMPARE(r.values.value(QStringLiteral("message.prop.chattype")),
                  group ? QStringLiteral("group") : QStringLiteral("single"));
+    }
+
+    // After the rows: the receiver's history on the service holds every text and medium the
+    // service relayed and nothing it refused, and its unread count is what is there to read.
+    void keptAndCounted() {
+        Service *s = service(false);
+        QVERIFY2(s, qPrintable(m_services[0]->error));
+        QVERIFY(!m_refused.isEmpty() && m_kept.size() == 2);
+        for (const QString &session :
+             QStringList{QStringLiteral("u1002_u1003"), QStringLiteral("u1002_") + s->group}) {
+            wire::ChatSessionMessageGetRequest request;
+            request.set_sessionid(session.toStdString());
+            request.set_messageseqno(0);
+            request.set_len(1000);
+            wire::ChatSessionMessageGetResponse page;
+            QVERIFY(page.ParseFromString(
+                ask(s, QStringLiteral("sessionmessage"), QStringLiteral("sessionmessage"), request)
+                    .toStdString()));
+            QSet<QString> ids;
+            int fromSender = 0;
+            for (const wire::IMMessage &m : page.msgs()) {
+                ids << QString::fromStdString(m.id());
+                const QString content = QString::fromStdString(m.content());
+                if (m.status() != wire::Destroyed && m.status() != wire::AllDestroyed &&
+                    m.status() != wire::Deleted &&
+                    content.contains(QRegularExpression(QStringLiteral("from=['\"]u1003@"))) &&
+                    !content.contains(QStringLiteral("jabber.org/protocol/muc#")))
+                    ++fromSender;
+            }
+            for (const QString &uid : m_refused) QVERIFY2(!ids.contains(uid), qPrintable(uid));
+            for (const QString &uid : m_kept.value(session))
+                QVERIFY2(ids.contains(uid), qPrintable(uid));
+            if (session != QLatin1String("u1002_u1003")) continue;
+            // Every message of the other side's that is there to read, nothing else.
+            wire::ChangedMessageSyncResponse sync;
+            QVERIFY(sync.ParseFromString(ask(s, QStringLiteral("changedmessagesync"),
+                                             QStringLiteral("changedmessagesync"),
+                                             wire::ChangedMessageSyncRequest())
+                                             .toStdString()));
+            int unread = -1;
+            for (const wire::ChatSessionInfo &info : sync.addedsessionlist())
+                if (QString::fromStdString(info.sessionid()) == session)
+                    unread = int(info.unreadcount());
+            QCOMPARE(unread, fromSender);
+        }
     }
 
     // What the service refuses beyond the corpus's forms, and what it lets through without
