@@ -274,16 +274,17 @@ class TestStanzaReadings : public QObject {
     // The receiver's answer to a request of the service's (its <result>, decoded); empty
     // when none came.
     static QByteArray ask(Service *s, const QString &path, const QString &element,
-                          const google::protobuf::MessageLite &request) {
+                          const google::protobuf::MessageLite &request, bool bySender = false) {
+        LineProcess &peer = bySender ? s->sender : s->receiver;
         static int asked = 0;
         const QString id = QStringLiteral("ask-%1").arg(++asked);
-        s->receiver.say(rawCommand(
+        peer.say(rawCommand(
             QStringLiteral("<iq type='get' to='localhost' id='%1'><%2 xmlns='http://im.tessaly.im/"
                            "protocol/xmpp/iq/%3'><req>%4</req></%2></iq>")
                 .arg(id, element, path,
                      QString::fromLatin1(
                          QByteArray::fromStdString(request.SerializeAsString()).toBase64()))));
-        const QString line = s->receiver.waitFor(QStringLiteral("{\"iq\": \"%1\"").arg(id));
+        const QString line = peer.waitFor(QStringLiteral("{\"iq\": \"%1\"").arg(id));
         QXmlStreamReader reader(QJsonDocument::fromJson(line.toUtf8())
                                     .object()
                                     .value(QStringLiteral("xml"))
@@ -472,6 +473,56 @@ private slots:
                     unread = int(info.unreadcount());
             QCOMPARE(unread, fromSender);
         }
+    }
+
+    // What the service reads later of a kept stanza it reads from the stanza's elements: a
+    // member's text relayed with a foreign properties element after its own (as a service
+    // that relays anything keeps it) is pinned for another member only when its own
+    // properties mark it or name that member, whatever the foreign one holds.
+    void keptStanzaReadByElements_data() {
+        QTest::addColumn<QString>("own");     // the text's own extra property
+        QTest::addColumn<QString>("foreign"); // the foreign element's property
+        QTest::addColumn<bool>("pinned");
+        const auto property = [](const char *name, const char *value) {
+            return QStringLiteral("<property><name>%1</name><value type='string'>%2</value>"
+                                  "</property>")
+                .arg(QLatin1String(name), QLatin1String(value));
+        };
+        QTest::newRow("a foreign attention mark")
+            << QString() << property("message.prop.attention", "1") << false;
+        QTest::newRow("a foreign mention")
+            << QString() << property("message.prop.at", "u1003") << false;
+        QTest::newRow("its own mention")
+            << property("message.prop.at", "u1003") << QString() << true;
+    }
+    void keptStanzaReadByElements() {
+        QFETCH(QString, own);
+        QFETCH(QString, foreign);
+        QFETCH(bool, pinned);
+        Service *s = service(true);
+        QVERIFY2(s, qPrintable(m_services[1]->error));
+        const QString uid = QStringLiteral("kr-%1").arg(++m_next);
+        QString text = plainText(s->room, uid, true);
+        text.replace(QStringLiteral("</properties>"), own + QStringLiteral("</properties>"));
+        if (!foreign.isEmpty())
+            text.replace(QStringLiteral("</message>"),
+                         QStringLiteral("<properties xmlns='urn:example:other'>") + foreign +
+                             QStringLiteral("</properties></message>"));
+        // From the receiver, a plain member, to the sender, the group's owner.
+        s->receiver.say(rawCommand(text));
+        QVERIFY(Service::arrived(s->sender, uid));
+        wire::ChangedMessageSyncResponse sync;
+        QVERIFY(sync.ParseFromString(ask(s, QStringLiteral("changedmessagesync"),
+                                         QStringLiteral("changedmessagesync"),
+                                         wire::ChangedMessageSyncRequest(), true)
+                                         .toStdString()));
+        QString top = QStringLiteral("no session");
+        for (const wire::ChatSessionInfo &info : sync.addedsessionlist())
+            if (QString::fromStdString(info.sessionid()) == QStringLiteral("u1003_") + s->group)
+                top = QString::fromStdString(info.lasttopmessage());
+        QCOMPARE(top.contains(QStringLiteral("id='%1'").arg(uid)) ||
+                     top.contains(QStringLiteral("id=\"%1\"").arg(uid)),
+                 pinned);
     }
 
     // What the service refuses beyond the corpus's forms, and what it lets through without
