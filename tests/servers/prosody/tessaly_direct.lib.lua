@@ -8,7 +8,10 @@ local function on_chat_message(event)
 	local origin, stanza = event.origin, event.stanza;
 	if origin.type ~= "c2s" or not origin.username then return; end
 	local props = stanza:get_child("properties", props_ns);
-	if not props then return; end
+	if not props then
+		if relay_anything then return guard.relay_to_room(origin, stanza); end
+		return;
+	end
 	local sender = origin.username;
 	local peer, peer_host;
 	if event.to_self or stanza.attr.to == nil then

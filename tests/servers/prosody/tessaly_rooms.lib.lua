@@ -18,6 +18,19 @@ end
 -- A message to a group goes from here to each member's account, stamped with the member's
 -- own sequence number of the group's session, from "<group>@<muc host>/<sender>"; a member
 -- who is offline pulls it from the history at sign-in. Only members may write.
+-- What a service that relays anything does with a member's message to a group's room that
+-- carries none of its properties: it goes to every member's clients as it came, from the room
+-- in the sender's name, kept nowhere (nothing of it is the service's to stamp or number).
+function guard.relay_to_room(origin, stanza)
+	local name, room_host = jid.split(stanza.attr.to or "");
+	local group = room_host == muc_host and name and groups:get(name);
+	if not group or not is_member(group, origin.username) or stanza.attr.type == "error" then return; end
+	local copy = st.clone(stanza);
+	copy.attr.from = name .. "@" .. muc_host .. "/" .. origin.username;
+	for _, member in ipairs(group.members) do send_to_account(member, copy); end
+	return true;
+end
+
 on_group_message = function(origin, stanza, name, props)
 	local sender = origin.username;
 	local group = groups:get(name);

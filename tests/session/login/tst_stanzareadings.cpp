@@ -475,6 +475,27 @@ private slots:
         }
     }
 
+    // Relaying anything, a member's message to a group's room without the service's
+    // properties reaches the members as it came, unstamped.
+    void roomRelaysWithoutProperties() {
+        Service *s = service(true);
+        QVERIFY2(s, qPrintable(m_services[1]->error));
+        const QString uid = QStringLiteral("rr-%1").arg(++m_next);
+        s->sender.say(rawCommand(
+            QStringLiteral("<message xmlns='jabber:client' to='%1' id='%2' type='groupchat'>"
+                           "<body>hi</body><properties xmlns='urn:example:other'><property>"
+                           "<name>message.prop.id</name><value>%2</value></property></properties>"
+                           "</message>")
+                .arg(s->room, uid)));
+        QVERIFY(s->settled());
+        const QList<QJsonObject> got = s->receiver.messages(uid);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got.first().value("from").toString(), s->room + QStringLiteral("/u1003"));
+        QCOMPARE(readReceived(got.first().value("xml").toString()).values.size(), 0);
+        for (const QJsonObject &o : s->sender.messages(uid))
+            QVERIFY(o.value("type").toString() != QLatin1String("error"));
+    }
+
     // What the service reads later of a kept stanza it reads from the stanza's elements: a
     // member's text relayed with a foreign properties element after its own (as a service
     // that relays anything keeps it) is pinned for another member only when its own
