@@ -330,6 +330,7 @@ bool ProsodyServer::writeConfig() {
                   .arg(luaText(dir + QStringLiteral("/server.crt")),
                        luaText(dir + QStringLiteral("/server.key")));
     config += m_extraConfig + QLatin1Char('\n');
+    if (m_relayAnything) config += QStringLiteral("tessaly_relay_anything = true\n");
     config += QStringLiteral("VirtualHost %1\n").arg(luaText(m_domain));
     if (m_muc) {
         // Without locking, a new room takes occupants at once instead of waiting for its

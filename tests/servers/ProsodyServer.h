@@ -114,6 +114,10 @@ public:
     // rooms; a room is open as soon as its first occupant has created it. Before start().
     void setMucComponent(bool on) { m_muc = on; }
     QString mucDomain() const { return QStringLiteral("conference.") + m_domain; }
+    // The service module (tessaly_service among the extra modules) relays and keeps what it
+    // would refuse as malformed, as a service that checks nothing would, still stamping its
+    // own properties element; for tests of the client against such a service. Before start().
+    void setRelayAnything(bool on) { m_relayAnything = on; }
 
     // Starts the server; false with errorString() when it could not be started within the
     // time limit (default 20 s).
@@ -156,6 +160,7 @@ private:
     QStringList m_extraModules;
     QString m_extraConfig;
     bool m_muc = false;
+    bool m_relayAnything = false;
     bool m_offline = false;
     bool m_givenCertificates = false;
     QString m_fixedDir;

@@ -16,6 +16,10 @@ per line from standard input and prints one JSON object per line for what it did
     {"watch": true}         from now on prints every message it receives as
                             {"message": id, "from": jid, "type": type, "body": text} and every
                             other presence as {"presence": type or "available", "from": jid}
+    {"watch": "xml"}        the same, each message with its whole stanza as "xml" too, and
+                            first those that came since the sign-in (an offline store's);
+                            and every answer to a request as
+                            {"iq": id, "type": "result"|"error", "xml": stanza}
     {"quit": true}          signs out and ends with 0
 
 Every subscription presence received (subscribe, subscribed, unsubscribe, unsubscribed) is
@@ -38,6 +42,13 @@ TIMEOUT = 60
 MUC = 'http://jabber.org/protocol/muc'
 MUC_USER = MUC + '#user'
 SUBSCRIPTIONS = ('subscribe', 'subscribed', 'unsubscribe', 'unsubscribed')
+
+
+class Answers:
+    """Matches the answers to requests (iq of type result or error)."""
+
+    def match(self, stanza):
+        return stanza.name == 'iq' and stanza['type'] in ('result', 'error')
 
 
 def say(obj):
@@ -73,10 +84,21 @@ def main():
 
     watching = []
 
+    held = []
+
     def on_message(message):
-        if watching:
-            say({'message': message['id'], 'from': str(message['from']), 'type': message['type'],
-                 'body': message['body']})
+        seen = {'message': message['id'], 'from': str(message['from']),
+                'type': message['type'], 'body': message['body'], 'xml': str(message)}
+        if not watching:
+            held.append(seen)
+            return
+        if watching[0] != 'xml':
+            del seen['xml']
+        say(seen)
+
+    def on_iq(iq):
+        if watching and watching[0] == 'xml' and iq['type'] in ('result', 'error'):
+            say({'iq': iq['id'], 'type': iq['type'], 'xml': str(iq)})
 
     def on_presence(presence):
         if presence['type'] in SUBSCRIPTIONS:
@@ -119,8 +141,12 @@ def main():
                                  pstatus=command.get('status') or None)
             say({'sent': True})
         elif 'watch' in command:
-            watching.append(True)
+            watching.append(command['watch'])
             say({'watching': True})
+            if command['watch'] == 'xml':
+                for seen in held:
+                    say(seen)
+            held.clear()
         elif 'quit' in command:
             return False
         else:
@@ -153,6 +179,8 @@ def main():
     # Every message, with or without a body (slixmpp's own event wants a body).
     client.register_handler(Callback('every message', MatchXPath('{jabber:client}message'),
                                      on_message))
+    # Answers only: a request the server sends still finds no handler here.
+    client.register_handler(Callback('every answer', Answers(), on_iq))
     for kind in SUBSCRIPTIONS:
         client.add_event_handler('presence_' + kind, on_subscription)
     client.add_event_handler('failed_auth', lambda _: finish(1, 'authentication failed'))

@@ -106,6 +106,7 @@ bool TessalyService::start(QString *error) {
     config += QStringLiteral("tessaly_demo_pages = \"http://127.0.0.1:%1\"\n").arg(m_pages->port());
     if (m_options.allowPlain) config += QStringLiteral("tessaly_allow_plain = true\n");
     m_prosody->setExtraConfig(config);
+    m_prosody->setRelayAnything(m_options.relayAnything);
     // Accounts are seeded once the server has made its folder: Prosody reads its stores
     // when an account is used, not at start.
     if (!m_prosody->start()) {

@@ -31,7 +31,10 @@ public:
         QString deployment; // a deployment file to write for the client; empty: none
         QString domain = QStringLiteral("localhost");
         bool allowPlain = false; // SASL PLAIN as well (over TLS), for ordinary XMPP clients
-        int groupBundles = 8;    // key bundles made at start for groups made later
+        // Relay and keep what the service would refuse as malformed (its own element still
+        // stamped), as a service that checks nothing would: for tests of the client.
+        bool relayAnything = false;
+        int groupBundles = 8; // key bundles made at start for groups made later
         // Demo accounts made with an Orvo ID, by which the "Orvo ID login" finds them: the
         // first n of a new folder; -1: all of them. The others may choose one once.
         int orvoIds = -1;

@@ -57,6 +57,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption plain(QStringLiteral("allow-plain"),
                                    QStringLiteral("Offer SASL PLAIN too (over TLS), for "
                                                   "ordinary XMPP clients as test peers."));
+    const QCommandLineOption relayAnything(
+        QStringLiteral("relay-anything"),
+        QStringLiteral("Relay and keep what the service would refuse as malformed, as a service "
+                       "that checks nothing would (its own properties still stamped)."));
     const QCommandLineOption untilStdin(QStringLiteral("until-stdin-closes"),
                                         QStringLiteral("Stop when standard input ends."));
     const QCommandLineOption orvoIds(
@@ -64,7 +68,8 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Demo accounts made with an Orvo ID, the first n (default: all); the "
                        "others may choose one."),
         QStringLiteral("n"));
-    parser.addOptions({keep, accounts, deployment, groupBundles, plain, untilStdin, orvoIds});
+    parser.addOptions(
+        {keep, accounts, deployment, groupBundles, plain, relayAnything, untilStdin, orvoIds});
     // ---- an account at scale ----
     const QCommandLineOption contacts(
         QStringLiteral("contacts"),
@@ -108,6 +113,7 @@ int main(int argc, char *argv[]) {
     options.keep = parser.value(keep);
     options.deployment = parser.value(deployment);
     options.allowPlain = parser.isSet(plain);
+    options.relayAnything = parser.isSet(relayAnything);
     options.offerUpdate = parser.value(offerUpdate);
     options.offerUpdateFault = parser.value(offerUpdateFault);
     if (!options.offerUpdateFault.isEmpty() &&

@@ -2181,8 +2181,9 @@ private slots:
             "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
             "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
             "http://www.jivesoftware.com/xmlns/xmpp/properties'><property><name>"
-            "message.prop.chattype</name><value type='string'>single</value></property>"
-            "</properties></message>\"}"));
+            "message.prop.type</name><value type='string'>message.prop.type.chat</value>"
+            "</property><property><name>message.prop.chattype</name><value type='string'>"
+            "single</value></property></properties></message>\"}"));
         const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
         QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
                  qPrintable(got));
@@ -3806,7 +3807,10 @@ private slots:
         m_alice.reset();
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
         QCOMPARE(m_cleo->waitFor("destroyed u1001"), QStringLiteral("destroyed u1001 pw-a3"));
-        QCOMPARE(m_alice->waitFor("destroyed u1003"), QStringLiteral("destroyed u1003 pw-a3"));
+        // (A's restarted client may first hear its own earlier request again: the service
+        // keeps a destroy for the account's devices that were signed out when it was asked.)
+        QCOMPARE(m_alice->waitFor("destroyed u1003 pw-a3"),
+                 QStringLiteral("destroyed u1003 pw-a3"));
 
         // Sync Data: a client in a fresh folder pulls what the service kept.
         {
