@@ -104,6 +104,8 @@ struct PendingBatch {
     QSet<QString> prefixes;
     QString lastPrefix;
     bool failed = false;
+    // Values made as the batch commits (setMessageValueAtCommit), by key, in the order given.
+    std::vector<std::pair<QString, std::function<std::optional<QVariant>()>>> madeAtCommit;
 
     void hold(const QString &key, std::optional<QVariant> value) {
         const int cut = key.lastIndexOf(QLatin1Char(':')) + 1;
@@ -932,6 +934,17 @@ MessageWriteBatch::~MessageWriteBatch() {
 
 bool MessageWriteBatch::commit() {
     if (!m_gathering) return true;
+    // The values made now join the batch (still this thread's) before it is sealed; their
+    // makers run without the database's lock.
+    std::vector<std::pair<QString, std::function<std::optional<QVariant>()>>> made;
+    {
+        QMutexLocker lock(&gMutex);
+        if (PendingBatch *batch = batchFor(gMessageDB)) made.swap(batch->madeAtCommit);
+    }
+    for (auto &value : made)
+        if (const std::optional<QVariant> v = value.second())
+            (void)write(gMessageDB, value.first, *v); // a failed one fails the commit
+    made.clear();
     m_gathering = false;
     return commitBatch("message");
 }
@@ -974,6 +987,20 @@ bool setMessageValueForKey(const QString &key, const QVariant &value) {
     return write(gMessageDB, key, value);
 }
 bool removeMessageKey(const QString &key) { return remove(gMessageDB, key); }
+
+bool setMessageValueAtCommit(const QString &key, std::function<std::optional<QVariant>()> make) {
+    QMutexLocker lock(&gMutex);
+    PendingBatch *batch = batchFor(gMessageDB);
+    if (!batch || !make) return false;
+    for (auto &held : batch->madeAtCommit) {
+        if (held.first != key) continue;
+        std::swap(held.second, make); // the one it replaces ends after the lock
+        lock.unlock();
+        return true;
+    }
+    batch->madeAtCommit.emplace_back(key, std::move(make));
+    return true;
+}
 
 } // namespace DB
 } // namespace Local
