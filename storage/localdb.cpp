@@ -104,8 +104,8 @@ struct PendingBatch {
     QSet<QString> prefixes;
     QString lastPrefix;
     bool failed = false;
-    // Values made as the batch commits (setMessageValueAtCommit), by key, in the order given.
-    std::vector<std::pair<QString, std::function<std::optional<QVariant>()>>> madeAtCommit;
+    // Writes made as the batch commits (writeAtCommit), by key, in the order given.
+    std::vector<std::pair<QString, std::function<void()>>> atCommit;
 
     void hold(const QString &key, std::optional<QVariant> value) {
         const int cut = key.lastIndexOf(QLatin1Char(':')) + 1;
@@ -934,17 +934,15 @@ MessageWriteBatch::~MessageWriteBatch() {
 
 bool MessageWriteBatch::commit() {
     if (!m_gathering) return true;
-    // The values made now join the batch (still this thread's) before it is sealed; their
-    // makers run without the database's lock.
-    std::vector<std::pair<QString, std::function<std::optional<QVariant>()>>> made;
+    // The writes made now join the batch (still this thread's) before it is sealed; they run
+    // without the database's lock.
+    std::vector<std::pair<QString, std::function<void()>>> atCommit;
     {
         QMutexLocker lock(&gMutex);
-        if (PendingBatch *batch = batchFor(gMessageDB)) made.swap(batch->madeAtCommit);
+        if (PendingBatch *batch = batchFor(gMessageDB)) atCommit.swap(batch->atCommit);
     }
-    for (auto &value : made)
-        if (const std::optional<QVariant> v = value.second())
-            (void)write(gMessageDB, value.first, *v); // a failed one fails the commit
-    made.clear();
+    for (auto &write : atCommit) write.second();
+    atCommit.clear();
     m_gathering = false;
     return commitBatch("message");
 }
@@ -988,17 +986,17 @@ bool setMessageValueForKey(const QString &key, const QVariant &value) {
 }
 bool removeMessageKey(const QString &key) { return remove(gMessageDB, key); }
 
-bool setMessageValueAtCommit(const QString &key, std::function<std::optional<QVariant>()> make) {
+bool writeAtCommit(const QString &key, std::function<void()> write) {
     QMutexLocker lock(&gMutex);
     PendingBatch *batch = batchFor(gMessageDB);
-    if (!batch || !make) return false;
-    for (auto &held : batch->madeAtCommit) {
+    if (!batch || !write) return false;
+    for (auto &held : batch->atCommit) {
         if (held.first != key) continue;
-        std::swap(held.second, make); // the one it replaces ends after the lock
+        std::swap(held.second, write); // the one it replaces ends after the lock
         lock.unlock();
         return true;
     }
-    batch->madeAtCommit.emplace_back(key, std::move(make));
+    batch->atCommit.emplace_back(key, std::move(write));
     return true;
 }
 

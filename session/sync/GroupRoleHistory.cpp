@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <utility>
 
 namespace Xmpp {
@@ -90,6 +89,11 @@ struct Held {
     QVector<GroupRoleChange> changes;
     QHash<QString, QVector<Mark>> marks;
     QVector<GroupRoleChange> handovers;
+    // What changed since the record was last written, as the steps the store adds: a change
+    // noted or told more of (its record), the changes of a pulled push dropped ({"drop", id}).
+    QVariantList unstored;
+    // The parts of the record stored after its whole list.
+    int parts = 0;
 };
 
 // Account and group -> the group's changes, read from the store on first use.
@@ -207,6 +211,72 @@ void addReach(const Held &held, const GroupRoleChange &change, QVector<RoleReach
             QString());
 }
 
+// How a change noted went.
+enum class Noted { Same, New, ToldMore };
+
+Noted noteIn(Held &held, const GroupRoleChange &change, QVector<RoleReach> *reach) {
+    const auto equal = std::equal_range(held.changes.begin(), held.changes.end(), change, byPlace);
+    for (auto it = equal.first; it != equal.second; ++it) {
+        if (!it->sameAs(change)) continue;
+        // Taken live as well: it stays whatever becomes of the pulled push.
+        if (!change.source.isEmpty() || it->source.isEmpty()) return Noted::Same;
+        it->source.clear();
+        if (it->wasManager < 0 && change.wasManager >= 0) {
+            // What it tells of the member now dates the pushes about it.
+            unindexChange(held, *it);
+            it->wasManager = change.wasManager;
+            indexChange(held, *it);
+            addReach(held, *it, reach);
+        }
+        return Noted::ToldMore;
+    }
+    const auto at = held.changes.insert(equal.second, change);
+    indexChange(held, *at);
+    addReach(held, change, reach);
+    if (held.changes.size() > kKeptChanges) {
+        // The oldest go: each is the first of its members' marks.
+        const int gone = held.changes.size() - kKeptChanges;
+        for (int i = 0; i < gone; ++i) unindexChange(held, held.changes.at(i));
+        for (int i = 0; i < gone; ++i) addReach(held, held.changes.at(i), reach);
+        held.changes.remove(0, gone);
+    }
+    return Noted::New;
+}
+
+bool dropIn(Held &held, const QString &source, QVector<RoleReach> *reach) {
+    QVector<GroupRoleChange> dropped;
+    for (const GroupRoleChange &change : qAsConst(held.changes))
+        if (change.source == source) dropped << change;
+    if (dropped.isEmpty()) return false;
+    held.changes.erase(std::remove_if(held.changes.begin(), held.changes.end(),
+                                      [&](const GroupRoleChange &c) { return c.source == source; }),
+                       held.changes.end());
+    for (const GroupRoleChange &change : qAsConst(dropped)) unindexChange(held, change);
+    for (const GroupRoleChange &change : qAsConst(dropped)) addReach(held, change, reach);
+    return true;
+}
+
+// The record of a group is its whole list under its key, as it was last written whole, and
+// after it up to kParts parts under the key with ":0", ":1" and so on: the steps since, in
+// order, each part those of one write. A write adds a part of what changed since the last;
+// the write after the last part writes the list whole again and removes the parts.
+constexpr int kParts = 64;
+const QLatin1String kDropStep("drop");
+
+QString partKey(const QString &group, int part) {
+    return storeKey(group) + QLatin1Char(':') + QString::number(part);
+}
+
+void applyStep(Held &held, const QVariant &step) {
+    const QVariantList record = step.toList();
+    if (record.size() == 2 && record.at(0).toString() == kDropStep) {
+        (void)dropIn(held, record.at(1).toString(), nullptr);
+        return;
+    }
+    GroupRoleChange change;
+    if (changeOf(step, &change)) (void)noteIn(held, change, nullptr);
+}
+
 Held &heldLocked(const QString &group) {
     const QString key = heldKey(group);
     auto it = heldGroups().find(key);
@@ -218,6 +288,16 @@ Held &heldLocked(const QString &group) {
     }
     std::stable_sort(held.changes.begin(), held.changes.end(), byPlace);
     indexAll(held);
+    QStringList names;
+    for (int part = 0; part < kParts; ++part) names << QString::number(part);
+    const QHash<QString, QVariant> parts =
+        Local::DB::messageValuesUnderPrefix(storeKey(group) + QLatin1Char(':'), names);
+    for (int part = 0; part < kParts; ++part) {
+        const auto stored = parts.constFind(partKey(group, part));
+        if (stored == parts.constEnd()) continue;
+        for (const QVariant &step : stored->toList()) applyStep(held, step);
+        held.parts = part + 1;
+    }
     return *heldGroups().insert(key, held);
 }
 
@@ -229,29 +309,48 @@ QVariantList recordsLocked(const Held &held) {
     return records;
 }
 
+// Writes what changed of the group since its last write (history lock held).
+void writeLocked(const QString &group, Held &held) {
+    if (held.unstored.isEmpty()) return;
+    bool written = true;
+    if (held.parts < kParts) {
+        written = Local::DB::setMessageValueForKey(partKey(group, held.parts), held.unstored);
+        if (written) ++held.parts;
+    } else {
+        written = Local::DB::setMessageValueForKey(storeKey(group), recordsLocked(held));
+        for (int part = 0; written && part < held.parts; ++part)
+            written = Local::DB::removeMessageKey(partKey(group, part));
+        if (written) held.parts = 0;
+    }
+    // Not written: kept for the next write, which takes it along.
+    if (!written) LOG_W(QStringLiteral("the role changes of a group were not stored"));
+    else held.unstored.clear();
+}
+
 // The groups whose records wait for the end of this thread's StoreOnce.
 thread_local int tStoreOnce = 0;
 thread_local QSet<QString> tWaiting;
 
 void storeLocked(const QString &group) {
     // Without the account's databases (signed out) memory holds them for the session alone.
-    if (!Local::DB::isOpen()) return;
+    if (!Local::DB::isOpen()) {
+        heldLocked(group).unstored.clear();
+        return;
+    }
     if (tStoreOnce > 0) {
         tWaiting.insert(group);
         return;
     }
-    // In a page's batch the record is made once, as the page lands; the batch's commit
+    // In a page's batch the record is written once, as the page lands; the batch's commit
     // takes this lock again for it.
     const QString key = heldKey(group);
-    if (Local::DB::setMessageValueAtCommit(storeKey(group), [key]() -> std::optional<QVariant> {
+    if (Local::DB::writeAtCommit(storeKey(group), [key, group] {
             QMutexLocker lock(&historyLock());
-            const auto it = heldGroups().constFind(key);
-            if (it == heldGroups().constEnd()) return std::nullopt;
-            return QVariant(recordsLocked(*it));
+            const auto it = heldGroups().find(key);
+            if (it != heldGroups().end()) writeLocked(group, *it);
         }))
         return;
-    if (!Local::DB::setMessageValueForKey(storeKey(group), recordsLocked(heldLocked(group))))
-        LOG_W(QStringLiteral("the role changes of a group were not stored"));
+    writeLocked(group, heldLocked(group));
 }
 
 // The mark deciding the member at the place: what the nearest change before it made of the
@@ -292,50 +391,26 @@ bool note(const QString &group, const GroupRoleChange &change, QVector<RoleReach
     if (change.kind == GroupRoleChange::Owner && change.before.isEmpty()) return false;
     QMutexLocker lock(&historyLock());
     Held &held = heldLocked(group);
-    const auto equal = std::equal_range(held.changes.begin(), held.changes.end(), change, byPlace);
-    for (auto it = equal.first; it != equal.second; ++it) {
-        if (!it->sameAs(change)) continue;
-        // Taken live as well: it stays whatever becomes of the pulled push.
-        if (change.source.isEmpty() && !it->source.isEmpty()) {
-            it->source.clear();
-            if (it->wasManager < 0 && change.wasManager >= 0) {
-                // What it tells of the member now dates the pushes about it.
-                unindexChange(held, *it);
-                it->wasManager = change.wasManager;
-                indexChange(held, *it);
-                addReach(held, *it, reach);
-            }
-            storeLocked(group);
-        }
-        return false;
-    }
-    held.changes.insert(equal.second, change);
-    indexChange(held, change);
-    addReach(held, change, reach);
-    if (held.changes.size() > kKeptChanges) {
-        // The oldest go: each is the first of its members' marks.
-        const int gone = held.changes.size() - kKeptChanges;
-        for (int i = 0; i < gone; ++i) unindexChange(held, held.changes.at(i));
-        for (int i = 0; i < gone; ++i) addReach(held, held.changes.at(i), reach);
-        held.changes.remove(0, gone);
+    const Noted noted = noteIn(held, change, reach);
+    if (noted == Noted::Same) return false;
+    if (noted == Noted::New) {
+        held.unstored << QVariant(recordOf(change));
+    } else {
+        const auto equal =
+            std::equal_range(held.changes.cbegin(), held.changes.cend(), change, byPlace);
+        for (auto it = equal.first; it != equal.second; ++it)
+            if (it->sameAs(change)) held.unstored << QVariant(recordOf(*it));
     }
     storeLocked(group);
-    return true;
+    return noted == Noted::New;
 }
 
 bool drop(const QString &group, const QString &source, QVector<RoleReach> *reach) {
     if (group.isEmpty() || source.isEmpty()) return false;
     QMutexLocker lock(&historyLock());
     Held &held = heldLocked(group);
-    QVector<GroupRoleChange> dropped;
-    for (const GroupRoleChange &change : qAsConst(held.changes))
-        if (change.source == source) dropped << change;
-    if (dropped.isEmpty()) return false;
-    held.changes.erase(std::remove_if(held.changes.begin(), held.changes.end(),
-                                      [&](const GroupRoleChange &c) { return c.source == source; }),
-                       held.changes.end());
-    for (const GroupRoleChange &change : qAsConst(dropped)) unindexChange(held, change);
-    for (const GroupRoleChange &change : qAsConst(dropped)) addReach(held, change, reach);
+    if (!dropIn(held, source, reach)) return false;
+    held.unstored << QVariant(QVariantList{QString(kDropStep), source});
     storeLocked(group);
     return true;
 }

@@ -9,9 +9,10 @@
 // and by the roles now where no change of a member is known.
 //
 // The changes are kept per account and group in memory and in the account's message database
-// (one record per group), so that a program started again, and the next sign-in, know the
-// changes its store already holds. Any thread; the history has a lock of its own, taken
-// before the database's and around nothing else. A group's changes are indexed by member, so
+// (one record per group: its whole list, and the steps added since in a few parts, each write
+// a part of what changed since the last), so that a program started again, and the next
+// sign-in, know the changes its store already holds. Any thread; the history has a lock of its own,
+// taken before the database's and around nothing else. A group's changes are indexed by member, so
 // that the roles at a place are a few look-ups, and a new change tells which pushes it may
 // judge otherwise (RoleReach): those of its member between its neighbouring changes.
 
