@@ -1328,11 +1328,12 @@ private slots:
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return int(random() % uint(n)); };
         const QStringList members{"u3", "u4", "u5", "u6"};
-        // "<what> <member>" by place, from 1.
+        // "<what> <member>" by place, from 1; the first places switches only, judged by what
+        // the role changes after them say the members were (the roles now say otherwise).
         QStringList pushes;
         for (int place = 1; place <= 90; ++place) {
             const QString who = members[pick(members.size())];
-            const int kind = pick(8);
+            const int kind = place <= 20 ? 0 : pick(8);
             const char *what = kind < 4   ? "muted"
                                : kind < 5 ? "made"
                                : kind < 6 ? "unmade"
@@ -1383,7 +1384,7 @@ private slots:
             // A group of its own for each order: its role record starts empty.
             const QString group = QStringLiteral("u7_%1").arg(o + 1);
             PushFixture::storeGroup(group, "u7", {"u100", "u7", "u3", "u4", "u5", "u6"}, false,
-                                    {"u4"});
+                                    {"u4", "u5"});
             QVector<int> sequence(pushes.size());
             std::iota(sequence.begin(), sequence.end(), 1);
             if (orders[o] == "newest first") std::reverse(sequence.begin(), sequence.end());
