@@ -7,8 +7,17 @@
 # ("stored contacts loaded.") and the program is online, SETTLE seconds more, and is then ended
 # as Ctrl+C ends it. A start is clean when the program got there, then ended with 0 (within
 # STOP_WAIT seconds), and left no sanitizer report, no crash dump of its own
-# ("zdata/dumps/completed") and no core file. Any other start keeps its folder (start-<n> in
-# the output folder): the program's output, its debug logs, the sanitizer reports, its dump,
+# ("zdata/dumps/completed") and no core file. Before those SETTLE seconds each start goes the
+# road of older history as a person scrolling back does (OPEN_CHATS=1, the default): it opens
+# through the chat list's filter a group chat and a one-to-one chat that no earlier start
+# opened (start n: "Group <n + 9>", whose id is u1001_<800009 + n>, and the n-th seeded
+# contact, u2<n in five digits>, while there are such chats), and scrolls each up until the
+# program logs that its history is loaded to its first message; the pages below what the
+# first sign-in stored are pulled from the service then, on the older-history thread ("older
+# history of ... asked below" in the program's log). A start that does not get there within
+# SCROLL_WAIT seconds, or pulls no older page of a chat it opened, is not clean either. Any
+# other start keeps its folder (start-<n> in the output folder): the program's output, its
+# debug logs, the sanitizer reports, its dump,
 # for a program without a sanitizer the core file with every thread's stack (gdb), and the
 # stacks of a program that did not end. The last line counts the clean starts.
 #
@@ -39,8 +48,12 @@
 # deployment file from its bundle, where each start links the loop's own: two loops at once
 # should not start the same bundle in the same moment.
 # Environment: CONTACTS (default 10000), CHATS (default 100), MESSAGES (messages per chat,
-# default 20), SEED_GROUPS (default 10), STARTS (default 50), SETTLE (seconds after the last
-# line waited for, default 3), WAIT (seconds a start may take to get there, default 600),
+# default 60: more than the first sign-in stores of a chat, so that scrolling back pulls older
+# pages), SEED_GROUPS (default STARTS + 9, at least 10 and at most 99: the names "Group 10" to
+# "Group 99" are no prefix of another's, which the filter would match as well), STARTS
+# (default 50), OPEN_CHATS (default 1; 0: no chat is opened), SCROLL_WAIT (seconds to scroll a
+# chat to its first message, default 300), SETTLE (seconds after the last line waited for,
+# default 3), WAIT (seconds a start may take to get there, default 600),
 # STOP_WAIT (seconds it may take to end after Ctrl+C, default 120),
 # CORES (taskset list the program runs on, default 0-3), OUT (output folder, default a new one
 # under /tmp). TSAN_OPTIONS, ASAN_OPTIONS and UBSAN_OPTIONS are added to, and a ThreadSanitizer
@@ -72,8 +85,10 @@ while [ $# -gt 0 ]; do
 done
 CONTACTS=${CONTACTS:-10000}
 CHATS=${CHATS:-100}
-MESSAGES=${MESSAGES:-20}
-SEED_GROUPS=${SEED_GROUPS:-10}
+MESSAGES=${MESSAGES:-60}
+SEED_GROUPS=${SEED_GROUPS:-$((STARTS + 9 < 10 ? 10 : STARTS + 9 > 99 ? 99 : STARTS + 9))}
+OPEN_CHATS=${OPEN_CHATS:-1}
+SCROLL_WAIT=${SCROLL_WAIT:-300}
 SETTLE=${SETTLE:-3}
 WAIT=${WAIT:-600}
 STOP_WAIT=${STOP_WAIT:-120}
@@ -228,6 +243,77 @@ keep_cores() { # start folder, mark file; prints how many
         kept=$((kept + 1))
     done
     echo $kept
+}
+
+# ---- Older history: a chat opened through the chat list's filter and scrolled to its top.
+# Opens the chat that the filter text $1 finds (its first match, taken by Return) and turns
+# the wheel over its history until the program logs that the history of the peer $2 is loaded
+# to its first message. False when it does not get there within SCROLL_WAIT seconds or the
+# program ended; PULLED is then the number of older pages asked of the service for the chat.
+scroll_to_first() {
+    local filter=$1 peer=$2 window start
+    PULLED=0
+    window=$(xdotool search --onlyvisible --name Tessaly 2>/dev/null | tail -1)
+    [ -n "$window" ] || return 1
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The filter above the chat list; what an earlier search left there goes first.
+    xdotool mousemove $((X + 60)) $((Y + 70)) click 1
+    sleep 0.5
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 40 "$filter"
+    sleep 3
+    xdotool key Return
+    sleep 2
+    # The history's middle, where the wheel scrolls it.
+    xdotool mousemove $((X + 600)) $((Y + 250))
+    start=$(date +%s)
+    until at_first_message "$peer"; do
+        if [ $(($(date +%s) - start)) -ge "$SCROLL_WAIT" ] || ! kill -0 "$RUN" 2>/dev/null; then
+            PULLED=$(older_pages "$peer")
+            return 1
+        fi
+        xdotool click --repeat 5 --delay 40 4
+        sleep 0.5
+    done
+    PULLED=$(older_pages "$peer")
+}
+at_first_message() {
+    grep -rqF -- "history of $1 loaded to its first message" "$DATA/DebugLogs" 2>/dev/null
+}
+older_pages() {
+    cat "$DATA"/DebugLogs/* 2>/dev/null | grep -cF -- "older history of $1 asked" || true
+}
+# The older-history road of start $1: its group chat and its one-to-one chat, each new to the
+# account. OLDER tells what was pulled; SCROLLED is 0 when a chat did not get to its first
+# message or pulled no older page, and MISSED says which.
+older_history_road() {
+    local n=$1 filter peer
+    OLDER=""
+    SCROLLED=1
+    MISSED=""
+    for chat in group single; do
+        if [ $chat = group ]; then
+            [ $((n + 9)) -le "$SEED_GROUPS" ] || continue
+            filter="Group $((n + 9))"
+            peer=u1001_$((800009 + n))
+        else
+            [ "$n" -le "$CHATS" ] || continue
+            filter=$(printf 'u2%05d' "$n")
+            peer=$filter
+        fi
+        if scroll_to_first "$filter" "$peer" && [ "$PULLED" -gt 0 ]; then
+            OLDER="$OLDER${OLDER:+, }$peer $PULLED pages"
+        else
+            SCROLLED=0
+            MISSED="$MISSED${MISSED:+, }$peer ($PULLED older pages, first message"
+            if at_first_message "$peer"; then
+                MISSED="$MISSED reached)"
+            else
+                MISSED="$MISSED not reached)"
+            fi
+        fi
+    done
 }
 
 # ---- Traffic: a second account's client, driven line by line (--traffic).
@@ -395,6 +481,9 @@ for i in $(seq 1 "$STARTS"); do
     fi
     reached=0
     crashed=0
+    OLDER=""
+    SCROLLED=1
+    MISSED=""
     if wait_log "stored contacts loaded." "$WAIT" && wait_log "online." "$WAIT"; then
         reached=1
         if [[ " $CRASH_STARTS " == *" $i "* ]]; then
@@ -404,6 +493,7 @@ for i in $(seq 1 "$STARTS"); do
             # Writing the core takes a while; the program is gone once it is written.
             for _ in $(seq 1 600); do [ -n "$(program_pid)" ] || break; sleep 0.1; done
         else
+            [ "$OPEN_CHATS" != 1 ] || older_history_road "$i"
             sleep "$SETTLE"
         fi
     fi
@@ -426,8 +516,9 @@ for i in $(seq 1 "$STARTS"); do
     cores=$(keep_cores "$DIR" "$DIR/.mark")
     traffic=""
     [ "$TRAFFIC" = 1 ] && traffic=", $ticks ticks of traffic"
+    [ -z "$OLDER" ] || traffic="$traffic, older history: $OLDER"
     if [ $reached = 1 ] && [ $alive = 1 ] && [ $HUNG = 0 ] && [ "$STATUS" = 0 ] &&
-        [ "$reports" = 0 ] && [ "$dumps" = 0 ] && [ "$cores" = 0 ]; then
+        [ "$reports" = 0 ] && [ "$dumps" = 0 ] && [ "$cores" = 0 ] && [ "$SCROLLED" = 1 ]; then
         clean=$((clean + 1))
         rm -rf "$DIR"
         printf 'start %d: clean (%.1f s%s)\n' "$i" "$took" "$traffic"
@@ -440,6 +531,7 @@ for i in $(seq 1 "$STARTS"); do
     [ $reached = 1 ] || why="$why, did not reach the stored contacts and online"
     [ $alive = 1 ] || why="$why, ended before it was stopped"
     [ $HUNG = 0 ] || why="$why, still running $STOP_WAIT s after Ctrl+C (killed)"
+    [ "$SCROLLED" = 1 ] || why="$why, older history not scrolled through: $MISSED"
     [ "$reports" = 0 ] || why="$why, $reports sanitizer report(s)"
     [ "$dumps" = 0 ] || why="$why, a crash dump"
     [ $crashed = 0 ] || why="$why, sent SIGSEGV (CRASH_STARTS)"

@@ -1,11 +1,14 @@
 #include "history/HistoryPageLoader.h"
 
+#include "core/logs.h"
 #include "core/settings.h"
 #include "files/DataTasks.h"
 #include "history/History.h"
 #include "history/HistoryListTraffic.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Peer.h"
+
+#include <algorithm>
 
 HistoryPageListener::~HistoryPageListener() = default;
 
@@ -47,6 +50,7 @@ bool HistoryPageLoader::loadFirst() {
     if (!canLoad(Page::First)) return false;
     _history->clear(true);
     _history->setOldLoaded(false);
+    _firstMessageTold = false;
     _firstLoadTask = queue(Page::First, &HistoryPageLoader::firstLoadedMessages);
     return true;
 }
@@ -61,8 +65,22 @@ bool HistoryPageLoader::loadOlder() {
         if (peer && !peer->lastMessage().isEmpty()) return loadFirst();
     }
     if (_history->loadedAtTop()) {
-        return historyListTraffic()->fetchOlder(_history->peerName(), _history->minMsgSeqNo(),
-                                                kServerPullSize);
+        // What the service is asked for, and where the history has no more to ask (its first
+        // message shown), in the log: where a person scrolled to.
+        const int lowest = _history->minMsgSeqNo();
+        const bool asked =
+            historyListTraffic()->fetchOlder(_history->peerName(), lowest, kServerPullSize);
+        if (asked) {
+            LOG_I(QStringLiteral("older history of %1 asked below %2")
+                      .arg(_history->peerName())
+                      .arg(lowest));
+        } else if (!_firstMessageTold && lowest > 0 &&
+                   lowest <= std::max(1, _history->getPeer()->firstSeqNo())) {
+            _firstMessageTold = true;
+            LOG_I(QStringLiteral("history of %1 loaded to its first message")
+                      .arg(_history->peerName()));
+        }
+        return asked;
     }
     _olderLoadTask = queue(Page::Older, &HistoryPageLoader::preLoadedMessagesAtFont);
     return true;

@@ -94,4 +94,6 @@ private:
     TaskId _firstLoadTask = nullptr;
     TaskId _olderLoadTask = nullptr;
     TaskId _newerLoadTask = nullptr;
+    // Whether the log told that the whole history is loaded, down to its first message.
+    bool _firstMessageTold = false;
 };

@@ -39,6 +39,7 @@ inline constexpr char MessageSeqnoKey[] = "message:peer:%1:%2"; // peer, seqno -
 inline constexpr char TopicListKey[] = "topic:list:owner:%1";   // owner (account node name)
 inline constexpr char TopicGenericKey[] = "topic:%1:%2";        // topic id, property name
 inline constexpr char GroupRolesKey[] = "roles:group:%1";       // group id -> its role changes
+// (their whole list; the steps since it was written whole under the key + ":0", ":1", ...)
 
 // Declared by the format, never used.
 inline constexpr char GroupMemberLastMessage[] = "group:%1:member:%2:last_message";

@@ -104,6 +104,8 @@ struct PendingBatch {
     QSet<QString> prefixes;
     QString lastPrefix;
     bool failed = false;
+    // Writes made as the batch commits (writeAtCommit), by key, in the order given.
+    std::vector<std::pair<QString, std::function<void()>>> atCommit;
 
     void hold(const QString &key, std::optional<QVariant> value) {
         const int cut = key.lastIndexOf(QLatin1Char(':')) + 1;
@@ -932,6 +934,15 @@ MessageWriteBatch::~MessageWriteBatch() {
 
 bool MessageWriteBatch::commit() {
     if (!m_gathering) return true;
+    // The writes made now join the batch (still this thread's) before it is sealed; they run
+    // without the database's lock.
+    std::vector<std::pair<QString, std::function<void()>>> atCommit;
+    {
+        QMutexLocker lock(&gMutex);
+        if (PendingBatch *batch = batchFor(gMessageDB)) atCommit.swap(batch->atCommit);
+    }
+    for (auto &write : atCommit) write.second();
+    atCommit.clear();
     m_gathering = false;
     return commitBatch("message");
 }
@@ -974,6 +985,20 @@ bool setMessageValueForKey(const QString &key, const QVariant &value) {
     return write(gMessageDB, key, value);
 }
 bool removeMessageKey(const QString &key) { return remove(gMessageDB, key); }
+
+bool writeAtCommit(const QString &key, std::function<void()> write) {
+    QMutexLocker lock(&gMutex);
+    PendingBatch *batch = batchFor(gMessageDB);
+    if (!batch || !write) return false;
+    for (auto &held : batch->atCommit) {
+        if (held.first != key) continue;
+        std::swap(held.second, write); // the one it replaces ends after the lock
+        lock.unlock();
+        return true;
+    }
+    batch->atCommit.emplace_back(key, std::move(write));
+    return true;
+}
 
 } // namespace DB
 } // namespace Local

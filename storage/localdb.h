@@ -28,6 +28,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QMutex;
 
 namespace leveldb {
@@ -120,6 +122,15 @@ public:
 private:
     bool m_gathering = false;
 };
+
+// Writes to the message database that the calling thread's open MessageWriteBatch makes as it
+// commits, once for each key however often they were given meanwhile (the last `write` given
+// under the key counts): a record that many steps of one page change lands once, as it is at
+// the end. `write` runs on this thread before the batch takes the database's lock, so it may
+// take the caller's own locks; the writes and removals it makes join the batch and land with
+// it (a failed one fails the commit). A batch dropped uncommitted drops it too. False, with
+// nothing kept, when no message batch of this thread gathers: the caller writes at once.
+[[nodiscard]] bool writeAtCommit(const QString &key, std::function<void()> write);
 
 // The same for the account database: a run of contacts applied from the account data (ten
 // thousand at a first sign-in, some twenty properties each) lands in one write instead of

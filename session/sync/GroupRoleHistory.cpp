@@ -8,9 +8,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QVariantList>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace Xmpp {
 namespace GroupRoleHistory {
@@ -24,65 +27,6 @@ constexpr int kKeptChanges = 2000;
 QMutex &historyLock() {
     static QMutex lock;
     return lock;
-}
-
-// Account and group -> the group's changes by place, read from the store on first use.
-QHash<QString, QVector<GroupRoleChange>> &heldChanges() {
-    static QHash<QString, QVector<GroupRoleChange>> held;
-    return held;
-}
-
-QString storeKey(const QString &group) {
-    return QString::fromLatin1(Local::DB::Key::GroupRolesKey).arg(group);
-}
-
-QVariantList recordOf(const GroupRoleChange &change) {
-    return {change.place,  qint32(change.kind), change.name,
-            change.before, change.wasManager,   change.source};
-}
-
-// A stored change; nothing for a record this version cannot read.
-bool changeOf(const QVariant &stored, GroupRoleChange *change) {
-    const QVariantList record = stored.toList();
-    if (record.size() < 6) return false;
-    bool placed = false, kinded = false;
-    change->place = record.at(0).toLongLong(&placed);
-    const int kind = record.at(1).toInt(&kinded);
-    if (!placed || !kinded || kind < GroupRoleChange::Owner || kind > GroupRoleChange::MemberJoined)
-        return false;
-    change->kind = GroupRoleChange::Kind(kind);
-    change->name = record.at(2).toString();
-    change->before = record.at(3).toString();
-    change->wasManager = qBound(-1, record.at(4).toInt(), 1);
-    change->source = record.at(5).toString();
-    return change->place > 0 && !change->name.isEmpty();
-}
-
-bool byPlace(const GroupRoleChange &a, const GroupRoleChange &b) {
-    return a.place != b.place ? a.place < b.place : a.kind < b.kind;
-}
-
-QVector<GroupRoleChange> &heldLocked(const QString &group) {
-    const QString key = selfName() + QLatin1Char('_') + group;
-    auto it = heldChanges().find(key);
-    if (it != heldChanges().end()) return *it;
-    QVector<GroupRoleChange> changes;
-    for (const QVariant &stored : Local::DB::messageValueForKey(storeKey(group)).toList()) {
-        GroupRoleChange change;
-        if (changeOf(stored, &change)) changes << change;
-    }
-    std::sort(changes.begin(), changes.end(), byPlace);
-    return *heldChanges().insert(key, changes);
-}
-
-void storeLocked(const QString &group, const QVector<GroupRoleChange> &changes) {
-    // Without the account's databases (signed out) memory holds them for the session alone.
-    if (!Local::DB::isOpen()) return;
-    QVariantList records;
-    records.reserve(changes.size());
-    for (const GroupRoleChange &change : changes) records << QVariant(recordOf(change));
-    if (!Local::DB::setMessageValueForKey(storeKey(group), records))
-        LOG_W(QStringLiteral("the role changes of a group were not stored"));
 }
 
 // Whether the change is about the member, and what the member was as a manager just before
@@ -117,6 +61,310 @@ ManagerSides sidesOf(const GroupRoleChange &change, const QString &member) {
     return sides;
 }
 
+// The members a change is about: its name, and for a handover who handed the group over.
+QStringList aboutOf(const GroupRoleChange &change) {
+    QStringList about{change.name};
+    if (change.kind == GroupRoleChange::Owner && !change.before.isEmpty() &&
+        change.before != change.name)
+        about << change.before;
+    return about;
+}
+
+// What a change says of one member, kept by the member in the order of the group's changes.
+struct Mark {
+    qint64 place = 0;
+    qint32 kind = 0;
+    qint32 before = -1;
+    qint32 after = 0;
+};
+
+bool markBefore(const Mark &a, const Mark &b) {
+    return a.place != b.place ? a.place < b.place : a.kind < b.kind;
+}
+
+// A group's changes by place, and the same indexed: by member (what each says of the
+// member) and the handovers alone. The index keeps the order of the changes, equal places
+// and kinds as they were noted.
+struct Held {
+    QVector<GroupRoleChange> changes;
+    QHash<QString, QVector<Mark>> marks;
+    QVector<GroupRoleChange> handovers;
+    // What changed since the record was last written, as the steps the store adds: a change
+    // noted or told more of (its record), the changes of a pulled push dropped ({"drop", id}).
+    QVariantList unstored;
+    // The parts of the record stored after its whole list.
+    int parts = 0;
+};
+
+// Account and group -> the group's changes, read from the store on first use.
+QHash<QString, Held> &heldGroups() {
+    static QHash<QString, Held> held;
+    return held;
+}
+
+QString heldKey(const QString &group) { return selfName() + QLatin1Char('_') + group; }
+
+QString storeKey(const QString &group) {
+    return QString::fromLatin1(Local::DB::Key::GroupRolesKey).arg(group);
+}
+
+QVariantList recordOf(const GroupRoleChange &change) {
+    return {change.place,  qint32(change.kind), change.name,
+            change.before, change.wasManager,   change.source};
+}
+
+// A stored change; nothing for a record this version cannot read.
+bool changeOf(const QVariant &stored, GroupRoleChange *change) {
+    const QVariantList record = stored.toList();
+    if (record.size() < 6) return false;
+    bool placed = false, kinded = false;
+    change->place = record.at(0).toLongLong(&placed);
+    const int kind = record.at(1).toInt(&kinded);
+    if (!placed || !kinded || kind < GroupRoleChange::Owner || kind > GroupRoleChange::MemberJoined)
+        return false;
+    change->kind = GroupRoleChange::Kind(kind);
+    change->name = record.at(2).toString();
+    change->before = record.at(3).toString();
+    change->wasManager = qBound(-1, record.at(4).toInt(), 1);
+    change->source = record.at(5).toString();
+    return change->place > 0 && !change->name.isEmpty();
+}
+
+bool byPlace(const GroupRoleChange &a, const GroupRoleChange &b) {
+    return a.place != b.place ? a.place < b.place : a.kind < b.kind;
+}
+
+Mark markOf(const GroupRoleChange &change, const QString &member) {
+    const ManagerSides sides = sidesOf(change, member);
+    return {change.place, qint32(change.kind), sides.before, sides.after};
+}
+
+// Indexes a change noted after every equal one held (as upper_bound places it).
+void indexChange(Held &held, const GroupRoleChange &change) {
+    for (const QString &member : aboutOf(change)) {
+        QVector<Mark> &marks = held.marks[member];
+        const Mark mark = markOf(change, member);
+        marks.insert(std::upper_bound(marks.begin(), marks.end(), mark, markBefore), mark);
+    }
+    if (change.kind == GroupRoleChange::Owner)
+        held.handovers.insert(
+            std::upper_bound(held.handovers.begin(), held.handovers.end(), change, byPlace),
+            change);
+}
+
+// Takes an indexed change out of the index (one of its equals, which say the same).
+void unindexChange(Held &held, const GroupRoleChange &change) {
+    for (const QString &member : aboutOf(change)) {
+        const auto it = held.marks.find(member);
+        if (it == held.marks.end()) continue;
+        const Mark mark = markOf(change, member);
+        const auto range = std::equal_range(it->begin(), it->end(), mark, markBefore);
+        for (auto m = range.first; m != range.second; ++m) {
+            if (m->before != mark.before || m->after != mark.after) continue;
+            it->erase(m);
+            break;
+        }
+        if (it->isEmpty()) held.marks.erase(it);
+    }
+    if (change.kind != GroupRoleChange::Owner) return;
+    const auto range =
+        std::equal_range(held.handovers.begin(), held.handovers.end(), change, byPlace);
+    for (auto h = range.first; h != range.second; ++h) {
+        if (h->name != change.name || h->before != change.before) continue;
+        held.handovers.erase(h);
+        break;
+    }
+}
+
+void indexAll(Held &held) {
+    held.marks.clear();
+    held.handovers.clear();
+    for (const GroupRoleChange &change : qAsConst(held.changes)) indexChange(held, change);
+}
+
+// Where a change at the place reaches among the marks (held without it or with it alike):
+// from the place when a change of the member stands before it (which decides the places up to
+// this one), else from the first place; up to the member's next change after it.
+template <typename Sorted, typename PlaceOf>
+RoleReach reachAmong(const Sorted &sorted, PlaceOf placeOf, qint64 place, const QString &member) {
+    RoleReach reach;
+    reach.member = member;
+    const auto first = std::lower_bound(sorted.begin(), sorted.end(), place,
+                                        [&](const auto &e, qint64 p) { return placeOf(e) < p; });
+    if (first != sorted.begin()) reach.from = place;
+    const auto next = std::upper_bound(sorted.begin(), sorted.end(), place,
+                                       [&](qint64 p, const auto &e) { return p < placeOf(e); });
+    if (next != sorted.end()) reach.to = placeOf(*next);
+    return reach;
+}
+
+void addReach(const Held &held, const GroupRoleChange &change, QVector<RoleReach> *reach) {
+    if (!reach) return;
+    for (const QString &member : aboutOf(change)) {
+        const QVector<Mark> marks = held.marks.value(member);
+        *reach << reachAmong(
+            marks, [](const Mark &m) { return m.place; }, change.place, member);
+    }
+    if (change.kind == GroupRoleChange::Owner)
+        *reach << reachAmong(
+            held.handovers, [](const GroupRoleChange &c) { return c.place; }, change.place,
+            QString());
+}
+
+// How a change noted went.
+enum class Noted { Same, New, ToldMore };
+
+Noted noteIn(Held &held, const GroupRoleChange &change, QVector<RoleReach> *reach) {
+    const auto equal = std::equal_range(held.changes.begin(), held.changes.end(), change, byPlace);
+    for (auto it = equal.first; it != equal.second; ++it) {
+        if (!it->sameAs(change)) continue;
+        // Taken live as well: it stays whatever becomes of the pulled push.
+        if (!change.source.isEmpty() || it->source.isEmpty()) return Noted::Same;
+        it->source.clear();
+        if (it->wasManager < 0 && change.wasManager >= 0) {
+            // What it tells of the member now dates the pushes about it.
+            unindexChange(held, *it);
+            it->wasManager = change.wasManager;
+            indexChange(held, *it);
+            addReach(held, *it, reach);
+        }
+        return Noted::ToldMore;
+    }
+    const auto at = held.changes.insert(equal.second, change);
+    indexChange(held, *at);
+    addReach(held, change, reach);
+    if (held.changes.size() > kKeptChanges) {
+        // The oldest go: each is the first of its members' marks.
+        const int gone = held.changes.size() - kKeptChanges;
+        for (int i = 0; i < gone; ++i) unindexChange(held, held.changes.at(i));
+        for (int i = 0; i < gone; ++i) addReach(held, held.changes.at(i), reach);
+        held.changes.remove(0, gone);
+    }
+    return Noted::New;
+}
+
+bool dropIn(Held &held, const QString &source, QVector<RoleReach> *reach) {
+    QVector<GroupRoleChange> dropped;
+    for (const GroupRoleChange &change : qAsConst(held.changes))
+        if (change.source == source) dropped << change;
+    if (dropped.isEmpty()) return false;
+    held.changes.erase(std::remove_if(held.changes.begin(), held.changes.end(),
+                                      [&](const GroupRoleChange &c) { return c.source == source; }),
+                       held.changes.end());
+    for (const GroupRoleChange &change : qAsConst(dropped)) unindexChange(held, change);
+    for (const GroupRoleChange &change : qAsConst(dropped)) addReach(held, change, reach);
+    return true;
+}
+
+// The record of a group is its whole list under its key, as it was last written whole, and
+// after it up to kParts parts under the key with ":0", ":1" and so on: the steps since, in
+// order, each part those of one write. A write adds a part of what changed since the last;
+// the write after the last part writes the list whole again and removes the parts.
+constexpr int kParts = 64;
+const QLatin1String kDropStep("drop");
+
+QString partKey(const QString &group, int part) {
+    return storeKey(group) + QLatin1Char(':') + QString::number(part);
+}
+
+void applyStep(Held &held, const QVariant &step) {
+    const QVariantList record = step.toList();
+    if (record.size() == 2 && record.at(0).toString() == kDropStep) {
+        (void)dropIn(held, record.at(1).toString(), nullptr);
+        return;
+    }
+    GroupRoleChange change;
+    if (changeOf(step, &change)) (void)noteIn(held, change, nullptr);
+}
+
+Held &heldLocked(const QString &group) {
+    const QString key = heldKey(group);
+    auto it = heldGroups().find(key);
+    if (it != heldGroups().end()) return *it;
+    Held held;
+    for (const QVariant &stored : Local::DB::messageValueForKey(storeKey(group)).toList()) {
+        GroupRoleChange change;
+        if (changeOf(stored, &change)) held.changes << change;
+    }
+    std::stable_sort(held.changes.begin(), held.changes.end(), byPlace);
+    indexAll(held);
+    QStringList names;
+    for (int part = 0; part < kParts; ++part) names << QString::number(part);
+    const QHash<QString, QVariant> parts =
+        Local::DB::messageValuesUnderPrefix(storeKey(group) + QLatin1Char(':'), names);
+    for (int part = 0; part < kParts; ++part) {
+        const auto stored = parts.constFind(partKey(group, part));
+        if (stored == parts.constEnd()) continue;
+        for (const QVariant &step : stored->toList()) applyStep(held, step);
+        held.parts = part + 1;
+    }
+    return *heldGroups().insert(key, held);
+}
+
+// The stored form of what memory holds of the group (history lock held).
+QVariantList recordsLocked(const Held &held) {
+    QVariantList records;
+    records.reserve(held.changes.size());
+    for (const GroupRoleChange &change : held.changes) records << QVariant(recordOf(change));
+    return records;
+}
+
+// Writes what changed of the group since its last write (history lock held).
+void writeLocked(const QString &group, Held &held) {
+    if (held.unstored.isEmpty()) return;
+    bool written = true;
+    if (held.parts < kParts) {
+        written = Local::DB::setMessageValueForKey(partKey(group, held.parts), held.unstored);
+        if (written) ++held.parts;
+    } else {
+        written = Local::DB::setMessageValueForKey(storeKey(group), recordsLocked(held));
+        for (int part = 0; written && part < held.parts; ++part)
+            written = Local::DB::removeMessageKey(partKey(group, part));
+        if (written) held.parts = 0;
+    }
+    // Not written: kept for the next write, which takes it along.
+    if (!written) LOG_W(QStringLiteral("the role changes of a group were not stored"));
+    else held.unstored.clear();
+}
+
+// The groups whose records wait for the end of this thread's StoreOnce.
+thread_local int tStoreOnce = 0;
+thread_local QSet<QString> tWaiting;
+
+void storeLocked(const QString &group) {
+    // Without the account's databases (signed out) memory holds them for the session alone.
+    if (!Local::DB::isOpen()) {
+        heldLocked(group).unstored.clear();
+        return;
+    }
+    if (tStoreOnce > 0) {
+        tWaiting.insert(group);
+        return;
+    }
+    // In a page's batch the record is written once, as the page lands; the batch's commit
+    // takes this lock again for it.
+    const QString key = heldKey(group);
+    if (Local::DB::writeAtCommit(storeKey(group), [key, group] {
+            QMutexLocker lock(&historyLock());
+            const auto it = heldGroups().find(key);
+            if (it != heldGroups().end()) writeLocked(group, *it);
+        }))
+        return;
+    writeLocked(group, heldLocked(group));
+}
+
+// The mark deciding the member at the place: what the nearest change before it made of the
+// member, else what the member was before the nearest change after it; -1 when neither tells.
+int markedAt(const Held &held, const QString &member, qint64 place) {
+    const auto it = held.marks.constFind(member);
+    if (it == held.marks.constEnd()) return -1;
+    const auto at = std::lower_bound(it->begin(), it->end(), place,
+                                     [](const Mark &m, qint64 p) { return m.place < p; });
+    if (at != it->begin()) return std::prev(at)->after == 1 ? 1 : 0;
+    if (at != it->end() && at->before >= 0) return at->before == 1 ? 1 : 0;
+    return -1;
+}
+
 // Whether the member was a manager at the place: what the nearest change before it made of
 // the member, else what the member was before the nearest change after it, else what it is now.
 bool managerAt(const QVector<GroupRoleChange> &changes, const GroupRoles &now,
@@ -138,43 +386,81 @@ bool managerAt(const QVector<GroupRoleChange> &changes, const GroupRoles &now,
 
 } // namespace
 
-bool note(const QString &group, const GroupRoleChange &change) {
+bool note(const QString &group, const GroupRoleChange &change, QVector<RoleReach> *reach) {
     if (group.isEmpty() || change.place <= 0 || change.name.isEmpty()) return false;
     if (change.kind == GroupRoleChange::Owner && change.before.isEmpty()) return false;
     QMutexLocker lock(&historyLock());
-    QVector<GroupRoleChange> &changes = heldLocked(group);
-    for (GroupRoleChange &held : changes) {
-        if (!held.sameAs(change)) continue;
-        // Taken live as well: it stays whatever becomes of the pulled push.
-        if (change.source.isEmpty() && !held.source.isEmpty()) {
-            held.source.clear();
-            if (held.wasManager < 0) held.wasManager = change.wasManager;
-            storeLocked(group, changes);
-        }
-        return false;
+    Held &held = heldLocked(group);
+    const Noted noted = noteIn(held, change, reach);
+    if (noted == Noted::Same) return false;
+    if (noted == Noted::New) {
+        held.unstored << QVariant(recordOf(change));
+    } else {
+        const auto equal =
+            std::equal_range(held.changes.cbegin(), held.changes.cend(), change, byPlace);
+        for (auto it = equal.first; it != equal.second; ++it)
+            if (it->sameAs(change)) held.unstored << QVariant(recordOf(*it));
     }
-    changes.insert(std::upper_bound(changes.begin(), changes.end(), change, byPlace), change);
-    if (changes.size() > kKeptChanges) changes.remove(0, changes.size() - kKeptChanges);
-    storeLocked(group, changes);
-    return true;
+    storeLocked(group);
+    return noted == Noted::New;
 }
 
-bool drop(const QString &group, const QString &source) {
+bool drop(const QString &group, const QString &source, QVector<RoleReach> *reach) {
     if (group.isEmpty() || source.isEmpty()) return false;
     QMutexLocker lock(&historyLock());
-    QVector<GroupRoleChange> &changes = heldLocked(group);
-    const auto gone = std::remove_if(changes.begin(), changes.end(),
-                                     [&](const GroupRoleChange &c) { return c.source == source; });
-    if (gone == changes.end()) return false;
-    changes.erase(gone, changes.end());
-    storeLocked(group, changes);
+    Held &held = heldLocked(group);
+    if (!dropIn(held, source, reach)) return false;
+    held.unstored << QVariant(QVariantList{QString(kDropStep), source});
+    storeLocked(group);
     return true;
 }
 
 QVector<GroupRoleChange> changes(const QString &group) {
     if (group.isEmpty()) return {};
     QMutexLocker lock(&historyLock());
-    return heldLocked(group);
+    return heldLocked(group).changes;
+}
+
+RolesAtPlace rolesFor(const QString &group, const GroupRoles &now, const QString &creator,
+                      qint64 place, const QStringList &members) {
+    RolesAtPlace at{now, creator};
+    at.roles.managers.clear();
+    if (group.isEmpty()) {
+        for (const QString &member : members)
+            if (!member.isEmpty() && member != now.owner && now.managers.contains(member))
+                at.roles.managers << member;
+        return at;
+    }
+    QMutexLocker lock(&historyLock());
+    const Held &held = heldLocked(group);
+    // The owner: the one the nearest handover before the place made, else the one who made
+    // the nearest handover after it.
+    const auto handed =
+        std::lower_bound(held.handovers.begin(), held.handovers.end(), place,
+                         [](const GroupRoleChange &c, qint64 p) { return c.place < p; });
+    if (handed != held.handovers.begin()) {
+        at.roles.owner = std::prev(handed)->name;
+        at.ownerBefore = std::prev(handed)->name;
+    } else if (handed != held.handovers.end()) {
+        at.roles.owner = handed->before;
+    }
+    for (const QString &member : members) {
+        if (member.isEmpty() || member == at.roles.owner || at.roles.managers.contains(member))
+            continue;
+        const int marked = markedAt(held, member, place);
+        if (marked == 1 || (marked < 0 && now.managers.contains(member)))
+            at.roles.managers << member;
+    }
+    return at;
+}
+
+StoreOnce::StoreOnce() { ++tStoreOnce; }
+
+StoreOnce::~StoreOnce() {
+    if (--tStoreOnce > 0 || tWaiting.isEmpty()) return;
+    const QSet<QString> waiting = std::exchange(tWaiting, {});
+    QMutexLocker lock(&historyLock());
+    for (const QString &group : waiting) storeLocked(group);
 }
 
 RolesAtPlace rolesAt(const QVector<GroupRoleChange> &changes, const GroupRoles &now,
@@ -208,7 +494,7 @@ RolesAtPlace rolesAt(const QVector<GroupRoleChange> &changes, const GroupRoles &
 
 void forgetHeld() {
     QMutexLocker lock(&historyLock());
-    heldChanges().clear();
+    heldGroups().clear();
 }
 
 } // namespace GroupRoleHistory

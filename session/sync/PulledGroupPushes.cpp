@@ -3,7 +3,9 @@
 // could send it there: the service always, a member by the roles the group had at the push's
 // place (session/sync/GroupRoleHistory.h). Pages come in either order, and a role change may
 // come after the pushes it dates: the pushes of a group pulled in a session are kept with
-// their verdicts, and every new role change judges them again. One that counts only now makes
+// their verdicts, and every new role change judges again those it may date (the pushes of its
+// member between its neighbouring changes, every push between two handovers), as does a change
+// of the roles now for the pushes of the members it concerns. One that counts only now makes
 // its tip then; one that stops counting takes back its tip and the role changes it made.
 
 #include "session/sync/XmppInfoSyncManager.h"
@@ -29,6 +31,8 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace Xmpp {
 
@@ -168,8 +172,13 @@ Message *pulledMembershipTip(const PulledGroupRoles &group, const QString &id, c
 struct PulledPush {
     QString id;
     QString from;
+    // The member it came from (empty: the service); with the claim's subject, the members
+    // whose roles judge it.
+    QString sender;
     PushStamp stamp;
     Push::GroupPushClaim claim;
+    // The roles now it was last judged with.
+    GroupRoles judgedBy;
     QString stanza; // as it came, to make its tip when it counts only later
     bool counts = false;
     bool told = false;
@@ -195,13 +204,40 @@ QMutex &judgeLock() {
     return lock;
 }
 
-QHash<QString, QVector<PulledPush>> &pulledPushes() {
-    static QHash<QString, QVector<PulledPush>> pushes;
-    return pushes;
+// A group's pulled pushes of the session, and the roles now its last judging went by, which
+// the pushes judged then share.
+struct PulledGroup {
+    QVector<PulledPush> pushes;
+    GroupRoles roles;
+};
+
+QHash<QString, PulledGroup> &pulledGroups() {
+    static QHash<QString, PulledGroup> groups;
+    return groups;
 }
 
-QVector<PulledPush> &pushesOf(const QString &group) {
-    return pulledPushes()[selfName() + QLatin1Char('_') + group];
+PulledGroup &pulledOf(const QString &group) {
+    return pulledGroups()[selfName() + QLatin1Char('_') + group];
+}
+
+// The roles now to judge by, as the group's last judging held them when they are the same:
+// pushes judged by equal roles then share them, and are told equal at once.
+GroupRoles rolesToJudgeBy(PulledGroup &pulled, const GroupRoles &now) {
+    if (pulled.roles.owner != now.owner || pulled.roles.managers != now.managers)
+        pulled.roles = now;
+    return pulled.roles;
+}
+
+// Whether the roles now differ from those the push was judged with where they judge it: the
+// owner, or whether its sender or its subject is a manager.
+bool judgedOtherwise(const PulledPush &push, const GroupRoles &now) {
+    const GroupRoles &was = push.judgedBy;
+    if (was.owner != now.owner) return true;
+    if (was.managers == now.managers) return false;
+    const auto differs = [&](const QString &member) {
+        return !member.isEmpty() && was.managers.contains(member) != now.managers.contains(member);
+    };
+    return differs(push.sender) || differs(push.claim.subject);
 }
 
 // A refused pulled push is logged once, although the older-history road may offer it twice.
@@ -237,8 +273,8 @@ const GroupPushRule *refusalAt(const PulledGroupRoles &group, const PulledPush &
     if (*why) return &Push::firstRule(claim);
     if (origin.service) return nullptr;
     const RolesAtPlace past =
-        GroupRoleHistory::rolesAt(GroupRoleHistory::changes(group.group), group.roles,
-                                  Utils::groupNameToCreator(group.group), push.place());
+        GroupRoleHistory::rolesFor(group.group, group.roles, Utils::groupNameToCreator(group.group),
+                                   push.place(), {origin.member, claim.subject});
     GroupRoles roles = past.roles;
     if (!claim.newOwner.isEmpty() && roles.owner == claim.newOwner &&
         past.ownerBefore == origin.member && origin.member != claim.newOwner)
@@ -256,15 +292,16 @@ void logRefusal(const GroupPushRule &rule, const char *why, const PulledPush &pu
 
 // The role changes a push that counts makes, at its place: an owner change (who handed the
 // group over is not told by the service's own address), a manager made or unmade, a member
-// gone or come. True when one is new.
-bool noteChanges(const QString &group, const PulledPush &push) {
+// gone or come. True when one is new; where they reach is added to `reach`.
+bool noteChanges(const QString &group, const PulledPush &push, QVector<RoleReach> *reach) {
     const Push::GroupPushClaim &claim = push.claim;
     const GroupPushOrigin origin = Push::originOf(claim, push.from);
     const qint64 place = push.place();
     bool noted = false;
     const auto note = [&](GroupRoleChange::Kind kind, const QString &name,
                           const QString &before = QString()) {
-        noted = GroupRoleHistory::note(group, {place, kind, name, before, -1, push.id}) || noted;
+        noted =
+            GroupRoleHistory::note(group, {place, kind, name, before, -1, push.id}, reach) || noted;
     };
     if (!claim.newOwner.isEmpty())
         note(GroupRoleChange::Owner, claim.newOwner, origin.service ? QString() : origin.member);
@@ -312,32 +349,41 @@ bool tipsHeld(const QString &group, const PulledPush &push) {
                         messages->messageIn(group, push.id + QLatin1String("_owner")));
 }
 
-// Judges the group's pulled pushes again until their verdicts hold (judgeLock held).
-void settle(const PulledGroupRoles &group) {
-    QVector<PulledPush> &pushes = pushesOf(group.group);
+// Judges again the group's pulled pushes that the role changes reach, or that the roles now
+// judge otherwise, until their verdicts hold: each round takes the pushes that the last one's
+// changes reach (judgeLock held).
+void settle(const PulledGroupRoles &group, QVector<RoleReach> reach) {
+    PulledGroup &pulled = pulledOf(group.group);
+    QVector<PulledPush> &pushes = pulled.pushes;
+    const GroupRoles now = rolesToJudgeBy(pulled, group.roles);
     for (int round = 0; round < kSettleRounds; ++round) {
-        bool changed = false;
+        QVector<RoleReach> next;
         for (PulledPush &push : pushes) {
+            const bool reached = std::any_of(reach.cbegin(), reach.cend(), [&](const RoleReach &r) {
+                return r.covers(push.place(), push.sender, push.claim.subject);
+            });
+            if (!reached && !judgedOtherwise(push, now)) continue;
+            push.judgedBy = now;
             const char *why = nullptr;
             const GroupPushRule *rule = refusalAt(group, push, &why);
             if ((rule == nullptr) == push.counts) continue;
-            changed = true;
             push.counts = !rule;
             if (push.counts) {
-                (void)noteChanges(group.group, push);
+                (void)noteChanges(group.group, push, &next);
                 if (!push.told && !tipsHeld(group.group, push))
                     push.tips = makeTips(group, push, nullptr);
                 LOG_I(QStringLiteral("group push %1 counts at its place").arg(push.id));
                 continue;
             }
-            (void)GroupRoleHistory::drop(group.group, push.id);
+            (void)GroupRoleHistory::drop(group.group, push.id, &next);
             if (Messages *messages = messageData())
                 for (const QString &key : qAsConst(push.tips))
                     messages->removeCopy(group.group, key);
             push.tips.clear();
             if (!push.told) logRefusal(*rule, why, push);
         }
-        if (!changed) return;
+        if (next.isEmpty()) return;
+        reach = std::move(next);
     }
 }
 
@@ -346,9 +392,14 @@ void settle(const PulledGroupRoles &group) {
 namespace Push {
 
 void noteLiveRoleChange(const Group &group, const GroupRoleChange &change) {
-    if (!GroupRoleHistory::note(group.name(), change)) return;
+    // The group's record is written once, after the judging below, not under its lock.
+    GroupRoleHistory::StoreOnce once;
+    QVector<RoleReach> reach;
+    const bool noted = GroupRoleHistory::note(group.name(), change, &reach);
+    if (!noted && reach.isEmpty()) return;
+    const PulledGroupRoles roles = XmppInfoSyncManager::pulledGroupOf(group.name());
     QMutexLocker lock(&judgeLock());
-    settle(XmppInfoSyncManager::pulledGroupOf(group.name()));
+    settle(roles, std::move(reach));
 }
 
 } // namespace Push
@@ -363,7 +414,7 @@ PulledGroupRoles XmppInfoSyncManager::pulledGroupOf(const QString &name) {
 void XmppInfoSyncManager::forgetPulledPushes() {
     {
         QMutexLocker lock(&judgeLock());
-        pulledPushes().clear();
+        pulledGroups().clear();
         GroupRoleHistory::forgetHeld();
     }
     QMutexLocker lock(&refusedLock());
@@ -399,9 +450,15 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     push.claim = ns == Push::mucNamespace("muc#user") ? Push::membershipClaim(from, x)
                                                       : Push::settingsClaim(x);
     if (push.claim.kinds.isEmpty()) return nullptr;
+    push.sender = Push::originOf(push.claim, from).member;
+    push.stanza = stanzaText(stanza);
 
+    // The group's record is written once, after the judging below and outside its lock (as
+    // the page lands, on the older-history thread).
+    GroupRoleHistory::StoreOnce once;
     QMutexLocker lock(&judgeLock());
-    QVector<PulledPush> &pushes = pushesOf(room);
+    PulledGroup &pulled = pulledOf(room);
+    QVector<PulledPush> &pushes = pulled.pushes;
     for (PulledPush &kept : pushes) {
         if (!kept.samePush(push)) continue;
         // Judged already: told once, unless its tip went since (the chat cleared).
@@ -414,14 +471,14 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     // still taken, its tip is not made again. A tip is its group and its id: another chat's
     // message of that id (its sender chose it) is another.
     push.told = tipsHeld(room, push);
-    push.stanza = stanzaText(stanza);
+    push.judgedBy = rolesToJudgeBy(pulled, group.roles);
     const char *why = nullptr;
     const GroupPushRule *rule = refusalAt(group, push, &why);
     push.counts = !rule;
     Message *tip = nullptr;
-    bool noted = false;
+    QVector<RoleReach> reach;
     if (push.counts) {
-        noted = noteChanges(room, push);
+        (void)noteChanges(room, push, &reach);
         if (!push.told) push.tips = makeTips(group, push, &tip);
     } else if (!push.told) {
         logRefusal(*rule, why, push);
@@ -429,7 +486,7 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     if (pushes.size() >= kKeptPulledPushes) pushes.removeFirst();
     pushes << push;
     // What this push changed of the roles may date the pushes pulled before it.
-    if (noted) settle(group);
+    if (!reach.isEmpty()) settle(group, std::move(reach));
     // A tip that the judging again took back is not told.
     return pushes.constLast().tips.isEmpty() ? nullptr : tip;
 }

@@ -796,6 +796,64 @@ private slots:
         QCOMPARE(DB::messageValueForKey("m:49").isValid(), landed);
     }
 
+    // Writes given for the commit run once for each key, the last given for it, as the batch
+    // commits (what they read then is what lands), and land with the batch, a removal among
+    // them. A dropped or failed batch lands none of it, and without a batch of this thread
+    // (none open, another thread's, the account's) nothing is taken.
+    void writesAtCommit_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("landed");
+        QTest::newRow("committed") << QString("commit") << true;
+        QTest::newRow("dropped") << QString("drop") << false;
+        QTest::newRow("failed write") << QString("fail") << false;
+    }
+    void writesAtCommit() {
+        QFETCH(QString, end);
+        QFETCH(bool, landed);
+        reopen();
+        QVERIFY(DB::setMessageValueForKey("m:record", "old"));
+        QVERIFY(DB::setMessageValueForKey("m:part", "old"));
+        int firstCalls = 0, lastCalls = 0, source = 1;
+        const auto write = [&source](int *calls) {
+            return [calls, &source] {
+                ++*calls;
+                (void)DB::setMessageValueForKey("m:record", source);
+                (void)DB::removeMessageKey("m:part");
+            };
+        };
+        QVERIFY(!DB::writeAtCommit("m:record", write(&firstCalls)));
+        {
+            DB::AccountWriteBatch account;
+            QVERIFY(account.gathering());
+            QVERIFY(!DB::writeAtCommit("m:record", write(&firstCalls)));
+            QVERIFY(account.commit());
+        }
+        bool committed = false;
+        {
+            DB::MessageWriteBatch batch;
+            bool elsewhere = true;
+            std::unique_ptr<QThread> thread(QThread::create(
+                [&] { elsewhere = DB::writeAtCommit("m:record", write(&firstCalls)); }));
+            thread->start();
+            thread->wait();
+            QVERIFY(!elsewhere);
+            QVERIFY(DB::writeAtCommit("m:record", write(&firstCalls)));
+            QVERIFY(DB::writeAtCommit("m:record", write(&lastCalls)));
+            QVERIFY(DB::setMessageValueForKey("m:page", 7));
+            source = 2;
+            QCOMPARE(DB::messageValueForKey("m:record").toString(), QString("old"));
+            if (end == "fail") QVERIFY(!DB::setMessageValueForKey(QString(), 1));
+            if (end != "drop") committed = batch.commit();
+        }
+        QCOMPARE(committed, landed);
+        QCOMPARE(firstCalls, 0);
+        QCOMPARE(lastCalls, end == "drop" ? 0 : 1);
+        reopen();
+        QCOMPARE(DB::messageValueForKey("m:record").toString(), QString(landed ? "2" : "old"));
+        QCOMPARE(DB::messageValueForKey("m:part").isValid(), !landed);
+        QCOMPARE(DB::messageValueForKey("m:page").isValid(), landed);
+    }
+
     // Reading many keys of one object in one pass gives what a read of each key gives: only
     // the asked names under that very prefix (not a longer identifier's, nor keys beyond the
     // names), nothing for an absent or undecryptable value, and within the thread's open

@@ -8,12 +8,15 @@
 #include "protocol/wire/messageSync.pb.h"
 #include "session/message/ControlSenders.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/sync/GroupRoleHistory.h"
+#include "storage/localdb.h"
 #include "support/ChatMessageFields.h"
 
 #include <QtTest/QtTest>
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 
 using namespace Xmpp;
 using namespace PushTest;
@@ -1204,6 +1207,212 @@ private slots:
         other.group = "u1_9";
         QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(rename("u5", "c3"), &other));
         QVERIFY(!messageData()->messageIn("u1_2", "c3"));
+    }
+
+    // The roles at a place, as a pushes' judging looks them up in the group's index, are those
+    // the group's changes give, over histories of every kind of change in any order of
+    // noting, some of them dropped again, the owner handing the group on: for every place and
+    // member, the owner, the owner before the place and whether the member was a manager.
+    void rolesAtPlacesFromTheIndex_data() {
+        QTest::addColumn<uint>("seed");
+        for (uint seed : {1u, 2u, 3u, 4u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void rolesAtPlacesFromTheIndex() {
+        QFETCH(uint, seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return int(random() % uint(n)); };
+        const QStringList members{"u3", "u4", "u5", "u6", "u7"};
+        const QString group = QStringLiteral("u7_%1").arg(seed);
+        const GroupRoles now{"u5", {"u4", "u6"}};
+        QString owner = "u7";
+        for (int i = 0; i < 120; ++i) {
+            GroupRoleChange change;
+            change.place = 1 + pick(60); // places shared by several changes too
+            change.kind = GroupRoleChange::Kind(pick(5));
+            change.name = members[pick(members.size())];
+            if (change.kind == GroupRoleChange::Owner) {
+                change.before = owner;
+                owner = change.name;
+            }
+            change.wasManager = pick(3) - 1;
+            change.source = QStringLiteral("p%1").arg(pick(40));
+            (void)GroupRoleHistory::note(group, change);
+            if (pick(10) == 0)
+                (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(pick(40)));
+        }
+        const QVector<GroupRoleChange> changes = GroupRoleHistory::changes(group);
+        QVERIFY(changes.size() > 40);
+        for (qint64 place = 0; place <= 62; ++place) {
+            const RolesAtPlace all = GroupRoleHistory::rolesAt(changes, now, "u7", place);
+            for (const QString &member : members) {
+                const RolesAtPlace looked =
+                    GroupRoleHistory::rolesFor(group, now, "u7", place, {member});
+                const QString where = QStringLiteral("%1 at %2").arg(member).arg(place);
+                QVERIFY2(looked.roles.owner == all.roles.owner, qPrintable(where));
+                QVERIFY2(looked.ownerBefore == all.ownerBefore, qPrintable(where));
+                QVERIFY2(looked.roles.managers.contains(member) ==
+                             all.roles.managers.contains(member),
+                         qPrintable(where));
+                QVERIFY2(looked.roles.managers.size() <= 1, qPrintable(where));
+            }
+        }
+    }
+
+    // The role record a program started again reads is what memory held: after a few writes,
+    // after more writes than its parts hold (written whole again since), with changes dropped
+    // and told more of between them, and as an earlier version stored it (the list alone).
+    void roleRecordAfterRestart_data() {
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("a few writes") << 5 << false;
+        QTest::newRow("more writes than parts") << 150 << false;
+        QTest::newRow("stored whole by an earlier version") << 0 << true;
+    }
+    void roleRecordAfterRestart() {
+        QFETCH(int, writes);
+        QFETCH(bool, earlier);
+        const QString group = "u7_3";
+        const auto text = [](const QVector<GroupRoleChange> &changes) {
+            QStringList out;
+            for (const GroupRoleChange &c : changes)
+                out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                           .arg(c.place)
+                           .arg(int(c.kind))
+                           .arg(c.name, c.before)
+                           .arg(c.wasManager)
+                           .arg(c.source);
+            return out.join(", ");
+        };
+        if (earlier) {
+            QVERIFY(Local::DB::setMessageValueForKey(
+                "roles:group:u7_3", QVariantList{QVariantList{qint64(40), 1, "u5", "", -1, "p40"},
+                                                 QVariantList{qint64(30), 0, "u5", "u7", -1, ""},
+                                                 QVariantList{"unreadable"}}));
+            QCOMPARE(text(GroupRoleHistory::changes(group)),
+                     QString("30 0 u5 u7 -1 , 40 1 u5  -1 p40"));
+        }
+        for (int i = 0; i < writes; ++i) {
+            const QString member = QStringLiteral("u%1").arg(3 + i % 4);
+            (void)GroupRoleHistory::note(group,
+                                         {qint64(10 + i), GroupRoleChange::Kind(1 + i % 4), member,
+                                          QString(), -1, QStringLiteral("p%1").arg(i % 20)});
+            if (i % 7 == 6) (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(i % 20));
+            // Taken live: the pulled one stays, and now tells it was a manager as it went.
+            if (i % 11 == 10)
+                (void)GroupRoleHistory::note(group,
+                                             {qint64(10 + i), GroupRoleChange::Kind(1 + i % 4),
+                                              member, QString(), 1, QString()});
+        }
+        const QString held = text(GroupRoleHistory::changes(group));
+        QVERIFY(!held.isEmpty());
+        XmppInfoSyncManager::forgetPulledPushes();
+        QCOMPARE(text(GroupRoleHistory::changes(group)), held);
+        // Written whole again once its parts were full.
+        if (writes > 70)
+            QVERIFY(Local::DB::messageValueForKey("roles:group:u7_3").toList().size() > 40);
+    }
+
+    // A pulled history of members' switches among managers made and unmade by the owner and
+    // members going and coming, in pages of any order: each push ends with the verdict of its
+    // place, the same whatever came first, so a push judged before the changes that date it
+    // is judged again by them, and only by them.
+    void pulledVerdictsWhateverTheOrder_data() {
+        QTest::addColumn<uint>("seed");
+        for (uint seed : {11u, 12u, 13u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void pulledVerdictsWhateverTheOrder() {
+        QFETCH(uint, seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return int(random() % uint(n)); };
+        const QStringList members{"u3", "u4", "u5", "u6"};
+        // "<what> <member>" by place, from 1; the first places switches only, judged by what
+        // the role changes after them say the members were (the roles now say otherwise).
+        QStringList pushes;
+        for (int place = 1; place <= 90; ++place) {
+            const QString who = members[pick(members.size())];
+            const int kind = place <= 20 ? 0 : pick(8);
+            const char *what = kind < 4   ? "muted"
+                               : kind < 5 ? "made"
+                               : kind < 6 ? "unmade"
+                               : kind < 7 ? "gone"
+                                          : "joined";
+            pushes << QLatin1String(what) + QLatin1Char(' ') + who;
+        }
+        const auto stanzaOf = [&](const QString &group, int place) {
+            const QString what = pushes[place - 1].section(' ', 0, 0);
+            const QString who = pushes[place - 1].section(' ', 1);
+            const QString id = QStringLiteral("p%1").arg(place);
+            const QString roomOf = group + QStringLiteral("@conference.im.test");
+            if (what == "gone" || what == "joined") {
+                const QString item =
+                    what == "gone"
+                        ? QStringLiteral("<item affiliation='member' role='none' nickname='N' "
+                                         "jid='%1/pc'><actor jid='%1'/><reason>quit</reason>"
+                                         "</item>")
+                              .arg(userJid(who))
+                        : QStringLiteral("<item affiliation='member' role='moderator' "
+                                         "nickname='N' jid='%1/pc'><actor jid='%2'/><reason>"
+                                         "invite</reason></item>")
+                              .arg(userJid(who), userJid("u7"));
+                return kept(message(roomOf, x(muc("muc#user"), item), id), place);
+            }
+            wire::MucRoomUpdatePresenceMessage m;
+            m.mutable_update_fields()->set_mucroommname(group.toStdString());
+            QString extra;
+            if (what == "muted") m.mutable_update_fields()->set_only_owner_voice(place % 2 == 0);
+            if (what == "made") m.mutable_update_fields()->add_mucroommanagers(who.toStdString());
+            if (what == "unmade") m.mutable_update_fields()->set_emptymucroommanagers(true);
+            if (what != "muted")
+                extra = QStringLiteral("<item jid='%1' affiliation='%2'/>")
+                            .arg(userJid(who), what == "made" ? "admin" : "member");
+            m.set_versioncode(1);
+            m.set_listversioncode(1);
+            const QString json =
+                QStringLiteral("{\"name\":\"%1\",\"protoinfo\":\"%2\"}").arg(group, b64(m));
+            return kept(message(roomOf + QLatin1Char('/') + (what == "muted" ? who : QString("u7")),
+                                x(muc("muc#roomupdate"),
+                                  QStringLiteral("<roominfo>%1</roominfo>").arg(json) + extra),
+                                id),
+                        place);
+        };
+        QStringList verdicts;
+        const QStringList orders{"by place", "newest first", "pages newest first", "shuffled"};
+        for (int o = 0; o < orders.size(); ++o) {
+            // A group of its own for each order: its role record starts empty.
+            const QString group = QStringLiteral("u7_%1").arg(o + 1);
+            PushFixture::storeGroup(group, "u7", {"u100", "u7", "u3", "u4", "u5", "u6"}, false,
+                                    {"u4", "u5"});
+            QVector<int> sequence(pushes.size());
+            std::iota(sequence.begin(), sequence.end(), 1);
+            if (orders[o] == "newest first") std::reverse(sequence.begin(), sequence.end());
+            if (orders[o] == "pages newest first") {
+                QVector<int> paged;
+                for (int first = pushes.size() - 19; first > -19; first -= 20)
+                    for (int place = std::max(first, 1); place < first + 20; ++place)
+                        paged << place;
+                sequence = paged;
+            }
+            if (orders[o] == "shuffled") std::shuffle(sequence.begin(), sequence.end(), random);
+            QCOMPARE(sequence.size(), pushes.size());
+            for (int place : qAsConst(sequence))
+                (void)XmppInfoSyncManager::tipOfPulledPush(element(stanzaOf(group, place)));
+            QStringList told;
+            for (int place = 1; place <= pushes.size(); ++place)
+                told << (messageData()->messageIn(group, QStringLiteral("p%1").arg(place)) ? "+"
+                                                                                           : "-");
+            verdicts << told.join(QString());
+        }
+        for (int o = 1; o < orders.size(); ++o)
+            QVERIFY2(verdicts[o] == verdicts[0],
+                     qPrintable(orders[o] + ": " + verdicts[o] + " by place: " + verdicts[0]));
+        // Some switches count and some do not: the roles at their places decide.
+        QStringList switches;
+        for (int place = 1; place <= pushes.size(); ++place)
+            if (pushes[place - 1].startsWith("muted")) switches << verdicts[0].mid(place - 1, 1);
+        QVERIFY(switches.contains("+"));
+        QVERIFY(switches.contains("-"));
     }
 
     // Both pull roads refuse a forged push: no tip, nothing announced, one line each.
