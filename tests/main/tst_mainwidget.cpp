@@ -362,6 +362,7 @@ private slots:
             SIGNAL(peersSubscribedBotsAdded(QString)),
             SIGNAL(peersSubscribedBotsRemoved(QString)),
             SIGNAL(peerUnreadUpdate(QString)),
+            SIGNAL(chatHeldEmpty(QString, qulonglong)),
         };
         MainWidget *content = world.main();
         for (const char *signal : signalsOfTable) {

@@ -418,10 +418,9 @@ private slots:
         page.mutable_result()->set_return_code(0);
         for (int seq = std::min(top, 49); seq > top - 20; --seq) {
             wire::IMMessage *m = page.add_msgs();
-            m->set_id("x");
-            m->set_seqno(quint64(seq));
-            m->set_timestamp(1);
-            m->set_content(plainChat(QStringLiteral("f%1").arg(seq), from, seq).toStdString());
+            const QString content = plainChat(QStringLiteral("f%1").arg(seq), from, seq);
+            setKeptEntry(m, content, quint64(seq));
+            m->set_content(content.toStdString());
             m->set_status(wire::Readed);
             m->set_security(false);
         }
@@ -461,11 +460,10 @@ private slots:
             const qint64 high = qint64(asked.messageseqno());
             for (qint64 seq = high; seq > high + asked.len() && seq >= 1; --seq) {
                 wire::IMMessage *m = answer.add_msgs();
-                m->set_id("x");
-                m->set_seqno(quint64(seq));
-                m->set_timestamp(1);
-                m->set_content(plainChat(QStringLiteral("b%1").arg(seq), "u2@im.test/pc", int(seq))
-                                   .toStdString());
+                const QString content =
+                    plainChat(QStringLiteral("b%1").arg(seq), "u2@im.test/pc", int(seq));
+                setKeptEntry(m, content, quint64(seq));
+                m->set_content(content.toStdString());
                 m->set_status(seq > 30 ? wire::Deleted : wire::Readed);
                 m->set_security(false);
             }

@@ -315,10 +315,9 @@ private slots:
             answer.mutable_result()->set_return_code(0);
             for (int seq : {4, 5}) {
                 wire::IMMessage *m = answer.add_msgs();
-                m->set_id("x");
-                m->set_seqno(quint64(seq));
-                m->set_timestamp(1);
-                m->set_content(stanza(QStringLiteral("n%1").arg(seq), seq).toStdString());
+                const QString content = stanza(QStringLiteral("n%1").arg(seq), seq);
+                setKeptEntry(m, content, quint64(seq));
+                m->set_content(content.toStdString());
                 m->set_status(seq == 4 ? wire::Deleted : wire::Sended);
                 m->set_security(false);
             }
