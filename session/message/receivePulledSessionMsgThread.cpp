@@ -38,8 +38,7 @@ namespace {
 // being sent, goes through the manager.
 bool readAtOnce(const QDomElement &element) {
     return element.tagName() == QLatin1String("message") && ChatMessage::isChatMessage(element) &&
-           !AckMessage::isAckMessage(element) &&
-           element.attribute(QStringLiteral("type")) != QLatin1String("error");
+           !AckMessage::isAckMessage(element);
 }
 
 } // namespace
@@ -142,6 +141,10 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     }
     ChatMessage parsed;
     parsed.parse(*element);
+    if (parsed.refused()) {
+        parsed.logRefusal();
+        return nullptr;
+    }
     if (parsed.isCtrlMessage()) {
         // A pulled screenshot notice becomes its tip only: it was confirmed when it was live.
         if (parsed.ctrlMsgType() == MValue::MsgTypeScreenshot)

@@ -33,6 +33,13 @@ std::unique_ptr<Message> makeMessage(ChatMessage &wire, const QString &key, bool
     return message;
 }
 
+// A stanza its parse refused (ChatMessage::refusal) makes nothing, and says so once.
+bool readable(const ChatMessage &wire) {
+    if (!wire.refused()) return true;
+    wire.logRefusal();
+    return false;
+}
+
 // The server hands back what it was sent as it came: a message its address could not have
 // sent is refused here as it would have been live.
 bool takenFrom(const ChatMessage &wire, MessageParties *parties = nullptr) {
@@ -82,7 +89,7 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
     wire.parse(element);
     const QString uid = wire.uniqueId();
     MessageParties parties;
-    if (uid.isEmpty() || !takenFrom(wire, &parties)) return out;
+    if (!readable(wire) || uid.isEmpty() || !takenFrom(wire, &parties)) return out;
     const QString chat = storedChatOf(wire);
     if (!options.chat.isEmpty() && chat != options.chat) {
         LOG_W(QStringLiteral("stanza message %1 refused: a message of another chat than %2")
@@ -129,7 +136,9 @@ quint64 stanzaSeqNoIn(const QString &xml, const QString &chat) {
     if (chat.isEmpty() || !document.setContent(xml, true)) return 0;
     ChatMessage wire;
     wire.parse(document.documentElement());
-    if (wire.uniqueId().isEmpty() || !takenFrom(wire) || storedChatOf(wire) != chat) return 0;
+    if (!readable(wire) || wire.uniqueId().isEmpty() || !takenFrom(wire) ||
+        storedChatOf(wire) != chat)
+        return 0;
     bool ok = false;
     const quint64 seq = wire.seqNo().toULongLong(&ok, 10);
     return ok ? seq : 0;
@@ -138,7 +147,7 @@ quint64 stanzaSeqNoIn(const QString &xml, const QString &chat) {
 Message *newStoredMessage(const QDomElement &element) {
     ChatMessage wire;
     wire.parse(element);
-    if (wire.uniqueId().isEmpty() || !takenFrom(wire)) return nullptr;
+    if (!readable(wire) || wire.uniqueId().isEmpty() || !takenFrom(wire)) return nullptr;
     Messages *messages = messageData();
     const QString key =
         messages ? messages->keyForNew(storedChatOf(wire), wire.uniqueId()) : QString();

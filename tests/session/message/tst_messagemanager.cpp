@@ -4,6 +4,7 @@
 
 #include "MessageManagerFixture.h"
 #include "protocol/AckMessage.h"
+#include "protocol/IqNamespace.h"
 #include "session/message/MessageWorker.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
@@ -27,8 +28,8 @@ using Recorder = TestSupport::ResultRecorder;
 
 QString receipt(const QString &id, const QString &from) {
     return QStringLiteral("<message xmlns='jabber:client' from='%1'><received "
-                          "xmlns='urn:x:server-receipts' id='%2' timestamp='1'/></message>")
-        .arg(from, id);
+                          "xmlns='%3' id='%2' timestamp='1'/></message>")
+        .arg(from, id, Xmpp::serverReceiptsNamespace());
 }
 
 // An error stanza under `id`, of `type`, with the stanza condition `condition`.
@@ -167,19 +168,20 @@ private slots:
     }
 
     // Chat stanzas reach the session manager in arrival order, through the worker; an
-    // error stanza with no pending task is one of them.
+    // error stanza with no pending task is taken and dropped, never read as a chat message.
     void workerKeepsArrivalOrder() {
         Harness h;
         QStringList ids;
         for (int i = 0; i < 20; ++i) {
-            ids << QStringLiteral("r%1").arg(i);
-            QVERIFY(h.offer(chatStanza(ids.last(), QStringLiteral("u2@example.org/pc"), "",
+            const QString id = QStringLiteral("r%1").arg(i);
+            if (i != 7) ids << id;
+            QVERIFY(h.offer(chatStanza(id, QStringLiteral("u2@example.org/pc"), "",
                                        i == 7 ? "error" : "chat")));
         }
         // Not XML once serialised? The worker still answers; unknown chat types are dropped.
         QVERIFY(h.offer(TestSupport::stanza("type=message.prop.type.chat;chattype=nochat;id=x", "x",
                                             "type='chat' id='x'")));
-        h.drain(20);
+        h.drain(19);
         QCOMPARE(h.received, ids);
     }
 
