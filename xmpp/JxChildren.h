@@ -23,14 +23,3 @@ struct JxChild {
 // The one child of `parent` of that local name and namespace; `repeated` when it has two or
 // more (`element` is then the first, which no reader should act on).
 JxChild jxSingleChild(const QDomElement &parent, const QString &name, const QString &ns);
-
-// The same child's text when it holds text only; null when there is none, and `ok` false
-// (with a null text) when there are two or it holds an element.
-QString jxSingleChildText(const QDomElement &parent, const QString &name, const QString &ns,
-                          bool *ok);
-
-// Whether the element holds no element child: what a text-only child must be.
-bool jxHoldsTextOnly(const QDomElement &element);
-
-// The text of the element's own text and CDATA children.
-QString jxOwnText(const QDomElement &element);

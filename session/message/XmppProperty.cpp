@@ -54,10 +54,20 @@ QString namespaceOf(const JxElement &element, const QString &inherited) {
     const QString ns = element.attribute(QStringLiteral("xmlns"));
     return ns.isEmpty() ? inherited : ns;
 }
-QString ownText(const QDomElement &element) { return jxOwnText(element); }
-QString ownText(const JxElement &element) { return element.value(); }
-bool textOnly(const QDomElement &element) { return jxHoldsTextOnly(element); }
-bool textOnly(const JxElement &element) { return element.firstChildElement().isNull(); }
+// The element's text when it holds text only (text and CDATA sections, comments passed
+// over), in one walk over its children; false when it holds an element.
+bool textOf(const QDomElement &element, QString *text) {
+    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement()) return false;
+        if (n.isText()) *text += n.toText().data();
+    }
+    return true;
+}
+bool textOf(const JxElement &element, QString *text) {
+    if (!element.firstChildElement().isNull()) return false;
+    *text = element.value();
+    return true;
+}
 
 // A present element reads as text, empty or not, never as null.
 QString presentText(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
@@ -79,9 +89,12 @@ bool readProperty(const Element &element, QString &n, QString &v) {
         if (!slot || !slot->isNull()) return false;
         *slot = child;
     }
-    if (name.isNull() || value.isNull() || !textOnly(name) || !textOnly(value)) return false;
-    n = presentText(ownText(name));
-    v = presentText(ownText(value));
+    QString nameText;
+    QString valueText;
+    if (name.isNull() || value.isNull() || !textOf(name, &nameText) || !textOf(value, &valueText))
+        return false;
+    n = presentText(nameText);
+    v = presentText(valueText);
     return true;
 }
 
