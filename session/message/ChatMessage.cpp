@@ -235,6 +235,7 @@ void ChatMessage::parse(const QDomElement &element) {
     if (!m_refusal.isEmpty()) {
         // Nothing of a refused stanza is read: no road can act on it by mistake.
         setBody(QString());
+        setExtensions({});
         return;
     }
     if (found.isNull()) return;
@@ -253,6 +254,7 @@ void ChatMessage::parse(const QDomElement &element) {
             if (key != PReceivedId) m_properties[key] = XmppProperty();
         }
         setBody(QString());
+        setExtensions({});
         return;
     }
 

@@ -90,6 +90,10 @@ private slots:
         const ChatMessage fromText(stanza.toStdString());
         QCOMPARE(fromText.refusal(), reading.value("why").toString());
         QCOMPARE(fromText.uniqueId(), reading.value("uid").toString());
+        // Nothing of a refused stanza is left to act on.
+        if (fromText.refused())
+            QVERIFY(fromText.body().isEmpty() && fromText.extensions().isEmpty() &&
+                    fromText.type().isNull() && fromText.with().isNull());
     }
 
     // Every refusal the corpus names is one the client gives, and each case's name is one
