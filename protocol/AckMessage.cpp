@@ -1,9 +1,9 @@
 #include "protocol/AckMessage.h"
 
 #include "protocol/IqNamespace.h"
-#include "protocol/ProtoBufIqSupport.h"
 #include "protocol/SessionServices.h"
 #include "protocol/UniqueId.h"
+#include "xmpp/JxChildren.h"
 
 #include <QDomElement>
 #include <QXmlStreamWriter>
@@ -11,8 +11,24 @@
 namespace Xmpp {
 namespace {
 
-QDomElement receivedChild(const QDomElement &element) {
-    return detail::firstChildNamed(element, QStringLiteral("received"));
+// The server receipt's "received" children: only those of the server-receipts namespace (a
+// peer's "received" of any other one is no receipt of the server). The namespace is built
+// only when a child of that name is there: most messages have none.
+JxChild receivedChild(const QDomElement &element) {
+    JxChild found;
+    QString ns;
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (jxLocalName(child) != QLatin1String("received")) continue;
+        if (ns.isNull()) ns = serverReceiptsNamespace();
+        if (child.namespaceURI() != ns) continue;
+        if (!found.element.isNull()) {
+            found.repeated = true;
+            break;
+        }
+        found.element = child;
+    }
+    return found;
 }
 
 } // namespace
@@ -21,14 +37,16 @@ AckMessage::AckMessage() = default;
 AckMessage::~AckMessage() = default;
 
 bool AckMessage::isAckMessage(const QDomElement &element) {
-    return !receivedChild(element).isNull();
+    return !receivedChild(element).element.isNull();
 }
 
 void AckMessage::parse(const QDomElement &element) {
     JxStanza::parse(element);
-    const QDomElement received = receivedChild(element);
-    m_ackId = received.attribute(QStringLiteral("id"));
-    m_timestamp = received.attribute(QStringLiteral("timestamp"));
+    const JxChild received = receivedChild(element);
+    m_refusal = received.repeated ? QStringLiteral("two received elements") : QString();
+    const QDomElement one = received.repeated ? QDomElement() : received.element;
+    m_ackId = one.attribute(QStringLiteral("id"));
+    m_timestamp = one.attribute(QStringLiteral("timestamp"));
 }
 
 void AckMessage::toXml(QXmlStreamWriter *writer) const {

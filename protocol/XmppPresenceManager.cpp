@@ -167,20 +167,37 @@ bool XmppPresenceManager::handleReceipt(const QDomElement &element) {
 }
 
 void XmppPresenceManager::handlePush(const QDomElement &element) {
-    const QDomElement x = detail::firstChildNamed(element, QStringLiteral("x"));
-    if (x.isNull()) return;
-    const QString ns =
-        x.namespaceURI().isEmpty() ? x.attribute(QStringLiteral("xmlns")) : x.namespaceURI();
-    for (const PushRow &row : kPushRows) {
-        const QString path = QLatin1String(row.path);
-        if (ns != (row.iqPath ? iqNamespace(path) : presenceNamespace(path))) continue;
-        if (!isServerOrigin(element.attribute(QStringLiteral("from")))) {
-            LOG_W(QStringLiteral("push presence %1 from another sender ignored.").arg(path));
-            return;
+    // The push is the one "x" of a push namespace, whatever other "x" the presence carries;
+    // two pushes in one presence are none.
+    QDomElement x;
+    const PushRow *found = nullptr;
+    QString foundNs;
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (detail::localNameOf(child) != QLatin1String("x")) continue;
+        const QString ns = child.namespaceURI().isEmpty() ? child.attribute(QStringLiteral("xmlns"))
+                                                          : child.namespaceURI();
+        for (const PushRow &row : kPushRows) {
+            const QString path = QLatin1String(row.path);
+            if (ns != (row.iqPath ? iqNamespace(path) : presenceNamespace(path))) continue;
+            if (found) {
+                LOG_W(QStringLiteral("push presence with two pushes ignored, from %1")
+                          .arg(element.attribute(QStringLiteral("from"))));
+                return;
+            }
+            found = &row;
+            foundNs = ns;
+            x = child;
+            break;
         }
-        if (m_pushTarget) row.act(*m_pushTarget, ns, x.text().toLocal8Bit());
+    }
+    if (!found) return;
+    if (!isServerOrigin(element.attribute(QStringLiteral("from")))) {
+        LOG_W(QStringLiteral("push presence %1 from another sender ignored.")
+                  .arg(QLatin1String(found->path)));
         return;
     }
+    if (m_pushTarget) found->act(*m_pushTarget, foundNs, x.text().toLocal8Bit());
 }
 
 void XmppPresenceManager::setPushTarget(PresencePushTarget *target) { m_pushTarget = target; }

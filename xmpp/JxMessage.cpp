@@ -1,5 +1,6 @@
 #include "JxMessage.h"
 
+#include "JxChildren.h"
 #include "JxConstants.h"
 #include "JxUtils.h"
 
@@ -147,6 +148,7 @@ public:
     JxMessage::Marker marker = JxMessage::NoMarker;
     QString markedId;
     QString markedThread;
+    QString malformed;
 };
 
 JxMessage::JxMessage(const QString &from, const QString &to, const QString &body,
@@ -213,25 +215,94 @@ void JxMessage::parse(const QDomElement &element) {
             break;
         }
     }
+    // What the element does not carry is absent, whatever this object held before.
+    const JxMessagePrivate fresh;
+    d->body = fresh.body;
+    d->subject = fresh.subject;
+    d->thread = fresh.thread;
+    d->xhtml = fresh.xhtml;
+    d->state = fresh.state;
+    d->stamp = fresh.stamp;
+    d->stampType = fresh.stampType;
+    d->attentionRequested = fresh.attentionRequested;
+    d->receiptId = fresh.receiptId;
+    d->receiptRequested = fresh.receiptRequested;
+    d->mucInvitationJid = fresh.mucInvitationJid;
+    d->mucInvitationPassword = fresh.mucInvitationPassword;
+    d->mucInvitationReason = fresh.mucInvitationReason;
+    d->markable = fresh.markable;
+    d->marker = fresh.marker;
+    d->markedId = fresh.markedId;
+    d->markedThread = fresh.markedThread;
+    d->malformed.clear();
 
-    d->body = element.firstChildElement(QStringLiteral("body")).text();
-    d->subject = element.firstChildElement(QStringLiteral("subject")).text();
-    d->thread = element.firstChildElement(QStringLiteral("thread")).text();
+    // One walk over the children: each one read is found by name and namespace, the body,
+    // subject and thread in the stanza's own namespace; a second of any of them makes the
+    // stanza malformed instead of letting its place decide.
+    QDomElement body, subject, thread, html, received, request, delay, legacyDelay, attention,
+        markable, marker, state, invitation;
+    const auto take = [this](QDomElement &slot, const QDomElement &child, const char *what) {
+        if (slot.isNull()) {
+            slot = child;
+        } else if (d->malformed.isEmpty()) {
+            d->malformed = QStringLiteral("two %1 elements").arg(QLatin1String(what));
+        }
+    };
+    const QString ownNs = element.namespaceURI();
+    QList<JxElement> extensions;
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString name = jxLocalName(child);
+        const QString ns = child.namespaceURI();
+        if (ns == ownNs) {
+            if (name == QLatin1String("body")) take(body, child, "body");
+            else if (name == QLatin1String("subject")) take(subject, child, "subject");
+            else if (name == QLatin1String("thread")) take(thread, child, "thread");
+        } else if (ns == QLatin1String(ns_chat_states)) {
+            for (int i = Active; i <= Paused; ++i) {
+                if (name == QLatin1String(chat_states[i])) take(state, child, "chat state");
+            }
+        } else if (ns == QLatin1String(ns_xhtml_im)) {
+            if (name == QLatin1String("html")) take(html, child, "html");
+        } else if (ns == QLatin1String(ns_message_receipts)) {
+            if (name == QLatin1String("received")) take(received, child, "received");
+            else if (name == QLatin1String("request")) take(request, child, "request");
+        } else if (ns == QLatin1String(ns_delayed_delivery)) {
+            if (name == QLatin1String("delay")) take(delay, child, "delay");
+        } else if (ns == QLatin1String(ns_legacy_delayed_delivery)) {
+            if (name == QLatin1String("x")) take(legacyDelay, child, "delay");
+        } else if (ns == QLatin1String(ns_conference)) {
+            if (name == QLatin1String("x")) take(invitation, child, "invitation");
+        } else if (ns == QLatin1String(ns_attention)) {
+            if (name == QLatin1String("attention")) take(attention, child, "attention");
+        } else if (ns == QLatin1String(ns_chat_markers)) {
+            if (name == QLatin1String("markable")) take(markable, child, "markable");
+            for (int i = Received; i <= Acknowledged; ++i) {
+                if (name == QLatin1String(marker_types[i])) take(marker, child, "chat marker");
+            }
+        }
+        if (isMessageExtension(name, ns)) extensions.append(JxElement(child));
+    }
+    setExtensions(extensions);
 
-    for (int i = Active; i <= Paused; ++i) {
-        const QDomElement stateElement = element.firstChildElement(QLatin1String(chat_states[i]));
-        if (!stateElement.isNull() &&
-            stateElement.namespaceURI() == QLatin1String(ns_chat_states)) {
-            d->state = State(i);
-            break;
+    d->body = body.text();
+    d->subject = subject.text();
+    d->thread = thread.text();
+
+    if (!state.isNull()) {
+        const QString name = jxLocalName(state);
+        for (int i = Active; i <= Paused; ++i) {
+            if (name == QLatin1String(chat_states[i])) d->state = State(i);
         }
     }
 
-    const QDomElement html = element.firstChildElement(QStringLiteral("html"));
-    if (html.namespaceURI() == QLatin1String(ns_xhtml_im)) {
-        const QDomElement body = html.firstChildElement(QStringLiteral("body"));
-        if (!body.isNull() && body.namespaceURI() == QLatin1String(ns_xhtml)) {
-            QString xhtml = QString::fromUtf8(serialiseMessage(body));
+    if (!html.isNull()) {
+        const JxChild xhtmlBody =
+            jxSingleChild(html, QStringLiteral("body"), QLatin1String(ns_xhtml));
+        if (xhtmlBody.repeated && d->malformed.isEmpty())
+            d->malformed = QStringLiteral("two html body elements");
+        if (!xhtmlBody.element.isNull() && !xhtmlBody.repeated) {
+            QString xhtml = QString::fromUtf8(serialiseMessage(xhtmlBody.element));
             xhtml.remove(0, xhtml.indexOf(QLatin1Char('>')) + 1);
             xhtml.remove(QStringLiteral(" xmlns=\"") + QLatin1String(ns_xhtml) + QLatin1Char('"'));
             xhtml.remove(QStringLiteral("</body>"));
@@ -239,67 +310,38 @@ void JxMessage::parse(const QDomElement &element) {
         }
     }
 
-    const QDomElement received = element.firstChildElement(QStringLiteral("received"));
-    if (received.namespaceURI() == QLatin1String(ns_message_receipts)) {
+    if (!received.isNull()) {
         d->receiptId = received.attribute(QStringLiteral("id"));
         if (d->receiptId.isEmpty()) d->receiptId = id();
-    } else {
-        d->receiptId.clear();
     }
+    d->receiptRequested = !request.isNull();
 
-    d->receiptRequested = element.firstChildElement(QStringLiteral("request")).namespaceURI() ==
-                          QLatin1String(ns_message_receipts);
-
-    const QDomElement delay = element.firstChildElement(QStringLiteral("delay"));
-    if (delay.namespaceURI() == QLatin1String(ns_delayed_delivery)) {
+    if (!delay.isNull()) {
         d->stamp = JxUtils::datetimeFromString(delay.attribute(QStringLiteral("stamp")));
         d->stampType = DelayedDelivery;
     }
-
-    d->attentionRequested = element.firstChildElement(QStringLiteral("attention")).namespaceURI() ==
-                            QLatin1String(ns_attention);
-
-    if (!element.firstChildElement(QStringLiteral("markable")).isNull()) d->markable = true;
-
-    for (int i = Received; i <= Acknowledged; ++i) {
-        const QDomElement m = element.firstChildElement(QLatin1String(marker_types[i]));
-        if (!m.isNull() && m.namespaceURI() == QLatin1String(ns_chat_markers)) {
-            d->marker = Marker(i);
-            d->markedId = m.attribute(QStringLiteral("id"));
-            d->markedThread = m.attribute(QStringLiteral("thread"));
-            break;
-        }
+    if (!legacyDelay.isNull() && !d->stamp.isValid()) {
+        d->stamp = legacyStampFromString(legacyDelay.attribute(QStringLiteral("stamp")));
+        d->stampType = LegacyDelayedDelivery;
     }
-
-    QList<JxElement> extensions;
-    for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
-        const QString name = child.tagName();
-        const QString ns = child.namespaceURI();
-        if (name == QLatin1String("x")) {
-            if (ns == QLatin1String(ns_legacy_delayed_delivery)) {
-                if (!d->stamp.isValid()) {
-                    d->stamp = legacyStampFromString(child.attribute(QStringLiteral("stamp")));
-                    d->stampType = LegacyDelayedDelivery;
-                }
-            } else if (ns == QLatin1String(ns_conference)) {
-                d->mucInvitationJid = child.attribute(QStringLiteral("jid"));
-                d->mucInvitationPassword = child.attribute(QStringLiteral("password"));
-                d->mucInvitationReason = child.attribute(QStringLiteral("reason"));
-            }
-        }
-        if (isMessageExtension(name, ns)) extensions.append(JxElement(child));
+    if (!invitation.isNull()) {
+        d->mucInvitationJid = invitation.attribute(QStringLiteral("jid"));
+        d->mucInvitationPassword = invitation.attribute(QStringLiteral("password"));
+        d->mucInvitationReason = invitation.attribute(QStringLiteral("reason"));
     }
-    setExtensions(extensions);
+    d->attentionRequested = !attention.isNull();
+    d->markable = !markable.isNull();
+    if (!marker.isNull()) {
+        const QString name = jxLocalName(marker);
+        for (int i = Received; i <= Acknowledged; ++i) {
+            if (name == QLatin1String(marker_types[i])) d->marker = Marker(i);
+        }
+        d->markedId = marker.attribute(QStringLiteral("id"));
+        d->markedThread = marker.attribute(QStringLiteral("thread"));
+    }
 }
 
-QDomElement JxMessage::firstExtensionElement(const QDomElement &element) {
-    for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
-        if (isMessageExtension(child.tagName(), child.namespaceURI())) return child;
-    }
-    return QDomElement();
-}
+QString JxMessage::malformed() const { return d->malformed; }
 
 void JxMessage::toXml(QXmlStreamWriter *writer) const {
     writer->writeStartElement(QStringLiteral("message"));

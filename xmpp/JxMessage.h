@@ -62,12 +62,13 @@ public:
     QString markedThread() const;
     void setMarkedThread(const QString &thread);
 
+    // Reads every child it knows by name and namespace (body, subject and thread in the
+    // stanza's own one). A second child of a kind it reads makes the stanza malformed.
     void parse(const QDomElement &element) override;
+    // Why the last parse found the stanza malformed ("two body elements"), empty when it
+    // was not: a reader that acts on the message refuses a malformed one whole.
+    QString malformed() const;
     void toXml(QXmlStreamWriter *writer) const override;
-
-    // The received message's first child that parse keeps as an extension (the first of
-    // extensions()), as it is in the DOM; a null element when there is none.
-    static QDomElement firstExtensionElement(const QDomElement &element);
 
 private:
     QSharedDataPointer<JxMessagePrivate> d;

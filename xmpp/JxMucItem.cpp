@@ -1,5 +1,6 @@
 #include "JxMucItem.h"
 
+#include "JxChildren.h"
 #include "JxUtils.h"
 
 #include <QDomElement>
@@ -45,8 +46,11 @@ void JxMucItem::parse(const QDomElement &element) {
     m_jid = element.attribute(QStringLiteral("jid"));
     m_nick = element.attribute(QStringLiteral("nick"));
     m_role = roleFromString(element.attribute(QStringLiteral("role")).toLower());
-    m_actor = element.firstChildElement(QStringLiteral("actor")).attribute(QStringLiteral("jid"));
-    m_reason = element.firstChildElement(QStringLiteral("reason")).text();
+    // In the item's own namespace; one given twice is taken as none given.
+    const JxChild actor = jxSingleChild(element, QStringLiteral("actor"), element.namespaceURI());
+    const JxChild reason = jxSingleChild(element, QStringLiteral("reason"), element.namespaceURI());
+    m_actor = actor.repeated ? QString() : actor.element.attribute(QStringLiteral("jid"));
+    m_reason = reason.repeated ? QString() : reason.element.text();
 }
 
 void JxMucItem::toXml(QXmlStreamWriter *writer) const {

@@ -1,5 +1,6 @@
 #include "JxPresence.h"
 
+#include "JxChildren.h"
 #include "JxConstants.h"
 #include "JxUtils.h"
 
@@ -80,12 +81,17 @@ void JxPresence::parse(const QDomElement &element) {
 
     const int type = lookUp(presence_types, element.attribute(QStringLiteral("type")));
     if (type >= 0) d->type = Type(type);
-    const int show =
-        lookUp(presence_shows, element.firstChildElement(QStringLiteral("show")).text());
+    // Found by name in the stanza's own namespace; one given twice is taken as none given.
+    const QString ownNs = element.namespaceURI();
+    const auto own = [&element, &ownNs](const char *name) {
+        const JxChild child = jxSingleChild(element, QLatin1String(name), ownNs);
+        return child.repeated ? QString() : child.element.text();
+    };
+    const int show = lookUp(presence_shows, own("show"));
     if (show >= 0) d->availableStatusType = AvailableStatusType(show);
-    d->statusText = element.firstChildElement(QStringLiteral("status")).text();
+    d->statusText = own("status");
     bool ok = false;
-    d->priority = element.firstChildElement(QStringLiteral("priority")).text().toInt(&ok);
+    d->priority = own("priority").toInt(&ok);
     if (!ok) d->priority = 0;
     d->vCardUpdateType = UpdateNone;
 
@@ -98,14 +104,15 @@ void JxPresence::parse(const QDomElement &element) {
             d->mucSupported = true;
             d->mucPassword = child.firstChildElement(QStringLiteral("password")).text();
         } else if (ns == QLatin1String(ns_muc_user)) {
-            d->mucItem.parse(child.firstChildElement(QStringLiteral("item")));
+            const JxChild item = jxSingleChild(child, QStringLiteral("item"), ns);
+            d->mucItem.parse(item.repeated ? QDomElement() : item.element);
             d->mucStatusCodes.clear();
             for (QDomElement status = child.firstChildElement(QStringLiteral("status"));
                  !status.isNull(); status = status.nextSiblingElement(QStringLiteral("status"))) {
                 d->mucStatusCodes.append(status.attribute(QStringLiteral("code")).toInt());
             }
         } else if (ns == QLatin1String(ns_vcard_update)) {
-            const QDomElement photo = child.firstChildElement(QStringLiteral("photo"));
+            const QDomElement photo = jxSingleChild(child, QStringLiteral("photo"), ns).element;
             if (photo.isNull()) {
                 d->photoHash.clear();
                 d->vCardUpdateType = UpdatePending;

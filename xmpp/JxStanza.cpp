@@ -1,5 +1,6 @@
 #include "JxStanza.h"
 
+#include "JxChildren.h"
 #include "JxConstants.h"
 #include "JxUtils.h"
 
@@ -204,10 +205,16 @@ void JxStanza::parse(const QDomElement &element) {
     d->id = element.attribute(QStringLiteral("id"));
     d->lang = element.attribute(QStringLiteral("lang"));
 
-    const QDomElement errorElement = element.firstChildElement(QStringLiteral("error"));
-    if (!errorElement.isNull()) d->error.parse(errorElement);
+    // The error in the stanza's own namespace, the addresses in theirs; two of either are
+    // read as none.
+    const JxChild errorElement =
+        jxSingleChild(element, QStringLiteral("error"), element.namespaceURI());
+    if (!errorElement.element.isNull() && !errorElement.repeated)
+        d->error.parse(errorElement.element);
 
-    const QDomElement addresses = element.firstChildElement(QStringLiteral("addresses"));
+    const JxChild addressList =
+        jxSingleChild(element, QStringLiteral("addresses"), QLatin1String(ns_extended_addressing));
+    const QDomElement addresses = addressList.repeated ? QDomElement() : addressList.element;
     for (QDomElement a = addresses.firstChildElement(QStringLiteral("address")); !a.isNull();
          a = a.nextSiblingElement(QStringLiteral("address"))) {
         JxExtendedAddress address;

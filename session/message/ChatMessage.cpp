@@ -6,6 +6,7 @@
 #include "protocol/xmppHeader.h"
 #include "session/message/MessageDecryption.h"
 #include "session/message/XmppProperties.h"
+#include "xmpp/JxChildren.h"
 
 #include <QDomDocument>
 
@@ -154,7 +155,7 @@ void ChatMessage::reloadProperties() {
 }
 
 bool ChatMessage::isTextMessage() const {
-    return type() == MValue::TypeChat && !textMsgType().isNull();
+    return type() == MValue::TypeChat && !textMsgType().isNull() && ctrlMsgType().isNull();
 }
 
 bool ChatMessage::isMediaMessage() const {
@@ -165,10 +166,15 @@ bool ChatMessage::isCtrlMessage() const {
     return type() == MValue::TypeCtrl && !ctrlMsgType().isNull() && !isMediaMessage();
 }
 
+bool ChatMessage::hasAttention() const {
+    const QString mark = attention();
+    return !mark.isEmpty() && mark != QLatin1String("0") &&
+           mark.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
 bool ChatMessage::isChatMessage(const QDomElement &element) {
     const QString type = element.attribute(QStringLiteral("type"));
-    return (type == QLatin1String("chat") || type == QLatin1String("groupchat") ||
-            type == QLatin1String("error")) &&
+    return (type == QLatin1String("chat") || type == QLatin1String("groupchat")) &&
            !element.attribute(QStringLiteral("id")).isEmpty();
 }
 
@@ -208,13 +214,48 @@ void ChatMessage::parse(const QDomElement &element) {
     }
     m_attachment = Attachment();
     m_unreadable = false;
+    m_refusal = malformed();
 
-    // Only a first extension that is the properties extension is read, straight from the
-    // DOM: the extension kept among extensions() is converted only if someone looks at it.
+    // The one properties element of the service's namespace, read straight from the DOM
+    // (the copy kept among extensions() is converted only if someone looks at it). One of
+    // another namespace, or a second one, refuses the stanza: the service checks and
+    // stamps only the one it reads, so anything beside it is unchecked.
+    static const QString propertiesNs = XmppProperties::xmlns();
+    QDomElement found;
+    for (QDomElement child = element.firstChildElement(); !child.isNull() && m_refusal.isEmpty();
+         child = child.nextSiblingElement()) {
+        if (jxLocalName(child) != QLatin1String("properties")) continue;
+        if (child.namespaceURI() != propertiesNs)
+            m_refusal = QStringLiteral("properties in another namespace");
+        else if (!found.isNull()) m_refusal = QStringLiteral("two properties elements");
+        else found = child;
+    }
     XmppProperties properties;
-    if (!properties.parse(firstExtensionElement(element))) return;
+    if (m_refusal.isEmpty() && !found.isNull()) (void)properties.parse(found, &m_refusal);
+    if (!m_refusal.isEmpty()) {
+        // Nothing of a refused stanza is read: no road can act on it by mistake.
+        setBody(QString());
+        setExtensions({});
+        return;
+    }
+    if (found.isNull()) return;
     for (int key = 0; key < PropCount; ++key) {
         if (key != PReceivedId) m_properties[key] = properties.property(keyOf(key));
+    }
+    // Text or control, read alike by the service and the clients: a stanza is a control
+    // (or media) exactly when it carries "message.prop.ctrl.msgtype", empty or not. Its
+    // "message.prop.type" must then say ctrl and it carries no text message type; a ctrl
+    // type without a control word is refused as well. Otherwise a text could carry a control
+    // word past every check the service makes of controls.
+    const bool control = !ctrlMsgType().isNull();
+    if (control != (type() == MValue::TypeCtrl) || (control && !textMsgType().isNull())) {
+        m_refusal = QStringLiteral("type and control disagree");
+        for (int key = 0; key < PropCount; ++key) {
+            if (key != PReceivedId) m_properties[key] = XmppProperty();
+        }
+        setBody(QString());
+        setExtensions({});
+        return;
     }
 
     if (security() == MValue::Encryption) {
@@ -237,6 +278,10 @@ void ChatMessage::parse(const QDomElement &element) {
         }
     }
     if (isMediaMessage() && hasAttachment() && !m_unreadable) m_attachment.loadFromBody(body());
+}
+
+void ChatMessage::logRefusal() const {
+    LOG_W(QStringLiteral("message refused (%1) from %2").arg(m_refusal, from()));
 }
 
 QString ChatMessage::decryptBody(const QString &body) {

@@ -97,16 +97,22 @@ public:
     // Replaces the stanza's extensions by one properties extension of the cached values.
     void reloadProperties();
 
+    // A control or media message is one that carries a control word, with the ctrl type;
+    // parse refuses a stanza whose type disagrees with its control word.
     bool isTextMessage() const;
     bool isMediaMessage() const;
     bool isCtrlMessage() const;
     bool isSysMessage() const;
     bool isCardMessage() const;
     bool hasAttachment() const;
+    // The attention mark: a value other than empty, "0" or "false" (in any case), as the
+    // service reads it.
+    bool hasAttention() const;
 
-    // Classification of received message elements: type "chat", "groupchat" or "error"
-    // with a non-empty id; sent by the cipher-text destruction component of our server;
-    // type "normal".
+    // Classification of received message elements: type "chat" or "groupchat" with a
+    // non-empty id (an error is never a chat message: only the bounce of an own send is
+    // read, by the delivery that sent it); sent by the cipher-text destruction component of our
+    // server; type "normal".
     static bool isChatMessage(const QDomElement &element);
     static bool isSpecialCtrlMessage(const QDomElement &element);
     static bool isSystemMessage(const QDomElement &element);
@@ -114,7 +120,17 @@ public:
     // The "id" attribute of a message element, empty when it has none.
     static QString getMessageUUID(const QDomElement &element);
 
+    // Reads a received message. A stanza whose properties are not exactly one well-formed
+    // properties element of the service's namespace (no name twice), whose type and control
+    // word disagree, or that is malformed (JxMessage::parse) is refused: nothing of it is
+    // read, and refusal() names why.
     void parse(const QDomElement &element) override;
+    // Why the last parse refused the stanza, empty when it did not. Every road that acts on
+    // a received message drops a refused one (logRefusal).
+    QString refusal() const { return m_refusal; }
+    bool refused() const { return !m_refusal.isEmpty(); }
+    // The one log line of a refused stanza: why and from whom, never its text.
+    void logRefusal() const;
 
     // An encrypted body that did not verify or decrypt: after parse the body is the
     // encrypted text as it came (and no attachment was read from it).
@@ -184,6 +200,7 @@ private:
     XmppProperty m_properties[PropCount];
     Attachment m_attachment;
     bool m_unreadable = false;
+    QString m_refusal;
     int m_pulledStatus = -1;
     int m_holds = 0;
     bool m_heldReload = false;

@@ -167,7 +167,7 @@ bool Message::parse(ChatMessage *msg) {
     }
 
     setAttachment(msg->attachment());
-    setAttention(!msg->attention().isEmpty());
+    setAttention(msg->hasAttention());
     setAttentioner(ownCopy(msg->attentionSender()));
     setAtNames(atNamesOf(msg->atSomeone()));
     setSourceDevice(ownCopy(msg->sourceDevice()));

@@ -182,26 +182,30 @@ QStringList XmppMessageManager::discoveryFeatures() const { return QStringList()
 
 bool XmppMessageManager::takeStanza(const QDomElement &element, int pulledStatus) {
     if (element.tagName() != QLatin1String("message")) return false;
+    if (element.attribute(QStringLiteral("type")) == QLatin1String("error")) {
+        // An error is never a chat message: only the bounce of an own send is read, by the
+        // task that sent it; any other is taken and dropped.
+        const QString id = element.attribute(QStringLiteral("id"));
+        if (id.isEmpty()) return false;
+        if (m_tasks.contains(id)) handleErrorBounce(id, element);
+        else
+            LOG_W(QStringLiteral("message error from %1 answers no own send, dropped")
+                      .arg(element.attribute(QStringLiteral("from"))));
+        return true;
+    }
     if (AckMessage::isAckMessage(element)) return handleReceipt(element);
     if (ChatMessage::isChatMessage(element)) {
-        const QString id = element.attribute(QStringLiteral("id"));
-        if (element.attribute(QStringLiteral("type")) == QLatin1String("error")) {
-            // The service passes an error on as its sender wrote it, with no number or time of
-            // its own: only a pending task's bounce means something, and nothing of any error
-            // is stored as a message.
-            if (m_tasks.contains(id)) {
-                handleErrorBounce(id, element);
-                return true;
-            }
-            LOG_W(QStringLiteral("error stanza %1 from %2 without a pending message dropped")
-                      .arg(id, element.attribute(QStringLiteral("from"))));
-            return true;
-        }
         m_worker.handleChatStanza(element, pulledStatus);
         return true;
     }
     auto message = QSharedPointer<ChatMessage>::create();
     message->parse(element);
+    if (message->refused()) {
+        // Nothing here acts on it; a push is read by its own handler, which reads it as
+        // strictly.
+        message->logRefusal();
+        return ChatMessage::isSpecialCtrlMessage(element);
+    }
     if (ChatMessage::isSpecialCtrlMessage(element)) {
         handleCtrlMessage(message);
         return true;
@@ -221,6 +225,11 @@ bool XmppMessageManager::takeStanza(const QDomElement &element, int pulledStatus
 bool XmppMessageManager::handleReceipt(const QDomElement &element) {
     AckMessage receipt;
     receipt.parse(element);
+    if (!receipt.refusal().isEmpty()) {
+        LOG_W(QStringLiteral("message receipt refused (%1) from %2")
+                  .arg(receipt.refusal(), receipt.from()));
+        return true;
+    }
     const QString id = receipt.ackId();
     const XmppMessageTask *task = m_tasks.value(id);
     if (!task) return false;
@@ -305,6 +314,11 @@ void XmppMessageManager::runWaiting() {
 void XmppMessageManager::handleReceivedChatMessage(const QSharedPointer<ChatMessage> &message) {
     // Whatever happens to it here, it is freed on the worker thread that made it.
     releaseOnWorker(message);
+    if (message->refused()) {
+        // Nothing of it is kept, shown or confirmed.
+        message->logRefusal();
+        return;
+    }
     if (message->isCtrlMessage()) {
         handleCtrlMessage(message);
         return;

@@ -1,6 +1,9 @@
 #include "session/message/XmppProperties.h"
 
+#include "xmpp/JxChildren.h"
+
 #include <QDomElement>
+#include <QSet>
 
 #include <utility>
 
@@ -60,19 +63,59 @@ XmppProperty XmppProperties::property(const QString &name) const {
 }
 
 namespace {
-// The end of a walk over the children: a converted tree ends at a nameless element.
-bool endsWalk(const JxElement &element) { return element.isNull(); }
-bool endsWalk(const QDomElement &element) { return element.tagName().isEmpty(); }
+// Named apart from the property reader's helpers: the two files may be built as one unit.
+const QString kPropertiesNamespace = QStringLiteral(TESSALY_PROPERTIES_NAMESPACE);
+QString propertiesTag(const QDomElement &element) { return jxLocalName(element); }
+QString propertiesTag(const JxElement &element) { return element.tagName(); }
+QString propertiesNamespace(const QDomElement &element) { return element.namespaceURI(); }
+QString propertiesNamespace(const JxElement &element) {
+    return element.attribute(QStringLiteral("xmlns"));
+}
 } // namespace
 
 template <typename Element>
-bool XmppProperties::read(const Element &element) {
-    if (element.tagName() != QLatin1String("properties")) return false;
-    for (Element child = element.firstChildElement(); !endsWalk(child);
+bool XmppProperties::read(const Element &element, QString *why) {
+    const auto refuse = [why](const char *reason) {
+        if (why) *why = QLatin1String(reason);
+        return false;
+    };
+    if (propertiesTag(element) != QLatin1String("properties"))
+        return refuse("no properties element");
+    if (propertiesNamespace(element) != kPropertiesNamespace)
+        return refuse("properties in another namespace");
+    // Read whole before anything is kept: a property that is no well-formed one, or a name
+    // that comes twice (which the service and this client could each read differently),
+    // refuses the whole element.
+    if (m_properties.isEmpty() && m_unbuilt.isEmpty()) {
+        // A received message's own extension, read once into nothing: straight in, and
+        // emptied again when it is refused.
+        for (Element child = element.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement()) {
+            XmppProperty property;
+            const bool wellFormed = property.parse(child);
+            const int before = m_properties.size();
+            if (wellFormed) m_properties.insert(property.propertyName(), property);
+            if (!wellFormed || m_properties.size() == before) {
+                m_properties.clear();
+                m_unbuilt.clear();
+                return refuse(wellFormed ? "a repeated property" : "a malformed property");
+            }
+            m_unbuilt.append(property.propertyName());
+        }
+        return true;
+    }
+    QList<XmppProperty> read;
+    QSet<QString> names;
+    for (Element child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         XmppProperty property;
-        if (!property.parse(child)) continue;
-        // A repeated name keeps its last value, placed last, as addProperty places it.
+        if (!property.parse(child)) return refuse("a malformed property");
+        const QString name = property.propertyName();
+        if (names.contains(name)) return refuse("a repeated property");
+        names.insert(name);
+        read.append(property);
+    }
+    for (const XmppProperty &property : qAsConst(read)) {
         const QString name = property.propertyName();
         if (m_unbuilt.removeOne(name)) m_properties.remove(name);
         else if (m_nodes.contains(name)) removeProperty(name);
@@ -82,8 +125,8 @@ bool XmppProperties::read(const Element &element) {
     return true;
 }
 
-bool XmppProperties::parse(const JxElement &element) { return read(element); }
+bool XmppProperties::parse(const JxElement &element, QString *why) { return read(element, why); }
 
-bool XmppProperties::parse(const QDomElement &element) { return read(element); }
+bool XmppProperties::parse(const QDomElement &element, QString *why) { return read(element, why); }
 
 } // namespace Xmpp

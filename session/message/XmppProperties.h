@@ -33,19 +33,21 @@ public:
     // The extension element that a stanza carries.
     JxElement element() const;
 
-    // Reads a received "properties" element (the namespace is not compared). Children
-    // that are no well-formed "property" are skipped; a repeated name keeps its last
-    // value. False, and nothing added, when the element is not named "properties".
-    bool parse(const JxElement &element);
+    // Reads a received "properties" element of the properties namespace, as the service
+    // reads it: every child is a well-formed "property" (XmppProperty::parse) and no name
+    // comes twice. Otherwise false, nothing added, and `why` (when given) names the fault:
+    // "no properties element", "properties in another namespace", "a malformed property",
+    // "a repeated property".
+    bool parse(const JxElement &element, QString *why = nullptr);
     // The same, read straight from a received DOM element (the extension need not be
     // converted to be read).
-    bool parse(const QDomElement &element);
+    bool parse(const QDomElement &element, QString *why = nullptr);
 
 private:
     // Appends the elements of the properties parse read and did not build yet.
     void buildParsed() const;
     template <typename Element>
-    bool read(const Element &element);
+    bool read(const Element &element, QString *why);
 
     mutable JxElement m_element;
     QMap<QString, XmppProperty> m_properties;

@@ -1,5 +1,8 @@
 #include "session/message/XmppProperty.h"
 
+#include "session/message/XmppProperties.h"
+
+#include "xmpp/JxChildren.h"
 #include "xmpp/JxElement.h"
 
 #include <QDomElement>
@@ -39,29 +42,59 @@ JxElement XmppProperty::element() const {
 
 namespace {
 
-// The text of an element's own text children (CDATA sections among them): what its
-// converted form holds as its value.
-QString ownText(const QDomElement &element) {
-    QString text;
-    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling())
-        if (n.isText()) text += n.toText().data();
-    return text;
+const QString kNamespace = XmppProperties::xmlns();
+
+// The name, namespace, own text and children of a received element, whether from the DOM
+// (whose namespaces are resolved) or from a converted tree (which holds a namespace only
+// where it changes, as its "xmlns").
+QString nameOf(const QDomElement &element) { return jxLocalName(element); }
+QString nameOf(const JxElement &element) { return element.tagName(); }
+QString namespaceOf(const QDomElement &element, const QString &) { return element.namespaceURI(); }
+QString namespaceOf(const JxElement &element, const QString &inherited) {
+    const QString ns = element.attribute(QStringLiteral("xmlns"));
+    return ns.isEmpty() ? inherited : ns;
 }
-QString ownText(const JxElement &element) { return element.value(); }
+// The element's text when it holds text only (text and CDATA sections, comments passed
+// over), in one walk over its children; false when it holds an element.
+bool textOf(const QDomElement &element, QString *text) {
+    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement()) return false;
+        if (n.isText()) *text += n.toText().data();
+    }
+    return true;
+}
+bool textOf(const JxElement &element, QString *text) {
+    if (!element.firstChildElement().isNull()) return false;
+    *text = element.value();
+    return true;
+}
 
 // A present element reads as text, empty or not, never as null.
 QString presentText(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
 
-// The one reading of a received property, whether from the DOM or from a converted tree.
+// The one reading of a received property, as the service reads it: a "property" of the
+// properties namespace holding exactly one "name" and one "value" of that namespace (in
+// either order, the value's "type" not consulted), each holding text only.
 template <typename Element>
 bool readProperty(const Element &element, QString &n, QString &v) {
-    if (element.tagName() != kProperty) return false;
-    const Element name = element.firstChildElement();
-    if (name.tagName() != kName) return false;
-    const Element value = name.nextSiblingElement();
-    if (value.tagName() != kValue) return false;
-    n = presentText(ownText(name));
-    v = presentText(ownText(value));
+    if (nameOf(element) != kProperty || namespaceOf(element, kNamespace) != kNamespace)
+        return false;
+    Element name;
+    Element value;
+    for (Element child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (namespaceOf(child, kNamespace) != kNamespace) return false;
+        const QString tag = nameOf(child);
+        Element *slot = tag == kName ? &name : tag == kValue ? &value : nullptr;
+        if (!slot || !slot->isNull()) return false;
+        *slot = child;
+    }
+    QString nameText;
+    QString valueText;
+    if (name.isNull() || value.isNull() || !textOf(name, &nameText) || !textOf(value, &valueText))
+        return false;
+    n = presentText(nameText);
+    v = presentText(valueText);
     return true;
 }
 

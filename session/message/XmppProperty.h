@@ -31,8 +31,9 @@ public:
     // property.
     JxElement element() const;
 
-    // Reads a received "property" element: its first child must be "name" and the next
-    // one "value" (whose "type" is not consulted). False, and nothing changed, otherwise.
+    // Reads a received "property" element of the properties namespace: it holds exactly one
+    // "name" and one "value" of that namespace, each holding text only (the value's "type"
+    // is not consulted). False, and nothing changed, otherwise.
     bool parse(const JxElement &element);
     // The same, read straight from a received DOM element.
     bool parse(const QDomElement &element);

@@ -39,8 +39,7 @@ namespace {
 // being sent, goes through the manager.
 bool readAtOnce(const QDomElement &element) {
     return element.tagName() == QLatin1String("message") && ChatMessage::isChatMessage(element) &&
-           !AckMessage::isAckMessage(element) &&
-           element.attribute(QStringLiteral("type")) != QLatin1String("error");
+           !AckMessage::isAckMessage(element);
 }
 
 } // namespace
@@ -152,6 +151,10 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     }
     ChatMessage parsed;
     parsed.parse(*element);
+    if (parsed.refused()) {
+        parsed.logRefusal();
+        return nullptr;
+    }
     if (!saysItsEntry(parsed, entry)) {
         if (!takeServiceEntry(*element, entry)) return nullptr;
         parsed.parse(*element);

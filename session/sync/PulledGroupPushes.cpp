@@ -69,7 +69,7 @@ const PulledSwitch kPulledSwitches[] = {
 Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, const QString &from,
                            const QDomElement &x, const PushStamp &stamp) {
     const QJsonObject roomInfo =
-        Push::jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text());
+        Push::jsonObject(Push::onlyChild(x, QStringLiteral("roominfo")).text());
     const QString &room = group.group;
     const bool visible = group.tipsVisible;
     const auto whole = protobuf::pushPayloadFrom<wire::MucRoomUpdatePresenceMessage>(
@@ -106,7 +106,7 @@ Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, con
             if ((fields.*row.has)()) return settingTip(row.tip, (fields.*row.value)());
         if ((fields.has_emptymucroommanagers() && fields.emptymucroommanagers()) ||
             fields.mucroommanagers_size() > 0) {
-            const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
+            const QDomElement item = Push::onlyChild(x, QStringLiteral("item"));
             const QString manager = Utils::jidToName(item.attribute(QStringLiteral("jid")));
             if (manager.isEmpty() || (!visible && manager != self)) return nullptr;
             const bool made =
@@ -131,10 +131,10 @@ Message *pulledMembershipTip(const PulledGroupRoles &group, const QString &id, c
     const QString &owner = group.roles.owner;
     const QString self = selfName();
     const GroupTip tips{id, room, stamp};
-    const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
+    const QDomElement item = Push::onlyChild(x, QStringLiteral("item"));
     if (item.isNull()) {
-        const QDomElement invite = detail::firstChildNamed(x, QStringLiteral("invite"));
-        if (invite.isNull() || detail::firstChildNamed(invite, QStringLiteral("reason")).isNull())
+        const QDomElement invite = Push::onlyChild(x, QStringLiteral("invite"));
+        if (invite.isNull() || Push::onlyChild(invite, QStringLiteral("reason")).isNull())
             return nullptr;
         // Who invited says who made the group; without the name, the owner it has now.
         const QString inviter = Utils::jidToName(invite.attribute(QStringLiteral("from")));
@@ -144,8 +144,8 @@ Message *pulledMembershipTip(const PulledGroupRoles &group, const QString &id, c
     }
     const QString member = Utils::jidToName(item.attribute(QStringLiteral("jid")));
     if (member.isEmpty() || member == self) return nullptr;
-    const QDomElement actorElement = detail::firstChildNamed(item, QStringLiteral("actor"));
-    const QDomElement reasonElement = detail::firstChildNamed(item, QStringLiteral("reason"));
+    const QDomElement actorElement = Push::onlyChild(item, QStringLiteral("actor"));
+    const QDomElement reasonElement = Push::onlyChild(item, QStringLiteral("reason"));
     if (actorElement.isNull()) return nullptr;
     const QString actor = Utils::jidToName(actorElement.attribute(QStringLiteral("jid")));
     const QString role = item.attribute(QStringLiteral("role"));
@@ -329,7 +329,7 @@ QString stanzaText(const QDomElement &stanza) {
 QStringList makeTips(const PulledGroupRoles &group, const PulledPush &push, Message **told) {
     QDomDocument document;
     if (!document.setContent(push.stanza, true)) return {};
-    const QDomElement x = detail::firstChildNamed(document.documentElement(), QStringLiteral("x"));
+    const QDomElement x = Push::groupPushX(document.documentElement());
     Message *tip = Push::namespaceOf(x) == Push::mucNamespace("muc#user")
                        ? pulledMembershipTip(group, push.id, x, push.stamp)
                        : pulledSettingsTip(group, push.id, push.from, x, push.stamp);
@@ -424,7 +424,7 @@ void XmppInfoSyncManager::forgetPulledPushes() {
 Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
                                               const PulledGroupRoles *copy) {
     if (detail::localNameOf(stanza) != QLatin1String("message")) return nullptr;
-    const QDomElement x = detail::firstChildNamed(stanza, QStringLiteral("x"));
+    const QDomElement x = Push::groupPushX(stanza);
     const QString id = stanza.attribute(QStringLiteral("id"));
     Messages *messages = messageData();
     // Without its id the tip could not be known again: it would be told twice.
@@ -433,7 +433,7 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     const QString ns = Push::namespaceOf(x);
     QString room;
     if (ns == Push::mucNamespace("muc#roomupdate"))
-        room = Push::jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text())
+        room = Push::jsonObject(Push::onlyChild(x, QStringLiteral("roominfo")).text())
                    .value(QLatin1String("name"))
                    .toString();
     else if (ns == Push::mucNamespace("muc#user")) room = Utils::jidToName(from);

@@ -15,6 +15,7 @@
 #include "session/peer/User.h"
 #include "session/sync/PushFollowUps.h"
 #include "session/sync/PushSupport.h"
+#include "xmpp/JxChildren.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxRosterManager.h"
 
@@ -39,6 +40,30 @@ QString mucNamespace(const char *path) {
     return QLatin1String("http://jabber.org/protocol/") + QLatin1String(path);
 }
 
+QDomElement groupPushX(const QDomElement &stanza, bool *twice) {
+    if (twice) *twice = false;
+    QDomElement x;
+    for (QDomElement child = stanza.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (jxLocalName(child) != QLatin1String("x")) continue;
+        const QString ns = namespaceOf(child);
+        if (ns != mucNamespace("muc#roomupdate") && ns != mucNamespace("muc#user") &&
+            ns != mucNamespace("muc#memberinfoupdate"))
+            continue;
+        if (!x.isNull()) {
+            if (twice) *twice = true;
+            return QDomElement();
+        }
+        x = child;
+    }
+    return x;
+}
+
+QDomElement onlyChild(const QDomElement &parent, const QString &name) {
+    const JxChild child = jxSingleChild(parent, name, parent.namespaceURI());
+    return child.repeated ? QDomElement() : child.element;
+}
+
 void refuse(const char *push) {
     LOG_W(QStringLiteral("%1 push from another sender ignored").arg(QLatin1String(push)));
 }
@@ -53,9 +78,11 @@ using namespace Push;
 
 PushStamp PushStamp::of(const QDomElement &stanza) {
     PushStamp stamp;
+    // The one properties element of the service's namespace; none when it is ambiguous.
+    const JxChild found =
+        jxSingleChild(stanza, QStringLiteral("properties"), XmppProperties::xmlns());
     XmppProperties properties;
-    if (!properties.parse(detail::firstChildNamed(stanza, QStringLiteral("properties"))))
-        return stamp;
+    if (found.repeated || !properties.parse(found.element)) return stamp;
     // Only numbers are taken: a tip without them stands where it is made, as before.
     const auto number = [&properties](const char *name) {
         const QString text = properties.property(QLatin1String(name)).propertyValue();
@@ -107,14 +134,26 @@ bool XmppInfoSyncManager::handleStanza(const QDomElement &stanza) {
 bool XmppInfoSyncManager::handleMessage(const QDomElement &stanza) {
     const QString id = stanza.attribute(QStringLiteral("id"));
     const QString from = stanza.attribute(QStringLiteral("from"));
-    const QDomElement request = detail::firstChildNamed(stanza, QStringLiteral("request"));
-    if (!request.isNull() && namespaceOf(request) == serverReceiptsNamespace())
+    // Each child is found by name and namespace: a "request" of another namespace asks for
+    // nothing, and a push's "x" is the one of a push namespace (two are no push at all).
+    if (!detail::firstChildNamed(stanza, QStringLiteral("request")).isNull() &&
+        !jxSingleChild(stanza, QStringLiteral("request"), serverReceiptsNamespace())
+             .element.isNull())
         (void)m_manager->acknowledgeMessage(id);
 
-    const QDomElement x = detail::firstChildNamed(stanza, QStringLiteral("x"));
-    if (x.isNull()) {
+    bool twice = false;
+    const QDomElement x = groupPushX(stanza, &twice);
+    if (twice) {
+        LOG_W(QStringLiteral("push message with two pushes refused, from %1").arg(from));
+        return false;
+    }
+    const bool anyX = !detail::firstChildNamed(stanza, QStringLiteral("x")).isNull();
+    if (!anyX) {
         if (stanza.hasAttribute(QStringLiteral("type"))) return false;
-        const QString body = detail::firstChildNamed(stanza, QStringLiteral("body")).text();
+        const JxChild bodyChild =
+            jxSingleChild(stanza, QStringLiteral("body"), stanza.namespaceURI());
+        if (bodyChild.repeated) return false;
+        const QString body = bodyChild.element.text();
         if (body.isEmpty() || !body.contains(QLatin1String("mucroomname"))) return false;
         // A refused notice or push changes nothing and starts no sync either.
         if (!liveGroupPushCounts(joinNoticeClaim(body), id, from)) return false;
@@ -122,6 +161,7 @@ bool XmppInfoSyncManager::handleMessage(const QDomElement &stanza) {
         return groupJoinApplication(id, body);
     }
 
+    if (x.isNull()) return false;
     const QString ns = namespaceOf(x);
     if (ns == mucNamespace("muc#roomupdate")) {
         if (!liveGroupPushCounts(settingsClaim(x), id, from)) return false;
@@ -144,19 +184,6 @@ bool XmppInfoSyncManager::handleMessage(const QDomElement &stanza) {
 bool XmppInfoSyncManager::handlePresence(const QDomElement &stanza) {
     const QString id = stanza.attribute(QStringLiteral("id"));
     const QString from = stanza.attribute(QStringLiteral("from"));
-    const QDomElement x = detail::firstChildNamed(stanza, QStringLiteral("x"));
-    const QString ns = x.isNull() ? QString() : namespaceOf(x);
-    if (ns.isEmpty()) return propertyStep(stanza);
-
-    if (ns == mucNamespace("muc#user")) {
-        // Room presences: the room speaks for its occupants; nobody else may. An occupant's
-        // own presence (entering, leaving, its role) is no push: the handler leaves it.
-        const GroupPushClaim claim = membershipClaim(from, x);
-        const bool occupant = claim.kinds.isEmpty() && groupPushOrigin(from, claim.group).known();
-        if (!occupant && !liveGroupPushCounts(claim, id, from)) return false;
-        return groupStatusUpdate(id, from, x);
-    }
-
     struct AccountPush {
         QString ns;
         const char *what;
@@ -169,6 +196,36 @@ bool XmppInfoSyncManager::handlePresence(const QDomElement &stanza) {
         {presenceNamespace(QStringLiteral("cleanmessage#cleanallmessageincludetavok")),
          "clean messages"},
     };
+    // The push's "x" is the one of a push namespace, whatever other "x" the presence carries
+    // (a client's own, as its picture's); two pushes in one presence are refused.
+    const QString roomNs = mucNamespace("muc#user");
+    QDomElement x;
+    QString ns;
+    for (QDomElement child = stanza.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (jxLocalName(child) != QLatin1String("x")) continue;
+        const QString childNs = namespaceOf(child);
+        bool push = childNs == roomNs;
+        for (const AccountPush &known : accountPushes) push = push || childNs == known.ns;
+        if (!push) continue;
+        if (!x.isNull()) {
+            LOG_W(QStringLiteral("push presence with two pushes refused, from %1").arg(from));
+            return false;
+        }
+        x = child;
+        ns = childNs;
+    }
+    if (ns.isEmpty()) return propertyStep(stanza);
+
+    if (ns == roomNs) {
+        // Room presences: the room speaks for its occupants; nobody else may. An occupant's
+        // own presence (entering, leaving, its role) is no push: the handler leaves it.
+        const GroupPushClaim claim = membershipClaim(from, x);
+        const bool occupant = claim.kinds.isEmpty() && groupPushOrigin(from, claim.group).known();
+        if (!occupant && !liveGroupPushCounts(claim, id, from)) return false;
+        return groupStatusUpdate(id, from, x);
+    }
+
     for (const AccountPush &push : accountPushes) {
         if (ns != push.ns) continue;
         if (!isServerOrigin(from)) {
@@ -200,12 +257,18 @@ bool XmppInfoSyncManager::propertyStep(const QDomElement &stanza) {
     const QString from = stanza.attribute(QStringLiteral("from"));
     const QDomElement status = detail::firstChildNamed(stanza, QStringLiteral("status"));
     if (!status.isNull()) return contactInfoUpdate(id, from, status);
-    const QDomElement properties = detail::firstChildNamed(stanza, QStringLiteral("properties"));
-    if (properties.isNull()) return false;
-    // Only the first property is read.
-    const QDomElement property = detail::firstChildNamed(properties, QStringLiteral("property"));
-    const QString name = detail::firstChildNamed(property, QStringLiteral("name")).text();
-    const QString value = detail::firstChildNamed(property, QStringLiteral("value")).text();
+    // The one properties element of the service's namespace, read as a message's is; only
+    // its first property names the push.
+    const JxChild properties =
+        jxSingleChild(stanza, QStringLiteral("properties"), XmppProperties::xmlns());
+    if (properties.element.isNull()) return false;
+    XmppProperty property;
+    if (properties.repeated || !property.parse(properties.element.firstChildElement())) {
+        LOG_W(QStringLiteral("push presence with malformed properties refused, from %1").arg(from));
+        return false;
+    }
+    const QString name = property.propertyName();
+    const QString value = property.propertyValue();
     if (name == QLatin1String(kGlobalParams)) {
         if (!isServerOrigin(from)) {
             refuse("global parameters");

@@ -69,8 +69,7 @@ std::optional<wire::MucRoomUpdatePresenceMessage> settingsMessage(const QJsonObj
 GroupPushClaim settingsClaim(const QDomElement &x) {
     GroupPushClaim claim;
     claim.unknown = GroupPush::Settings;
-    const QJsonObject roomInfo =
-        jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text());
+    const QJsonObject roomInfo = jsonObject(Push::onlyChild(x, QStringLiteral("roominfo")).text());
     claim.group = roomInfo.value(QLatin1String("name")).toString();
     const auto whole = settingsMessage(roomInfo);
     if (!whole) return claim;
@@ -100,7 +99,7 @@ GroupPushClaim settingsClaim(const QDomElement &x) {
         if (field.first) claim.kinds << field.second;
     if (claim.kinds.contains(G::Managers)) {
         // The member whose role changed, as the service names it beside the list.
-        const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
+        const QDomElement item = Push::onlyChild(x, QStringLiteral("item"));
         claim.manager = Utils::jidToName(item.attribute(QStringLiteral("jid")));
         claim.managerMade = item.attribute(QStringLiteral("affiliation")) == QLatin1String("admin");
     }
@@ -110,10 +109,10 @@ GroupPushClaim settingsClaim(const QDomElement &x) {
 GroupPushClaim membershipClaim(const QString &from, const QDomElement &x) {
     GroupPushClaim claim;
     claim.group = Utils::jidToName(from);
-    const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
+    const QDomElement item = Push::onlyChild(x, QStringLiteral("item"));
     if (item.isNull()) {
-        const QDomElement invite = detail::firstChildNamed(x, QStringLiteral("invite"));
-        if (invite.isNull() || detail::firstChildNamed(invite, QStringLiteral("reason")).isNull())
+        const QDomElement invite = Push::onlyChild(x, QStringLiteral("invite"));
+        if (invite.isNull() || Push::onlyChild(invite, QStringLiteral("reason")).isNull())
             return claim;
         claim.kinds << GroupPush::Invitation;
         claim.subject = selfName();
@@ -130,8 +129,8 @@ GroupPushClaim membershipClaim(const QString &from, const QDomElement &x) {
     }
     const QString jid = item.attribute(QStringLiteral("jid"));
     const QString role = item.attribute(QStringLiteral("role"));
-    const QDomElement actor = detail::firstChildNamed(item, QStringLiteral("actor"));
-    const QDomElement reason = detail::firstChildNamed(item, QStringLiteral("reason"));
+    const QDomElement actor = Push::onlyChild(item, QStringLiteral("actor"));
+    const QDomElement reason = Push::onlyChild(item, QStringLiteral("reason"));
     if (jid.isEmpty()) {
         if (jsonObject(reason.text()).value(QLatin1String("reason")).toString() ==
             QLatin1String("destory"))
@@ -159,7 +158,7 @@ GroupPushClaim memberNicknameClaim(const QString &from, const QDomElement &x) {
     claim.unknown = GroupPush::MemberNickname;
     claim.group = Utils::jidToName(from);
     const QJsonObject update =
-        jsonObject(detail::firstChildNamed(x, QStringLiteral("memberinfoupdate")).text());
+        jsonObject(Push::onlyChild(x, QStringLiteral("memberinfoupdate")).text());
     if (update.isEmpty()) return claim;
     claim.kinds << GroupPush::MemberNickname;
     claim.subject = update.value(QLatin1String("username")).toString();
@@ -236,7 +235,7 @@ bool liveGroupPushCounts(const GroupPushClaim &claim, const QString &id, const Q
 
 bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from,
                                           const QDomElement &x, const PushStamp &stamp) {
-    const QString info = detail::firstChildNamed(x, QStringLiteral("roominfo")).text();
+    const QString info = Push::onlyChild(x, QStringLiteral("roominfo")).text();
     const QJsonObject roomInfo = Push::jsonObject(info);
     if (info.isEmpty() || roomInfo.isEmpty()) {
         LOG_W(QStringLiteral("invalid group info update msg"));
@@ -395,11 +394,11 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
                                             const QDomElement &x, const PushStamp &stamp) {
     const QString room = Utils::jidToName(from);
     if (room.isEmpty()) return false;
-    const QDomElement item = detail::firstChildNamed(x, QStringLiteral("item"));
-    const QDomElement invite = detail::firstChildNamed(x, QStringLiteral("invite"));
+    const QDomElement item = Push::onlyChild(x, QStringLiteral("item"));
+    const QDomElement invite = Push::onlyChild(x, QStringLiteral("invite"));
     if (item.isNull()) {
         if (invite.isNull()) return false;
-        if (detail::firstChildNamed(invite, QStringLiteral("reason")).isNull()) {
+        if (Push::onlyChild(invite, QStringLiteral("reason")).isNull()) {
             LOG_W(QStringLiteral("invalid invite or reason of group status update msg"));
             return false;
         }
@@ -423,7 +422,7 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
     const QString jid = item.attribute(QStringLiteral("jid"));
     const QString role = item.attribute(QStringLiteral("role"));
     if (jid.isEmpty()) {
-        const QString reason = detail::firstChildNamed(item, QStringLiteral("reason")).text();
+        const QString reason = Push::onlyChild(item, QStringLiteral("reason")).text();
         const QJsonObject notice = Push::jsonObject(reason);
         if (reason.isEmpty() || notice.isEmpty()) {
             LOG_W(QStringLiteral("invalid reason of group status update msg"));
@@ -450,8 +449,8 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
         return true;
     }
 
-    const QDomElement actorElement = detail::firstChildNamed(item, QStringLiteral("actor"));
-    const QDomElement reasonElement = detail::firstChildNamed(item, QStringLiteral("reason"));
+    const QDomElement actorElement = Push::onlyChild(item, QStringLiteral("actor"));
+    const QDomElement reasonElement = Push::onlyChild(item, QStringLiteral("reason"));
     const QString actor = Utils::jidToName(actorElement.attribute(QStringLiteral("jid")));
     QStringList members = group->members();
     const bool visible = tipsVisible(group);
@@ -513,7 +512,7 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
 
 bool XmppInfoSyncManager::groupMemberInfoUpdate(const QString &, const QString &from,
                                                 const QDomElement &x) {
-    const QString info = detail::firstChildNamed(x, QStringLiteral("memberinfoupdate")).text();
+    const QString info = Push::onlyChild(x, QStringLiteral("memberinfoupdate")).text();
     const QJsonObject update = Push::jsonObject(info);
     if (from.isEmpty() || info.isEmpty() || update.isEmpty()) {
         LOG_I(QStringLiteral("invalid group member info update msg"));

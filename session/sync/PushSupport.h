@@ -37,6 +37,13 @@ namespace Push {
 QString namespaceOf(const QDomElement &element);
 // A namespace on the standard XMPP protocol base ("http://jabber.org/protocol/" + path).
 QString mucNamespace(const char *path);
+// A group push's "x": the one child named "x" of a group push namespace (muc#roomupdate,
+// muc#user, muc#memberinfoupdate), whatever other "x" the stanza carries; null when there is
+// none, and when there are two (`twice` then set): such a stanza is no push.
+QDomElement groupPushX(const QDomElement &stanza, bool *twice = nullptr);
+// The one child of `parent` of that name in the parent's own namespace; null when there is
+// none or two, since a second copy makes what it says ambiguous.
+QDomElement onlyChild(const QDomElement &parent, const QString &name);
 // Logs a push refused for its sender (the kind only).
 void refuse(const char *push);
 // The text as a JSON object; empty when it is none.

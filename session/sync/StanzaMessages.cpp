@@ -7,8 +7,10 @@
 #include "session/message/ControlSenders.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
+#include "session/message/XmppProperties.h"
 #include "session/message/XmppProperty.h"
 #include "session/registry/Messages.h"
+#include "xmpp/JxChildren.h"
 #include "xmpp/JxMessage.h"
 
 #include <QDomDocument>
@@ -34,6 +36,13 @@ std::unique_ptr<Message> makeMessage(ChatMessage &wire, const QString &key, bool
         message->setState(Message::Success);
     }
     return message;
+}
+
+// A stanza its parse refused (ChatMessage::refusal) makes nothing, and says so once.
+bool readable(const ChatMessage &wire) {
+    if (!wire.refused()) return true;
+    wire.logRefusal();
+    return false;
 }
 
 // The server hands back what it was sent as it came: a message its address could not have
@@ -85,7 +94,7 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
     wire.parse(element);
     const QString uid = wire.uniqueId();
     MessageParties parties;
-    if (uid.isEmpty() || !takenFrom(wire, &parties)) return out;
+    if (!readable(wire) || uid.isEmpty() || !takenFrom(wire, &parties)) return out;
     const QString chat = storedChatOf(wire);
     if (!options.chat.isEmpty() && chat != options.chat) {
         LOG_W(QStringLiteral("stanza message %1 refused: a message of another chat than %2")
@@ -129,9 +138,13 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
 
 bool takeServiceEntry(QDomElement &stanza, const ServiceEntry &entry) {
     namespace MKey = Constants::Message::Key;
-    QDomElement props = JxMessage::firstExtensionElement(stanza);
-    if (props.isNull() || props.tagName() != QLatin1String("properties")) return true;
-    // Read as the stanza is read: a repeated name counts by its last value.
+    // Found as the stanza is read: the one element in the service's namespace; a second one
+    // (or a repeated name, below) makes the stanza refused by its reader anyway.
+    const JxChild found =
+        jxSingleChild(stanza, QStringLiteral("properties"), XmppProperties::xmlns());
+    if (found.repeated) return false;
+    QDomElement props = found.element;
+    if (props.isNull()) return true;
     QString uid;
     QString seqNo;
     QString time;
@@ -204,7 +217,7 @@ bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry) {
 Message *newStoredMessage(const QDomElement &element) {
     ChatMessage wire;
     wire.parse(element);
-    if (wire.uniqueId().isEmpty() || !takenFrom(wire)) return nullptr;
+    if (!readable(wire) || wire.uniqueId().isEmpty() || !takenFrom(wire)) return nullptr;
     Messages *messages = messageData();
     const QString key =
         messages ? messages->keyForNew(storedChatOf(wire), wire.uniqueId()) : QString();

@@ -152,7 +152,7 @@ struct World {
         QList<QDomElement> found;
         for (const QByteArray &stanza : session.server.seenStanzas()) {
             QDomDocument doc;
-            if (!doc.setContent(stanza)) continue;
+            if (!doc.setContent(stanza, true)) continue;
             const QDomElement e = doc.documentElement();
             if (e.tagName() != QLatin1String("message") || e.attribute("to") != to) continue;
             docs << doc;
@@ -195,7 +195,8 @@ struct ChatWorld : World {
         QStringList out;
         for (const QByteArray &stanza : session.server.seenStanzas()) {
             QDomDocument doc;
-            if (!doc.setContent(stanza) || doc.documentElement().tagName() != "message") continue;
+            if (!doc.setContent(stanza, true) || doc.documentElement().tagName() != "message")
+                continue;
             Xmpp::ChatMessage m;
             m.parse(doc.documentElement());
             // Control messages go to a service and name the chat in "with".

@@ -88,9 +88,12 @@ QString pushPresence(const QString &xmlns, const QString &payload,
         .arg(fromAttr, xmlns, payload);
 }
 
-QString receipt(const QString &id, const QString &from = QString(),
-                const QString &ns = QStringLiteral("urn:any")) {
+QString receipt(const QString &id, const QString &from = QString(), const QString &ns = QString()) {
     const QString fromAttr = from.isEmpty() ? QString() : QStringLiteral(" from='%1'").arg(from);
+    if (ns.isEmpty())
+        return receipt(id, from,
+                       QLatin1String(kBase) +
+                           QStringLiteral("/protocol/xmpp/extend/server-receipts"));
     return QStringLiteral("<message xmlns='jabber:client'%1><received xmlns='%2' id='%3' "
                           "timestamp='1700000000000'/></message>")
         .arg(fromAttr, ns, id);
@@ -258,11 +261,16 @@ private slots:
             << pushPresence(presenceNs("sessiongrouptopmessageconfirm"), payloadOf(top))
             << QStringList{"topConfirm u1_2 11"};
 
-        // Only the first "x" child counts.
-        QTest::newRow("first x is the room's")
+        // The push is the "x" of its namespace, wherever it stands; two pushes are none.
+        QTest::newRow("the push behind the room's x")
             << QStringLiteral("<presence xmlns='jabber:client'><x "
                               "xmlns='http://jabber.org/protocol/muc#user'/><x xmlns='%1'>%2</x>"
                               "</presence>")
+                   .arg(presenceNs("session#delete"), payloadOf(del))
+            << QStringList{"deleteSession u100_u1_2"};
+        QTest::newRow("two pushes")
+            << QStringLiteral("<presence xmlns='jabber:client'><x xmlns='%1'>%2</x>"
+                              "<x xmlns='%1'>%2</x></presence>")
                    .arg(presenceNs("session#delete"), payloadOf(del))
             << QStringList{};
         QTest::newRow("no x") << QStringLiteral("<presence xmlns='jabber:client'/>")
@@ -586,15 +594,35 @@ private slots:
         QVERIFY(!c.documentElement().hasAttribute(QStringLiteral("to")));
         QVERIFY(c.documentElement().firstChildElement().hasAttribute(QStringLiteral("id")));
 
-        Stanza in(QStringLiteral("<message xmlns='jabber:client' from='im.test' id='s1'><x/>"
-                                 "<received xmlns='urn:whatever' id='p-9' type='ack' "
-                                 "timestamp='1700000000123'/></message>"));
+        // Only a "received" of the server-receipts namespace, wherever it stands, and only
+        // one: a peer's of another namespace is no receipt, two are refused.
+        const QString ns =
+            QLatin1String(kBase) + QStringLiteral("/protocol/xmpp/extend/server-receipts");
+        const QString other = QStringLiteral("<received xmlns='urn:xmpp:receipts' id='o-1'/>");
+        const QString own = QStringLiteral("<received xmlns='%1' id='p-9' type='ack' "
+                                           "timestamp='1700000000123'/>")
+                                .arg(ns);
+        const auto message = [](const QString &children) -> QString {
+            return QStringLiteral("<message xmlns='jabber:client' from='im.test' id='s1'><x/>") +
+                   children + QStringLiteral("</message>");
+        };
+        Stanza in(message(other + own));
         QVERIFY(AckMessage::isAckMessage(in.element));
         AckMessage parsed;
         parsed.parse(in.element);
         QCOMPARE(parsed.ackId(), QStringLiteral("p-9"));
         QCOMPARE(parsed.timestamp(), QStringLiteral("1700000000123"));
         QCOMPARE(parsed.from(), QStringLiteral("im.test"));
+        QVERIFY(parsed.refusal().isEmpty());
+        QVERIFY(!AckMessage::isAckMessage(Stanza(message(other)).element));
+        QVERIFY(!AckMessage::isAckMessage(
+            Stanza(message(QStringLiteral("<received xmlns='urn:whatever' id='p-9'/>"))).element));
+        Stanza twice(message(own + QStringLiteral("<received xmlns='%1' id='p-8'/>").arg(ns)));
+        QVERIFY(AckMessage::isAckMessage(twice.element));
+        AckMessage refused;
+        refused.parse(twice.element);
+        QCOMPARE(refused.refusal(), QStringLiteral("two received elements"));
+        QVERIFY(refused.ackId().isEmpty());
         QVERIFY(!AckMessage::isAckMessage(
             Stanza(QStringLiteral("<message><body>received</body></message>")).element));
     }

@@ -254,6 +254,12 @@ QByteArray FakeXmppServer::reflect(const QByteArray &message, const QByteArray &
     if (!from.isNull())
         out.replace(" from='" + from + "'", "").replace(" from=\"" + from + "\"", "");
     out.replace(0, int(qstrlen("<message")), "<message from='" + m_ownJid.toUtf8() + "'");
+    // What the client wrote under the server's names is dropped first, as the service drops
+    // it: the client reads a name given twice as no message at all.
+    static const QRegularExpression stamped(QStringLiteral(
+        "<property><name>message\\.prop\\.(timestamp|seqNo)</name><value[^>]*>[^<]*</value>"
+        "</property>"));
+    out = QString::fromUtf8(out).remove(stamped).toUtf8();
     const QByteArray added =
         propertyXml(QStringLiteral("message.prop.timestamp"), QString::number(now)) +
         propertyXml(QStringLiteral("message.prop.seqNo"), QString::number(m_nextSeqNo++));

@@ -205,10 +205,11 @@ void TestJxMessage::readExamples_data() {
         << "<message id='message-2'><received xmlns='urn:xmpp:chat-markers:0' id='message-1' "
            "thread='sleeping'/></message>"
         << "marker=1;markedId=message-1;markedThread=sleeping;receipt=;ext=received";
-    QTest::newRow("marker behind a receipt")
+    // Each found by its namespace, not by which "received" comes first.
+    QTest::newRow("marker beside a receipt")
         << "<message id='m'><received xmlns='urn:xmpp:receipts' id='a'/><received "
            "xmlns='urn:xmpp:chat-markers:0' id='b'/></message>"
-        << "marker=0;receipt=a;ext=received";
+        << "marker=1;markedId=b;receipt=a;ext=received";
     // XEP-0224.
     QTest::newRow("xep0224 attention")
         << "<message type='headline'><attention xmlns='urn:xmpp:attention:0'/></message>"

@@ -293,12 +293,12 @@ void TestJxPresence::unknownChildrenKept() {
     QStringList names;
     for (const JxElement &e : p.extensions()) names << e.tagName();
     QCOMPARE(names, QStringList({"x", "nick"}));
-    // Extensions come after every standard child.
+    // A status of another namespace is no status. Extensions come after every standard child.
+    QVERIFY(p.statusText().isEmpty());
     QCOMPARE(
         write(p),
-        QStringLiteral(
-            "<presence><show>chat</show><status>s</status><x xmlns=\"urn:service:push\">payload</x>"
-            "<nick xmlns=\"http://jabber.org/protocol/nick\">Romeo</nick></presence>"));
+        QStringLiteral("<presence><show>chat</show><x xmlns=\"urn:service:push\">payload</x>"
+                       "<nick xmlns=\"http://jabber.org/protocol/nick\">Romeo</nick></presence>"));
 }
 
 void TestJxPresence::copyOnWrite() {

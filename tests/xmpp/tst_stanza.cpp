@@ -208,7 +208,7 @@ void TestJxStanza::commonAttributes() {
 void TestJxStanza::extendedAddresses() {
     // XEP-0033 example, plus entries that must be dropped.
     const PlainStanza s = parsed<PlainStanza>(
-        QStringLiteral("<s><addresses xmlns='urn:any'>"
+        QStringLiteral("<s><addresses xmlns='http://jabber.org/protocol/address'>"
                        "<address type='to' jid='hildjj@jabber.org/Work' desc='Joe Hildebrand'/>"
                        "<address type='cc' jid='jer@jabber.org/Home' delivered='true'/>"
                        "<address type='bcc' jid='x@y' delivered='TRUE'/>"
@@ -217,6 +217,11 @@ void TestJxStanza::extendedAddresses() {
                        "</addresses></s>"));
     const QList<JxExtendedAddress> list = s.extendedAddresses();
     QCOMPARE(list.size(), 3);
+    // Found by their namespace: addresses of another one are none.
+    QVERIFY(parsed<PlainStanza>(QStringLiteral("<s><addresses xmlns='urn:any'><address "
+                                               "type='to' jid='a@b'/></addresses></s>"))
+                .extendedAddresses()
+                .isEmpty());
     QCOMPARE(list.at(0).description(), QStringLiteral("Joe Hildebrand"));
     QVERIFY(!list.at(0).isDelivered());
     QVERIFY(list.at(1).isDelivered());

@@ -125,14 +125,17 @@ void TestChatMessage::emptyValueRemovesProperty() {
 }
 
 void TestChatMessage::rebuildDropsOtherExtensions() {
-    ChatMessage message = parsed(QStringLiteral(
-        "<message><properties xmlns='urn:p'><property><name>message.prop.type</name><value>"
-        "message.prop.type.chat</value></property></properties><other xmlns='urn:o'/></message>"));
+    ChatMessage message =
+        parsed(QStringLiteral(
+                   "<message><properties xmlns='%1'><property><name>message.prop.type</name><value>"
+                   "message.prop.type.chat</value></property></properties><other "
+                   "xmlns='urn:o'/></message>")
+                   .arg(Xmpp::XmppProperties::xmlns()));
     QCOMPARE(message.extensions().size(), 2);
     message.setTime(QStringLiteral("12:00"));
     const QString xml = write(message);
-    QVERIFY2(!xml.contains(QLatin1String("urn:o")) && !xml.contains(QLatin1String("urn:p")),
-             qPrintable(xml));
+    QVERIFY2(!xml.contains(QLatin1String("urn:o")), qPrintable(xml));
+    QCOMPARE(xml.count(QLatin1String("<properties")), 1);
     QCOMPARE(wireNames(message), QStringList({QStringLiteral("message.prop.type"),
                                               QStringLiteral("message.prop.time")}));
 }
@@ -219,7 +222,13 @@ void TestChatMessage::readsEveryReceivedProperty() {
                                "ref_original_msg_type",
                                "ref_original_msg_head",
                                "encryptVer"};
-    for (const QString &word : words) properties += word + QStringLiteral("=r-") + word + ';';
+    // A control: its type says so, and it carries no text message type.
+    for (const QString &word : words) {
+        if (word == QLatin1String("type"))
+            properties += QStringLiteral("type=message.prop.type.ctrl;");
+        else if (word != QLatin1String("im.msgtype"))
+            properties += word + QStringLiteral("=r-") + word + ';';
+    }
     const ChatMessage m = parsed(stanza(properties, QStringLiteral("body text"),
                                         QStringLiteral("id='stanza-id' type='groupchat'")));
     const QStringList got = {
@@ -232,6 +241,10 @@ void TestChatMessage::readsEveryReceivedProperty() {
     for (int i = 0; i < words.size(); ++i) {
         if (words.at(i) == QLatin1String("received")) {
             QVERIFY2(got.at(i).isNull(), "the destroy reference is never read");
+        } else if (words.at(i) == QLatin1String("type")) {
+            QCOMPARE(got.at(i), QStringLiteral("message.prop.type.ctrl"));
+        } else if (words.at(i) == QLatin1String("im.msgtype")) {
+            QVERIFY(got.at(i).isNull());
         } else if (got.at(i) != QLatin1String("-")) {
             QCOMPARE(got.at(i), QStringLiteral("r-") + words.at(i));
         }
@@ -246,25 +259,32 @@ void TestChatMessage::readsEveryReceivedProperty() {
 
 void TestChatMessage::withoutPropertiesFirstNothingIsRead_data() {
     QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("refusal");
     const QString props = QStringLiteral(
         "<properties xmlns='urn:p'><property><name>message.prop.type</name>"
         "<value>message.prop.type.chat</value></property><property><name>message.prop."
         "im.msgtype</name><value>text</value></property><property><name>message.prop.security"
         "</name><value>encryption</value></property></properties>");
-    QTest::newRow("no extension") << QStringLiteral("<message><body>hi</body></message>");
-    QTest::newRow("properties second")
-        << QStringLiteral("<message><body>hi</body><x xmlns='urn:x'/>%1</message>").arg(props);
-    QTest::newRow("first extension misnamed")
-        << QStringLiteral("<message><body>hi</body><property xmlns='urn:p'/>%1</message>")
-               .arg(props);
+    QTest::newRow("no extension") << QStringLiteral("<message><body>hi</body></message>")
+                                  << QString();
+    QTest::newRow("an extension of another name")
+        << QStringLiteral("<message><body>hi</body><property xmlns='urn:p'/></message>")
+        << QString();
+    // Properties of another namespace are never read in place of the service's: the stanza
+    // is refused, its body with it.
+    QTest::newRow("properties of another namespace")
+        << QStringLiteral("<message><body>hi</body><x xmlns='urn:x'/>%1</message>").arg(props)
+        << QStringLiteral("properties in another namespace");
 }
 
 void TestChatMessage::withoutPropertiesFirstNothingIsRead() {
     QFETCH(QString, xml);
+    QFETCH(QString, refusal);
     TestSupport::FakeMessageDecryption fake;
     TestSupport::ScopedMessageDecryption use(&fake);
     const ChatMessage m = parsed(xml);
-    QCOMPARE(m.body(), QStringLiteral("hi"));
+    QCOMPARE(m.refusal(), refusal);
+    QCOMPARE(m.body(), refusal.isEmpty() ? QStringLiteral("hi") : QString());
     QVERIFY(m.type().isNull() && m.textMsgType().isNull() && m.uniqueId().isNull());
     QVERIFY(!m.isTextMessage() && !m.isMediaMessage() && !m.isCtrlMessage() && !m.isSysMessage() &&
             !m.isCardMessage() && !m.hasAttachment());

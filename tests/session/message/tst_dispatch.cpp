@@ -4,6 +4,7 @@
 // attention marks, the cipher-text order, log collection).
 
 #include "MessageManagerFixture.h"
+#include "StanzaReadings.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
@@ -787,6 +788,57 @@ private slots:
         m->parse(doc.documentElement());
         h.manager.handleSysMessage(m);
         QCOMPARE(h.sink.calls, calls);
+    }
+
+    // Every stanza the shared corpus refuses, and every error that answers no own send,
+    // changes nothing when it arrives: no message reaches the session, no control acts and
+    // none is confirmed, nothing is written back. A refusal is one line naming why and the
+    // sender, never the stanza's text.
+    void refusedStanzasChangeNothing() {
+        RegistryTest::Account account;
+        TestSupport::LogCapture log;
+        MessageTest::Harness h;
+        int written = 0;
+        h.manager.setStanzaWriter([&written](const JxStanza &) {
+            ++written;
+            return true;
+        });
+        QStringList refusals;
+        int errors = 0;
+        QString honest;
+        for (const MessageTest::StanzaReading &r : MessageTest::stanzaReadings("example.org")) {
+            if (r.name == QLatin1String("a plain text")) honest = r.stanza;
+            const bool refused = r.reading.value("refused").toBool();
+            const bool error = r.reading.value("kind").toString() == QLatin1String("error");
+            if (!refused && !error) continue;
+            QVERIFY2(h.offer(r.stanza), qPrintable(r.name));
+            if (refused) refusals << r.reading.value("why").toString();
+            else ++errors;
+        }
+        QVERIFY(!refusals.isEmpty() && errors > 0 && !honest.isEmpty());
+        // The worker keeps the order: once an honest text after them arrives, all of them
+        // were handled.
+        QVERIFY(h.offer(honest));
+        h.drain(1);
+        QCOMPARE(h.received, QStringList{QStringLiteral("m-read")});
+        QCOMPARE(h.sink.calls, QStringList());
+        QCOMPARE(written, 0);
+        // Receipts are refused as they come, chat messages once the worker read them: the
+        // lines are compared as a set.
+        const QRegularExpression line(QStringLiteral("refused \\((.+)\\) from (\\S+)"));
+        QStringList logged;
+        for (const QString &text : log.lines()) {
+            const QRegularExpressionMatch match = line.match(text);
+            if (!match.hasMatch()) continue;
+            logged << match.captured(1);
+            QVERIFY2(match.captured(2).contains(QLatin1String("example.org")), qPrintable(text));
+        }
+        logged.sort();
+        refusals.sort();
+        QCOMPARE(logged, refusals);
+        QCOMPARE(log.lines().filter(QStringLiteral("answers no own send")).size(), errors);
+        for (const char *text : {"forged", "the question", "single_chat"})
+            QVERIFY2(!log.contains(QLatin1String(text)), text);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "MessageManagerFixture.h"
 #include "protocol/AckMessage.h"
+#include "protocol/IqNamespace.h"
 #include "session/message/MessageWorker.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
@@ -27,8 +28,8 @@ using Recorder = TestSupport::ResultRecorder;
 
 QString receipt(const QString &id, const QString &from) {
     return QStringLiteral("<message xmlns='jabber:client' from='%1'><received "
-                          "xmlns='urn:x:server-receipts' id='%2' timestamp='1'/></message>")
-        .arg(from, id);
+                          "xmlns='%3' id='%2' timestamp='1'/></message>")
+        .arg(from, id, Xmpp::serverReceiptsNamespace());
 }
 
 // An error stanza under `id`, of `type`, with the stanza condition `condition`.

@@ -100,32 +100,54 @@ void TestProperties::roundTripKeepsText() {
 void TestProperties::readsReceivedExtension_data() {
     QTest::addColumn<QString>("children");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("why"); // empty: read
     const QString before = propertyXml(QStringLiteral("a"), QStringLiteral("1"));
     const QString after = propertyXml(QStringLiteral("z"), QStringLiteral("26"));
     const QStringList neighbours = {QStringLiteral("a=1"), QStringLiteral("z=26")};
-    auto row = [&](const char *name, const QString &middle, const QStringList &extra = {}) {
+    auto row = [&](const char *name, const QString &middle, const QStringList &extra) {
         QStringList expected = neighbours + extra;
         expected.sort();
-        QTest::newRow(name) << before + middle + after << expected;
+        QTest::newRow(name) << before + middle + after << expected << QString();
     };
-    // Only the bad child is lost.
-    row("name and value swapped",
-        QStringLiteral("<property><value type='string'>v</value><name>m</name></property>"));
-    row("value missing", QStringLiteral("<property><name>m</name></property>"));
-    row("name missing", QStringLiteral("<property><value>v</value></property>"));
-    row("other tag first",
-        QStringLiteral("<property><x/><name>m</name><value>v</value></property>"));
-    row("other child tag", QStringLiteral("<item><name>m</name><value>v</value></item>"));
-    row("empty property", QStringLiteral("<property/>"));
-    row("text only", QStringLiteral("<property>m=v</property>"));
+    // One bad property refuses the whole element, as the service would read it otherwise.
+    auto refused = [&](const char *name, const QString &middle,
+                       const char *why = "a malformed property") {
+        QTest::newRow(name) << before + middle + after << QStringList() << QString::fromLatin1(why);
+    };
+    refused("value missing", QStringLiteral("<property><name>m</name></property>"));
+    refused("name missing", QStringLiteral("<property><value>v</value></property>"));
+    refused("other tag first",
+            QStringLiteral("<property><x/><name>m</name><value>v</value></property>"));
+    refused("other child tag", QStringLiteral("<item><name>m</name><value>v</value></item>"));
+    refused("empty property", QStringLiteral("<property/>"));
+    refused("text only", QStringLiteral("<property>m=v</property>"));
+    refused("extra children after value",
+            QStringLiteral("<property><name>m</name><value>v</value><junk/></property>"));
+    refused("value with markup inside",
+            QStringLiteral("<property><name>m</name><value>v<b>bold</b></value></property>"));
+    refused("two names",
+            QStringLiteral("<property><name>m</name><name>n</name><value>v</value></property>"));
+    refused(
+        "name in another namespace",
+        QStringLiteral("<property><name xmlns='urn:other'>m</name><value>v</value></property>"));
+    refused(
+        "value in another namespace",
+        QStringLiteral("<property><name>m</name><value xmlns='urn:other'>v</value></property>"));
+    refused(
+        "property in another namespace",
+        QStringLiteral("<property xmlns='urn:other'><name>m</name><value>v</value></property>"));
+    refused("repeated name, another value", propertyXml(QStringLiteral("a"), QStringLiteral("2")),
+            "a repeated property");
+    refused("repeated name, the same value", propertyXml(QStringLiteral("a"), QStringLiteral("1")),
+            "a repeated property");
     // Read as they stand.
+    row("name and value swapped",
+        QStringLiteral("<property><value type='string'>v</value><name>m</name></property>"),
+        {QStringLiteral("m=v")});
     row("declared int",
         QStringLiteral("<property><name>m</name><value type='integer'>042</value>"
                        "</property>"),
         {QStringLiteral("m=042")});
-    row("no type, extra children after value",
-        QStringLiteral("<property><name>m</name><value>v</value><junk/></property>"),
-        {QStringLiteral("m=v")});
     row("text split by a comment",
         QStringLiteral("<property><name>m</name><value>v<!-- c -->w</value></property>"),
         {QStringLiteral("m=vw")});
@@ -136,37 +158,48 @@ void TestProperties::readsReceivedExtension_data() {
     row("empty name and value",
         QStringLiteral("<property><name/><value type='string'></value></property>"),
         {QStringLiteral("=")});
-    row("value with markup inside",
-        QStringLiteral("<property><name>m</name><value>v<b>bold</b></value></property>"),
-        {QStringLiteral("m=v")});
-    QTest::newRow("repeated name keeps the last")
-        << before + propertyXml(QStringLiteral("a"), QStringLiteral("2")) + after
-        << QStringList{QStringLiteral("a=2"), QStringLiteral("z=26")};
 }
 
 void TestProperties::readsReceivedExtension() {
     QFETCH(QString, children);
     QFETCH(QStringList, expected);
-    // The namespace is not compared: none, another, or the service's.
-    for (const QString &ns : {QString(), QStringLiteral("urn:other"), XmppProperties::xmlns()}) {
-        const QString xml = (ns.isEmpty() ? QStringLiteral("<properties>")
-                                          : QStringLiteral("<properties xmlns='%1'>").arg(ns)) +
-                            children + QStringLiteral("</properties>");
-        XmppProperties properties;
-        QVERIFY2(properties.parse(read(xml)), qPrintable(xml));
-        QCOMPARE(found(properties), expected);
-        // The extension's own element holds exactly what is found by name.
-        XmppProperties reread;
-        QVERIFY(reread.parse(properties.element()));
-        QCOMPARE(found(reread), expected);
-        // Read straight from the DOM (a received message's extension is), the same values
-        // and the same XML, in the same order.
-        QDomDocument document;
-        QVERIFY(document.setContent(xml, true));
-        XmppProperties fromDom;
-        QVERIFY(fromDom.parse(document.documentElement()));
-        QCOMPARE(found(fromDom), expected);
-        QCOMPARE(write(fromDom.element()), write(properties.element()));
+    QFETCH(QString, why);
+    const QString xml = QStringLiteral("<properties xmlns='%1'>").arg(XmppProperties::xmlns()) +
+                        children + QStringLiteral("</properties>");
+    QDomDocument document;
+    QVERIFY(document.setContent(xml, true));
+    XmppProperties properties;
+    XmppProperties fromDom;
+    QString whyConverted;
+    QString whyDom;
+    QCOMPARE(properties.parse(read(xml), &whyConverted), why.isEmpty());
+    QCOMPARE(fromDom.parse(document.documentElement(), &whyDom), why.isEmpty());
+    QCOMPARE(whyConverted, why);
+    QCOMPARE(whyDom, why);
+    QCOMPARE(found(properties), expected);
+    QCOMPARE(found(fromDom), expected);
+    if (!why.isEmpty()) return;
+    // The extension's own element holds exactly what is found by name.
+    XmppProperties reread;
+    QVERIFY(reread.parse(properties.element()));
+    QCOMPARE(found(reread), expected);
+    // Read straight from the DOM (a received message's extension is), the same XML, in the
+    // same order.
+    QCOMPARE(write(fromDom.element()), write(properties.element()));
+
+    // The same children in an element of no namespace or another one: no properties of the
+    // service at all.
+    for (const QString &open :
+         {QStringLiteral("<properties>"), QStringLiteral("<properties xmlns='urn:other'>")}) {
+        const QString other = open + children + QStringLiteral("</properties>");
+        QDomDocument otherDocument;
+        QVERIFY(otherDocument.setContent(other, true));
+        XmppProperties none;
+        QString otherWhy;
+        QVERIFY(!none.parse(read(other), &otherWhy));
+        QCOMPARE(otherWhy, QStringLiteral("properties in another namespace"));
+        QVERIFY(!none.parse(otherDocument.documentElement()));
+        QVERIFY(none.properties().isEmpty());
     }
 }
 
@@ -187,7 +220,8 @@ void TestProperties::refusesOtherElements() {
     QVERIFY(!properties.parse(document.documentElement()));
     QVERIFY(!properties.parse(QDomElement()));
     QCOMPARE(found(properties), QStringList{QStringLiteral("kept=k")});
-    QVERIFY(properties.parse(read(QStringLiteral("<properties/>"))));
+    QVERIFY(properties.parse(
+        read(QStringLiteral("<properties xmlns='%1'/>").arg(XmppProperties::xmlns()))));
     QCOMPARE(found(properties), QStringList{QStringLiteral("kept=k")});
 }
 
@@ -214,8 +248,9 @@ void TestProperties::addAndRemoveKeepXmlInStep() {
     QCOMPARE(write(properties.element()), xml);
 }
 
-// Read properties and added ones share one XML in the order they came: a repeated name
-// moves last, whether it was read or added before, and removing one read drops its element.
+// Read properties and added ones share one XML in the order they came: a name read again
+// (by a later parse) moves last, whether it was read or added before, and removing one read drops
+// its element.
 void TestProperties::parsedXmlFollowsOrderOfReading() {
     const auto p = [](const char *name, const char *value) -> QString {
         return propertyXml(QLatin1String(name), QLatin1String(value));
@@ -227,17 +262,15 @@ void TestProperties::parsedXmlFollowsOrderOfReading() {
     };
     XmppProperties properties(XmppProperty(QStringLiteral("c"), QStringLiteral("0")));
     properties.addProperty(XmppProperty(QStringLiteral("d"), QStringLiteral("0")));
-    QVERIFY(properties.parse(read(QStringLiteral("<properties>") + p("a", "1") + p("b", "2") +
-                                  p("c", "3") + p("a", "4") + QStringLiteral("</properties>"))));
+    QVERIFY(properties.parse(read(written(p("a", "1") + p("b", "2") + p("c", "3")))));
+    QVERIFY(properties.parse(read(written(p("a", "4")))));
     QCOMPARE(write(properties.element()),
              written(p("d", "0") + p("b", "2") + p("c", "3") + p("a", "4")));
     properties.removeProperty(QStringLiteral("b"));
     properties.addProperty(XmppProperty(QStringLiteral("d"), QStringLiteral("5")));
-    QVERIFY(properties.parse(
-        read(QStringLiteral("<properties>") + p("e", "6") + QStringLiteral("</properties>"))));
+    QVERIFY(properties.parse(read(written(p("e", "6")))));
     properties.removeProperty(QStringLiteral("e"));
-    QVERIFY(properties.parse(
-        read(QStringLiteral("<properties>") + p("c", "7") + QStringLiteral("</properties>"))));
+    QVERIFY(properties.parse(read(written(p("c", "7")))));
     QCOMPARE(write(properties.element()), written(p("a", "4") + p("d", "5") + p("c", "7")));
     QCOMPARE(found(properties),
              (QStringList{QStringLiteral("a=4"), QStringLiteral("c=7"), QStringLiteral("d=5")}));

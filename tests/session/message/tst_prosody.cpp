@@ -218,12 +218,19 @@ void TestMessageProsody::peerMessageIsRead() {
     client.connectToServer(configFor(QStringLiteral("u1001")));
     QVERIFY(connected.wait(kWait));
 
-    // Written by slixmpp; a repeated name, and a value typed as a number, as another client
-    // might send them.
+    // Written by slixmpp, a text (no control word) with a value typed as a number, as
+    // another client might send it.
     const QStringList values = sampleValues();
+    const auto text = [](const QString &key) {
+        return key != QLatin1String("message.prop.ctrl.msgtype") &&
+               key != QLatin1String("message.prop.with") &&
+               key != QLatin1String("message.prop.seqNo");
+    };
     QJsonArray properties;
-    for (int i = 0; i < TestSupport::kSentCount; ++i)
-        properties.append(QJsonArray{TestSupport::kSentFields[i].key, values.at(i)});
+    for (int i = 0; i < TestSupport::kSentCount; ++i) {
+        if (text(QLatin1String(TestSupport::kSentFields[i].key)))
+            properties.append(QJsonArray{TestSupport::kSentFields[i].key, values.at(i)});
+    }
     properties.append(QJsonArray{"message.prop.sys.msgtype", "collect_log"});
     properties.append(QJsonArray{"message.prop.with", "u1001@localhost"});
     properties.append(QJsonArray{"message.prop.seqNo", "42", "long"});
@@ -233,14 +240,16 @@ void TestMessageProsody::peerMessageIsRead() {
     request.insert("type", "chat");
     request.insert("body", QStringLiteral("from python <&> 你好"));
     request.insert("properties", properties);
-
-    QProcess peer;
-    startPeer(&peer, QStringLiteral("send"));
-    peer.write(QJsonDocument(request).toJson());
-    peer.closeWriteChannel();
+    const auto send = [this](const QJsonObject &request) {
+        QProcess peer;
+        startPeer(&peer, QStringLiteral("send"));
+        peer.write(QJsonDocument(request).toJson());
+        peer.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, kWait);
+        QCOMPARE(peer.exitCode(), 0);
+    };
+    send(request);
     QTRY_VERIFY_WITH_TIMEOUT(!catcher->messages.isEmpty(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, kWait);
-    QCOMPARE(peer.exitCode(), 0);
 
     const ChatMessage &m = catcher->messages.first();
     QCOMPARE(m.id(), QStringLiteral("py-1"));
@@ -248,17 +257,28 @@ void TestMessageProsody::peerMessageIsRead() {
     for (int i = 0; i < TestSupport::kSentCount; ++i) {
         const TestSupport::Field &field = TestSupport::kSentFields[i];
         const QString key = QLatin1String(field.key);
-        if (!field.get || key == QLatin1String("message.prop.with") ||
-            key == QLatin1String("message.prop.seqNo") ||
-            key == QLatin1String("message.prop.received"))
-            continue;
+        if (!field.get || !text(key) || key == QLatin1String("message.prop.received")) continue;
         QCOMPARE((m.*field.get)(), values.at(i));
     }
     QCOMPARE(m.seqNo(), QStringLiteral("42"));
     QCOMPARE(m.with(), QStringLiteral("u1001@localhost"));
     QVERIFY(m.receivedId().isNull());
+    QVERIFY(m.ctrlMsgType().isNull());
     QCOMPARE(m.sysMsgType(), QStringLiteral("collect_log"));
     QVERIFY(m.isTextMessage());
+
+    // The same with a name given twice, another value after the first: refused whole, as
+    // it came through the server.
+    properties.append(QJsonArray{"message.prop.with", "u1002@localhost"});
+    request.insert("id", "py-2");
+    request.insert("properties", properties);
+    send(request);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher->messages.size(), 2, kWait);
+    const ChatMessage &twice = catcher->messages.at(1);
+    QCOMPARE(twice.id(), QStringLiteral("py-2"));
+    QCOMPARE(twice.refusal(), QStringLiteral("a repeated property"));
+    QVERIFY(twice.body().isEmpty());
+    QVERIFY(twice.with().isEmpty());
     client.disconnectFromServer();
 }
 

@@ -244,6 +244,37 @@ private slots:
         QVERIFY(!Message::cached(QStringLiteral("gone")));
     }
 
+    // A stanza of a pulled page that its parse refuses (here a second properties element of
+    // the service's namespace, marking it for attention) is stored nowhere and told to
+    // nobody, as it would not be live; the page's other messages are, and one line says why.
+    void refusedStanzaOfAPage() {
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        TestSupport::LogCapture log;
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        const QString from = QStringLiteral("u2@example.org/pc");
+        QString forged = chat("f1", from);
+        forged.replace(QLatin1String("</message>"),
+                       QStringLiteral("<properties xmlns='%1'><property><name>message.prop."
+                                      "attention</name><value>attention</value></property>"
+                                      "</properties></message>")
+                           .arg(XmppProperties::xmlns()));
+        manager.handleProtoString(answer({chat("h1", from), forged, chat("h2", from)}), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
+        QVERIFY(sink.calls.contains("recv:u2,h1"));
+        QVERIFY(sink.calls.contains("recv:u2,h2"));
+        QVERIFY2(!sink.calls.join(' ').contains("f1") &&
+                     !sink.calls.join(' ').contains("attention"),
+                 qPrintable(sink.calls.join(' ')));
+        QVERIFY(!messageData()->message(QStringLiteral("f1")));
+        QCOMPARE(log.lines()
+                     .filter(QStringLiteral("refused (two properties elements) from ") + from)
+                     .size(),
+                 1);
+    }
+
     // Older history the server lists as burnt after reading or destroyed remotely is not
     // stored again: a fresh copy is left out (no state, no receipt), one held here hears its
     // state, on which the views let it go; a burn state leaves a message that never burns.

@@ -5,6 +5,7 @@
 
 #include "MessageManagerFixture.h"
 #include "ResultRecorder.h"
+#include "protocol/IqNamespace.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
 #include "session/message/ChatMessage.h"
@@ -33,7 +34,8 @@ const int kWait = 15000;
 using Recorder = TestSupport::ResultRecorder;
 
 QByteArray serverReceipt(const QByteArray &id, const QByteArray &from) {
-    return "<message from='" + from + "'><received xmlns='urn:x:server-receipts' id='" + id +
+    return "<message from='" + from + "'><received xmlns='" +
+           Xmpp::serverReceiptsNamespace().toUtf8() + "' id='" + id +
            "' timestamp='1700000000500'/></message>";
 }
 

@@ -173,12 +173,16 @@ private slots:
         QTest::newRow("membership as a presence: no sync before")
             << presence(room7, x(muc("muc#user"), muc_item(userJid("u8"), "participant"))) << false
             << QStringList{};
-        QTest::newRow("only the first x counts")
-            << presence(serverJid(), x("vcard-temp:x:update", "") +
-                                         x(muc("muc#user"),
-                                           muc_item(userJid("u8"), "moderator", userJid("u7"))) +
-                                         properties(kGlobal))
-            << true << QStringList{"sync:global"};
+        // The push's x is found by its namespace: another x before it is passed over, and
+        // two pushes in one presence are none.
+        QTest::newRow("another x is no push")
+            << presence(serverJid(), x("vcard-temp:x:update", "") + properties(kGlobal)) << true
+            << QStringList{"sync:global"};
+        QTest::newRow("two pushes in one presence")
+            << presence(room7,
+                        x(muc("muc#user"), muc_item(userJid("u8"), "moderator", userJid("u7"))) +
+                            x(muc("muc#user"), muc_item(userJid("u8"), "participant")))
+            << false << QStringList{};
         QTest::newRow("status and properties")
             << presence(serverJid(), "<status>away</status>" + properties(kGlobal)) << false
             << QStringList{};
