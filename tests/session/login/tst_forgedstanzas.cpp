@@ -666,17 +666,19 @@ private slots:
                     continue;
                 }
                 const QString self = v.member == QLatin1String("A") ? "u1001" : "u1002";
-                // The service's numbers of the chat, for the numbers a live client holds.
+                // The service's entries of the chat, by number.
                 QMap<int, QString> serviceEntries;
-                if (!pulledAfresh) {
+                {
                     const wire::ChatSessionMessageGetResponse page = historyPage(
                         *v.client,
                         self + '_' + (v.peer == group ? group : QStringLiteral("u1003")));
                     for (const wire::IMMessage &m : page.msgs())
                         serviceEntries.insert(int(m.seqno()), QString::fromStdString(m.content()));
                 }
-                // Every message held before stays, as it was, where it was.
-                int lastIndex = -1;
+                // Every message held before stays, as it was, where it was: each sender's in
+                // their order (the order of two senders' messages within a moment follows
+                // the times on a live client and the numbers in a pull).
+                QMap<QString, int> lastIndexOf;
                 int gone = 0;
                 QStringList goneNames;
                 for (const Entry &e : before.entries) {
@@ -692,8 +694,8 @@ private slots:
                     }
                     const Entry &n = after.entries.at(at);
                     QStringList changes;
-                    if (at < lastIndex) changes << QStringLiteral("moved");
-                    lastIndex = qMax(lastIndex, at);
+                    if (lastIndexOf.value(e.src, -1) > at) changes << QStringLiteral("moved");
+                    lastIndexOf[e.src] = qMax(lastIndexOf.value(e.src, -1), at);
                     if (e.seq > 0 && n.seq != e.seq)
                         changes << QStringLiteral("renumbered %1 -> %2").arg(e.seq).arg(n.seq);
                     if (n.src != e.src)
@@ -759,9 +761,8 @@ private slots:
                     }
                     const int r = rowOf(n.uid);
                     if (r < 0) {
-                        if (!pulledAfresh || !(n.uid.startsWith("va-") || n.uid.startsWith("vg-") ||
-                                               n.uid.startsWith("t-") || n.uid.startsWith("h-") ||
-                                               n.uid.startsWith("c")))
+                        // (A pull may bring a group's tip under an id of the service's.)
+                        if (!pulledAfresh || n.type != 6)
                             blame(n.uid, QStringLiteral("%1: an entry %2 (type %3, from %4)")
                                              .arg(where, n.uid)
                                              .arg(n.type)
@@ -796,16 +797,38 @@ private slots:
                 int unreadHeld = 0;
                 for (const Entry &n : after.entries)
                     if (n.src != self && n.type != 6 && n.readState == 1) ++unreadHeld;
-                if (after.unread > unreadHeld)
-                    general << QStringLiteral("%1: unread %2 with %3 unread messages held")
-                                   .arg(where)
-                                   .arg(after.unread)
-                                   .arg(unreadHeld);
-                if (!pulledAfresh && after.unread - qMax(0, before.unread) > newReceived)
-                    general << QStringLiteral("%1: unread rose by %2 with %3 new messages")
-                                   .arg(where)
-                                   .arg(after.unread - qMax(0, before.unread))
-                                   .arg(newReceived);
+                // The rows whose stanzas the service kept in the chat and the client holds
+                // nothing of: what a count of the service's may stand for.
+                QStringList keptNotHeld;
+                for (const Row &row : rows) {
+                    if (row.group != (v.peer == group)) continue;
+                    bool kept = false;
+                    for (const QString &content : serviceEntries)
+                        if (content.contains('"' + row.id + '"') ||
+                            content.contains('\'' + row.id + '\''))
+                            kept = true;
+                    if (kept && after.indexOf(row.id) < 0) keptNotHeld << row.name;
+                }
+                // A count above what is held: each such row stands for one; what the rows do
+                // not explain is no one row's.
+                const auto overCount = [&](int excess, const QString &what) {
+                    if (excess <= 0) return;
+                    for (const QString &name : keptNotHeld)
+                        failed[name]
+                            << where + QStringLiteral(": the service kept it, the client "
+                                                      "holds nothing of it, and the unread "
+                                                      "count counts it");
+                    if (excess > keptNotHeld.size()) general << where + QStringLiteral(": ") + what;
+                };
+                overCount(after.unread - unreadHeld,
+                          QStringLiteral("unread %1 with %2 unread messages held")
+                              .arg(after.unread)
+                              .arg(unreadHeld));
+                if (!pulledAfresh)
+                    overCount(after.unread - qMax(0, before.unread) - newReceived,
+                              QStringLiteral("unread rose by %1 with %2 new messages")
+                                  .arg(after.unread - qMax(0, before.unread))
+                                  .arg(newReceived));
                 if (v.peer == group) {
                     v.client->say(QStringLiteral("pinned ") + group);
                     const QString bar = v.client->waitFor(QStringLiteral("pinned "));
