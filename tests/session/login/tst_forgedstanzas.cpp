@@ -607,6 +607,8 @@ private slots:
                        {TestServers::ProsodyServer::contactPeerScript(), QString::number(xmppPort),
                         QStringLiteral("u1003@localhost"), accounts[2].password, ca}));
         QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(peer.errors()));
+        peer.say(QStringLiteral("{\"watch\": true}"));
+        QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
         for (const Row &row : rows) peer.say(rawCommand(row.stanza));
         // Then on each road an honest stanza that is seen arriving: everything before it has.
         const auto markers = [&](const QString &tag) {
@@ -888,6 +890,16 @@ private slots:
         QVERIFY(!seenReceived(*bob, QStringLiteral("fz-after-g")).isNull());
         check(QStringLiteral("after a new sign-in"), views(alice.get(), bob.get()), false);
         peer.say(QStringLiteral("{\"quit\": true}"));
+        // For the reader: which rows the service answered with an error (it relayed the rest).
+        QStringList refused;
+        for (const Row &row : rows)
+            for (const QString &line : peer.all(QStringLiteral("{\"message\": \"%1\"").arg(row.id)))
+                if (line.contains(QStringLiteral("\"type\": \"error\""))) {
+                    refused << row.name;
+                    break;
+                }
+        qInfo("the service refused %d of %d rows: %s", int(refused.size()), int(rows.size()),
+              qPrintable(refused.join(QStringLiteral(", "))));
 
         // Every failing row by name with what went wrong, one line each (the failure's own
         // message is cut short by QtTest), then the rows by kind in the failure itself.
