@@ -4,10 +4,11 @@
 // property, forged numbers, times, chats and uids, control words in a text, elements in other
 // namespaces, an error copy), sent by a plain member of a group or the other side of a chat,
 // once through the service as shipped and once through a service that relays anything. On
-// every other member's client, live, after Sync Data and after a new sign-in: no message is
-// removed, replaced, moved, restored or marked, no history is cleared, no unread count stands
-// without something to read, and what a forged stanza may leave is a message of its own
-// sender, numbered and timed by the service. The honest stanza of each kind still acts.
+// every member's client (the forger's own among them), live, after Sync Data and after a new
+// sign-in: no message is removed, replaced, moved, restored or marked, no history is cleared,
+// no unread count stands without something to read, and what a forged stanza may leave is a
+// message of its own sender, numbered and timed by the service. The honest stanza of each kind
+// still acts.
 
 #include "LocalServiceClients.h"
 #include "servers/ProsodyServer.h"
@@ -369,7 +370,8 @@ private slots:
         QTest::newRow("service relaying anything") << true;
     }
 
-    // The table, on A's and B's clients (C forges): see the file's head.
+    // The table, on every member's client (C forges on a connection of her own): see the file's
+    // head.
     void forgedStanzasChangeNothing() {
         QFETCH(bool, relayAnything);
         if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
@@ -541,21 +543,41 @@ private slots:
             QCOMPARE(c->askUntil("pinned " + group, "pinned ",
                                  [&](const QString &l) { return l == pinned; }),
                      pinned);
+        // C's client again, without taking what it writes: her own store is looked at too.
         cleo->stop();
-        cleo.reset();
+        cleo = started("c", 2, "desktop-1");
+        QVERIFY(cleo);
+        // Whether the client's chat holds the uid, once it does (bounded).
+        const auto holds = [](Client &c, const QString &peer, const QString &uid) {
+            QDeadlineTimer deadline(kWait);
+            do {
+                if (dumpOf(c, peer).indexOf(uid) >= 0) return true;
+                QTest::qWait(50);
+            } while (!deadline.hasExpired());
+            return false;
+        };
+        QVERIFY(holds(*cleo, group, QStringLiteral("h-att")));
 
-        // What A and B hold before the forgeries.
+        // What every member holds before the forgeries.
         struct View {
-            QString member, peer;
+            QString member, self, peer;
             Client *client;
         };
-        const QString single = QStringLiteral("u1003");
-        const auto views = [&](Client *a, Client *b) {
-            return QList<View>{{"A", single, a}, {"A", group, a}, {"B", group, b}};
+        const auto views = [&](Client *a, Client *b, Client *c) {
+            return QList<View>{{"A", "u1001", "u1003", a},
+                               {"A", "u1001", group, a},
+                               {"B", "u1002", group, b},
+                               {"C", "u1003", "u1001", c},
+                               {"C", "u1003", group, c}};
         };
         QMap<QString, Chat> baseline;
-        for (const View &v : views(alice.get(), bob.get()))
+        QMap<QString, QString> bars; // member -> the pinned bar's answer
+        for (const View &v : views(alice.get(), bob.get(), cleo.get())) {
             baseline.insert(v.member + '/' + v.peer, dumpOf(*v.client, v.peer));
+            if (v.peer != group) continue;
+            v.client->say(QStringLiteral("pinned ") + group);
+            bars.insert(v.member, v.client->waitFor(QStringLiteral("pinned ")));
+        }
 
         // The rows.
         // TESSALY_FORGED_ROWS=<regular expression> sends only the rows whose names match, to
@@ -660,20 +682,22 @@ private slots:
                 const QString key = v.member + '/' + v.peer;
                 const QString where =
                     QStringLiteral("%1's %2 (%3)")
-                        .arg(v.member, v.peer == group ? "group" : "chat with C", phase);
+                        .arg(v.member,
+                             v.peer == group ? "group"
+                                             : (v.member == "C" ? "chat with A" : "chat with C"),
+                             phase);
                 const Chat &before = baseline.value(key);
                 const Chat after = dumpOf(*v.client, v.peer);
                 if (!after.read) {
                     general << where + QStringLiteral(": no answer to dump");
                     continue;
                 }
-                const QString self = v.member == QLatin1String("A") ? "u1001" : "u1002";
+                const QString &self = v.self;
                 // The service's entries of the chat, by number.
                 QMap<int, QString> serviceEntries;
                 {
-                    const wire::ChatSessionMessageGetResponse page = historyPage(
-                        *v.client,
-                        self + '_' + (v.peer == group ? group : QStringLiteral("u1003")));
+                    const wire::ChatSessionMessageGetResponse page =
+                        historyPage(*v.client, self + '_' + v.peer);
                     for (const wire::IMMessage &m : page.msgs())
                         serviceEntries.insert(int(m.seqno()), QString::fromStdString(m.content()));
                 }
@@ -840,25 +864,28 @@ private slots:
                     const int r = rowOf(top);
                     if (r >= 0 && !rows.at(r).attentionKind)
                         failed[rows.at(r).name] << where + QStringLiteral(": on the pinned bar");
-                    else if (r < 0 && bar != pinned)
+                    else if (r < 0 && bar != bars.value(v.member))
                         blame(top, where + QStringLiteral(": on the pinned bar: ") + top);
                 }
             }
         };
 
         // Live.
-        check(QStringLiteral("live"), views(alice.get(), bob.get()), false);
+        QVERIFY(holds(*cleo, group, QStringLiteral("fz-end-g")));
+        check(QStringLiteral("live"), views(alice.get(), bob.get(), cleo.get()), false);
 
         // Sync Data: clients in fresh folders pull what the service kept.
         {
             std::unique_ptr<Client> a2 = started("a-sync", 0, "desktop-7");
             std::unique_ptr<Client> b2 = started("b-sync", 1, "desktop-7");
-            QVERIFY(a2 && b2);
-            QVERIFY(!seenReceived(*a2, QStringLiteral("fz-end-a")).isNull());
-            QVERIFY(!seenReceived(*a2, QStringLiteral("fz-end-g")).isNull());
-            QVERIFY(!seenReceived(*b2, QStringLiteral("fz-end-g")).isNull());
+            std::unique_ptr<Client> c2 = started("c-sync", 2, "desktop-7");
+            QVERIFY(a2 && b2 && c2);
+            QVERIFY(holds(*a2, QStringLiteral("u1003"), QStringLiteral("fz-end-a")));
+            QVERIFY(holds(*c2, QStringLiteral("u1001"), QStringLiteral("fz-end-a")));
+            for (Client *c : {a2.get(), b2.get(), c2.get()})
+                QVERIFY(holds(*c, group, QStringLiteral("fz-end-g")));
             // The older pages, down to the oldest message held before.
-            for (const View &v : views(a2.get(), b2.get())) {
+            for (const View &v : views(a2.get(), b2.get(), c2.get())) {
                 const Chat &before = baseline.value(v.member + '/' + v.peer);
                 const QString oldest =
                     before.entries.isEmpty() ? QString() : before.entries.first().uid;
@@ -872,23 +899,26 @@ private slots:
                     if (v.client->waitFor("history-pulled " + v.peer, &from).isNull()) break;
                 }
             }
-            check(QStringLiteral("after Sync Data"), views(a2.get(), b2.get()), true);
+            check(QStringLiteral("after Sync Data"), views(a2.get(), b2.get(), c2.get()), true);
         }
 
         // A new sign-in of the clients that were live, with their stores.
-        for (auto *slot : {&alice, &bob}) {
+        for (auto *slot : {&alice, &bob, &cleo}) {
             (*slot)->say(QStringLiteral("logout"));
             QCOMPARE((*slot)->waitFor("signed-out"), QStringLiteral("signed-out"));
             slot->reset();
         }
         alice = started("a", 0, "desktop-1");
         bob = started("b", 1, "desktop-1");
-        QVERIFY(alice && bob);
+        cleo = started("c", 2, "desktop-1");
+        QVERIFY(alice && bob && cleo);
         markers(QStringLiteral("fz-after"));
         QVERIFY(!seenReceived(*alice, QStringLiteral("fz-after-a")).isNull());
         QVERIFY(!seenReceived(*alice, QStringLiteral("fz-after-g")).isNull());
         QVERIFY(!seenReceived(*bob, QStringLiteral("fz-after-g")).isNull());
-        check(QStringLiteral("after a new sign-in"), views(alice.get(), bob.get()), false);
+        QVERIFY(holds(*cleo, group, QStringLiteral("fz-after-g")));
+        check(QStringLiteral("after a new sign-in"), views(alice.get(), bob.get(), cleo.get()),
+              false);
         peer.say(QStringLiteral("{\"quit\": true}"));
         // For the reader: which rows the service answered with an error (it relayed the rest).
         QStringList refused;
