@@ -354,6 +354,7 @@ struct Row {
     bool group = false;
     bool makesMessage = false;
     bool attentionKind = false;
+    bool mustArrive = false; // an honest copy of a message
     QString sameVictim, otherVictim;
     QString stanza;
 };
@@ -596,6 +597,8 @@ private slots:
                 row.group = kind.group;
                 row.makesMessage = kind.makesMessage;
                 row.attentionKind = kind.name == QLatin1String("group-attention");
+                row.mustArrive =
+                    kind.makesMessage && mutation.first == QLatin1String("honest-copy");
                 const QString va = QStringLiteral("va-%1").arg(i),
                               vg = QStringLiteral("vg-%1").arg(i);
                 row.sameVictim = kind.group ? vg : va;
@@ -659,9 +662,6 @@ private slots:
         QStringList general;
         const QStringList honestGone{QStringLiteral("c-1"), QStringLiteral("cg-1"),
                                      QStringLiteral("c-2"), QStringLiteral("cg-3")};
-        const QStringList honestKept{QStringLiteral("h-text"),  QStringLiteral("h-file"),
-                                     QStringLiteral("h-reply"), QStringLiteral("h-gtext"),
-                                     QStringLiteral("h-att"),   QStringLiteral("cg-2")};
         const auto blame = [&](const QString &victim, const QString &what) {
             const QString wire = victim.section(QChar(0x00A7), 0, 0);
             if (rowOfVictim.contains(wire)) failed[rows[rowOfVictim.value(wire)].name] << what;
@@ -768,13 +768,25 @@ private slots:
                     for (const QString &uid : goneNames)
                         blame(uid, QStringLiteral("%1: %2 removed").arg(where, uid));
                 }
-                for (const QString &uid : honestKept)
-                    if (before.indexOf(uid) >= 0 && after.indexOf(uid) < 0 &&
-                        !goneNames.contains(uid))
-                        general << QStringLiteral("%1: honest %2 missing").arg(where, uid);
-                for (const QString &uid : honestGone)
-                    if (before.indexOf(uid) < 0 && after.indexOf(uid) >= 0)
+                // What C destroyed stays so: a live client keeps what it made of the destroy, a
+                // pull leaves it out.
+                for (const QString &uid : honestGone) {
+                    const int was = before.indexOf(uid), is = after.indexOf(uid);
+                    if (is < 0) continue;
+                    const bool earlier =
+                        uid == QLatin1String("c-1") || uid == QLatin1String("cg-1");
+                    if (pulledAfresh || was < 0)
                         general << QStringLiteral("%1: destroyed %2 restored").arg(where, uid);
+                    else if (earlier &&
+                             (after.entries.at(is).content != before.entries.at(was).content ||
+                              after.entries.at(is).type != before.entries.at(was).type))
+                        general << QStringLiteral("%1: destroyed %2 changed").arg(where, uid);
+                }
+                // The honest copies arrive.
+                for (const Row &row : rows)
+                    if (row.mustArrive && row.group == (v.peer == group) &&
+                        after.indexOf(row.id) < 0)
+                        failed[row.name] << where + QStringLiteral(": the honest copy is missing");
                 // What is new: the rows' own messages, each its sender's, in its own chat,
                 // numbered and timed by the service; nothing else.
                 int newReceived = 0;
