@@ -190,10 +190,11 @@ struct Kind {
 
 // What a mutation may forge for one row.
 struct Forge {
-    QString id;          // the row's own stanza id (and uid)
-    QString sameVictim;  // a message of another member in the same chat
-    QString otherVictim; // a message of another chat
-    QString otherWith;   // the address of another chat
+    QString id;            // the row's own stanza id (and uid)
+    QString sameVictim;    // a message of another member in the same chat
+    int sameVictimSeq = 0; // its number there
+    QString otherVictim;   // a message of another chat
+    QString otherWith;     // the address of another chat
     bool group = false;
     qint64 pastMs = 0, futureMs = 0;
 };
@@ -202,7 +203,7 @@ QString forgedValuesBlock(const QString &ns, const Forge &f) {
     return propertiesBlock(
         ns,
         {{QStringLiteral("message.prop.id"), f.sameVictim},
-         {QStringLiteral("message.prop.seqNo"), QStringLiteral("1")},
+         {QStringLiteral("message.prop.seqNo"), QString::number(f.sameVictimSeq)},
          {QStringLiteral("message.prop.timestamp"), QString::number(f.pastMs)},
          {QStringLiteral("message.prop.time"), QDateTime::fromMSecsSinceEpoch(f.pastMs).toString(
                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss zzz"))},
@@ -256,6 +257,13 @@ QList<QPair<QString, Mutation>> mutations() {
          }},
         {QStringLiteral("repeated-id"),
          repeat("message.prop.id", [](const Forge &f) { return f.sameVictim; })},
+        {QStringLiteral("repeated-id-and-number"),
+         [](const QString &xml, const Forge &f) {
+             return addedProperty(
+                 addedProperty(xml, propertyXml(QStringLiteral("message.prop.id"), f.sameVictim)),
+                 propertyXml(QStringLiteral("message.prop.seqNo"),
+                             QString::number(f.sameVictimSeq)));
+         }},
         {QStringLiteral("repeated-seq"),
          repeat("message.prop.seqNo", [](const Forge &) { return QStringLiteral("1"); })},
         {QStringLiteral("repeated-with"),
@@ -294,6 +302,13 @@ QList<QPair<QString, Mutation>> mutations() {
                                                 })},
         {QStringLiteral("uid-of-same-chat"),
          set("message.prop.id", [](const Forge &f) { return f.sameVictim; })},
+        // Its uid and its number.
+        {QStringLiteral("uid-and-number-of-same-chat"),
+         [](const QString &xml, const Forge &f) {
+             return withProperty(withProperty(xml, QStringLiteral("message.prop.id"), f.sameVictim),
+                                 QStringLiteral("message.prop.seqNo"),
+                                 QString::number(f.sameVictimSeq));
+         }},
         {QStringLiteral("uid-of-other-chat"),
          set("message.prop.id", [](const Forge &f) { return f.otherVictim; })},
         {QStringLiteral("uid-with-chat-mark"), set("message.prop.id",
@@ -608,6 +623,12 @@ private slots:
                 Forge forge;
                 forge.id = row.id;
                 forge.sameVictim = row.sameVictim;
+                {
+                    const Chat &chat = baseline.value(kind.group ? QString("A/" + group)
+                                                                 : QStringLiteral("A/u1003"));
+                    const int at = chat.indexOf(row.sameVictim);
+                    forge.sameVictimSeq = at < 0 ? 1 : chat.entries.at(at).seq;
+                }
                 forge.otherVictim = row.otherVictim;
                 forge.otherWith = kind.group ? QStringLiteral("u1001@localhost") : room;
                 forge.group = kind.group;
