@@ -128,9 +128,9 @@
 //                                              never another chat's), or "... -" for none
 //   send-reply <peer> <uid> <quoted uid> <text>  sent <uid> <result> <seq> (a text quoting the
 //                                              chat's message of that uid)
-//   pin <group> <uid>                        (the mark for attention of the group's message
-//                                              of that uid, as the chat screen sends it;
-//                                              nothing printed)
+//   pin <group> <uid>                        (the control message that marks the group's
+//                                              message of that uid for attention; nothing
+//                                              printed)
 //   capture <on|off>                         (from here on every message stanza the client
 //                                              writes is printed as it goes out: "wire
 //                                              <Base64 of the stanza's XML>")
