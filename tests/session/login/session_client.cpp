@@ -126,6 +126,19 @@
 //   message <peer> <uid>                     message <peer> <uid> <key> <src or -> <Base64 of
 //                                              its content> (the chat's message of that uid,
 //                                              never another chat's), or "... -" for none
+//   send-reply <peer> <uid> <quoted uid> <text>  sent <uid> <result> <seq> (a text quoting the
+//                                              chat's message of that uid)
+//   pin <group> <uid>                        (the control message that marks the group's
+//                                              message of that uid for attention; nothing
+//                                              printed)
+//   capture <on|off>                         (from here on every message stanza the client
+//                                              writes is printed as it goes out: "wire
+//                                              <Base64 of the stanza's XML>")
+//   dump <peer>                              dump <peer> <unread count or -1> <entries> (the
+//                                              chat as the client holds it, oldest first,
+//                                              "-" for none; an entry is <Base64 uid>:<type>:
+//                                              <seq>:<attention 0|1>:<Base64 src>:<timestamp
+//                                              or ->:<state>:<read state>:<Base64 content>)
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -165,6 +178,7 @@
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
 #include "session/message/MessageFactory.h"
+#include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "session/peer/Group.h"
@@ -193,6 +207,7 @@
 #include <QJsonObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cstdio>
@@ -894,6 +909,59 @@ public:
                     .arg(w[1], w[2], held->uniqueId(),
                          held->src().isEmpty() ? QStringLiteral("-") : held->src(),
                          QString::fromLatin1(held->content().toUtf8().toBase64())));
+        } else if (verb == "send-reply" && w.size() >= 5) {
+            const Message *quoted = messageData()->messageIn(w[1], w[3]);
+            if (!quoted) {
+                say(QStringLiteral("error no message ") + w[3]);
+                return;
+            }
+            send(w[1], w[2], line.section(QLatin1Char(' '), 4), false, quoted);
+        } else if (verb == "pin" && w.size() == 3) {
+            const Message *named = messageData()->messageIn(w[1], w[2]);
+            if (!named) {
+                say(QStringLiteral("error no message ") + w[2]);
+                return;
+            }
+            (void)m->messageManager()->sendMessage(
+                new GroupAddMsgToAttentionMessage(w[1], named->uniqueId()),
+                XmppCallBack::noCallback(), 10, 6);
+        } else if (verb == "capture" && w.size() == 2) {
+            if (w[1] != QLatin1String("on")) {
+                m->messageManager()->setStanzaWriter({});
+                return;
+            }
+            m->messageManager()->setStanzaWriter([this](const JxStanza &stanza) {
+                QString xml;
+                QXmlStreamWriter writer(&xml);
+                stanza.toXml(&writer);
+                say(QStringLiteral("wire ") + QString::fromLatin1(xml.toUtf8().toBase64()));
+                JxClient *c = m->client();
+                return c && c->sendPacket(stanza);
+            });
+        } else if (verb == "dump" && w.size() == 2) {
+            const Peer *peer = peerData()->peer(w[1]);
+            const auto b64 = [](const QString &text) {
+                return QString::fromLatin1(text.toUtf8().toBase64());
+            };
+            QStringList out;
+            for (const QString &uid : chatUids(w[1])) {
+                const Message *message = messageData()->message(uid);
+                out << QStringLiteral("%1:%2:%3:%4:%5:%6:%7:%8:%9")
+                           .arg(b64(message->uniqueId()))
+                           .arg(int(message->type()))
+                           .arg(message->seqNo())
+                           .arg(message->attention() ? 1 : 0)
+                           .arg(b64(message->src()), message->timestamp().isEmpty()
+                                                         ? QStringLiteral("-")
+                                                         : message->timestamp())
+                           .arg(int(message->state()))
+                           .arg(int(message->readState()))
+                           .arg(b64(message->content()));
+            }
+            say(QStringLiteral("dump %1 %2 %3")
+                    .arg(w[1])
+                    .arg(peer ? int(peer->unreadNumber()) : -1)
+                    .arg(out.isEmpty() ? QStringLiteral("-") : out.join(QLatin1Char(','))));
         } else if (verb == "pinned" && w.size() == 2) {
             const QString top = GroupTopManager::shareInstance()->getGroupTopMsgs(w[1]);
             say(QStringLiteral("pinned %1 %2")
@@ -1036,8 +1104,8 @@ public:
                 .arg(message ? message->seqNo() : -1));
     }
 
-    void send(const QString &peer, const QString &uid, const QString &text,
-              bool attention = false) {
+    void send(const QString &peer, const QString &uid, const QString &text, bool attention = false,
+              const Message *quoted = nullptr) {
         std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(Message::Text));
         factory->setUniqueID(uid);
         factory->setAttention(attention);
@@ -1045,6 +1113,7 @@ public:
         factory->setWith(peer);
         Message *message = factory->create();
         if (attention) message->setAttentioner(Xmpp::selfName());
+        if (quoted) message->quote(*quoted);
         // In its chat as the chat screen keeps it: the reflection and later pulls find it.
         messageData()->addMessage(peer, message);
         messageData()->cacheMessage(peer, message);
