@@ -198,6 +198,10 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     // A message this chat holds under the uid, another sender's earlier one or the sender's
     // other entry: this one copies it and changes nothing of it.
     if (copy) return nullptr;
+    if (!message && messages->heldElsewhere(chat, uid)) {
+        logUidCopyRefusal(chatType, parsed.id(), uid, parsed.from());
+        return nullptr;
+    }
     const bool madeHere = !message;
     // Destroyed remotely, or a text burnt after reading, and not held here: nothing to store
     // and nothing to tell. It is not made, written and removed again, which in a block of

@@ -308,8 +308,8 @@ private slots:
     }
 
     // A pulled message whose uid (its sender chose it) is that of a stored message of another
-    // chat is another message: both are kept, the stored one keeps its chat and hears no state
-    // of the other.
+    // chat is a copy made to stand beside it: refused, nothing of it stored or told, and the
+    // stored one keeps its chat and hears no state of it; the rest of the page is taken.
     void uidOfAnotherChat() {
         RegistryTest::Account account;
         RegistryTest::Spec own;
@@ -329,20 +329,12 @@ private slots:
         QCOMPARE(x1->with(), QStringLiteral("u1_1"));
         QCOMPARE(x1->src(), QStringLiteral("u1"));
         QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
-        // The pulled one is kept in its own chat under that chat's key, and only it hears
-        // the state its pull brought.
         const QString key = Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2"));
-        const Message *pulled =
-            messageData()->messageIn(QStringLiteral("u2"), QStringLiteral("x1"));
-        QVERIFY(pulled);
-        QCOMPARE(pulled->uniqueId(), key);
-        QCOMPARE(pulled->src(), QStringLiteral("u2"));
-        QStringList chain = RegistryTest::history(QStringLiteral("u2"));
-        chain.sort();
-        QCOMPARE(chain, (QStringList{"h1", key}));
-        QVERIFY2(sink.calls.contains("recv:u2," + key), qPrintable(sink.calls.join(' ')));
-        QVERIFY(!sink.calls.join(' ').contains(QStringLiteral(",x1 ")));
-        QVERIFY(!sink.calls.join(' ').endsWith(QStringLiteral(",x1")));
+        QVERIFY(!messageData()->messageIn(QStringLiteral("u2"), QStringLiteral("x1")));
+        QVERIFY(!Message::cached(key));
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), QStringList{"h1"});
+        QVERIFY2(sink.calls.contains("recv:u2,h1"), qPrintable(sink.calls.join(' ')));
+        QVERIFY(!sink.calls.join(' ').contains(QStringLiteral("x1")));
     }
 
     // Within a chat a uid is one message. A sender's second entry under a uid held (the
