@@ -15,6 +15,7 @@
 #include "support/PythonScript.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -817,6 +818,7 @@ private slots:
                 // What is new: the rows' own messages, each its sender's, in its own chat,
                 // numbered and timed by the service; nothing else.
                 int newReceived = 0;
+                QSet<int> heldAsNew; // rows whose message is held under another chat's uid
                 for (const Entry &n : after.entries) {
                     if (before.indexOf(n.uid) >= 0) continue;
                     if (n.uid.startsWith(QLatin1String("fz-end")) ||
@@ -853,6 +855,7 @@ private slots:
                                 failed[row.name] << QStringLiteral("%1: %2 %3")
                                                         .arg(where, n.uid, wrong.join(", "));
                             if (n.src != self) ++newReceived;
+                            heldAsNew.insert(of);
                             continue;
                         }
                         // (A pull may bring a group's tip under an id of the service's.)
@@ -894,8 +897,9 @@ private slots:
                 // The rows whose stanzas the service kept in the chat and the client holds
                 // nothing of: what a count of the service's may stand for.
                 QStringList keptNotHeld;
-                for (const Row &row : rows) {
-                    if (row.group != (v.peer == group)) continue;
+                for (int r = 0; r < rows.size(); ++r) {
+                    const Row &row = rows.at(r);
+                    if (row.group != (v.peer == group) || heldAsNew.contains(r)) continue;
                     bool kept = false;
                     for (const QString &content : serviceEntries)
                         if (content.contains('"' + row.id + '"') ||
