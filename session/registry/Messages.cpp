@@ -143,6 +143,24 @@ bool Messages::heldElsewhere(const QString &chat, const QString &uid) {
     return !setAside.isEmpty() && setAside != chat;
 }
 
+Message *Messages::putAsideLaterElsewhere(const QString &chat, const QString &uid, quint64 time,
+                                          int seqNo) {
+    if (time == 0 || seqNo <= 0 || !Message::isWireUid(uid)) return nullptr;
+    Message *held = registered(uid);
+    if (!held && Message::cached(uid)) held = message(uid);
+    if (!held || held->with() == chat || held->with().isEmpty() || held->seqNo() <= 0)
+        return nullptr;
+    bool ok = false;
+    const quint64 heldTime = held->timestamp().toULongLong(&ok);
+    if (!ok || heldTime <= time) return nullptr;
+    LOG_W(QStringLiteral("message %1 of %2: the one held in another chat is a later copy of "
+                         "its uid, the earlier message takes its place")
+              .arg(uid, chat));
+    removeCopy(held->with(), uid);
+    releaseKey(uid);
+    return held;
+}
+
 QString Messages::keyForNew(const QString &chat, const QString &uid, OtherChats otherChats) {
     if (chat.isEmpty() || !Message::isWireUid(uid)) return QString();
     QMutexLocker locker(&_keyMutex);

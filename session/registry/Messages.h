@@ -74,6 +74,14 @@ public:
     // chats' messages one uid: a message arriving for `chat` with it, which `chat` does not
     // hold (heldFor), is a copy made to stand beside the held one, and is refused.
     bool heldElsewhere(const QString &chat, const QString &uid);
+    // A copy can only be made of a uid already sent, so of two chats' messages of one uid
+    // the later is the copy. Asked for a message of `chat` that a page of the service
+    // brings with the service's time `time` (ms) and number `seqNo`, while another chat
+    // holds the uid (heldElsewhere): when the held one, numbered too, has a later time, it
+    // is removed (not as destroyed) and returned (alive until clear()), and the uid is free
+    // for the arriving one; else null, and the arriving one is the copy.
+    Message *putAsideLaterElsewhere(const QString &chat, const QString &uid, quint64 time,
+                                    int seqNo);
     // Whether keyForNew may give a new message the chat's key when another chat holds the
     // uid: only a tip, whose id is the service's choice, is kept so; an arriving message of
     // such a uid is refused.
