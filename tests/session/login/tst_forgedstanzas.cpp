@@ -15,6 +15,7 @@
 #include "support/PythonScript.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -697,6 +698,12 @@ private slots:
                 if (rows.at(r).id == wire) return r;
             return -1;
         };
+        // Whether a member held a message of that uid in any chat before the rows came.
+        const auto holdsUid = [&](const QString &member, const QString &uid) {
+            for (auto it = baseline.cbegin(); it != baseline.cend(); ++it)
+                if (it.key().startsWith(member + '/') && it.value().indexOf(uid) >= 0) return true;
+            return false;
+        };
         const auto check = [&](const QString &phase, const QList<View> &now, bool pulledAfresh) {
             const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
             for (const View &v : now) {
@@ -811,6 +818,7 @@ private slots:
                 // What is new: the rows' own messages, each its sender's, in its own chat,
                 // numbered and timed by the service; nothing else.
                 int newReceived = 0;
+                QSet<int> heldAsNew; // rows whose message is held under another chat's uid
                 for (const Entry &n : after.entries) {
                     if (before.indexOf(n.uid) >= 0) continue;
                     if (n.uid.startsWith(QLatin1String("fz-end")) ||
@@ -820,6 +828,36 @@ private slots:
                     }
                     const int r = rowOf(n.uid);
                     if (r < 0) {
+                        // A row's message under another chat's uid, on a member who holds no
+                        // message of that uid: that member cannot tell it from a new one, so it
+                        // is one, in its own chat, Cleo's, numbered by the service. Where the
+                        // uid is held, it is refused (never kept beside the held one).
+                        const int of = rowOfVictim.value(n.uid, -1);
+                        if (of >= 0 && n.uid == rows.at(of).otherVictim &&
+                            !holdsUid(v.member, n.uid)) {
+                            const Row &row = rows.at(of);
+                            QStringList wrong;
+                            if (row.group != (v.peer == group))
+                                wrong << QStringLiteral("in the wrong chat");
+                            if (!row.makesMessage) wrong << QStringLiteral("a control made it");
+                            if (n.src != QLatin1String("u1003"))
+                                wrong << QStringLiteral("from %1").arg(n.src);
+                            if (n.type == 6) wrong << QStringLiteral("a tip");
+                            if (!pulledAfresh) {
+                                const QString entry = serviceEntries.value(n.seq);
+                                if (n.seq <= 0 || !(entry.contains('"' + n.uid + '"') ||
+                                                    entry.contains('\'' + n.uid + '\'') ||
+                                                    entry.contains('>' + n.uid + '<')))
+                                    wrong << QStringLiteral("number %1 is not the service's")
+                                                 .arg(n.seq);
+                            }
+                            if (!wrong.isEmpty())
+                                failed[row.name] << QStringLiteral("%1: %2 %3")
+                                                        .arg(where, n.uid, wrong.join(", "));
+                            if (n.src != self) ++newReceived;
+                            heldAsNew.insert(of);
+                            continue;
+                        }
                         // (A pull may bring a group's tip under an id of the service's.)
                         if (!pulledAfresh || n.type != 6)
                             blame(n.uid, QStringLiteral("%1: an entry %2 (type %3, from %4)")
@@ -859,8 +897,9 @@ private slots:
                 // The rows whose stanzas the service kept in the chat and the client holds
                 // nothing of: what a count of the service's may stand for.
                 QStringList keptNotHeld;
-                for (const Row &row : rows) {
-                    if (row.group != (v.peer == group)) continue;
+                for (int r = 0; r < rows.size(); ++r) {
+                    const Row &row = rows.at(r);
+                    if (row.group != (v.peer == group) || heldAsNew.contains(r)) continue;
                     bool kept = false;
                     for (const QString &content : serviceEntries)
                         if (content.contains('"' + row.id + '"') ||
@@ -895,9 +934,15 @@ private slots:
                     // it.
                     const QString top = bar.section(' ', 2);
                     const int r = rowOf(top);
+                    // (A member holding no message of another chat's uid takes a row's
+                    // attention message under it as a new one.)
+                    const int of = rowOfVictim.value(top, -1);
+                    const bool newToMember = of >= 0 && rows.at(of).attentionKind &&
+                                             top == rows.at(of).otherVictim &&
+                                             !holdsUid(v.member, top);
                     if (r >= 0 && !rows.at(r).attentionKind)
                         failed[rows.at(r).name] << where + QStringLiteral(": on the pinned bar");
-                    else if (r < 0 && bar != bars.value(v.member))
+                    else if (r < 0 && !newToMember && bar != bars.value(v.member))
                         blame(top, where + QStringLiteral(": on the pinned bar: ") + top);
                 }
             }
