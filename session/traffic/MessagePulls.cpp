@@ -105,7 +105,8 @@ QString notHeldOnly(const QByteArray &result, const QString &peer) {
             continue;
         *kept.add_msgs() = pulled;
     }
-    const std::string bytes = kept.SerializeAsString();
+    // Written as read, also when the service left out a field its schema requires.
+    const std::string bytes = kept.SerializePartialAsString();
     return QString::fromLatin1(QByteArray(bytes.data(), int(bytes.size())).toBase64());
 }
 

@@ -76,23 +76,31 @@ qint64 localLastSeqNo(Peer *peer) {
     return m ? m->seqNo() : 0;
 }
 
-// Whether the chat holds `needed` unread messages from others, looked for back along its
-// history from the newest (at most `bound` messages looked at).
-bool holdsUnread(const Peer *peer, quint32 needed, int bound) {
+// The unread messages from others the chat holds, looked for back along its history from
+// the newest (at most `bound` messages looked at, up to `needed` found), and the lowest
+// number of those looked at (0: none numbered).
+struct HeldTail {
+    quint32 unread = 0;
+    int lowest = 0;
+};
+HeldTail heldTail(const Peer *peer, quint32 needed, int bound) {
     Messages *messages = messageData();
     QString uid = peer->lastMessage();
     QSet<QString> seen;
-    quint32 found = 0;
-    for (int i = 0; i < bound && found < needed && validString(uid) && !seen.contains(uid); ++i) {
+    HeldTail tail;
+    for (int i = 0; i < bound && tail.unread < needed && validString(uid) && !seen.contains(uid);
+         ++i) {
         seen.insert(uid);
         const Message *m = messages->message(uid);
         if (!m) break;
         if (m->dir() == Message::Recv && m->readState() == Message::Unread &&
             m->type() != Message::Tips)
-            ++found;
+            ++tail.unread;
+        if (m->seqNo() > 0 && (tail.lowest == 0 || m->seqNo() < tail.lowest))
+            tail.lowest = m->seqNo();
         uid = m->prev();
     }
-    return found >= needed;
+    return tail;
 }
 
 } // namespace
@@ -261,20 +269,25 @@ void XmppManager::pullUnexplainedUnread(const QString &name, const Peer *peer, q
     if (unread <= behind) return;
     const quint32 needed = unread - quint32(behind);
     const int bound = int(std::min<quint32>(2 * needed + 20, 400));
-    if (holdsUnread(peer, needed, bound)) return;
-    // The list counts more than the chat holds to read: the entries below the gap are pulled
-    // again, so that those this client refused (kept by a service that relays what it should
-    // not) leave the count. Only those not held go through the receiving road again: a held
-    // message takes no state from this pull.
+    const HeldTail tail = heldTail(peer, needed, bound);
+    if (tail.unread >= needed) return;
+    // Only the numbers the held history spans: what lies below it was never read here, and
+    // is no entry this client refused.
+    if (tail.lowest <= 0 || tail.lowest >= local) return;
+    const qint64 length = std::min<qint64>(local - tail.lowest + 1, 400);
+    // The list counts more than the chat holds to read: the entries the held history spans
+    // are pulled again, so that those this client refused (kept by a service that relays
+    // what it should not) leave the count. Only those not held go through the receiving road
+    // again: a held message takes no state from this pull.
     LOG_I(QStringLiteral("unread count of %1 above the unread messages held: entries from %2 "
                          "pulled again")
               .arg(name)
               .arg(local));
     const auto listed = m_listedUnread.find(name);
     if (listed == m_listedUnread.end()) return;
-    if (!requestChatMsg(name, quint64(local), -qint64(bound))) return;
+    if (!requestChatMsg(name, quint64(local), -length)) return;
     listed->recountStart = quint64(local);
-    listed->recountLength = -qint64(bound);
+    listed->recountLength = -length;
 }
 
 } // namespace Xmpp

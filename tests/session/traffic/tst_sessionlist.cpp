@@ -412,16 +412,16 @@ private slots:
     }
 
     // A new sign-in lists a count the chat's held unread messages do not explain (u2's 2 was
-    // refused at an earlier sign-in and is held by nobody): the entries below the gap are
-    // pulled again, and only those not held go through the receiving road, so the held ones
-    // keep what they are (1 is listed as deleted here, and stays). A count the held unread
-    // messages explain asks nothing.
+    // refused at an earlier sign-in and is held by nobody): the entries the held history
+    // spans are pulled again, and only those not held go through the receiving road, so the
+    // held ones keep what they are (1 is listed as deleted here, and stays). A count the held
+    // unread messages explain asks nothing.
     void countOverHeldUnread_data() {
         QTest::addColumn<int>("listed");
         QTest::addColumn<QStringList>("expectedPulls");
         QTest::addColumn<int>("expected");
         QTest::newRow("explained") << 1 << QStringList() << 1;
-        QTest::newRow("a refused entry counted") << 2 << QStringList{"u1_u2,3,-24"} << 1;
+        QTest::newRow("a refused entry counted") << 2 << QStringList{"u1_u2,3,-3"} << 1;
     }
     void countOverHeldUnread() {
         QFETCH(int, listed);
