@@ -1262,7 +1262,8 @@ private:
         QMap<int, bool> counts; // number -> counted by the list (held, or refused)
         QSet<int> unheld;       // refused or dropped, counted by the list
         QSet<int> discounted;   // lowered the count already
-        // The pull of the entries below the gap asked at sign-in (start, length); 0: none.
+        // The pull again of the entries the held history spans, asked at sign-in (start,
+        // length); length 0: none.
         quint64 recountStart = 0;
         qint64 recountLength = 0;
     };
@@ -1279,7 +1280,8 @@ public:
 private:
     void discountUnheldEntries(const QString &chat, const QList<PulledEntry> &entries);
     // At sign-in, a chat whose listed count is more than its held unread messages and the
-    // gap can stand for has the entries below the gap pulled again, to be held to the count.
+    // gap can stand for has the entries its held history spans pulled again (those not held
+    // alone go through the receiving road), to be held to the count.
     void pullUnexplainedUnread(const QString &name, const Peer *peer, qint64 local, qint64 last,
                                quint32 unread);
     // ---- group attention and pinned messages (session/traffic/GroupAttention.cpp) ----
