@@ -1248,6 +1248,42 @@ private:
     // takes it out (the list counted it).
     QSet<QString> m_listedUntold;
     void leaveUntoldUncounted(const QString &chat, const QStringList &uids);
+    // What the session list counted of each chat at this sign-in, and what this sign-in's
+    // pulls found of the entries it covers: the list counts the newest readable entries
+    // from others, the service's reading of them, so an entry among those that the client
+    // refused or dropped (nothing held under its number) lowers the count once. An entry
+    // not seen yet counts as readable, so that no honest message is left uncounted.
+    struct ListedUnread {
+        quint64 last = 0;
+        quint32 counted = 0;
+        // The count as the list and the discounts left it: one found lower was read since,
+        // and what the list counted is no longer there to lower.
+        quint32 standing = 0;
+        QMap<int, bool> counts; // number -> counted by the list (held, or refused)
+        QSet<int> unheld;       // refused or dropped, counted by the list
+        QSet<int> discounted;   // lowered the count already
+        // The pull again of the entries the held history spans, asked at sign-in (start,
+        // length); length 0: none.
+        quint64 recountStart = 0;
+        qint64 recountLength = 0;
+    };
+    QHash<QString, ListedUnread> m_listedUnread;
+
+public:
+    // An entry of a pulled page, as the unread count of the session list is held to it.
+    struct PulledEntry {
+        int seq = 0;
+        int status = 0;
+        QString content; // the stanza kept
+    };
+
+private:
+    void discountUnheldEntries(const QString &chat, const QList<PulledEntry> &entries);
+    // At sign-in, a chat whose listed count is more than its held unread messages and the
+    // gap can stand for has the entries its held history spans pulled again (those not held
+    // alone go through the receiving road), to be held to the count.
+    void pullUnexplainedUnread(const QString &name, const Peer *peer, qint64 local, qint64 last,
+                               quint32 unread);
     // ---- group attention and pinned messages (session/traffic/GroupAttention.cpp) ----
     void connectGroupAttentionSignals();
     bool canSendGroupAttention(const QString &group) const;

@@ -342,6 +342,7 @@ bool XmppManager::logout(bool force) {
     m_emptyOlderPages.forget();
     m_listedLast.clear();
     m_listedUntold.clear();
+    m_listedUnread.clear();
     if (AccountSync *sync = accountSync()) sync->releaseSyncVersion();
     else LOG_W(QStringLiteral("logout: no synchronisation to release"));
     if (state() != 0 || force) {

@@ -394,7 +394,7 @@ void XmppMessageManager::handleProtoString(const QString &text, int type,
                                            const QString &olderHistoryPeer,
                                            std::function<void()> handled) {
     if (type != 1) {
-        startPull(text.toLatin1(), type, olderHistoryPeer);
+        startPull(text.toLatin1(), type, olderHistoryPeer, std::move(handled));
         return;
     }
     m_missingPulls.append({text.toLatin1(), std::move(handled)});
@@ -497,6 +497,11 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
                 },
                 Qt::QueuedConnection);
         });
+    }
+    if (type == 2 && handled) {
+        // Older history is stored on the decoding thread, whole by its end: what runs then
+        // comes after what the decoding handed over here.
+        connect(thread, &QThread::finished, this, [then = std::move(handled)] { then(); });
     }
     thread->start(QThread::InheritPriority);
 }

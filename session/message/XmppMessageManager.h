@@ -83,8 +83,8 @@ public:
     // message its older-history flag is cleared, so the next pull can go.
     // Answers of type 1 are decoded a few at a time, in arrival order: the next one starts
     // once the messages of one before it have been through the worker and this thread.
-    // `handled`, for type 1, runs on this thread once the answer's messages have all been
-    // handled (stored, made tips of, or refused).
+    // `handled` runs on this thread once the answer's messages have all been handled
+    // (stored, made tips of, or refused); for type 2, once the answer is stored.
     void handleProtoString(const QString &text, int type,
                            const QString &olderHistoryPeer = QString(),
                            std::function<void()> handled = {});
@@ -100,6 +100,9 @@ public:
     void pause();
     void unpause();
     bool isPaused() const;
+    // Whether answers of missing messages are still waiting or being handled (what runs once
+    // an answer is handled has run when none is).
+    bool pullingMissing() const { return m_missingPullsRunning > 0 || !m_missingPulls.isEmpty(); }
 
     // Replaces the client's sendPacket as the way out (tests and tools).
     void setStanzaWriter(StanzaWriter writer);

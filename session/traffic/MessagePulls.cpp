@@ -11,6 +11,7 @@
 #include "protocol/SessionTextIqs.h"
 #include "protocol/payloadMessageSync.h"
 #include "session/login/sessionstate.h"
+#include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/ops/IqRequest.h"
@@ -18,7 +19,9 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/SessionTraffic.h"
+#include "session/traffic/ServerStatus.h"
 
+#include <QDomDocument>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
@@ -50,6 +53,61 @@ bool holdsNumbered(const QString &peer) {
     const Peer *p = peerData()->peer(peer);
     const QString last = p ? p->lastMessage() : QString();
     return validString(last) && messageData()->latestMessageIncludeSeqNo(last, true);
+}
+
+// Whether a pulled entry is a message from another account as the service counts it: a
+// message stanza from an address other than the own account's (in a group, the room's copy
+// in another member's name), and not one the client reads as a control, which is no message
+// to read.
+bool othersMessage(const QString &content, const QString &self) {
+    QDomDocument document;
+    if (!document.setContent(content, true)) return false;
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("message")) return false;
+    const QString type = root.attribute(QStringLiteral("type"));
+    if (type == QLatin1String("error")) return false;
+    const QString from = root.attribute(QStringLiteral("from"));
+    const QString node = from.section(QLatin1Char('@'), 0, 0);
+    const QString resource = from.section(QLatin1Char('/'), 1);
+    if (node == self || resource == self) return false;
+    ChatMessage parsed;
+    parsed.parse(root);
+    return parsed.refused() || !parsed.isCtrlMessage();
+}
+
+// The entries of a pulled page up to the session list's last number, which alone its count
+// covers.
+QList<XmppManager::PulledEntry> pulledEntries(const QByteArray &result, quint64 last) {
+    QList<XmppManager::PulledEntry> entries;
+    const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(result);
+    if (!answer.has_result() || answer.result().return_code() != 0) return entries;
+    for (const auto &pulled : answer.msgs()) {
+        if (pulled.seqno() == 0 || pulled.seqno() > last || pulled.seqno() > quint64(INT_MAX))
+            continue;
+        XmppManager::PulledEntry entry;
+        entry.seq = int(pulled.seqno());
+        entry.status = int(pulled.status());
+        entry.content = QString::fromUtf8(pulled.content().c_str());
+        entries.append(entry);
+    }
+    return entries;
+}
+
+// The answer with only the entries the chat holds no message under, written as it came.
+QString notHeldOnly(const QByteArray &result, const QString &peer) {
+    const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(result);
+    wire::ChatSessionMessageGetResponse kept;
+    *kept.mutable_result() = answer.result();
+    Messages *messages = messageData();
+    for (const auto &pulled : answer.msgs()) {
+        if (pulled.seqno() > 0 && pulled.seqno() <= quint64(INT_MAX) &&
+            messages->messageBySeqno(peer, int(pulled.seqno())))
+            continue;
+        *kept.add_msgs() = pulled;
+    }
+    // Written as read, also when the service left out a field its schema requires.
+    const std::string bytes = kept.SerializePartialAsString();
+    return QString::fromLatin1(QByteArray(bytes.data(), int(bytes.size())).toBase64());
 }
 
 } // namespace
@@ -199,9 +257,29 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
             if (back == -1 && start > 1) (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
         };
     }
+    // Once the page is handled, what it did not bring among the entries the session list
+    // counted lowers the chat's count.
+    QString text = iq->result();
+    if (!peer.isEmpty() && m_listedUnread.contains(peer)) {
+        ListedUnread &listed = m_listedUnread[peer];
+        QList<PulledEntry> entries = pulledEntries(text.toLatin1(), listed.last);
+        // The sign-in's pull again of what the chat holds, for its count alone: the messages
+        // held stay out of the road, so that it changes nothing of them.
+        if (!older && listed.recountLength != 0 && start == listed.recountStart &&
+            back == listed.recountLength) {
+            listed.recountLength = 0;
+            text = notHeldOnly(text.toLatin1(), peer);
+        }
+        if (!entries.isEmpty()) {
+            handled = [this, peer, entries = std::move(entries), then = std::move(handled)] {
+                if (then) then();
+                discountUnheldEntries(peer, entries);
+            };
+        }
+    }
     // The page an answer that stores nothing goes on below (olderPageStoredNothing).
     if (older && !peer.isEmpty()) m_olderPagesAnswered.insert(peer, {start, request.len()});
-    m_messageManager->handleProtoString(iq->result(), int(iq->chatMsgRequestType()), olderPeer,
+    m_messageManager->handleProtoString(text, int(iq->chatMsgRequestType()), olderPeer,
                                         std::move(handled));
 }
 
@@ -236,6 +314,62 @@ void XmppManager::olderPageStoredNothing(const QString &peer, quint64 lowest) {
 void XmppManager::endOlderHistoryPull(const QString &peer) {
     if (peer.isEmpty()) return;
     if (Peer *p = peerData()->peer(peer)) p->setRequestOldHistory(false);
+}
+
+} // namespace Xmpp
+
+namespace Xmpp {
+
+void XmppManager::discountUnheldEntries(const QString &chat, const QList<PulledEntry> &entries) {
+    const auto found = m_listedUnread.find(chat);
+    if (found == m_listedUnread.end()) return;
+    ListedUnread &listed = *found;
+    Messages *messages = messageData();
+    const QString self = selfName();
+    for (const PulledEntry &entry : entries) {
+        if (entry.seq <= 0 || quint64(entry.seq) > listed.last) continue;
+        // Gone on the service (destroyed, burnt, deleted): the list left it out already.
+        const bool gone = entry.status == ServerStatus::Destroyed ||
+                          entry.status == ServerStatus::AllDestroyed ||
+                          entry.status == ServerStatus::Deleted;
+        const Message *held = messages ? messages->messageBySeqno(chat, entry.seq) : nullptr;
+        bool counts = false;
+        if (held) {
+            counts = !gone && held->dir() == Message::Recv && held->type() != Message::Tips;
+            listed.unheld.remove(entry.seq);
+        } else {
+            counts = !gone && othersMessage(entry.content, self);
+            if (counts) listed.unheld.insert(entry.seq);
+        }
+        listed.counts.insert(entry.seq, counts);
+    }
+    Peer *peer = peerData()->peer(chat);
+    if (!peer) return;
+    const quint32 before = peer->unreadNumber();
+    if (before < listed.standing) {
+        m_listedUnread.erase(found);
+        return;
+    }
+    for (const int seq : qAsConst(listed.unheld)) {
+        if (listed.discounted.contains(seq)) continue;
+        // Its place among the listed entries from the newest down: an entry not seen yet
+        // counts as one the list counted.
+        quint32 newer = 0;
+        for (quint64 n = quint64(seq) + 1; n <= listed.last && newer < listed.counted; ++n)
+            if (listed.counts.value(int(n), true)) ++newer;
+        if (newer >= listed.counted) continue;
+        listed.discounted.insert(seq);
+        if (peer->unreadNumber() == 0) continue;
+        peer->setUnreadNumber(peer->unreadNumber() - 1);
+        if (listed.standing > 0) --listed.standing;
+    }
+    if (peer->unreadNumber() != before) {
+        LOG_I(QStringLiteral("unread count of %1 lowered by %2: entries not held")
+                  .arg(chat)
+                  .arg(before - peer->unreadNumber()));
+        emit peerUnreadUpdate(chat);
+        emit updateDialog(chat);
+    }
 }
 
 } // namespace Xmpp

@@ -24,6 +24,8 @@
 #include "session/sync/SecurityModeSwitch.h"
 #include "session/sync/StanzaMessages.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <memory>
 
@@ -72,6 +74,33 @@ qint64 localLastSeqNo(Peer *peer) {
     if (!validString(last)) return 0;
     const Message *m = messageData()->latestMessageIncludeSeqNo(last, true);
     return m ? m->seqNo() : 0;
+}
+
+// The unread messages from others the chat holds, looked for back along its history from
+// the newest (at most `bound` messages looked at, up to `needed` found), and the lowest
+// number of those looked at (0: none numbered).
+struct HeldTail {
+    quint32 unread = 0;
+    int lowest = 0;
+};
+HeldTail heldTail(const Peer *peer, quint32 needed, int bound) {
+    Messages *messages = messageData();
+    QString uid = peer->lastMessage();
+    QSet<QString> seen;
+    HeldTail tail;
+    for (int i = 0; i < bound && tail.unread < needed && validString(uid) && !seen.contains(uid);
+         ++i) {
+        seen.insert(uid);
+        const Message *m = messages->message(uid);
+        if (!m) break;
+        if (m->dir() == Message::Recv && m->readState() == Message::Unread &&
+            m->type() != Message::Tips)
+            ++tail.unread;
+        if (m->seqNo() > 0 && (tail.lowest == 0 || m->seqNo() < tail.lowest))
+            tail.lowest = m->seqNo();
+        uid = m->prev();
+    }
+    return tail;
 }
 
 } // namespace
@@ -136,6 +165,10 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         if (!peer) continue;
         const quint64 last = serverLastSeqNo(session);
         m_listedLast.insert(name, last);
+        if (session.unreadcount() > 0)
+            m_listedUnread.insert(
+                name, ListedUnread{last, session.unreadcount(), session.unreadcount(), {}, {}, {}});
+        else m_listedUnread.remove(name);
         (void)requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
@@ -158,6 +191,11 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         const qint64 local = localLastSeqNo(peer);
         const qint64 last = qint64(serverLastSeqNo(session));
         m_listedLast.insert(name, quint64(last));
+        if (session.unreadcount() > 0)
+            m_listedUnread.insert(
+                name, ListedUnread{
+                          quint64(last), session.unreadcount(), session.unreadcount(), {}, {}, {}});
+        else m_listedUnread.remove(name);
         const quint64 first = session.firstmessageseqno();
         if (local == 0 && last > 0) {
             (void)requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
@@ -169,6 +207,8 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         } else if (last > local) {
             (void)requestChatMsg(name, quint64(last), local - last);
         }
+        if (local > 0 && last >= local && last - local <= 1000)
+            pullUnexplainedUnread(name, peer, local, last, session.unreadcount());
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
         peer->setFirstSeqNo(int(first));
@@ -220,6 +260,34 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
     (void)syncGroupInfoWithVersion(QString(), ~quint64(0));
     (void)joinAllGroups();
     (void)fetchGroupApplicationRecords();
+}
+
+void XmppManager::pullUnexplainedUnread(const QString &name, const Peer *peer, qint64 local,
+                                        qint64 last, quint32 unread) {
+    // What the pull of the gap may bring stands for as many counted messages as it has entries.
+    const quint64 behind = quint64(last - local);
+    if (unread <= behind) return;
+    const quint32 needed = unread - quint32(behind);
+    const int bound = int(std::min<quint32>(2 * needed + 20, 400));
+    const HeldTail tail = heldTail(peer, needed, bound);
+    if (tail.unread >= needed) return;
+    // Only the numbers the held history spans: what lies below it was never read here, and
+    // is no entry this client refused.
+    if (tail.lowest <= 0 || tail.lowest >= local) return;
+    const qint64 length = std::min<qint64>(local - tail.lowest + 1, 400);
+    // The list counts more than the chat holds to read: the entries the held history spans
+    // are pulled again, so that those this client refused (kept by a service that relays
+    // what it should not) leave the count. Only those not held go through the receiving road
+    // again: a held message takes no state from this pull.
+    LOG_I(QStringLiteral("unread count of %1 above the unread messages held: entries from %2 "
+                         "pulled again")
+              .arg(name)
+              .arg(local));
+    const auto listed = m_listedUnread.find(name);
+    if (listed == m_listedUnread.end()) return;
+    if (!requestChatMsg(name, quint64(local), -length)) return;
+    listed->recountStart = quint64(local);
+    listed->recountLength = -length;
 }
 
 } // namespace Xmpp

@@ -352,6 +352,111 @@ private slots:
         QCOMPARE(goneUnread, QStringList{"n5"});
     }
 
+    // The list counts the newest readable entries from others as the service reads them; an
+    // entry among those that the client refuses (here a second properties element) holds
+    // nothing to read and lowers the count, once, however often it is pulled. Honest
+    // entries, a refused one below the counted ones and one gone on the service lower
+    // nothing. The list covers 4 to 6 of u2's, the pull brings them.
+    void refusedEntriesLeaveTheCount_data() {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QList<int>>("refusedSeqs");
+        QTest::addColumn<int>("goneSeq"); // listed as deleted on the service; 0: none
+        QTest::addColumn<int>("expected");
+        QTest::newRow("honest") << 3 << QList<int>() << 0 << 3;
+        QTest::newRow("the newest refused") << 2 << QList<int>{6} << 0 << 1;
+        QTest::newRow("refused under an honest one") << 2 << QList<int>{5} << 0 << 1;
+        QTest::newRow("refused below the counted") << 1 << QList<int>{5} << 0 << 1;
+        QTest::newRow("all refused") << 3 << QList<int>{4, 5, 6} << 0 << 0;
+        QTest::newRow("refused and gone") << 1 << QList<int>{6} << 6 << 1;
+    }
+    void refusedEntriesLeaveTheCount() {
+        QFETCH(int, listed);
+        QFETCH(QList<int>, refusedSeqs);
+        QFETCH(int, goneSeq);
+        Harness h;
+        for (int n = 1; n <= 3; ++n) h.local(qPrintable(QStringLiteral("m%1").arg(n)), n);
+        Peer *u2 = peerData()->peer(QStringLiteral("u2"));
+        h.answer(updated(session("u2", 1, 6, quint32(listed))));
+        QCOMPARE(h.pulls(), QStringList{"u1_u2,6,-3"});
+        QCOMPARE(u2->unreadNumber(), quint32(listed));
+        const auto pull = [&](const QList<int> &seqs) {
+            wire::ChatSessionMessageGetResponse answer;
+            answer.mutable_result()->set_return_code(0);
+            for (int seq : seqs) {
+                wire::IMMessage *m = answer.add_msgs();
+                QString content = stanza(QStringLiteral("n%1").arg(seq), seq);
+                setKeptEntry(m, content, quint64(seq));
+                if (refusedSeqs.contains(seq))
+                    content.replace(QStringLiteral("</message>"),
+                                    QStringLiteral("<properties xmlns='%1'/></message>")
+                                        .arg(XmppProperties::xmlns()));
+                m->set_content(content.toStdString());
+                m->set_status(seq == goneSeq ? wire::Deleted : wire::Sended);
+                m->set_security(false);
+            }
+            SentStanza request;
+            for (const SentStanza &s : h.fx.iqs())
+                if (s.element == QLatin1String("sessionmessage")) request = s;
+            QVERIFY(h.fx.answerResult(request, answer));
+            QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
+        };
+        pull({4, 5, 6});
+        for (int seq : {4, 5, 6})
+            QCOMPARE(bool(messageData()->message(QStringLiteral("n%1").arg(seq))),
+                     !refusedSeqs.contains(seq) && seq != goneSeq);
+        QTEST(int(u2->unreadNumber()), "expected");
+        // The newest entry pulled again lowers nothing more.
+        QVERIFY(h.m().requestChatMsg(QStringLiteral("u2"), 6, -1));
+        pull({6});
+        QTEST(int(u2->unreadNumber()), "expected");
+    }
+
+    // A new sign-in lists a count the chat's held unread messages do not explain (u2's 2 was
+    // refused at an earlier sign-in and is held by nobody): the entries the held history
+    // spans are pulled again, and only those not held go through the receiving road, so the
+    // held ones keep what they are (1 is listed as deleted here, and stays). A count the held
+    // unread messages explain asks nothing.
+    void countOverHeldUnread_data() {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QStringList>("expectedPulls");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("explained") << 1 << QStringList() << 1;
+        QTest::newRow("a refused entry counted") << 2 << QStringList{"u1_u2,3,-3"} << 1;
+    }
+    void countOverHeldUnread() {
+        QFETCH(int, listed);
+        Harness h;
+        h.local("m1", 1)->setReadState(Message::Read);
+        h.local("m3", 3);
+        Peer *u2 = peerData()->peer(QStringLiteral("u2"));
+        h.answer(updated(session("u2", 1, 3, quint32(listed))));
+        QTEST(h.pulls(), "expectedPulls");
+        if (!h.pulls().isEmpty()) {
+            wire::ChatSessionMessageGetResponse answer;
+            answer.mutable_result()->set_return_code(0);
+            for (int seq : {1, 2, 3}) {
+                wire::IMMessage *m = answer.add_msgs();
+                QString content = stanza(QStringLiteral("m%1").arg(seq), seq);
+                setKeptEntry(m, content, quint64(seq));
+                if (seq == 2)
+                    content.replace(QStringLiteral("</message>"),
+                                    QStringLiteral("<properties xmlns='%1'/></message>")
+                                        .arg(XmppProperties::xmlns()));
+                m->set_content(content.toStdString());
+                m->set_status(seq == 1 ? wire::Deleted : wire::Sended);
+                m->set_security(false);
+            }
+            SentStanza request;
+            for (const SentStanza &s : h.fx.iqs())
+                if (s.element == QLatin1String("sessionmessage")) request = s;
+            QVERIFY(h.fx.answerResult(request, answer));
+            QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
+        }
+        QTEST(int(u2->unreadNumber()), "expected");
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), (QStringList{"m3", "m1"}));
+        QVERIFY(!messageData()->message(QStringLiteral("m2")));
+    }
+
     // Deleted sessions: the chat is announced and its counts cleared; the session id's
     // parts name the peer.
     void deletes_data() {
