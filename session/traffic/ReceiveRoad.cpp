@@ -175,10 +175,6 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     // A message this chat holds under the uid, another sender's earlier one or the sender's
     // other entry: this one copies it and changes nothing of it.
     if (copy) return;
-    if (!known && messages->heldElsewhere(chat, uid)) {
-        logUidCopyRefusal(message->chatType(), message->id(), uid, message->from());
-        return;
-    }
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());

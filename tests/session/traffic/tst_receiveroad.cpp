@@ -436,9 +436,9 @@ private slots:
     }
 
     // A message whose uid (its sender chose it) is that of a stored message of another chat
-    // is a copy made to stand beside it: it is confirmed (the service stops resending it) and
-    // refused, nothing of it stored, counted or told, and the stored one keeps its time,
-    // number, states and chat; the state the pull brought with the copy reaches nothing.
+    // is another message: it is kept in its own chat, under a key of that chat, and the stored
+    // one keeps its time, number, states and chat; a state the pull brought with the new one
+    // is its own, and the stored one hears none of it.
     void uidOfAnotherChat_data() {
         QTest::addColumn<QString>("storedIn");
         QTest::addColumn<QString>("sender"); // "" for a member of the group u1_1
@@ -476,12 +476,17 @@ private slots:
         QCOMPARE(kept->state(), Message::Error);
         QCOMPARE(kept->readState(), Message::Sent);
         QCOMPARE(RegistryTest::history(storedIn), QStringList{"x1"});
-        QVERIFY(!messageData()->messageIn(arrivesIn, QStringLiteral("x1")));
-        QVERIFY(!Message::cached(Message::chatKey(QStringLiteral("x1"), arrivesIn)));
-        QVERIFY(RegistryTest::history(arrivesIn).isEmpty());
-        QVERIFY(h.heard.lines.isEmpty());
-        QVERIFY(h.receipts.calls.isEmpty());
-        QCOMPARE(h.unread(qPrintable(arrivesIn)), 0);
+        Message *arrived = messageData()->messageIn(arrivesIn, QStringLiteral("x1"));
+        QVERIFY(arrived && arrived != own);
+        const QString key = Message::chatKey(QStringLiteral("x1"), arrivesIn);
+        QCOMPARE(arrived->uniqueId(), key);
+        QCOMPARE(arrived->wireUid(), QStringLiteral("x1"));
+        QCOMPARE(arrived->seqNo(), 9);
+        QCOMPARE(arrived->readState(), Message::Read);
+        QCOMPARE(RegistryTest::history(arrivesIn), QStringList{key});
+        QCOMPARE(h.heard.lines, QStringList{"new:" + key});
+        // A delivery receipt names the message as its sender did.
+        if (arrivesIn == QLatin1String("u2")) QCOMPARE(h.receipts.calls, QStringList{"u2," + key});
     }
 
     // Within a chat a uid is one message: another member's message under a uid the group
