@@ -279,13 +279,13 @@ void XmppManager::pullUnexplainedUnread(const QString &name, const Peer *peer, q
     // are pulled again, so that those this client refused (kept by a service that relays
     // what it should not) leave the count. Only those not held go through the receiving road
     // again: a held message takes no state from this pull.
+    const auto listed = m_listedUnread.find(name);
+    if (listed == m_listedUnread.end()) return;
+    if (!requestChatMsg(name, quint64(local), -length)) return;
     LOG_I(QStringLiteral("unread count of %1 above the unread messages held: entries from %2 "
                          "pulled again")
               .arg(name)
               .arg(local));
-    const auto listed = m_listedUnread.find(name);
-    if (listed == m_listedUnread.end()) return;
-    if (!requestChatMsg(name, quint64(local), -length)) return;
     listed->recountStart = quint64(local);
     listed->recountLength = -length;
 }
