@@ -662,6 +662,12 @@ public:
     // the command, `sender` the member who destroyed a whole room's history.
     bool messageDestroyed(const QString &peer, const QStringList &uids, const QString &receivedId);
     bool peerDestroyed(const QString &peer, const QString &sender, const QString &receivedId);
+    // A peer's destroy kept for the account while it was away: the held messages it names
+    // (none named: those of `who` up to `time`) that are still unread here are marked read
+    // before the views hear of their going. The session list of this sign-in, made after the
+    // destroy, left them out of its count, so their going lowers nothing (ReceiveRoad.cpp).
+    void leaveKeptDestroyUncounted(const QString &peer, const QStringList &uids, const QString &who,
+                                   quint64 time);
     // No uid: the whole conversation (a user) or the whole room history (a group).
     // Channels and bots: nothing sent, true. For a user the ids (wire uids or the keys the
     // messages are kept under) go out as wire uids, and the own messages asked for, the whole

@@ -28,6 +28,11 @@ public:
     virtual void remoteDestroyReceived(const QString &peer, const QStringList &messageIds) = 0;
     virtual void peerRemoteDestroyReceived(const QString &peer, const QString &who,
                                            quint64 time) = 0;
+    // A peer's destroy kept for this account while it was signed out, told before the
+    // destroy itself: the ids it names, or (none) every message of `who` up to `time`. The
+    // session list of this sign-in was made after it and left those messages out.
+    virtual void destroyKeptWhileAway(const QString &peer, const QStringList &messageIds,
+                                      const QString &who, quint64 time) = 0;
     virtual void incomingVoipCall(const QString &peer, const QString &callId,
                                   const QString &subject, const QString &caller,
                                   const QList<QVariant> &callees, bool video, bool conference) = 0;

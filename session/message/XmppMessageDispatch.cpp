@@ -166,6 +166,8 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         return;
     }
     const ControlOrigin origin = controlOrigin(from);
+    // A stanza with a delay was kept for this account while it was signed out.
+    const bool keptWhileAway = message->stamp().isValid();
     const auto refuse = [&kind, &stanzaId, &from](const char *why) {
         logControlRefusal(kind, stanzaId, why, from);
     };
@@ -245,7 +247,10 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         const QStringList ids = inReach(m.messageIds(), chat);
         if (ids.isEmpty()) return;
         if (origin.sender == FromOwnDevice) markAsked(ids);
-        else sink->messageDestroyed(chat, ids, stanzaId);
+        else {
+            if (keptWhileAway) sink->destroyKeptWhileAway(chat, ids, chat, 0);
+            sink->messageDestroyed(chat, ids, stanzaId);
+        }
         sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeDestroyReceipt) {
         // The receipt of an own destroy: the peer confirms it for its own chat only, and
@@ -264,6 +269,7 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
             if (!destroysInGroup(group, origin.member)) return refuse("no right");
             const QStringList ids = inReach(m.messageIds(), group);
             if (ids.isEmpty()) return;
+            if (keptWhileAway) sink->destroyKeptWhileAway(group, ids, origin.member, 0);
             sink->messageDestroyed(group, ids, stanzaId);
             sink->remoteDestroyReceived(group, ids);
             return;
@@ -277,7 +283,10 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         const QStringList ids = inReach(m.messageIds(), chat);
         if (ids.isEmpty()) return;
         if (origin.sender == FromOwnDevice) markAsked(ids);
-        else sink->messageDestroyed(chat, ids, stanzaId);
+        else {
+            if (keptWhileAway) sink->destroyKeptWhileAway(chat, ids, chat, 0);
+            sink->messageDestroyed(chat, ids, stanzaId);
+        }
         sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeBulkDestroyReceipt) {
         // An empty list confirms the destroy of the whole chat (the answer to
@@ -314,8 +323,10 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         if (origin.name.isEmpty() || origin.name != m.peerName() ||
             !Peer::checkNameIsUser(origin.name))
             return refuse("sender");
+        const quint64 upTo = destroyTime(m.timestamp());
+        if (keptWhileAway) sink->destroyKeptWhileAway(m.peerName(), {}, m.peerName(), upTo);
         sink->peerDestroyed(m.peerName(), QString(), stanzaId);
-        sink->peerRemoteDestroyReceived(m.peerName(), m.peerName(), destroyTime(m.timestamp()));
+        sink->peerRemoteDestroyReceived(m.peerName(), m.peerName(), upTo);
     } else if (kind == MValue::MsgTypeJidDestroyReceipt) {
         // Only the chat's peer confirms that its chat was emptied of the own messages, and
         // only of those this account asked it to destroy; the own account's other devices
@@ -336,8 +347,10 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         if (group.isEmpty() || group != m.peerName() || m.userName().isEmpty())
             return refuse("sender");
         if (!destroysInGroup(group, m.userName())) return refuse("no right");
+        constexpr quint64 kAllTimes = std::numeric_limits<quint64>::max();
+        if (keptWhileAway) sink->destroyKeptWhileAway(group, {}, m.userName(), kAllTimes);
         sink->peerDestroyed(group, m.userName(), stanzaId);
-        sink->peerRemoteDestroyReceived(group, m.userName(), std::numeric_limits<quint64>::max());
+        sink->peerRemoteDestroyReceived(group, m.userName(), kAllTimes);
     } else if (kind == MValue::MsgTypeVoipCall || kind == MValue::MsgTypeVoipKick ||
                kind == MValue::MsgTypeVoipAudioCtrl || kind == MValue::MsgTypeVoipVideoCtrl) {
         std::unique_ptr<VoipMessage> m;

@@ -31,6 +31,10 @@ public:
     void peerDestroyed(const QString &peer, const QString &user, const QString &stanzaId) override {
         (void)m->peerDestroyed(peer, user, stanzaId);
     }
+    void destroyKeptWhileAway(const QString &peer, const QStringList &ids, const QString &who,
+                              quint64 time) override {
+        m->leaveKeptDestroyUncounted(peer, ids, who, time);
+    }
     void acknowledgeAndConfirmMessage(const QString &uniqueId, const QString &stanzaId) override {
         m->acknowledgeAndConfirmMessage(uniqueId, stanzaId);
     }

@@ -249,6 +249,37 @@ void XmppManager::leaveUntoldUncounted(const QString &chat, const QStringList &u
     }
 }
 
+void XmppManager::leaveKeptDestroyUncounted(const QString &peer, const QStringList &uids,
+                                            const QString &who, quint64 time) {
+    Messages *messages = messageData();
+    const auto leave = [](Message *held) {
+        if (held && held->dir() == Message::Recv && held->readState() == Message::Unread)
+            held->setReadState(Message::Read);
+    };
+    if (!uids.isEmpty()) {
+        for (const QString &uid : uids) leave(messages->messageIn(peer, uid));
+        return;
+    }
+    // The whole chat's: the unread messages are the newest, and a read one from the other
+    // side ends them (reading a chat reads all of it); the walk is bounded all the same.
+    Peers *peers = peerData();
+    const Peer *chat = peers ? peers->peer(peer) : nullptr;
+    if (!chat) return;
+    constexpr int kLookedAtMost = 2000;
+    QString uid = chat->lastMessage();
+    QSet<QString> seen;
+    for (int i = 0; i < kLookedAtMost && validString(uid) && !seen.contains(uid); ++i) {
+        seen.insert(uid);
+        Message *m = messages->message(uid);
+        if (!m) break;
+        if (m->dir() == Message::Recv && m->readState() == Message::Read &&
+            m->type() != Message::Tips)
+            break;
+        if (m->src() == who && m->timestampUint() <= time) leave(m);
+        uid = m->prev();
+    }
+}
+
 void XmppManager::leaveListedGoneUncounted(int status, Message *message) const {
     if (!message || message->dir() != Message::Recv || !serverStatusRemoves(status, *message))
         return;

@@ -479,6 +479,18 @@ public:
                 [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
         connect(m, &XmppManager::remoteDestroyReceived, this,
                 [](const QString &peer, const QStringList &ids) {
+                    // Those the chat screen would find unread as they go: each lowers the
+                    // chat's count there.
+                    QStringList unread;
+                    for (const QString &id : ids) {
+                        const Message *held = messageData()->messageIn(peer, id);
+                        if (held && held->dir() == Message::Recv &&
+                            held->readState() == Message::Unread)
+                            unread << id;
+                    }
+                    if (!unread.isEmpty())
+                        say(QStringLiteral("destroyed-unread %1 %2")
+                                .arg(peer, unread.join(QLatin1Char(','))));
                     say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
                 });
         // A whole chat's destroy of the own messages, confirmed (or asked by another own

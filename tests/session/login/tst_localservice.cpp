@@ -1061,11 +1061,12 @@ private slots:
         QCOMPARE(listed(before + 1), 0);
     }
 
-    // C writes twice to A while A is signed out and destroys the first: at A's sign-in the
-    // chat counts what there is to read, the session list's count (which leaves the
-    // destroyed one out) and no second count of the messages kept for A while it was away,
-    // whichever comes first of their live copies and the sign-in's pull; the destroyed one
-    // is not held. A message after them counts once.
+    // C writes A one message that A holds unread, then twice while A is signed out, and
+    // destroys the first two: at A's sign-in the chat counts what there is to read, the
+    // session list's count (which leaves the destroyed ones out) and no second count of the
+    // messages kept for A while it was away, whichever comes first of their live copies and
+    // the sign-in's pull; the destroy kept for A lowers nothing as it takes the one held
+    // unread; the destroyed ones are not held. A message after them counts once.
     void destroyedWhileAwayNotCounted() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
         Client &cleo = *m_cleo;
@@ -1073,15 +1074,17 @@ private slots:
         clean.set_sessionid("u1001_u1003");
         m_alice->say(QStringLiteral("iq session session#cleanunread ") + base64Of(clean));
         QCOMPARE(iqReply(m_alice->waitFor("iq session#cleanunread")).first, 0);
-        m_alice->say(QStringLiteral("logout"));
-        QCOMPARE(m_alice->waitFor("signed-out"), QStringLiteral("signed-out"));
-        m_alice.reset();
         const auto send = [&cleo](const QString &uid) {
             cleo.say(QStringLiteral("send u1001 %1 text of %1").arg(uid));
             return !cleo.waitFor(QStringLiteral("sent %1 0 ").arg(uid)).isNull();
         };
+        QVERIFY(send(QStringLiteral("awd-0")));
+        QVERIFY(!m_alice->waitFor(QStringLiteral("received awd-0 ")).isNull());
+        m_alice->say(QStringLiteral("logout"));
+        QCOMPARE(m_alice->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_alice.reset();
         QVERIFY(send(QStringLiteral("awd-1")) && send(QStringLiteral("awd-2")));
-        cleo.say(QStringLiteral("destroy u1001 awd-1"));
+        cleo.say(QStringLiteral("destroy u1001 awd-0,awd-1"));
         QCOMPARE(cleo.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
         QVERIFY(signedIn(m_alice, 0));
         Client &alice = *m_alice;
@@ -1098,9 +1101,15 @@ private slots:
                  qPrintable(held));
         // The destroyed one is left out, or (its live copy came first) held until the views
         // hear it is gone.
-        QVERIFY2(!held.contains(QLatin1String("awd-1")) ||
-                     alice.all(QStringLiteral("destroyed u1003")).join(' ').contains("awd-1"),
-                 qPrintable(held));
+        for (const QString &gone : {QStringLiteral("awd-0"), QStringLiteral("awd-1")})
+            QVERIFY2(!held.contains(gone) ||
+                         alice.all(QStringLiteral("destroyed u1003")).join(' ').contains(gone),
+                     qPrintable(held));
+        // The one held from before goes, and was no longer unread as it went.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            alice.all(QStringLiteral("destroyed u1003")).join(' ').contains("awd-0"), 20000);
+        QVERIFY2(alice.all(QStringLiteral("destroyed-unread u1003")).isEmpty(),
+                 qPrintable(alice.all(QStringLiteral("destroyed-unread u1003")).join(' ')));
     }
 
     // B writes 30 messages, then 25 that B destroys remotely, then one more. A pulls the chat

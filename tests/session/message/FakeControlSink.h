@@ -39,6 +39,10 @@ public:
     void peerRemoteDestroyReceived(const QString &p, const QString &who, quint64 t) override {
         add("peerDestroyed", {p, who, QString::number(t)});
     }
+    void destroyKeptWhileAway(const QString &p, const QStringList &ids, const QString &who,
+                              quint64 t) override {
+        add("keptWhileAway", {p, ids.join('|'), who, QString::number(t)});
+    }
     void incomingVoipCall(const QString &p, const QString &c, const QString &s,
                           const QString &caller, const QList<QVariant> &callees, bool v,
                           bool conf) override {

@@ -22,19 +22,60 @@ namespace {
 QSharedPointer<ChatMessage> ctrl(const QString &kind, const QString &from, const QString &body,
                                  const QString &with = QString(),
                                  const QString &stamp = QStringLiteral("1700000000123"),
-                                 const QString &uid = QString()) {
+                                 const QString &uid = QString(), bool delayed = false) {
     auto m = QSharedPointer<ChatMessage>::create();
     QDomDocument doc;
     QString props = QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=") + kind +
                     QStringLiteral(";id=") + (uid.isEmpty() ? QStringLiteral("u-") + kind : uid) +
                     QStringLiteral(";timestamp=") + stamp;
     if (!with.isEmpty()) props += QStringLiteral(";with=") + with;
-    const QString xml = TestSupport::stanza(
+    QString xml = TestSupport::stanza(
         props, body.toHtmlEscaped(),
         QStringLiteral("type='chat' id='s-%1' from='%2'").arg(kind, from.toHtmlEscaped()));
+    // As the offline store hands it on.
+    if (delayed)
+        xml.replace(QStringLiteral("</message>"),
+                    QStringLiteral("<delay xmlns='urn:xmpp:delay' stamp='2023-11-14T22:13:20Z'/>"
+                                   "</message>"));
     if (!doc.setContent(xml, true)) qFatal("bad fixture");
     m->parse(doc.documentElement());
     return m;
+}
+
+// The chats the rows act on.
+void storeChats() {
+    peerData()->setContacts({"u2", "u3", "u4"}, false);
+    RegistryTest::Spec m2;
+    m2.uid = QStringLiteral("m2");
+    RegistryTest::store(m2);
+    // Messages of the chat with u2, of the group u1_1 and of the chats with u3 and u4:
+    // own ones ("o", "go", "c3", "c4"), the others' and those that burn after reading
+    // ("b"); own ones whose remote destroy this account asked for ("a1", "a2", "c3a"), and
+    // the whole chat with u3 up to its newest then ("c3a").
+    const struct {
+        const char *uid, *with, *src;
+        bool burn, asked;
+    } fixture[] = {
+        {"o1", "u2", "u1", false, false},   {"b1", "u2", "u1", true, false},
+        {"pb", "u2", "u2", true, false},    {"a1", "u2", "u1", false, true},
+        {"a2", "u2", "u1", false, true},    {"g1", "u1_1", "u2", false, false},
+        {"g2", "u1_1", "u3", false, false}, {"go", "u1_1", "u1", false, false},
+        {"gb", "u1_1", "u1", true, false},  {"gpb", "u1_1", "u2", true, false},
+        {"c3", "u3", "u1", false, false},   {"c3b", "u3", "u1", true, false},
+        {"c3a", "u3", "u1", false, true},   {"c4", "u4", "u1", false, false},
+    };
+    quint64 time = 1600000000000;
+    for (const auto &f : fixture) {
+        RegistryTest::Spec spec;
+        spec.uid = QString::fromLatin1(f.uid);
+        spec.with = QString::fromLatin1(f.with);
+        spec.src = QString::fromLatin1(f.src);
+        spec.received = spec.src != QLatin1String("u1");
+        spec.burn = f.burn;
+        spec.time = time += 1000;
+        RegistryTest::store(spec)->setRemoteDestroyAsked(f.asked);
+    }
+    peerData()->user(QStringLiteral("u3"))->setRemoteDestroyAskedUpTo(1600000013000);
 }
 
 } // namespace
@@ -432,38 +473,7 @@ private slots:
 
         RegistryTest::Account account;
         QVERIFY(account.ok());
-        peerData()->setContacts({"u2", "u3", "u4"}, false);
-        RegistryTest::Spec m2;
-        m2.uid = QStringLiteral("m2");
-        RegistryTest::store(m2);
-        // Messages of the chat with u2, of the group u1_1 and of the chats with u3 and u4:
-        // own ones ("o", "go", "c3", "c4"), the others' and those that burn after reading
-        // ("b"); own ones whose remote destroy this account asked for ("a1", "a2", "c3a"), and
-        // the whole chat with u3 up to its newest then ("c3a").
-        const struct {
-            const char *uid, *with, *src;
-            bool burn, asked;
-        } fixture[] = {
-            {"o1", "u2", "u1", false, false},   {"b1", "u2", "u1", true, false},
-            {"pb", "u2", "u2", true, false},    {"a1", "u2", "u1", false, true},
-            {"a2", "u2", "u1", false, true},    {"g1", "u1_1", "u2", false, false},
-            {"g2", "u1_1", "u3", false, false}, {"go", "u1_1", "u1", false, false},
-            {"gb", "u1_1", "u1", true, false},  {"gpb", "u1_1", "u2", true, false},
-            {"c3", "u3", "u1", false, false},   {"c3b", "u3", "u1", true, false},
-            {"c3a", "u3", "u1", false, true},   {"c4", "u4", "u1", false, false},
-        };
-        quint64 time = 1600000000000;
-        for (const auto &f : fixture) {
-            RegistryTest::Spec spec;
-            spec.uid = QString::fromLatin1(f.uid);
-            spec.with = QString::fromLatin1(f.with);
-            spec.src = QString::fromLatin1(f.src);
-            spec.received = spec.src != QLatin1String("u1");
-            spec.burn = f.burn;
-            spec.time = time += 1000;
-            RegistryTest::store(spec)->setRemoteDestroyAsked(f.asked);
-        }
-        peerData()->user(QStringLiteral("u3"))->setRemoteDestroyAskedUpTo(1600000013000);
+        storeChats();
 
         MessageTest::Harness h;
         h.manager.handleCtrlMessage(ctrl(kind, from, body, with));
@@ -477,6 +487,73 @@ private slots:
                     QVERIFY2(messageData()->message(key)->remoteDestroyAsked(), qPrintable(key));
             }
         }
+    }
+
+    // A peer's destroy the offline store kept for this account is told as such before the
+    // destroy itself (the session list left its messages out of the count); a live one, an
+    // own device's and a refused one are not.
+    void keptWhileAway_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<bool>("delayed");
+        QTest::addColumn<QStringList>("calls");
+        const QString u2 = "u2@example.org/pc";
+        const QString own = "u1@example.org/phone";
+        const QString room = "u1_1@conference.example.org/u2";
+        QTest::newRow("one message")
+            << "remote_destroy" << u2 << "m2"
+            << "" << true
+            << QStringList{"keptWhileAway:u2,m2,u2,0", "sendDestroyReceipt:u2,m2,s-remote_destroy",
+                           "destroyed:u2,m2"};
+        QTest::newRow("one message, live")
+            << "remote_destroy" << u2 << "m2"
+            << "" << false
+            << QStringList{"sendDestroyReceipt:u2,m2,s-remote_destroy", "destroyed:u2,m2"};
+        QTest::newRow("an own device's")
+            << "remote_destroy" << own << "o1"
+            << "u2@example.org" << true << QStringList{"destroyed:u2,o1"};
+        QTest::newRow("another's message") << "remote_destroy" << u2 << "o1"
+                                           << "" << true << QStringList();
+        QTest::newRow("several") << "bulk_remote_destroy" << u2
+                                 << R"({"destroy_msgs_id_list_key":["m2"]})"
+                                 << "" << true
+                                 << QStringList{"keptWhileAway:u2,m2,u2,0",
+                                                "sendDestroyReceipt:u2,m2,s-bulk_remote_destroy",
+                                                "destroyed:u2,m2"};
+        QTest::newRow("several in a group")
+            << "bulk_remote_destroy" << room << R"({"messageidlist":["g1"],"mucroom":"u1_1"})"
+            << "" << true
+            << QStringList{"keptWhileAway:u1_1,g1,u2,0",
+                           "sendDestroyReceipt:u1_1,g1,s-bulk_remote_destroy", "destroyed:u1_1,g1"};
+        QTest::newRow("the whole chat")
+            << "jid_remote_destroy" << u2 << "u2@example.org"
+            << "" << true
+            << QStringList{"keptWhileAway:u2,,u2,1700000000123",
+                           "sendPeerDestroyReceipt:u2,,s-jid_remote_destroy",
+                           "peerDestroyed:u2,u2,1700000000123"};
+        QTest::newRow("a member's whole history")
+            << "room_remote_destroy" << room << R"({"mucroom":"u1_1"})"
+            << "" << true
+            << QStringList{"keptWhileAway:u1_1,,u2,18446744073709551615",
+                           "sendPeerDestroyReceipt:u1_1,u2,s-room_remote_destroy",
+                           "peerDestroyed:u1_1,u2,18446744073709551615"};
+    }
+    void keptWhileAway() {
+        QFETCH(QString, kind);
+        QFETCH(QString, from);
+        QFETCH(QString, body);
+        QFETCH(QString, with);
+        QFETCH(bool, delayed);
+        QFETCH(QStringList, calls);
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        storeChats();
+        MessageTest::Harness h;
+        h.manager.handleCtrlMessage(
+            ctrl(kind, from, body, with, QStringLiteral("1700000000123"), QString(), delayed));
+        QCOMPARE(h.sink.calls, calls + QStringList{QStringLiteral("ack:u-%1,s-%1").arg(kind)});
     }
 
     // A whole-chat destroy or its receipt reaches no further than its arrival: a later time

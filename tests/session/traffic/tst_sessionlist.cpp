@@ -352,6 +352,63 @@ private slots:
         QCOMPARE(goneUnread, QStringList{"n5"});
     }
 
+    // A message held unread from before the sign-out that the peer destroyed while the
+    // account was away: the list no longer counts it, and the destroy the offline store kept
+    // lowers nothing as it takes it; one destroyed live afterwards still lowers the count.
+    // The same for the whole chat's destroy, which leaves the own messages alone.
+    void destroyedWhileAwayCountedOnce_data() {
+        QTest::addColumn<bool>("wholeChat");
+        QTest::newRow("one message") << false;
+        QTest::newRow("the whole chat") << true;
+    }
+    void destroyedWhileAwayCountedOnce() {
+        QFETCH(bool, wholeChat);
+        Harness h;
+        for (int n = 1; n <= 3; ++n) h.local(qPrintable(QStringLiteral("m%1").arg(n)), n);
+        Peer *u2 = peerData()->peer(QStringLiteral("u2"));
+        u2->setUnreadNumber(3);
+        QStringList goneUnread;
+        const auto unreadOf = [&goneUnread](const QString &peer, const QStringList &uids) {
+            for (const QString &uid : uids) {
+                const Message *m = messageData()->messageIn(peer, uid);
+                if (m && m->readState() == Message::Unread) goneUnread << uid;
+            }
+        };
+        connect(h.fx.manager.get(), &XmppManager::remoteDestroyReceived, this, unreadOf);
+        connect(h.fx.manager.get(), &XmppManager::peerRemoteDestroyReceived, this,
+                [&unreadOf](const QString &peer, const QString &, quint64) {
+                    unreadOf(peer, {"m1", "m2", "m3"});
+                });
+        // m2 (or the whole chat) went while the account was away.
+        h.answer(updated(session("u2", 1, 3, wholeChat ? 0 : 2)));
+        QCOMPARE(u2->unreadNumber(), wholeChat ? 0u : 2u);
+        const auto destroy = [&h](const QString &kind, const QString &body, bool kept) {
+            QString xml = TestSupport::stanza(
+                QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=%1;id=d-%2;"
+                               "timestamp=1700000000123")
+                    .arg(kind, body),
+                body, QStringLiteral("type='chat' id='s-%1' from='u2@im.test/pc'").arg(body));
+            if (kept)
+                xml.replace(QStringLiteral("</message>"),
+                            QStringLiteral("<delay xmlns='urn:xmpp:delay' "
+                                           "stamp='2023-11-14T22:13:20Z'/></message>"));
+            QDomDocument doc;
+            QVERIFY(doc.setContent(xml, true));
+            auto message = QSharedPointer<ChatMessage>::create();
+            message->parse(doc.documentElement());
+            h.m().messageManager()->handleCtrlMessage(message);
+        };
+        if (wholeChat) {
+            destroy(QStringLiteral("jid_remote_destroy"), QStringLiteral("u2@im.test"), true);
+            QVERIFY(goneUnread.isEmpty());
+            return;
+        }
+        destroy(QStringLiteral("remote_destroy"), QStringLiteral("m2"), true);
+        QVERIFY(goneUnread.isEmpty());
+        destroy(QStringLiteral("remote_destroy"), QStringLiteral("m3"), false);
+        QCOMPARE(goneUnread, QStringList{"m3"});
+    }
+
     // The list counts the newest readable entries from others as the service reads them; an
     // entry among those that the client refuses (here a second properties element) holds
     // nothing to read and lowers the count, once, however often it is pulled. Honest
