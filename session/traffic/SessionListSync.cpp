@@ -54,7 +54,10 @@ quint64 serverLastSeqNo(const wire::ChatSessionInfo &session) {
 // An unseen pinned message of a group asks the pinned-message manager for the ones before
 // it. The message is stored first (write-through on), so that the manager finds it, and is
 // pinned itself when the group's list does not hold it: after Sync Data nothing stored names
-// it, and the page asked for holds only older ones.
+// it, and the page asked for holds only older ones. A listed stanza this client cannot take
+// (one a member forged and a careless service kept, or no message at all) pins nothing, and
+// the newest page of the group's pinned entries is asked instead, below the session's own
+// last number: the bar shows the newest of them the client does take.
 void preloadPinned(const QString &peer, const wire::ChatSessionInfo &session) {
     if (!session.has_lasttopmessage()) return;
     // Only a message of this group: the bar never shows another chat's.
@@ -62,7 +65,12 @@ void preloadPinned(const QString &peer, const wire::ChatSessionInfo &session) {
     options.chat = peer;
     const StanzaMessage pinned =
         storedMessageFromStanza(QString::fromStdString(session.lasttopmessage()), options);
-    if (!pinned || pinned.message->topIsRead()) return;
+    if (!pinned) {
+        const quint64 last = serverLastSeqNo(session);
+        if (last > 0) GroupTopManager::shareInstance()->preloadTopMsgsBelow(peer, last + 1);
+        return;
+    }
+    if (pinned.message->topIsRead()) return;
     GroupTopManager *top = GroupTopManager::shareInstance();
     if (pinned.message->dir() == Message::Recv) (void)top->receiveListedTopMsg(peer, pinned.uid);
     top->preloadTopMsg(peer, pinned.uid);

@@ -635,11 +635,37 @@ private slots:
         QCOMPARE(h.pulls(), QStringList{"u1_u1_1,12,-1"});
     }
 
-    void pinnedUndecodable() {
+    // A listed pinned message the client cannot take (no message, another chat's, a forged
+    // form a careless service kept) pins nothing and is not stored; the newest page of the
+    // group's pinned entries is asked instead, below the session's own last number, so that
+    // the bar shows the newest one the client takes. Without a last number nothing is asked.
+    void pinnedNotTaken_data() {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QStringList>("fetches");
+        const QString from = QStringLiteral("u1_1@conference.im.test/u2");
+        const QStringList newest{QStringLiteral("u1_1:91:4")};
+        QTest::newRow("undecodable") << "<message id='top1'" << 90 << newest;
+        QTest::newRow("another chat's")
+            << stanza("top1", 88, from, "u1_2@im.test", "group") << 90 << newest;
+        QString repeated = stanza("top1", 88, from, "u1_1@im.test", "group");
+        repeated.replace(QStringLiteral("</properties>"),
+                         QStringLiteral("<property><name>message.prop.seqNo</name><value "
+                                        "type='string'>89</value></property></properties>"));
+        QTest::newRow("a repeated property") << repeated << 90 << newest;
+        QTest::newRow("undecodable, no last number") << "<message id='top1'" << 0 << QStringList();
+    }
+    void pinnedNotTaken() {
+        QFETCH(QString, top);
+        QFETCH(int, last);
         Harness h;
-        h.answer(added(session("u1_1", 1, 90, 0, QStringLiteral("<message id='x'"))));
-        QVERIFY(h.registryTraffic.fetches.isEmpty());
+        GroupTopManager::shareInstance()->reset();
+        h.answer(added(session("u1_1", 1, last, 0, top)));
+        QTEST(h.registryTraffic.fetches, "fetches");
+        QVERIFY(!Message::cached(QStringLiteral("top1")));
+        QCOMPARE(GroupTopManager::shareInstance()->getGroupTopMsgs("u1_1"), QString());
         QCOMPARE(h.m().orvoConnectState(), 10u);
+        GroupTopManager::shareInstance()->reset();
     }
 
     // An own passcode asks for it, and security mode, when on, is switched off.
