@@ -63,10 +63,9 @@ public:
     // Up to count pinned messages, newest first, from fromUid (empty: the newest) down.
     QStringList getGroupTopMsgs(const QString &groupname, const QString &fromUid, int count);
     bool receiveGroupTopMsg(const QString &groupname, const QString &uuid);
-    // The unseen pinned message the session list names for the group: pinned in time order
-    // unless the list holds it already (restored from the stored entry), and then
-    // groupTopRequested is emitted. After Sync Data nothing stored names it, and the fetch
-    // that follows asks only for older ones. True when it was pinned.
+    // The unseen pinned message the session list names for the group, one the registry
+    // holds: pinned in time order unless the list holds it already (restored from the stored
+    // entry), and then groupTopRequested is emitted. True when it was pinned.
     bool receiveListedTopMsg(const QString &groupname, const QString &uuid);
     // The newest page of the group's pinned messages, those numbered below `below` (the
     // session's last number and one), for when the message the session list names cannot
