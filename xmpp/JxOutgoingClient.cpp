@@ -1070,12 +1070,25 @@ void JxOutgoingClient::handleStream(const QDomElement &element) {
 
 void JxOutgoingClient::handleStanza(const QDomElement &element) {
     d->pingTimeoutTimer->stop();
+    const QString ns = element.namespaceURI();
+    const QString name = localNameOf(element);
+    // A presence is read before any handler sees it: one that gives a child it is read by
+    // twice is refused whole (one line, its kind and sender), so that no handler acts on
+    // one of the two while another takes the other, and nothing of it changes any state.
+    const bool isPresence = ns == QLatin1String(ns_client) && name == QLatin1String("presence");
+    JxPresence presence(JxPresence::Available);
+    if (isPresence) {
+        presence.parse(element);
+        const QString why = presence.malformed();
+        if (!why.isEmpty()) {
+            warning(QStringLiteral("Presence refused (%1) from %2").arg(why, presence.from()));
+            return;
+        }
+    }
     bool handled = false;
     emit elementReceived(element, handled);
     if (handled || element.isNull()) return;
 
-    const QString ns = element.namespaceURI();
-    const QString name = localNameOf(element);
     if (JxStreamFeatures::isStreamFeatures(element)) {
         handleFeatures(element);
     } else if (ns == QLatin1String(ns_stream) && name == QLatin1String("error")) {
@@ -1091,9 +1104,7 @@ void JxOutgoingClient::handleStanza(const QDomElement &element) {
     } else if (ns == QLatin1String(ns_client)) {
         if (name == QLatin1String("iq")) {
             handleIq(element);
-        } else if (name == QLatin1String("presence")) {
-            JxPresence presence(JxPresence::Available);
-            presence.parse(element);
+        } else if (isPresence) {
             emit presenceReceived(presence);
         } else if (name == QLatin1String("message")) {
             JxMessage message;

@@ -38,6 +38,7 @@ public:
     QString mucPassword;
     QList<int> mucStatusCodes;
     bool mucSupported = false;
+    QString malformed;
 };
 
 JxPresence::JxPresence(JxPresence::Type type) : d(new JxPresencePrivate) { d->type = type; }
@@ -75,17 +76,30 @@ QList<int> JxPresence::mucStatusCodes() const { return d->mucStatusCodes; }
 void JxPresence::setMucStatusCodes(const QList<int> &codes) { d->mucStatusCodes = codes; }
 bool JxPresence::isMucSupported() const { return d->mucSupported; }
 void JxPresence::setMucSupported(bool supported) { d->mucSupported = supported; }
+QString JxPresence::malformed() const { return d->malformed; }
 
 void JxPresence::parse(const QDomElement &element) {
     JxStanza::parse(element);
 
     const int type = lookUp(presence_types, element.attribute(QStringLiteral("type")));
     if (type >= 0) d->type = Type(type);
-    // Found by name in the stanza's own namespace; one given twice is taken as none given.
+    d->malformed.clear();
+    // A child read here given twice makes the presence malformed, and is read as none given.
+    const auto refuse = [this](const char *what) {
+        if (d->malformed.isEmpty())
+            d->malformed = QStringLiteral("two %1 elements").arg(QLatin1String(what));
+    };
+    const auto single = [&refuse](const QDomElement &parent, const QString &name, const QString &ns,
+                                  const char *what) {
+        const JxChild child = jxSingleChild(parent, name, ns);
+        if (!child.repeated) return child.element;
+        refuse(what);
+        return QDomElement();
+    };
+    // Found by name in the stanza's own namespace.
     const QString ownNs = element.namespaceURI();
-    const auto own = [&element, &ownNs](const char *name) {
-        const JxChild child = jxSingleChild(element, QLatin1String(name), ownNs);
-        return child.repeated ? QString() : child.element.text();
+    const auto own = [&](const char *name) {
+        return single(element, QLatin1String(name), ownNs, name).text();
     };
     const int show = lookUp(presence_shows, own("show"));
     if (show >= 0) d->availableStatusType = AvailableStatusType(show);
@@ -94,6 +108,13 @@ void JxPresence::parse(const QDomElement &element) {
     d->priority = own("priority").toInt(&ok);
     if (!ok) d->priority = 0;
     d->vCardUpdateType = UpdateNone;
+    const QString x = QStringLiteral("x");
+    const QDomElement muc = single(element, x, QLatin1String(ns_muc), "muc");
+    const QDomElement mucUser = single(element, x, QLatin1String(ns_muc_user), "muc#user");
+    const QDomElement vCardUpdate =
+        single(element, x, QLatin1String(ns_vcard_update), "vCard update");
+    const QDomElement caps =
+        single(element, QStringLiteral("c"), QLatin1String(ns_capabilities), "capabilities");
 
     QList<JxElement> extensions;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
@@ -101,18 +122,32 @@ void JxPresence::parse(const QDomElement &element) {
         const QString ns = child.namespaceURI();
         const QString name = child.tagName();
         if (ns == QLatin1String(ns_muc)) {
+            if (child != muc) continue;
             d->mucSupported = true;
             d->mucPassword = child.firstChildElement(QStringLiteral("password")).text();
         } else if (ns == QLatin1String(ns_muc_user)) {
-            const JxChild item = jxSingleChild(child, QStringLiteral("item"), ns);
-            d->mucItem.parse(item.repeated ? QDomElement() : item.element);
+            if (child != mucUser) continue;
+            const QDomElement item = single(child, QStringLiteral("item"), ns, "item");
+            // The item's actor and reason, each once (the item reads a repeated one as none).
+            if (!item.isNull()) {
+                (void)single(item, QStringLiteral("actor"), item.namespaceURI(), "actor");
+                (void)single(item, QStringLiteral("reason"), item.namespaceURI(), "reason");
+            }
+            d->mucItem.parse(item);
             d->mucStatusCodes.clear();
             for (QDomElement status = child.firstChildElement(QStringLiteral("status"));
                  !status.isNull(); status = status.nextSiblingElement(QStringLiteral("status"))) {
                 d->mucStatusCodes.append(status.attribute(QStringLiteral("code")).toInt());
             }
         } else if (ns == QLatin1String(ns_vcard_update)) {
-            const QDomElement photo = jxSingleChild(child, QStringLiteral("photo"), ns).element;
+            if (child != vCardUpdate) continue;
+            const JxChild photoChild = jxSingleChild(child, QStringLiteral("photo"), ns);
+            if (photoChild.repeated) {
+                // Neither photo: nothing is told of the picture.
+                refuse("photo");
+                continue;
+            }
+            const QDomElement photo = photoChild.element;
             if (photo.isNull()) {
                 d->photoHash.clear();
                 d->vCardUpdateType = UpdatePending;
@@ -121,6 +156,7 @@ void JxPresence::parse(const QDomElement &element) {
                 d->vCardUpdateType = d->photoHash.isEmpty() ? UpdateNoPhoto : UpdatePhoto;
             }
         } else if (name == QLatin1String("c") && ns == QLatin1String(ns_capabilities)) {
+            if (child != caps) continue;
             d->capabilityNode = child.attribute(QStringLiteral("node"));
             d->capabilityVer =
                 QByteArray::fromBase64(child.attribute(QStringLiteral("ver")).toLatin1());

@@ -64,6 +64,12 @@ public:
     bool isMucSupported() const;
     void setMucSupported(bool supported);
 
+    // Why the last parse found the presence malformed ("two show elements"), empty when it
+    // was not: a child the client acts on (show, status, priority, the room's user data and
+    // its item, the picture's update and its photo, the capabilities) given twice, which the
+    // client refuses whole rather than letting one of the two decide.
+    QString malformed() const;
+
     void parse(const QDomElement &element) override;
     void toXml(QXmlStreamWriter *writer) const override;
 

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -89,18 +90,32 @@ void GroupTopManager::preloadTopMsg(QString groupname, QString startMsgID) {
     Xmpp::Message *start = lookUp(startMsgID);
     if (!start || start->with() != groupname) return;
     QMutexLocker locker(&_mutex);
+    requestPageBelow(groupname, start->seqNo());
+}
+
+void GroupTopManager::preloadTopMsgsBelow(const QString &groupname, quint64 below) {
+    if (groupname.isEmpty() || below == 0 || below > quint64(std::numeric_limits<int>::max()))
+        return;
+    QMutexLocker locker(&_mutex);
+    requestPageBelow(groupname, int(below));
+}
+
+void GroupTopManager::requestPageBelow(const QString &groupname, int seqNo) {
     QSharedPointer<RequestState> &state = _states[groupname];
     if (!state) state = QSharedPointer<RequestState>::create();
     if (state->noMore || state->failed) return;
     if (state->inRequest && now() - state->requestTime < kRequestWindowMs) return;
+    sendPageRequest(groupname, *state, seqNo);
+}
+
+void GroupTopManager::sendPageRequest(const QString &groupname, RequestState &state, int seqNo) {
     Xmpp::SessionTraffic *traffic = Xmpp::sessionTraffic();
-    const QString id = traffic
-                           ? traffic->fetchGroupTopMsgs(groupname, start->seqNo(), 2 * PreloadStep)
-                           : QString();
-    state->requestId = id;
+    const QString id =
+        traffic ? traffic->fetchGroupTopMsgs(groupname, seqNo, 2 * PreloadStep) : QString();
+    state.requestId = id;
     if (id.isEmpty()) return;
-    state->requestTime = now();
-    state->inRequest = true;
+    state.requestTime = now();
+    state.inRequest = true;
     _requests.insert(id, groupname);
 }
 
@@ -139,7 +154,10 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
         }
         _lists[group];
         before = lastOf(group);
+        bool pinned = false;
+        quint64 lowest = 0;
         for (const wire::IMMessage &entry : answer.msgs()) {
+            if (lowest == 0 || entry.seqno() < lowest) lowest = entry.seqno();
             if (entry.has_istop() && !entry.istop()) continue;
             QDomDocument document;
             if (!document.setContent(QString::fromStdString(entry.content()), true)) continue;
@@ -160,9 +178,17 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
             if (!m) continue;
             if (int(entry.status()) == kConfirmed) m->setTopIsRead(true);
             if (m->topIsRead() || m->dir() != Xmpp::Message::Recv) continue;
-            _addGroupTopMsg(group, m->uniqueId());
+            pinned |= _addGroupTopMsg(group, m->uniqueId());
         }
         state->noMore = answer.msgs_size() < 2 * PreloadStep;
+        // A full page that gave an empty bar nothing: the next older page at once, since an
+        // empty bar names no message to ask below; a few pages at most.
+        if (pinned || !_lists.value(group).isEmpty()) {
+            state->emptyPages = 0;
+        } else if (!state->noMore && ++state->emptyPages < kMaxEmptyPages && lowest > 1 &&
+                   lowest <= quint64(std::numeric_limits<int>::max())) {
+            sendPageRequest(group, *state, int(lowest));
+        }
         after = lastOf(group);
     }
     writeIfChanged(group, before, after);
@@ -174,6 +200,9 @@ bool GroupTopManager::_addGroupTopMsg(const QString &groupname, const QString &u
     Xmpp::Message *m = lookUp(uuid);
     if (!m || m->with() != groupname) return false;
     QStringList &list = _lists[groupname];
+    // Once: a page may give again what the list holds (the stored entry restored at sign-in,
+    // the message the session list named).
+    if (list.contains(uuid)) return false;
     int at = 0;
     for (; at < list.size(); ++at) {
         const Xmpp::Message *other = lookUp(list.at(at));

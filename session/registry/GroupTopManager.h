@@ -38,9 +38,15 @@ public:
         bool noMore = false;
         // The last fetch failed or timed out: none until setLastTopMsg or clearAll.
         bool failed = false;
+        // Full pages in a row that gave an empty bar nothing (every entry refused or seen).
+        int emptyPages = 0;
     };
     static constexpr qint16 PreloadStep = 2;
     static constexpr int kRequestWindowMs = 10000;
+    // How many full pages that pin nothing are followed by the next older one while the bar
+    // is empty: a service that keeps what members forge may list many entries this client
+    // refuses before an honest one, and an empty bar asks no page of itself.
+    static constexpr int kMaxEmptyPages = 5;
 
     // The process-wide manager, created on first use (exactly once) and never destroyed.
     static GroupTopManager *shareInstance();
@@ -57,11 +63,15 @@ public:
     // Up to count pinned messages, newest first, from fromUid (empty: the newest) down.
     QStringList getGroupTopMsgs(const QString &groupname, const QString &fromUid, int count);
     bool receiveGroupTopMsg(const QString &groupname, const QString &uuid);
-    // The unseen pinned message the session list names for the group: pinned in time order
-    // unless the list holds it already (restored from the stored entry), and then
-    // groupTopRequested is emitted. After Sync Data nothing stored names it, and the fetch
-    // that follows asks only for older ones. True when it was pinned.
+    // The unseen pinned message the session list names for the group, one the registry
+    // holds: pinned in time order unless the list holds it already (restored from the stored
+    // entry), and then groupTopRequested is emitted. True when it was pinned.
     bool receiveListedTopMsg(const QString &groupname, const QString &uuid);
+    // The newest page of the group's pinned messages, those numbered below `below` (the
+    // session's last number and one), for when the message the session list names cannot
+    // be taken (refused or unreadable): the bar then shows the newest one of the page that
+    // can, and an empty full page asks for the next older one (kMaxEmptyPages at most).
+    void preloadTopMsgsBelow(const QString &groupname, quint64 below);
     bool removeGroupTopMsg(const QString &groupname, const QString &uuid);
     void setLastTopMsg(const QString &groupname, const QString &uuid, bool write);
     // Forgets everything and restores each joined group's stored newest entry.
@@ -101,6 +111,10 @@ private:
     QString lastOf(const QString &groupname) const; // under the mutex
     void writeIfChanged(const QString &groupname, const QString &before, const QString &after);
     void schedulePreload(const QString &groupname, const QString &from);
+    // Under the mutex: asks the page below seqNo when the group's state allows a fetch now.
+    void requestPageBelow(const QString &groupname, int seqNo);
+    // Under the mutex: sends the fetch, whatever the window.
+    void sendPageRequest(const QString &groupname, RequestState &state, int seqNo);
     qint64 now() const;
 
     QMutex _mutex;

@@ -51,19 +51,32 @@ quint64 serverLastSeqNo(const wire::ChatSessionInfo &session) {
     return session.has_lastmessage() ? session.lastmessageseqno() : 0;
 }
 
-// An unseen pinned message of a group asks the pinned-message manager for the ones before
-// it. The message is stored first (write-through on), so that the manager finds it, and is
-// pinned itself when the group's list does not hold it: after Sync Data nothing stored names
-// it, and the page asked for holds only older ones.
+// The unseen pinned message the session list names for a group. The list gives its stanza
+// alone, without the uid, number and time the service filed its entry under: a message made
+// from it would be numbered and timed by what its sender wrote there. So only a message
+// this chat holds already (read from an entry of the service's, and agreeing with the stanza
+// in sender and number) is pinned from the list at once, when the group's list does not hold
+// it, and the ones before it asked for. Any other, and a stanza the client does not take at
+// all (one a member forged and a careless service kept, or no message), is read from the
+// newest page of the group's pinned entries instead, below the session's own last number,
+// whose entries carry the service's own fields: the bar shows the newest of them the client
+// takes. After Sync Data that is how the bar is set.
 void preloadPinned(const QString &peer, const wire::ChatSessionInfo &session) {
     if (!session.has_lasttopmessage()) return;
-    // Only a message of this group: the bar never shows another chat's.
+    GroupTopManager *top = GroupTopManager::shareInstance();
+    // Only a message of this group: the bar never shows another chat's. Nothing made here
+    // is kept or stored.
     StanzaMessageOptions options;
     options.chat = peer;
+    options.writeThrough = false;
     const StanzaMessage pinned =
         storedMessageFromStanza(QString::fromStdString(session.lasttopmessage()), options);
-    if (!pinned || pinned.message->topIsRead()) return;
-    GroupTopManager *top = GroupTopManager::shareInstance();
+    if (!pinned || pinned.created) {
+        const quint64 last = serverLastSeqNo(session);
+        if (last > 0) top->preloadTopMsgsBelow(peer, last + 1);
+        return;
+    }
+    if (pinned.message->topIsRead()) return;
     if (pinned.message->dir() == Message::Recv) (void)top->receiveListedTopMsg(peer, pinned.uid);
     top->preloadTopMsg(peer, pinned.uid);
 }

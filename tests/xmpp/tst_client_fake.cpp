@@ -134,6 +134,7 @@ private slots:
     void iqHandling();
     void unwritableStanzaRefused();
     void extensionsInOrder();
+    void repeatedPresenceChildRefused();
     void splitAndWhitespaceChunks();
     void hostileInput_data();
     void hostileInput();
@@ -774,6 +775,30 @@ void TestClientFake::extensionsInOrder() {
                                  "first:presence", "second:presence"}));
     // The consumed message never reached the stream's own handling.
     QVERIFY(messages.isEmpty());
+}
+
+// A presence that gives a child it is read by twice reaches no handler and is no presence
+// received: one warning names its kind and sender, never its text; the next one arrives.
+void TestClientFake::repeatedPresenceChildRefused() {
+    JxClient client;
+    Trace trace(&client);
+    QStringList order;
+    QVERIFY(client.addExtension(new RecordingExtension(QStringLiteral("x"), &order)));
+    QSignalSpy presences(&client, &JxClient::presenceReceived);
+    QVERIFY(connectFully(client, config()));
+    order.clear();
+    m_server->send("<presence from='u2@localhost/r'><status>secret one</status>"
+                   "<status>secret two</status></presence>"
+                   "<presence from='u3@localhost/r'/>");
+    QVERIFY(presences.wait(kWait));
+    QCOMPARE(presences.size(), 1);
+    QCOMPARE(presences.first().first().value<JxPresence>().from(),
+             QStringLiteral("u3@localhost/r"));
+    QCOMPARE(order, QStringList{"x:presence"});
+    const QStringList refusals =
+        trace.lines.filter(QStringLiteral("Presence refused (two status elements)"));
+    QCOMPARE(refusals, QStringList{"Presence refused (two status elements) from u2@localhost/r"});
+    QVERIFY(!trace.lines.filter(QStringLiteral("Presence refused")).join(' ').contains("secret"));
 }
 
 void TestClientFake::splitAndWhitespaceChunks() {

@@ -60,6 +60,8 @@ private slots:
     void capabilities();
     void mucParts();
     void unknownChildrenKept();
+    void repeatedChildMalformed_data();
+    void repeatedChildMalformed();
     void copyOnWrite();
 
     void mucItemStrings();
@@ -299,6 +301,74 @@ void TestJxPresence::unknownChildrenKept() {
         write(p),
         QStringLiteral("<presence><show>chat</show><x xmlns=\"urn:service:push\">payload</x>"
                        "<nick xmlns=\"http://jabber.org/protocol/nick\">Romeo</nick></presence>"));
+}
+
+void TestJxPresence::repeatedChildMalformed_data() {
+    QTest::addColumn<QString>("inner");
+    QTest::addColumn<QString>("malformed");
+    const QString user = QStringLiteral("<x xmlns='http://jabber.org/protocol/muc#user'>%1</x>");
+    const QString item = QStringLiteral("<item affiliation='member' role='participant'>%1</item>");
+    const QString vcard = QStringLiteral("<x xmlns='vcard-temp:x:update'>%1</x>");
+    const QString caps = QStringLiteral(
+        "<c xmlns='http://jabber.org/protocol/caps' hash='sha-1' node='n' ver='QgayPA=='/>");
+    QTest::newRow("show") << "<show>dnd</show><show>chat</show>"
+                          << "two show elements";
+    QTest::newRow("status") << "<status>a</status><status>b</status>"
+                            << "two status elements";
+    QTest::newRow("priority") << "<priority>1</priority><priority>9</priority>"
+                              << "two priority elements";
+    QTest::newRow("room's user data")
+        << user.arg(item.arg(QString())) + user.arg(QString()) << "two muc#user elements";
+    QTest::newRow("room's item") << user.arg(item.arg(QString()) + item.arg(QString()))
+                                 << "two item elements";
+    QTest::newRow("item's actor") << user.arg(item.arg("<actor jid='a@d'/><actor jid='b@d'/>"))
+                                  << "two actor elements";
+    QTest::newRow("item's reason")
+        << user.arg(item.arg("<reason>a</reason><reason>b</reason>")) << "two reason elements";
+    QTest::newRow("join element") << "<x xmlns='http://jabber.org/protocol/muc'/>"
+                                     "<x xmlns='http://jabber.org/protocol/muc'/>"
+                                  << "two muc elements";
+    QTest::newRow("picture's update")
+        << vcard.arg("<photo>01</photo>") + vcard.arg(QString()) << "two vCard update elements";
+    QTest::newRow("photo") << vcard.arg("<photo>01</photo><photo>02</photo>")
+                           << "two photo elements";
+    QTest::newRow("capabilities") << caps + caps << "two capabilities elements";
+    // Not repeated: several status codes, one child of each kind beside one of the same
+    // name in another namespace, different kinds of "x".
+    QTest::newRow("status codes") << user.arg(item.arg(QString()) +
+                                              "<status code='110'/><status code='210'/>")
+                                  << "";
+    QTest::newRow("same name, another namespace")
+        << "<show>dnd</show><show xmlns='urn:other'>chat</show><status>s</status>"
+           "<status xmlns='urn:other'>t</status>"
+        << "";
+    QTest::newRow("different kinds of x")
+        << user.arg(item.arg(QString())) + vcard.arg("<photo>01</photo>") +
+               "<x xmlns='http://jabber.org/protocol/muc'/><x xmlns='urn:service:push'>1</x>"
+        << "";
+}
+
+// A child the client reads given twice makes the presence malformed (its reader refuses it
+// whole) and is read as none given; the first kind found is named. Parsing again clears it.
+void TestJxPresence::repeatedChildMalformed() {
+    QFETCH(QString, inner);
+    QFETCH(QString, malformed);
+    JxPresence p = parsed(client(inner));
+    QCOMPARE(p.malformed(), malformed);
+    if (!malformed.isEmpty()) {
+        QCOMPARE(p.availableStatusType(), JxPresence::Online);
+        QVERIFY(p.statusText().isEmpty());
+        QCOMPARE(p.priority(), 0);
+        if (malformed.contains("item") || malformed.contains("muc#user"))
+            QVERIFY(p.mucItem().isNull());
+        if (malformed.contains("photo") || malformed.contains("vCard"))
+            QCOMPARE(p.vCardUpdateType(), JxPresence::UpdateNone);
+        if (malformed.contains("capabilities")) QVERIFY(p.capabilityNode().isEmpty());
+        if (malformed.contains("muc elements")) QVERIFY(!p.isMucSupported());
+    }
+    QDomDocument doc;
+    p.parse(XmppTest::dom(client(QStringLiteral("<show>away</show>")), &doc));
+    QVERIFY(p.malformed().isEmpty());
 }
 
 void TestJxPresence::copyOnWrite() {

@@ -40,6 +40,18 @@ QByteArray answer(const QList<std::tuple<QString, int, int>> &entries, int code 
     return PeerTest::protocEncode("GroupUnconfirmedTopMessageGetResponse", text).toBase64();
 }
 
+// A pinned-message page of "uid:seqNo" entries, unseen and pinned, newest first.
+QByteArray page(const QStringList &entries) {
+    QByteArray text = "result { return_code: 0 description: \"\" }\n";
+    for (const QString &entry : entries) {
+        const QByteArray uid = entry.section(':', 0, 0).toUtf8();
+        text += "msgs { id: \"" + uid + "\" seqNo: " + entry.section(':', 1).toUtf8() +
+                " timestamp: 1 content: \"<message xmlns='jabber:client' id='" + uid +
+                "'/>\" status: 0 security: false isTop: true }\n";
+    }
+    return PeerTest::protocEncode("GroupUnconfirmedTopMessageGetResponse", text).toBase64();
+}
+
 } // namespace
 
 class GroupTopTest : public QObject {
@@ -180,6 +192,65 @@ private slots:
         // A failed answer changes nothing.
         pins()->onGroupTopMsgsReceived("req2", answer({}, 5));
         QCOMPARE(pins()->getGroupTopMsgs("u1_1", QString(), 10), QStringList{"a"});
+    }
+
+    // When the session list names a pinned message this client does not take, the newest
+    // page is asked below the session's last number: the bar shows the newest entry of it the
+    // client takes (one held already is not pinned twice). A full page that gives an empty bar
+    // nothing asks the next older page at once, below its lowest entry, a few pages at most;
+    // a short one asks no more.
+    void newestPageBelowTheSession_data() {
+        QTest::addColumn<bool>("restored"); // the bar's stored entry restored, as at sign-in
+        QTest::addColumn<QList<QStringList>>("pages");
+        QTest::addColumn<QStringList>("fetches");
+        QTest::addColumn<QStringList>("bar");
+        const QStringList refusedPage{"f1:90", "f2:89", "f3:88", "f4:87"};
+        QTest::newRow("the newest refused") << false << QList<QStringList>{{"f1:90", "h:40"}}
+                                            << QStringList{"u1_1:91:4"} << QStringList{"h"};
+        QTest::newRow("the newest refused, the honest one restored")
+            << true << QList<QStringList>{{"f1:90", "h:40"}} << QStringList{"u1_1:91:4"}
+            << QStringList{"h"};
+        QTest::newRow("a full page refused, then the honest one")
+            << false << QList<QStringList>{refusedPage, {"h:40"}}
+            << QStringList{"u1_1:91:4", "u1_1:87:4"} << QStringList{"h"};
+        QStringList fetches{"u1_1:91:4"};
+        QList<QStringList> pages;
+        for (int n = 0; n < GroupTopManager::kMaxEmptyPages; ++n) {
+            QStringList entries;
+            for (int e = 0; e < 4; ++e) {
+                const int seq = 90 - 4 * n - e;
+                entries << QStringLiteral("f%1:%2").arg(seq).arg(seq);
+            }
+            pages << entries;
+            if (n + 1 < GroupTopManager::kMaxEmptyPages)
+                fetches << QStringLiteral("u1_1:%1:4").arg(87 - 4 * n);
+        }
+        QTest::newRow("full pages refused, as many as followed")
+            << false << pages << fetches << QStringList();
+        QTest::newRow("a short page refused")
+            << false << QList<QStringList>{{"f1:90"}} << QStringList{"u1_1:91:4"} << QStringList();
+    }
+    void newestPageBelowTheSession() {
+        QFETCH(bool, restored);
+        QFETCH(QList<QStringList>, pages);
+        RegistryTest::FakeTraffic traffic;
+        groupMessage("h", 100, 40);
+        if (restored) pins()->setLastTopMsg("u1_1", "h", true);
+        pins()->preloadTopMsgsBelow("u1_1", 91);
+        QSignalSpy spy(pins(), &GroupTopManager::groupTopRequested);
+        for (const QStringList &entries : pages)
+            pins()->onGroupTopMsgsReceived("req1", page(entries));
+        QTEST(traffic.fetches, "fetches");
+        QTEST(pins()->getGroupTopMsgs("u1_1", QString(), 10), "bar");
+        QFETCH(QStringList, bar);
+        QCOMPARE(storedTop(), bar.isEmpty() ? QString() : bar.last());
+        QCOMPARE(spy.size(), pages.size());
+        // The pinned message burnt or destroyed: off the bar.
+        if (!bar.isEmpty()) {
+            QVERIFY(pins()->removeGroupTopMsg("u1_1", "h"));
+            QCOMPARE(pins()->getGroupTopMsgs("u1_1"), QString());
+            QCOMPARE(storedTop(), QString());
+        }
     }
 
     void confirmation() {

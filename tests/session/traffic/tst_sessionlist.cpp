@@ -570,43 +570,60 @@ private slots:
         }
     }
 
-    // An unseen pinned message is stored and pinned over the chat (nothing stored names it
-    // after Sync Data) before the older ones are asked for; a seen one asks nothing. One the
-    // list holds already is not pinned twice.
+    // The session list gives a pinned message's stanza without the service's uid, number and
+    // time: one the chat holds (its sender and number agreeing) is pinned over the chat at
+    // once unless the bar holds it already, and the older ones asked for below it; any other
+    // is neither stored nor pinned from the list, and the newest page of pinned entries is
+    // asked for instead, below the session's own last number, whatever number the stanza
+    // carries. A held own message asks nothing.
     void pinned_data() {
         QTest::addColumn<QString>("from");
-        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("stanzaSeqNo");
+        QTest::addColumn<QString>("held"); // "", "held", "on the bar"
         QTest::addColumn<QStringList>("fetches");
         QTest::addColumn<QStringList>("bar");
-        QTest::newRow("unseen, received") << "u1_1@conference.im.test/u2" << false
-                                          << QStringList{"u1_1:88:4"} << QStringList{"top1"};
-        QTest::newRow("unseen, received, held already")
-            << "u1_1@conference.im.test/u2" << true << QStringList{"u1_1:88:4"}
-            << QStringList{"top1"};
-        QTest::newRow("seen: the own message")
-            << "u1_1@conference.im.test/u1" << false << QStringList() << QStringList();
+        QTest::addColumn<int>("requested");
+        const QString other = QStringLiteral("u1_1@conference.im.test/u2");
+        const QStringList newest{QStringLiteral("u1_1:91:4")};
+        QTest::newRow("not held") << other << 88 << "" << newest << QStringList() << 0;
+        QTest::newRow("not held, a number past the session's")
+            << other << 5000 << "" << newest << QStringList() << 0;
+        QTest::newRow("not held, an own message")
+            << "u1_1@conference.im.test/u1" << 88 << "" << newest << QStringList() << 0;
+        QTest::newRow("held") << other << 88 << "held" << QStringList{"u1_1:88:4"}
+                              << QStringList{"top1"} << 1;
+        QTest::newRow("held, another number")
+            << other << 87 << "held" << newest << QStringList() << 0;
+        QTest::newRow("held, on the bar already")
+            << other << 88 << "on the bar" << QStringList{"u1_1:88:4"} << QStringList{"top1"} << 0;
+        QTest::newRow("held, an own message")
+            << "u1_1@conference.im.test/u1" << 88 << "held" << QStringList() << QStringList() << 0;
     }
     void pinned() {
         QFETCH(QString, from);
-        QFETCH(bool, held);
+        QFETCH(int, stanzaSeqNo);
+        QFETCH(QString, held);
         Harness h;
         GroupTopManager::shareInstance()->reset();
-        const QString top = stanza("top1", 88, from, "u1_1@im.test", "group");
-        if (held) {
+        if (!held.isEmpty()) {
             StanzaMessageOptions options;
-            const StanzaMessage stored = storedMessageFromStanza(top, options);
+            const StanzaMessage stored =
+                storedMessageFromStanza(stanza("top1", 88, from, "u1_1@im.test", "group"), options);
             QVERIFY(stored);
-            // Restored from the stored entry at the answer, as after a sign-in.
-            peerData()->setJoinedGroups({"u1_1"}, false);
-            GroupTopManager::shareInstance()->setLastTopMsg("u1_1", "top1", true);
+            if (held == QLatin1String("on the bar")) {
+                // Restored from the stored entry at the answer, as after a sign-in.
+                peerData()->setJoinedGroups({"u1_1"}, false);
+                GroupTopManager::shareInstance()->setLastTopMsg("u1_1", "top1", true);
+            }
         }
         QSignalSpy requested(GroupTopManager::shareInstance(), &GroupTopManager::groupTopRequested);
-        h.answer(added(session("u1_1", 1, 90, 0, top)));
+        h.answer(added(
+            session("u1_1", 1, 90, 0, stanza("top1", stanzaSeqNo, from, "u1_1@im.test", "group"))));
         QTEST(h.registryTraffic.fetches, "fetches");
-        QVERIFY(Message::cached(QStringLiteral("top1")));
+        QCOMPARE(Message::cached(QStringLiteral("top1")), !held.isEmpty());
         QTEST(GroupTopManager::shareInstance()->getGroupTopMsgs("u1_1", QString(), 10), "bar");
         // The open chat's bar follows a message pinned here.
-        QCOMPARE(requested.size(), !held && from.endsWith("/u2") ? 1 : 0);
+        QTEST(int(requested.size()), "requested");
         GroupTopManager::shareInstance()->reset();
     }
 
@@ -692,11 +709,37 @@ private slots:
         QCOMPARE(h.pulls(), QStringList{"u1_u1_1,12,-1"});
     }
 
-    void pinnedUndecodable() {
+    // A listed pinned message the client cannot take (no message, another chat's, a forged
+    // form a careless service kept) pins nothing and is not stored; the newest page of the
+    // group's pinned entries is asked instead, below the session's own last number, so that
+    // the bar shows the newest one the client takes. Without a last number nothing is asked.
+    void pinnedNotTaken_data() {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QStringList>("fetches");
+        const QString from = QStringLiteral("u1_1@conference.im.test/u2");
+        const QStringList newest{QStringLiteral("u1_1:91:4")};
+        QTest::newRow("undecodable") << "<message id='top1'" << 90 << newest;
+        QTest::newRow("another chat's")
+            << stanza("top1", 88, from, "u1_2@im.test", "group") << 90 << newest;
+        QString repeated = stanza("top1", 88, from, "u1_1@im.test", "group");
+        repeated.replace(QStringLiteral("</properties>"),
+                         QStringLiteral("<property><name>message.prop.seqNo</name><value "
+                                        "type='string'>89</value></property></properties>"));
+        QTest::newRow("a repeated property") << repeated << 90 << newest;
+        QTest::newRow("undecodable, no last number") << "<message id='top1'" << 0 << QStringList();
+    }
+    void pinnedNotTaken() {
+        QFETCH(QString, top);
+        QFETCH(int, last);
         Harness h;
-        h.answer(added(session("u1_1", 1, 90, 0, QStringLiteral("<message id='x'"))));
-        QVERIFY(h.registryTraffic.fetches.isEmpty());
+        GroupTopManager::shareInstance()->reset();
+        h.answer(added(session("u1_1", 1, last, 0, top)));
+        QTEST(h.registryTraffic.fetches, "fetches");
+        QVERIFY(!Message::cached(QStringLiteral("top1")));
+        QCOMPARE(GroupTopManager::shareInstance()->getGroupTopMsgs("u1_1"), QString());
         QCOMPARE(h.m().orvoConnectState(), 10u);
+        GroupTopManager::shareInstance()->reset();
     }
 
     // An own passcode asks for it, and security mode, when on, is switched off.
