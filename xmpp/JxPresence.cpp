@@ -103,7 +103,31 @@ void JxPresence::parse(const QDomElement &element) {
     };
     const int show = lookUp(presence_shows, own("show"));
     if (show >= 0) d->availableStatusType = AvailableStatusType(show);
-    d->statusText = own("status");
+    // A status is given once per language (several languages are allowed); the one without
+    // a language is read, else the presence's own, else the first.
+    {
+        const QString xmlNs = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+        QStringList langs;
+        QDomElement chosen;
+        int rank = 0;
+        for (QDomElement status = element.firstChildElement(QStringLiteral("status"));
+             !status.isNull(); status = status.nextSiblingElement(QStringLiteral("status"))) {
+            if (status.namespaceURI() != ownNs) continue;
+            const QString given = status.attributeNS(xmlNs, QStringLiteral("lang"));
+            if (langs.contains(given)) {
+                refuse("status");
+                chosen = QDomElement();
+                break;
+            }
+            langs << given;
+            const int r = given.isEmpty() ? 3 : given == lang() ? 2 : 1;
+            if (r > rank) {
+                rank = r;
+                chosen = status;
+            }
+        }
+        d->statusText = chosen.text();
+    }
     bool ok = false;
     d->priority = own("priority").toInt(&ok);
     if (!ok) d->priority = 0;

@@ -315,6 +315,9 @@ void TestJxPresence::repeatedChildMalformed_data() {
                           << "two show elements";
     QTest::newRow("status") << "<status>a</status><status>b</status>"
                             << "two status elements";
+    QTest::newRow("status, twice in one language")
+        << "<status xml:lang='de'>a</status><status>c</status><status xml:lang='de'>b</status>"
+        << "two status elements";
     QTest::newRow("priority") << "<priority>1</priority><priority>9</priority>"
                               << "two priority elements";
     QTest::newRow("room's user data")
@@ -342,6 +345,10 @@ void TestJxPresence::repeatedChildMalformed_data() {
         << "<show>dnd</show><show xmlns='urn:other'>chat</show><status>s</status>"
            "<status xmlns='urn:other'>t</status>"
         << "";
+    // One status a language: the one without a language is read.
+    QTest::newRow("status in two languages")
+        << "<status xml:lang='de'>schlicht</status><status>plain</status>"
+        << "";
     QTest::newRow("different kinds of x")
         << user.arg(item.arg(QString())) + vcard.arg("<photo>01</photo>") +
                "<x xmlns='http://jabber.org/protocol/muc'/><x xmlns='urn:service:push'>1</x>"
@@ -355,6 +362,8 @@ void TestJxPresence::repeatedChildMalformed() {
     QFETCH(QString, malformed);
     JxPresence p = parsed(client(inner));
     QCOMPARE(p.malformed(), malformed);
+    if (inner.contains(QLatin1String("<status>plain")))
+        QCOMPARE(p.statusText(), QStringLiteral("plain"));
     if (!malformed.isEmpty()) {
         QCOMPARE(p.availableStatusType(), JxPresence::Online);
         QVERIFY(p.statusText().isEmpty());
