@@ -36,9 +36,10 @@ inline constexpr const char *PersonalChoiceKeys[] = {ChatBackgroundKey, PeerSort
 // Message database.
 inline constexpr char MessageGenericKey[] = "message:%1:%2";    // message uid, property name
 inline constexpr char MessageSeqnoKey[] = "message:peer:%1:%2"; // peer, seqno -> message uid
-inline constexpr char TopicListKey[] = "topic:list:owner:%1";   // owner (account node name)
-inline constexpr char TopicGenericKey[] = "topic:%1:%2";        // topic id, property name
-inline constexpr char GroupRolesKey[] = "roles:group:%1";       // group id -> its role changes
+inline constexpr char HeldLookKey[] = "held:look:%1"; // peer: the sign-in's look at its newest
+inline constexpr char TopicListKey[] = "topic:list:owner:%1"; // owner (account node name)
+inline constexpr char TopicGenericKey[] = "topic:%1:%2";      // topic id, property name
+inline constexpr char GroupRolesKey[] = "roles:group:%1";     // group id -> its role changes
 // (their whole list; the steps since it was written whole under the key + ":0", ":1", ...)
 
 // Declared by the format, never used.

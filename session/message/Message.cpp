@@ -7,6 +7,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
 #include "session/peer/User.h"
+#include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "storage/dbkeys.h"
 #include "storage/localdb.h"
@@ -104,11 +105,29 @@ bool Message::readUnder(const QString &prefix, const QStringList &names,
     return true;
 }
 
+namespace {
+
+// Whether the stored value under the key is one the sign-in's look at a chat's newest held
+// messages reads (Messages::HeldLook): then the look kept for the message's chat goes first.
+bool readByHeldLook(const QString &key) {
+    const int colon = key.lastIndexOf(QLatin1Char(':'));
+    const QStringView name = QStringView(key).mid(colon + 1);
+    for (const char *read : {"content", "readState", "with", "type", "dir", "seqNo", "prev"})
+        if (name == QLatin1String(read)) return true;
+    return false;
+}
+
+} // namespace
+
 bool Message::write(const QString &key, const QVariant &value) {
+    if (readByHeldLook(key)) messageData()->heldChanged(_with);
     return Local::DB::setMessageValueForKey(key, value);
 }
 
-bool Message::remove(const QString &key) { return Local::DB::removeMessageKey(key); }
+bool Message::remove(const QString &key) {
+    if (readByHeldLook(key)) messageData()->heldChanged(_with);
+    return Local::DB::removeMessageKey(key);
+}
 
 void Message::setContent(const QString &content) {
     _content = content;
@@ -126,6 +145,8 @@ void Message::setReadState(ReadStatus state) {
 }
 
 void Message::setWith(const QString &with) {
+    // Moved to another chat: the chat it leaves no longer holds it as it was.
+    if (autoSave() && !_with.isEmpty() && _with != with) messageData()->heldChanged(_with);
     _with = sharedName(with);
     writeProperty("with", with);
 }

@@ -2,6 +2,7 @@
 
 #include "core/logs.h"
 #include "session/login/Server.h"
+#include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Group.h"
 #include "session/registry/GroupTopManager.h"
@@ -775,6 +776,12 @@ void Messages::clear() {
         QMutexLocker keys(&_keyMutex);
         _keyChats.clear();
     }
+    {
+        QMutexLocker held(&_heldMutex);
+        _heldGone.clear();
+        _heldChanges.clear();
+        _heldKeptAt.clear();
+    }
     QMutexLocker locker(&_cacheMutex);
     QMutexLocker map(&_mapMutex);
     QSet<Message *> all(_retired.begin(), _retired.end());
@@ -787,6 +794,86 @@ void Messages::clear() {
     _unreadEnds.clear();
     _unreadCursors.clear();
     _historyEnds.clear();
+}
+
+// ---- What the sign-in found among a chat's newest held messages --------------------------
+
+namespace {
+
+QString heldLookKey(const QString &chat) {
+    return QString::fromLatin1(Local::DB::Key::HeldLookKey).arg(chat);
+}
+
+} // namespace
+
+void Messages::heldAccountLocked() {
+    // The storage is the account's: what is known of another account's tells nothing.
+    const QString account = selfName();
+    if (account == _heldAccount) return;
+    _heldAccount = account;
+    _heldGone.clear();
+    _heldChanges.clear();
+    _heldKeptAt.clear();
+}
+
+std::optional<Messages::HeldLook> Messages::keptHeldLook(const QString &chat, const QString &head,
+                                                         quint32 needed, int bound) {
+    if (chat.isEmpty() || head.isEmpty()) return std::nullopt;
+    {
+        // A message of the chat changed in this run since the look was kept (or, for one kept
+        // by an earlier run, at all): its removal may still wait in a batch of writes.
+        QMutexLocker held(&_heldMutex);
+        heldAccountLocked();
+        const auto keptAt = _heldKeptAt.constFind(chat);
+        if (_heldChanges.value(chat) != (keptAt == _heldKeptAt.constEnd() ? 0 : *keptAt))
+            return std::nullopt;
+    }
+    const QStringList kept = Local::DB::messageValueForKey(heldLookKey(chat)).toStringList();
+    if (kept.size() != 5 || kept.at(0) != head || kept.at(1).toUInt() != needed ||
+        kept.at(2).toInt() != bound)
+        return std::nullopt;
+    HeldLook look;
+    look.head = head;
+    look.needed = needed;
+    look.bound = bound;
+    look.unread = kept.at(3).toUInt();
+    look.lowest = kept.at(4).toInt();
+    return look;
+}
+
+quint64 Messages::heldChanges(const QString &chat) {
+    QMutexLocker held(&_heldMutex);
+    heldAccountLocked();
+    return _heldChanges.value(chat);
+}
+
+void Messages::keepHeldLook(const QString &chat, const HeldLook &look, quint64 changesBefore) {
+    if (chat.isEmpty() || look.head.isEmpty()) return;
+    QMutexLocker held(&_heldMutex);
+    heldAccountLocked();
+    // A message changed while the look walked: what it found may be out of date already.
+    if (_heldChanges.value(chat) != changesBefore) return;
+    // Known to be kept from here on, so the next change removes it (even if this write fails
+    // half way).
+    _heldGone.remove(chat);
+    _heldKeptAt.insert(chat, changesBefore);
+    (void)Local::DB::setMessageValueForKey(
+        heldLookKey(chat),
+        QStringList{look.head, QString::number(look.needed), QString::number(look.bound),
+                    QString::number(look.unread), QString::number(look.lowest)});
+}
+
+void Messages::heldChanged(const QString &chat) {
+    if (chat.isEmpty()) return;
+    QMutexLocker held(&_heldMutex);
+    heldAccountLocked();
+    ++_heldChanges[chat];
+    if (_heldGone.contains(chat)) return;
+    const QString key = heldLookKey(chat);
+    // Within a batch of writes the removal lands with the change, or goes with it when the
+    // batch is dropped: the look is then not known to be gone, and a later change removes it.
+    if (Local::DB::writeAtCommit(key, [key] { (void)Local::DB::removeMessageKey(key); })) return;
+    if (Local::DB::removeMessageKey(key)) _heldGone.insert(chat);
 }
 
 } // namespace Xmpp

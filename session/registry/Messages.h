@@ -30,6 +30,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class QThread;
 
@@ -179,6 +180,32 @@ public:
     Message *findUnRequestStatusAfter(const QString &peer, const QString &fromUid,
                                       const QString &toUid, quint64 since);
 
+    // ---- What the sign-in found among a chat's newest held messages
+    // The sign-in looks back along a chat's history for its unread messages from others
+    // (session/traffic/SessionListSync.cpp), which loads every message it passes. What it
+    // found is kept in storage until a message of the chat changes in anything the look
+    // reads (its content, read state, chat, type, direction, number or older link), so that
+    // a chat nothing happened in since is not walked again at the next sign-in.
+    struct HeldLook {
+        QString head;       // the chat's newest message the look started from
+        quint32 needed = 0; // the unread messages it looked for
+        int bound = 0;      // the most messages it would look at
+        quint32 unread = 0; // those it found
+        int lowest = 0;     // the lowest number among the messages it passed (0: none)
+    };
+    // The look kept for the chat, when it was made from that newest message for that number
+    // within that bound.
+    std::optional<HeldLook> keptHeldLook(const QString &chat, const QString &head, quint32 needed,
+                                         int bound);
+    // The chat's changes so far, taken before a look: keepHeldLook keeps it only when no
+    // change came while it walked.
+    quint64 heldChanges(const QString &chat);
+    void keepHeldLook(const QString &chat, const HeldLook &look, quint64 changesBefore);
+    // Called before a message of the chat writes or removes a stored value the look reads:
+    // the kept look goes (once a chat's kept look is gone, a further change costs no
+    // storage).
+    void heldChanged(const QString &chat);
+
     // ---- Tips
     Message *createTipsMessage(const QString &uid, const QString &peer, Tips::Type type,
                                const QString &source, const QString &sourceNick,
@@ -286,6 +313,16 @@ private:
     // false when the end does not cover it (nothing is changed then).
     bool insertBelowHistory(Peer *peer, Message *message, quint64 time);
     Clock _clock;
+    // The chats whose kept look is known to be gone from storage, with the account they are
+    // of; each chat's count of changes in this run (heldChanged), and the count when this
+    // run kept its look. A leaf lock: nothing else is taken under it but the database's.
+    QMutex _heldMutex;
+    QString _heldAccount;
+    QSet<QString> _heldGone;
+    QHash<QString, quint64> _heldChanges;
+    QHash<QString, quint64> _heldKeptAt;
+    // Under the held mutex: starts afresh for another account than the one known.
+    void heldAccountLocked();
     struct SearchNames;
     bool messageFiltered(Message *message, SearchNames &names);
 };

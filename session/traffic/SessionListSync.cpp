@@ -91,14 +91,20 @@ qint64 localLastSeqNo(Peer *peer) {
 
 // The unread messages from others the chat holds, looked for back along its history from
 // the newest (at most `bound` messages looked at, up to `needed` found), and the lowest
-// number of those looked at (0: none numbered).
+// number of those looked at (0: none numbered). The walk loads every message it passes, and
+// most chats are as they were at the last sign-in: what it found is kept, and taken again
+// while no message of the chat has changed since (Messages::HeldLook).
 struct HeldTail {
     quint32 unread = 0;
     int lowest = 0;
 };
 HeldTail heldTail(const Peer *peer, quint32 needed, int bound) {
     Messages *messages = messageData();
-    QString uid = peer->lastMessage();
+    const QString head = peer->lastMessage();
+    if (const auto kept = messages->keptHeldLook(peer->name(), head, needed, bound))
+        return HeldTail{kept->unread, kept->lowest};
+    const quint64 changes = messages->heldChanges(peer->name());
+    QString uid = head;
     QSet<QString> seen;
     HeldTail tail;
     for (int i = 0; i < bound && tail.unread < needed && validString(uid) && !seen.contains(uid);
@@ -113,6 +119,8 @@ HeldTail heldTail(const Peer *peer, quint32 needed, int bound) {
             tail.lowest = m->seqNo();
         uid = m->prev();
     }
+    messages->keepHeldLook(
+        peer->name(), Messages::HeldLook{head, needed, bound, tail.unread, tail.lowest}, changes);
     return tail;
 }
 

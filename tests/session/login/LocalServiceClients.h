@@ -5,6 +5,8 @@
 
 #include "protocol/tessaly.pb.h"
 #include "servers/OwnedProcess.h"
+#include "servers/ProsodyServer.h"
+#include "support/PythonScript.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -68,6 +70,15 @@ public:
     QStringList all(const QString &prefix) const {
         return lines.filter(QRegularExpression('^' + QRegularExpression::escape(prefix)));
     }
+    // The messages an XMPP peer printed so far (its {"message": id, ...} lines) with the id.
+    QList<QJsonObject> messages(const QString &id) const {
+        QList<QJsonObject> out;
+        for (const QString &line : all(QStringLiteral("{\"message\"")))
+            if (const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+                o.value(QStringLiteral("message")).toString() == id)
+                out << o;
+        return out;
+    }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
 
     QStringList lines;
@@ -86,6 +97,49 @@ struct Account {
     QString password;
 };
 
+// What the service printed once ready: the accounts it made, its authority's certificate
+// file and the port of its XMPP server.
+struct ServiceLines {
+    QList<Account> accounts;
+    QString ca;
+    quint16 xmppPort = 0;
+
+    // The account of that user name; an empty one when the service made none.
+    Account account(const QString &user) const {
+        for (const Account &a : accounts)
+            if (a.user == user) return a;
+        return {};
+    }
+};
+
+inline ServiceLines readyLines(const LineProcess &service) {
+    ServiceLines out;
+    for (const QString &line : service.all(QStringLiteral("account "))) {
+        const QStringList w = line.split(' ');
+        out.accounts << Account{w.value(1), w.value(2)};
+    }
+    out.ca = service.all(QStringLiteral("ca ")).value(0).mid(3);
+    out.xmppPort = quint16(
+        service.all(QStringLiteral("xmpp ")).value(0).section(' ', 1, 1).section(':', 1).toUInt());
+    return out;
+}
+
+// A connection of the account's own by an ordinary XMPP client (slixmpp), which writes the
+// stanzas it is given and prints every message it receives (with the stanza's XML when
+// `withXml`). False when it did not sign in.
+inline bool startPeer(LineProcess &peer, const ServiceLines &service, const Account &account,
+                      bool withXml = false) {
+    return peer.start(TestSupport::systemPython(), {TestServers::ProsodyServer::contactPeerScript(),
+                                                    QString::number(service.xmppPort),
+                                                    account.user + QStringLiteral("@localhost"),
+                                                    account.password, service.ca}) &&
+           !peer.waitFor(QStringLiteral("{\"ready\"")).isNull() &&
+           (peer.say(withXml ? QStringLiteral("{\"watch\": \"xml\"}")
+                             : QStringLiteral("{\"watch\": true}")),
+            true) &&
+           !peer.waitFor(QStringLiteral("{\"watching\"")).isNull();
+}
+
 // A client of the session layer against the service of the test, in its own process.
 class Client : public LineProcess {
 public:
@@ -99,7 +153,8 @@ public:
     }
     void say(const QString &line) { LineProcess::say(line.trimmed()); }
     // Asks `command` again until its answer, the line that starts with `prefix`, satisfies
-    // `ok`. The last answer (null when none came).
+    // `ok`: what the server or another client changed arrives in its own time. The last
+    // answer (null when none came).
     template <typename Ok>
     QString askUntil(const QString &command, const QString &prefix, Ok ok) {
         QDeadlineTimer deadline(kWait);
@@ -111,6 +166,32 @@ public:
             QTest::qWait(50);
         } while (!deadline.hasExpired());
         return line;
+    }
+    // The number of messages the client still delivers, once it is `wanted` or some 30 s
+    // passed.
+    int settledTasks(int wanted) {
+        int tasks = -1;
+        for (int i = 0; i < 150 && tasks != wanted; ++i) {
+            if (i) QTest::qWait(200);
+            say(QStringLiteral("tasks"));
+            tasks = waitFor("tasks ").section(' ', 1).toInt();
+        }
+        return tasks;
+    }
+    static QStringList namesOf(const QString &answer) {
+        QStringList out = answer.section(' ', 1).split(',', Qt::SkipEmptyParts);
+        out.removeAll(QStringLiteral("-"));
+        return out;
+    }
+    // The names of a "contacts" or "requests" answer.
+    QStringList names(const QString &command) {
+        return waitForNames(command, [](const QStringList &) { return true; });
+    }
+    template <typename Ok>
+    QStringList waitForNames(const QString &command, Ok ok) {
+        const QString line = askUntil(command, command + ' ',
+                                      [&ok](const QString &answer) { return ok(namesOf(answer)); });
+        return namesOf(line);
     }
     // The text of the received message `uid`, with "src seq" in front.
     QString received(const QString &uid) {

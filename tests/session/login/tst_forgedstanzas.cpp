@@ -414,18 +414,9 @@ private slots:
                                  errors.trimmed()));
             QFAIL(qPrintable(errors));
         }
-        QList<Account> accounts;
-        for (const QString &line : service.all(QStringLiteral("account "))) {
-            const QStringList w = line.split(' ');
-            accounts << Account{w.value(1), w.value(2)};
-        }
+        const ServiceLines ready = readyLines(service);
+        const QList<Account> &accounts = ready.accounts;
         QCOMPARE(accounts.size(), 3);
-        const QString ca = service.all(QStringLiteral("ca ")).value(0).mid(3);
-        const quint16 xmppPort = quint16(service.all(QStringLiteral("xmpp "))
-                                             .value(0)
-                                             .section(' ', 1, 1)
-                                             .section(':', 1)
-                                             .toUInt());
 
         // A owns the group, B is a member whose messages C would reach, C a plain member and
         // the other side of A's chat with her.
@@ -650,13 +641,7 @@ private slots:
         }
 
         LineProcess peer; // C's own connection
-        QVERIFY(
-            peer.start(TestSupport::systemPython(),
-                       {TestServers::ProsodyServer::contactPeerScript(), QString::number(xmppPort),
-                        QStringLiteral("u1003@localhost"), accounts[2].password, ca}));
-        QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(peer.errors()));
-        peer.say(QStringLiteral("{\"watch\": true}"));
-        QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
+        QVERIFY2(startPeer(peer, ready, accounts[2]), qPrintable(peer.errors()));
         for (const Row &row : rows) peer.say(rawCommand(row.stanza));
         // Then on each road an honest stanza that is seen arriving: everything before it has.
         const auto markers = [&](const QString &tag) {

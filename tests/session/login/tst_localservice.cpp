@@ -12,10 +12,7 @@
 // member's own, the forged group pushes, copied ids and requests beyond the member's role that the
 // service refuses, changing nothing for the others.
 
-#include "protocol/tessaly.pb.h"
-#include "servers/OwnedProcess.h"
-#include "servers/ProsodyServer.h"
-#include "support/PythonScript.h"
+#include "LocalServiceClients.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -32,165 +29,9 @@
 #include <functional>
 #include <memory>
 
+using namespace LocalService;
+
 namespace {
-
-constexpr int kWait = 60000; // only a bound for waiting, never a measure
-
-// A process that speaks in lines: every line it printed, and a wait for the next line
-// that starts with a given text.
-class LineProcess : public QObject {
-public:
-    LineProcess() {
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
-    }
-    ~LineProcess() override { stop(); }
-
-    bool start(const QString &program, const QStringList &args) {
-        m_process.start(program, args);
-        return m_process.waitForStarted(10000);
-    }
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000)) m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    void say(const QString &line) { m_process.write(line.toUtf8() + '\n'); }
-
-    // The first line from `from` on (an index into lines) that starts with `prefix`; waits
-    // for it. Null when it did not come, or the process ended first.
-    QString waitFor(const QString &prefix, int *from = nullptr) {
-        int start = from ? *from : m_next;
-        QDeadlineTimer deadline(kWait);
-        for (;;) {
-            for (int i = start; i < lines.size(); ++i) {
-                if (!lines.at(i).startsWith(prefix)) continue;
-                if (from) *from = i + 1;
-                else m_next = i + 1;
-                return lines.at(i);
-            }
-            start = lines.size();
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
-                read();
-                if (lines.size() == start) return QString();
-                continue;
-            }
-            QTest::qWait(10);
-        }
-    }
-    // All lines so far that start with `prefix`.
-    QStringList all(const QString &prefix) const {
-        return lines.filter(QRegularExpression('^' + QRegularExpression::escape(prefix)));
-    }
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-    QStringList lines;
-
-private:
-    void read() {
-        while (m_process.canReadLine()) lines << QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    TestServers::OwnedProcess m_process;
-    int m_next = 0;
-};
-
-struct Account {
-    QString user;
-    QString password;
-};
-
-// A client of the session layer against the service of this test, in its own process.
-class Client : public LineProcess {
-public:
-    bool start(const QString &deployment, const QString &folder) {
-        return LineProcess::start(QStringLiteral(TESSALY_SESSION_CLIENT), {deployment, folder}) &&
-               !waitFor(QStringLiteral("ready")).isNull();
-    }
-    bool signIn(const Account &account) {
-        say(QStringLiteral("password %1 %2").arg(account.user, account.password));
-        return waitFor(QStringLiteral("online")) == QLatin1String("online");
-    }
-    // Asks `command` again until its answer, the line that starts with `prefix`, satisfies
-    // `ok`: what the server or another client changed arrives in its own time. The last
-    // answer (null when none came).
-    template <typename Ok>
-    QString askUntil(const QString &command, const QString &prefix, Ok ok) {
-        QDeadlineTimer deadline(kWait);
-        QString line;
-        do {
-            say(command);
-            line = waitFor(prefix);
-            if (line.isNull() || ok(line)) return line;
-            QTest::qWait(50);
-        } while (!deadline.hasExpired());
-        return line;
-    }
-    // The number of messages the client still delivers, once it is `wanted` or some 30 s
-    // passed.
-    int settledTasks(int wanted) {
-        int tasks = -1;
-        for (int i = 0; i < 150 && tasks != wanted; ++i) {
-            if (i) QTest::qWait(200);
-            say(QStringLiteral("tasks"));
-            tasks = waitFor("tasks ").section(' ', 1).toInt();
-        }
-        return tasks;
-    }
-    static QStringList namesOf(const QString &answer) {
-        QStringList out = answer.section(' ', 1).split(',', Qt::SkipEmptyParts);
-        out.removeAll(QStringLiteral("-"));
-        return out;
-    }
-    // The names of a "contacts" or "requests" answer.
-    QStringList names(const QString &command) {
-        return waitForNames(command, [](const QStringList &) { return true; });
-    }
-    template <typename Ok>
-    QStringList waitForNames(const QString &command, Ok ok) {
-        const QString line = askUntil(command, command + ' ',
-                                      [&ok](const QString &answer) { return ok(namesOf(answer)); });
-        return namesOf(line);
-    }
-    // The text of the received message `uid`, with "src seq" in front.
-    QString received(const QString &uid) {
-        const QString line = waitFor(QStringLiteral("received %1 ").arg(uid));
-        const QStringList w = line.split(' ');
-        if (w.size() < 5) return QString();
-        return QStringLiteral("%1 %2 %3")
-            .arg(w[2], w[3], QString::fromUtf8(QByteArray::fromBase64(w[4].toLatin1())));
-    }
-};
-
-// The reply payload of an "iq" command's line: result number and the payload text.
-QPair<int, QByteArray> iqReply(const QString &line) {
-    const QStringList w = line.split(' ');
-    return {w.value(2).toInt(),
-            w.value(3) == QLatin1String("-") ? QByteArray() : w.value(3).toLatin1()};
-}
-
-QString base64Of(const google::protobuf::MessageLite &message) {
-    return QString::fromLatin1(QByteArray::fromStdString(message.SerializeAsString()).toBase64());
-}
-
-// The whole history of a session on the service, as the client's pull gets it.
-wire::ChatSessionMessageGetResponse historyPage(Client &client, const QString &session) {
-    wire::ChatSessionMessageGetRequest request;
-    request.set_sessionid(session.toStdString());
-    request.set_messageseqno(0);
-    request.set_len(1000);
-    client.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(request));
-    wire::ChatSessionMessageGetResponse page;
-    if (!page.ParseFromString(
-            QByteArray::fromBase64(iqReply(client.waitFor("iq sessionmessage")).second)
-                .toStdString()))
-        page.mutable_result()->set_return_code(999999);
-    return page;
-}
 
 // The unread count the service lists for a session (-1: not listed), asked by a client
 // that holds `held` of it (-1: nothing of it).
@@ -280,16 +121,6 @@ bool sentenceMatches(const QString &text, const QString &pattern) {
     return QRegularExpression('^' + rx + '$').match(text).hasMatch();
 }
 
-// The properties extension of a message, as a client writes it.
-QString propertiesXml(const QList<QPair<QString, QString>> &values) {
-    QString xml =
-        QStringLiteral("<properties xmlns='http://www.jivesoftware.com/xmlns/xmpp/properties'>");
-    for (const auto &value : values)
-        xml += QStringLiteral("<property><name>%1</name><value type='string'>%2</value></property>")
-                   .arg(value.first, value.second.toHtmlEscaped());
-    return xml + QStringLiteral("</properties>");
-}
-
 // A text's properties in a chat of the type ("single", "group") under the uid, naming the
 // chat `with` when given.
 QString textProperties(const QString &chatType, const QString &uid,
@@ -311,12 +142,6 @@ QString controlProperties(const QString &kind) {
          {QStringLiteral("message.prop.ctrl.msgtype"), kind}});
 }
 
-// The command that has the slixmpp peer write the stanza as it stands.
-QString rawCommand(const QString &xml) {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("raw"), xml}}).toJson(QJsonDocument::Compact));
-}
-
 // Whether the peer got an error answer to its stanza `id`.
 bool answeredWithError(const LineProcess &peer, const QString &id) {
     for (const QString &line : peer.all(QStringLiteral("{\"message\": \"%1\"").arg(id)))
@@ -326,24 +151,6 @@ bool answeredWithError(const LineProcess &peer, const QString &id) {
 
 QString base64Text(const QString &text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
 
-// A plain text as an ordinary client writes it, for the raw stanzas of a third account:
-// "chat" to an account or "groupchat" to a room, its uid in the message's own properties.
-QString plainText(const QString &to, const QString &stanzaId, const QString &uid, bool group,
-                  const QString &body) {
-    const QString properties = propertiesXml(
-        {{QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.chat")},
-         {QStringLiteral("message.prop.im.msgtype"), QStringLiteral("text")},
-         {QStringLiteral("message.prop.chattype"), group ? "group" : "single"},
-         {QStringLiteral("message.prop.id"), uid},
-         {QStringLiteral("message.prop.security"), QStringLiteral("plain")},
-         {QStringLiteral("message.prop.destroy"), QStringLiteral("never_burn")},
-         {QStringLiteral("message.prop.with"), to}});
-    return QStringLiteral("<message xmlns='jabber:client' to='%1' id='%2' type='%3'><body>%4</body>"
-                          "%5</message>")
-        .arg(to, stanzaId, group ? QStringLiteral("groupchat") : QStringLiteral("chat"), body,
-             properties);
-}
-
 } // namespace
 
 class TestLocalService : public QObject {
@@ -352,10 +159,8 @@ class TestLocalService : public QObject {
     LineProcess m_service;
     QTemporaryDir m_dir;
     QString m_deployment;
-    QString m_ca;
-    QString m_discovery; // the application server's "127.0.0.1:<port>"
-    quint16 m_xmppPort = 0;
-    QList<Account> m_accounts;
+    QString m_discovery;  // the application server's "127.0.0.1:<port>"
+    ServiceLines m_lines; // the accounts, authority and XMPP port the service printed
 
     // The clients the tests share, each signed in once (a client start and sign-in is
     // the slow part of every test here).
@@ -369,7 +174,7 @@ class TestLocalService : public QObject {
         if (slot) return slot.get();
         auto client = std::make_unique<Client>();
         if (!client->start(m_deployment, folder(QStringLiteral("client-%1").arg(index))) ||
-            !client->signIn(m_accounts.value(index)))
+            !client->signIn(m_lines.accounts.value(index)))
             return nullptr;
         slot = std::move(client);
         return slot.get();
@@ -378,14 +183,7 @@ class TestLocalService : public QObject {
     // A connection of its own of the account at `index` by an ordinary XMPP client (slixmpp),
     // which writes the stanzas it is given and prints every message it receives.
     bool startPeer(LineProcess &peer, int index) {
-        if (!peer.start(TestSupport::systemPython(),
-                        {TestServers::ProsodyServer::contactPeerScript(),
-                         QString::number(m_xmppPort), m_accounts[index].user + "@localhost",
-                         m_accounts[index].password, m_ca}) ||
-            peer.waitFor(QStringLiteral("{\"ready\"")).isNull())
-            return false;
-        peer.say(QStringLiteral("{\"watch\": true}"));
-        return !peer.waitFor(QStringLiteral("{\"watching\"")).isNull();
+        return LocalService::startPeer(peer, m_lines, m_lines.accounts.value(index));
     }
     // Has the peer write the stanzas, then one that every service refuses, and waits for that
     // refusal: the service has handled all of them by then.
@@ -432,7 +230,7 @@ class TestLocalService : public QObject {
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(QStringLiteral("https://%1%2").arg(m_discovery, path)));
         QSslConfiguration tls = request.sslConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromPath(m_ca));
+        tls.setCaCertificates(QSslCertificate::fromPath(m_lines.ca));
         request.setSslConfiguration(tls);
         QByteArray body;
         for (const auto &item : form)
@@ -466,35 +264,26 @@ private slots:
                                  QStringLiteral("1"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
-        for (const QString &line : m_service.all(QStringLiteral("account "))) {
-            const QStringList w = line.split(' ');
-            m_accounts << Account{w.value(1), w.value(2)};
-        }
-        m_ca = m_service.all(QStringLiteral("ca ")).value(0).mid(3);
+        m_lines = readyLines(m_service);
         m_discovery = m_service.all(QStringLiteral("discovery ")).value(0).mid(10);
-        m_xmppPort = quint16(m_service.all(QStringLiteral("xmpp "))
-                                 .value(0)
-                                 .section(' ', 1, 1)
-                                 .section(':', 1)
-                                 .toUInt());
-        QCOMPARE(m_accounts.size(), 3);
+        QCOMPARE(m_lines.accounts.size(), 3);
         // Both servers on the loopback address only.
         QVERIFY(m_service.all(QStringLiteral("xmpp ")).value(0).startsWith("xmpp 127.0.0.1:"));
         QVERIFY(m_service.all(QStringLiteral("discovery "))
                     .value(0)
                     .startsWith("discovery 127.0.0.1:"));
         // Passwords made at start: none is empty, no two alike.
-        QVERIFY(!m_accounts[0].password.isEmpty() &&
-                m_accounts[0].password != m_accounts[1].password);
-        QVERIFY(QFile::exists(m_ca));
+        QVERIFY(!m_lines.accounts[0].password.isEmpty() &&
+                m_lines.accounts[0].password != m_lines.accounts[1].password);
+        QVERIFY(QFile::exists(m_lines.ca));
         // What the client reads: the service's discovery address and its authority.
         QFile deployment(m_deployment);
         QVERIFY(deployment.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(deployment.readAll());
         QVERIFY(text.contains(QStringLiteral("discoveryHost = ") +
                               m_service.all(QStringLiteral("discovery ")).value(0).mid(10)));
-        QVERIFY(text.contains(QStringLiteral("xmppCaFile = ") + m_ca));
-        QVERIFY(text.contains(QStringLiteral("appServerCaFile = ") + m_ca));
+        QVERIFY(text.contains(QStringLiteral("xmppCaFile = ") + m_lines.ca));
+        QVERIFY(text.contains(QStringLiteral("appServerCaFile = ") + m_lines.ca));
         // The network probe on this machine too: without one the program looks up a public
         // host through the machine's resolver.
         QVERIFY2(text.contains(QStringLiteral("\nprobeHost = localhost\n")), qPrintable(text));
@@ -518,8 +307,8 @@ private slots:
     // sequence number, rising per account) and the server's receipt, the receiver decrypts
     // and acknowledges.
     void twoClientsChat() {
-        const Account &a = m_accounts[0];
-        const Account &b = m_accounts[1];
+        const Account &a = m_lines.accounts[0];
+        const Account &b = m_lines.accounts[1];
         QVERIFY(signedIn(m_alice, 0));
         Client &alice = *m_alice;
         m_bob.reset();
@@ -586,7 +375,7 @@ private slots:
     // B signs out; A sends three messages; B signs in again with the same data folder and
     // has all three, in order, decrypted, each once.
     void offlineMessages() {
-        const Account &b = m_accounts[1];
+        const Account &b = m_lines.accounts[1];
         QVERIFY(signedIn(m_alice, 0));
         QVERIFY(signedIn(m_bob, 1));
         Client &alice = *m_alice;
@@ -746,7 +535,7 @@ private slots:
     void ownGroupMessageOnAnotherClient() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
         Client &alice = *m_alice, &bob = *m_bob;
-        const Account &a = m_accounts.value(0);
+        const Account &a = m_lines.accounts.value(0);
         Client other; // A's second client
         QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-own"))));
         other.say(QStringLiteral("password %1 %2 desktop-8").arg(a.user, a.password));
@@ -868,7 +657,7 @@ private slots:
             QVERIFY(
                 fresh.start(m_deployment, folder(QStringLiteral("client-%1-fresh").arg(index))));
             fresh.say(QStringLiteral("password %1 %2 desktop-8")
-                          .arg(m_accounts[index].user, m_accounts[index].password));
+                          .arg(m_lines.accounts[index].user, m_lines.accounts[index].password));
             QCOMPARE(fresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
             QVERIFY(!fresh.waitFor(QStringLiteral("received ash-mid ")).isNull());
             QStringList brought;
@@ -963,7 +752,7 @@ private slots:
         Client other;
         QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-other"))));
         other.say(QStringLiteral("password %1 %2 desktop-2")
-                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+                      .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
         QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         // The number A's session gave each message: "sent <uid> 0 <seq>".
         const auto sent = [&alice](const QString &uid, const QString &text) {
@@ -1049,7 +838,7 @@ private slots:
         Client other;
         QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-1-other"))));
         other.say(QStringLiteral("password %1 %2 desktop-2")
-                      .arg(m_accounts.value(1).user, m_accounts.value(1).password));
+                      .arg(m_lines.accounts.value(1).user, m_lines.accounts.value(1).password));
         QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         wire::ChatSessionCleanUnreadRequest clean;
         clean.set_sessionid(session.toStdString());
@@ -1169,7 +958,7 @@ private slots:
         // A resource of its own: the shared client of A stays signed in.
         const auto signIn = [this](Client &c) {
             c.say(QStringLiteral("password %1 %2 desktop-older")
-                      .arg(m_accounts[0].user, m_accounts[0].password));
+                      .arg(m_lines.accounts[0].user, m_lines.accounts[0].password));
             return c.waitFor(QStringLiteral("online")) == QLatin1String("online");
         };
         for (bool restarted : {false, true}) {
@@ -1527,7 +1316,7 @@ private slots:
         QCOMPARE(bots(bot.versioncode() + 1).addbots_size(), 3);
 
         // The article and the share, each the first of its session.
-        const QString user = m_accounts[0].user;
+        const QString user = m_lines.accounts[0].user;
         QCOMPARE(historyIds(alice, user + QStringLiteral("_tessalynews")),
                  QStringList{QStringLiteral("demo-article-") + user});
         QCOMPARE(historyIds(alice, user + QStringLiteral("_bot_demo")),
@@ -1657,7 +1446,7 @@ private slots:
             {page,
              QStringLiteral("https://127.0.0.1:%1/app/show_article?article_id=welcome")
                  .arg(m_service.all(QStringLiteral("discovery ")).value(0).section(':', 1)),
-             m_ca});
+             m_lines.ca});
         QVERIFY2(fetched.ok, qPrintable(fetched.error));
         QVERIFY(fetched.output.contains("<title>The demo page</title>"));
         QVERIFY(fetched.output.contains("<title>Welcome to Tessaly</title>"));
@@ -1680,7 +1469,7 @@ private slots:
                            "    b=urllib.request.urlopen(u,context=c).read()\n"
                            "    print(e['id'],k,u.startswith('https://127.0.0.1:'),"
                            "b[:8]==b'\\x89PNG\\r\\n\\x1a\\n')\n"),
-            {m_deployment, m_ca});
+            {m_deployment, m_lines.ca});
         QVERIFY2(fetched.ok, qPrintable(fetched.error));
         QCOMPARE(fetched.output.trimmed(),
                  QStringLiteral("list True\n101 thumb True True\n101 full True True\n"
@@ -1727,7 +1516,7 @@ private slots:
         Client second;
         QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-settings"))));
         second.say(QStringLiteral("password %1 %2 desktop-3")
-                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+                       .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
         QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         second.say(QStringLiteral("own-settings"));
         QCOMPARE(second.waitFor("own-settings "),
@@ -1748,7 +1537,7 @@ private slots:
     void ownChangesReachTheClients() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
         Client &alice = *m_alice, &bob = *m_bob;
-        const Account &own = m_accounts[0];
+        const Account &own = m_lines.accounts[0];
         const QString nickname =
             m_service.all(QStringLiteral("account %1 ").arg(own.user)).value(0).section(' ', 3);
         struct Switch {
@@ -1791,7 +1580,7 @@ private slots:
         // The nickname and the photo: the own client and a friend's show them, the
         // friend's also as her name in a group they share.
         const QString shared = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
-        alice.say(QStringLiteral("group %1 %2 Names").arg(shared, m_accounts.value(1).user));
+        alice.say(QStringLiteral("group %1 %2 Names").arg(shared, m_lines.accounts.value(1).user));
         QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
         const auto memberName = [&](Client &client) {
             return QString::fromUtf8(
@@ -1892,8 +1681,8 @@ private slots:
     // makes them friends again on every client of both.
     void friendsEndedAndMadeAgain() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
-        const Account &a = m_accounts[0];
-        const QString b = m_accounts[1].user, c = m_accounts[2].user;
+        const Account &a = m_lines.accounts[0];
+        const QString b = m_lines.accounts[1].user, c = m_lines.accounts[2].user;
         QVERIFY(m_alice->names(QStringLiteral("contacts")).contains(c));
         QVERIFY(m_cleo->names(QStringLiteral("contacts")).contains(a.user));
         // C signs out; A has a second client beside the first.
@@ -1967,10 +1756,12 @@ private slots:
         bob.say(QStringLiteral("orvoid other2"));
         QCOMPARE(bob.waitFor("orvoid-set "),
                  QStringLiteral("orvoid-set 2 The Orvo ID can be set only once."));
-        const QJsonObject found = appServer(
-            QStringLiteral("/app/get_user"),
-            {{"type", "orvoid"}, {"key", id.toUpper()}, {"passwd", m_accounts.value(1).password}});
-        QCOMPARE(found.value(QStringLiteral("user_name")).toString(), m_accounts.value(1).user);
+        const QJsonObject found = appServer(QStringLiteral("/app/get_user"),
+                                            {{"type", "orvoid"},
+                                             {"key", id.toUpper()},
+                                             {"passwd", m_lines.accounts.value(1).password}});
+        QCOMPARE(found.value(QStringLiteral("user_name")).toString(),
+                 m_lines.accounts.value(1).user);
 
         alice.say(QStringLiteral("unsubscribe-channel tessalynews"));
         QCOMPARE(alice.waitFor("channel-unsubscribe "),
@@ -1979,7 +1770,7 @@ private slots:
         Client second;
         QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-public"))));
         second.say(QStringLiteral("password %1 %2 desktop-4")
-                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+                       .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
         QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         second.say(QStringLiteral("own-public"));
         QCOMPARE(second.waitFor("own-public "),
@@ -2028,7 +1819,7 @@ private slots:
         QFETCH(QString, user);
         const QJsonObject answer = appServer(
             QStringLiteral("/app/get_user"),
-            {{"type", type}, {"key", key}, {"passwd", m_accounts.value(password).password}});
+            {{"type", type}, {"key", key}, {"passwd", m_lines.accounts.value(password).password}});
         QCOMPARE(answer.value(QStringLiteral("return_code")).toInt(-1), code);
         QCOMPARE(answer.value(QStringLiteral("user_name")).toString(), user);
         if (code != 0) QVERIFY(!answer.value(QStringLiteral("description")).toString().isEmpty());
@@ -2039,7 +1830,7 @@ private slots:
     // (65541), the right one sets the new password, which signs in while the old one no longer
     // does, and the request is spent. An unknown request or account gets its refusal.
     void passwordReset() {
-        Account &cleo = m_accounts[2];
+        Account &cleo = m_lines.accounts[2];
         const auto code = [](const QJsonObject &answer) {
             return answer.value(QStringLiteral("return_code")).toInt(-1);
         };
@@ -2082,7 +1873,7 @@ private slots:
     void peerSettings() {
         QVERIFY(signedIn(m_alice, 0));
         Client &alice = *m_alice;
-        const QString friendName = m_accounts[1].user;
+        const QString friendName = m_lines.accounts[1].user;
         alice.say(QStringLiteral("alias %1 Bobby").arg(friendName));
         QCOMPARE(alice.waitFor("alias-set "), QStringLiteral("alias-set 1 ") + friendName);
         alice.say(QStringLiteral("push %1 0").arg(friendName));
@@ -2093,7 +1884,7 @@ private slots:
         Client other;
         QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-other"))));
         other.say(QStringLiteral("password %1 %2 desktop-2")
-                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+                      .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
         QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         other.say(QStringLiteral("peer-settings ") + friendName);
         QCOMPARE(other.waitFor("peer-settings "),
@@ -2113,7 +1904,7 @@ private slots:
         QVERIFY(signedIn(m_alice, 0));
         Client &alice = *m_alice;
         wire::FriendE2EKeyBundleQueryRequest friendQuery;
-        friendQuery.set_username(m_accounts[1].user.toStdString());
+        friendQuery.set_username(m_lines.accounts[1].user.toStdString());
         wire::ChatSessionMessageGetRequest othersHistory;
         othersHistory.set_sessionid("u1002_u1001");
         othersHistory.set_messageseqno(0);
@@ -2150,13 +1941,7 @@ private slots:
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
         LineProcess peer;
-        QVERIFY(peer.start(TestSupport::systemPython(),
-                           {TestServers::ProsodyServer::contactPeerScript(),
-                            QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
-                            m_accounts[2].password, m_ca}));
-        QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(peer.errors()));
-        peer.say(QStringLiteral("{\"watch\": true}"));
-        QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
+        QVERIFY2(startPeer(peer, 2), qPrintable(peer.errors()));
 
         QVERIFY(signedIn(m_alice, 0));
         Client &alice = *m_alice;
@@ -2281,7 +2066,7 @@ private slots:
 
         Client second;
         QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-0-second"))));
-        QVERIFY(second.signIn(m_accounts.value(0)));
+        QVERIFY(second.signIn(m_lines.accounts.value(0)));
         second.say(QStringLiteral("iq allinfosync allinfosync -"));
         wire::AllSyncResponse all;
         QVERIFY(all.ParseFromString(
@@ -2291,10 +2076,10 @@ private slots:
         QCOMPARE(QString::fromStdString(all.userpublicsyncresponse().group()),
                  QStringLiteral("North desk"));
         QCOMPARE(QString::fromStdString(all.userpublicsyncresponse().username()),
-                 m_accounts.value(0).user);
+                 m_lines.accounts.value(0).user);
         second.stop();
         // A desktop login by a verification code keeps them too.
-        const QString user = m_accounts.value(0).user;
+        const QString user = m_lines.accounts.value(0).user;
         Client third;
         QVERIFY(third.start(m_deployment, folder(QStringLiteral("client-0-code"))));
         third.say(QStringLiteral("request-code %1").arg(user));
@@ -2396,7 +2181,7 @@ private slots:
         Client other; // A's second client
         QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-events"))));
         other.say(QStringLiteral("password %1 %2 desktop-3")
-                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+                      .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
         QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
         alice.say(QStringLiteral("group %1 u1002 Events").arg(group));
@@ -2576,7 +2361,7 @@ private slots:
     void tipsNameMembersWhoAreNoFriends() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
         Client &alice = *m_alice, &cleo = *m_cleo;
-        const Account &a = m_accounts[0], &c = m_accounts[2];
+        const Account &a = m_lines.accounts[0], &c = m_lines.accounts[2];
         const auto without = [](const QString &name) {
             return [name](const QStringList &names) { return !names.contains(name); };
         };
@@ -2888,10 +2673,10 @@ private slots:
         QVERIFY(!alice.received(ba).isNull());
 
         LineProcess cleo;
-        QVERIFY(cleo.start(TestSupport::systemPython(),
-                           {TestServers::ProsodyServer::contactPeerScript(),
-                            QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
-                            m_accounts[2].password, m_ca}));
+        QVERIFY(cleo.start(
+            TestSupport::systemPython(),
+            {TestServers::ProsodyServer::contactPeerScript(), QString::number(m_lines.xmppPort),
+             m_lines.accounts[2].user + "@localhost", m_lines.accounts[2].password, m_lines.ca}));
         QVERIFY2(!cleo.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(cleo.errors()));
         // A member writes to the group's room without entering it: the service relays what
         // a member sends there.
@@ -2940,8 +2725,9 @@ private slots:
         for (int signIn = 0; signIn < 2; ++signIn) {
             Client afresh;
             QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-copies"))));
-            afresh.say(QStringLiteral("password %1 %2 desktop-8")
-                           .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+            afresh.say(
+                QStringLiteral("password %1 %2 desktop-8")
+                    .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
             QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
             holds(afresh);
         }
@@ -3231,7 +3017,7 @@ private slots:
         Client afresh; // A's client after Sync Data
         QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-afresh"))));
         afresh.say(QStringLiteral("password %1 %2 desktop-9")
-                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+                       .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
         QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         // The newest entry comes first, as a tip that tells the public switch again.
         QCOMPARE(afresh.waitFor("tip " + group), QStringLiteral("tip %1 48").arg(group));
@@ -3291,7 +3077,7 @@ private slots:
         Client afresh; // A's client after Sync Data, in a program started again
         QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-roles"))));
         afresh.say(QStringLiteral("password %1 %2 desktop-8")
-                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+                       .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
         QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         QCOMPARE(afresh.waitFor("tip " + group), QStringLiteral("tip %1 34").arg(group));
         // The page before the newest entry (stored whole), then the older one.
@@ -3454,7 +3240,7 @@ private slots:
         Client afresh;
         QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-1-pushes"))));
         afresh.say(QStringLiteral("password %1 %2 desktop-7")
-                       .arg(m_accounts.value(1).user, m_accounts.value(1).password));
+                       .arg(m_lines.accounts.value(1).user, m_lines.accounts.value(1).password));
         QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         QVERIFY(!afresh.waitFor(QStringLiteral("received push-mark ")).isNull());
         QCOMPARE(afresh.askUntil("group-info " + group, "group-info",
@@ -3660,7 +3446,7 @@ private slots:
         Client afresh;
         QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-copies"))));
         afresh.say(QStringLiteral("password %1 %2 desktop-6")
-                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+                       .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
         QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         const auto holds = [&afresh](const QString &peer, const QStringList &uids) {
             const QString line =
@@ -3825,8 +3611,9 @@ private slots:
         {
             Client afresh;
             QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-0-words"))));
-            afresh.say(QStringLiteral("password %1 %2 desktop-7")
-                           .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+            afresh.say(
+                QStringLiteral("password %1 %2 desktop-7")
+                    .arg(m_lines.accounts.value(0).user, m_lines.accounts.value(0).password));
             QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
             QVERIFY(!afresh.waitFor(QStringLiteral("received pw-a1 ")).isNull());
             QVERIFY(afresh
@@ -4050,7 +3837,7 @@ private slots:
     // new one signs in. The account gets its first password back at the end (the other
     // tests sign in with it), and its shared client signs in anew when a test needs it.
     void passwordChange() {
-        const Account before = m_accounts.value(2);
+        const Account before = m_lines.accounts.value(2);
         const Account after{before.user, before.password + QStringLiteral("-2nd")};
         m_cleo.reset();
         {
@@ -4170,10 +3957,9 @@ private slots:
                                   QStringLiteral("--until-stdin-closes")}));
             QVERIFY2(!seeded.waitFor(QStringLiteral("ready")).isNull(),
                      qPrintable(seeded.errors()));
-            const QStringList first = seeded.all(QStringLiteral("account ")).value(0).split(' ');
             Client owner;
             QVERIFY(owner.start(folder("seeded/deployment.ini"), folder("seeded-client")));
-            QVERIFY(owner.signIn(Account{first.value(1), first.value(2)}));
+            QVERIFY(owner.signIn(readyLines(seeded).accounts.value(0)));
             owner.say(QStringLiteral("iq allinfosync allinfosync -"));
             const QByteArray text = iqReply(owner.waitFor("iq allinfosync")).second;
             QVERIFY2(text.size() > 1024 * 1024, qPrintable(QString::number(text.size())));

@@ -10,10 +10,7 @@
 // - with tessaly-service --relay-anything every refused form is relayed instead.
 // And a destroy that one device of an account asks reaches the account's other devices.
 
-#include "protocol/tessaly.pb.h"
-#include "servers/OwnedProcess.h"
-#include "servers/ProsodyServer.h"
-#include "support/PythonScript.h"
+#include "LocalServiceClients.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -27,95 +24,13 @@
 
 #include <memory>
 
-namespace {
+using namespace LocalService;
 
-constexpr int kWait = 60000; // only a bound for waiting, never a measure
+namespace {
 
 const QString kPropertiesNs = QStringLiteral("http://www.jivesoftware.com/xmlns/xmpp/properties");
 const QString kReceiptsNs =
     QStringLiteral("http://im.tessaly.im/protocol/xmpp/extend/server-receipts");
-
-class LineProcess : public QObject {
-public:
-    LineProcess() {
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
-    }
-    ~LineProcess() override {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool start(const QString &program, const QStringList &args) {
-        m_process.start(program, args);
-        return m_process.waitForStarted(10000);
-    }
-    void say(const QString &line) { m_process.write(line.toUtf8() + '\n'); }
-    // The first line from the last one found on that starts with `prefix`; null when it did
-    // not come.
-    QString waitFor(const QString &prefix) {
-        QDeadlineTimer deadline(kWait);
-        for (;;) {
-            for (; m_next < lines.size(); ++m_next)
-                if (lines.at(m_next).startsWith(prefix)) return lines.at(m_next++);
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) return {};
-            QTest::qWait(10);
-        }
-    }
-    QStringList all(const QString &prefix) const {
-        QStringList out;
-        for (const QString &line : lines)
-            if (line.startsWith(prefix)) out << line;
-        return out;
-    }
-    // The messages printed so far (a peer's {"message": id, ...} lines) with the id.
-    QList<QJsonObject> messages(const QString &id) const {
-        QList<QJsonObject> out;
-        for (const QString &line : all(QStringLiteral("{\"message\"")))
-            if (const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
-                o.value(QStringLiteral("message")).toString() == id)
-                out << o;
-        return out;
-    }
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-    QStringList lines;
-
-private:
-    void read() {
-        while (m_process.canReadLine()) lines << QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    TestServers::OwnedProcess m_process;
-    int m_next = 0;
-};
-
-QString rawCommand(const QString &xml) {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("raw"), xml}}).toJson(QJsonDocument::Compact));
-}
-
-// A plain text as an honest client writes it, to an account or to a group's room.
-QString plainText(const QString &to, const QString &id, bool group) {
-    QString props;
-    for (const auto &p : QList<QPair<QString, QString>>{
-             {QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.chat")},
-             {QStringLiteral("message.prop.im.msgtype"), QStringLiteral("text")},
-             {QStringLiteral("message.prop.chattype"), group ? "group" : "single"},
-             {QStringLiteral("message.prop.id"), id},
-             {QStringLiteral("message.prop.with"), to},
-             {QStringLiteral("message.prop.destroy"), QStringLiteral("never_burn")}})
-        props += QStringLiteral("<property><name>%1</name><value type='string'>%2</value>"
-                                "</property>")
-                     .arg(p.first, p.second);
-    return QStringLiteral("<message xmlns='jabber:client' to='%1' id='%2' type='%3'><body>hi"
-                          "</body><properties xmlns='%4'>%5</properties></message>")
-        .arg(to, id, group ? QStringLiteral("groupchat") : QStringLiteral("chat"), kPropertiesNs,
-             props);
-}
 
 // What a received stanza's properties say, read the strict way: the values of its one
 // properties element in the namespace; `count` the properties elements of any namespace.
@@ -172,21 +87,12 @@ bool attentionWord(const QString &v) {
 // text to the sender, the sender's to the receiver and the sender's in the group.
 struct Service {
     LineProcess service, receiver, sender;
-    QString group, room, error, ca;
-    QMap<QString, QString> passwords;
-    quint16 port = 0;
+    QString group, room, error;
+    ServiceLines ready; // its accounts, authority and XMPP port
     int sentinel = 0;
 
-    QString password(const QString &user) const { return passwords.value(user); }
-
-    bool startPeer(LineProcess &peer, const QString &user, const QString &password, quint16 port,
-                   const QString &ca) {
-        return peer.start(TestSupport::systemPython(),
-                          {TestServers::ProsodyServer::contactPeerScript(), QString::number(port),
-                           user + QStringLiteral("@localhost"), password, ca}) &&
-               !peer.waitFor(QStringLiteral("{\"ready\"")).isNull() &&
-               (peer.say(QStringLiteral("{\"watch\": \"xml\"}")), true) &&
-               !peer.waitFor(QStringLiteral("{\"watching\"")).isNull();
+    bool startPeer(LineProcess &peer, const QString &user) {
+        return LocalService::startPeer(peer, ready, ready.account(user), true);
     }
 
     bool start(bool relayAnything) {
@@ -198,16 +104,9 @@ struct Service {
             error = QStringLiteral("the service did not start: ") + service.errors();
             return false;
         }
-        for (const QString &line : service.all(QStringLiteral("account ")))
-            passwords.insert(line.section(' ', 1, 1), line.section(' ', 2, 2));
-        ca = service.all(QStringLiteral("ca ")).value(0).mid(3);
-        port = quint16(service.all(QStringLiteral("xmpp "))
-                           .value(0)
-                           .section(' ', 1, 1)
-                           .section(':', 1)
-                           .toUInt());
-        if (!startPeer(receiver, QStringLiteral("u1002"), passwords.value("u1002"), port, ca) ||
-            !startPeer(sender, QStringLiteral("u1003"), passwords.value("u1003"), port, ca)) {
+        ready = readyLines(service);
+        if (!startPeer(receiver, QStringLiteral("u1002")) ||
+            !startPeer(sender, QStringLiteral("u1003"))) {
             error = QStringLiteral("a peer did not sign in");
             return false;
         }
@@ -228,9 +127,11 @@ struct Service {
             error = QStringLiteral("no invitation to the group");
             return false;
         }
-        receiver.say(rawCommand(plainText(QStringLiteral("u1003@localhost"), "b-text", false)));
-        sender.say(rawCommand(plainText(QStringLiteral("u1002@localhost"), "c-text", false)));
-        sender.say(rawCommand(plainText(room, "g-text", true)));
+        receiver.say(rawCommand(plainText(QStringLiteral("u1003@localhost"), "b-text", "b-text",
+                                          false, QStringLiteral("hi"))));
+        sender.say(rawCommand(plainText(QStringLiteral("u1002@localhost"), "c-text", "c-text",
+                                        false, QStringLiteral("hi"))));
+        sender.say(rawCommand(plainText(room, "g-text", "g-text", true, QStringLiteral("hi"))));
         if (!arrived(sender, "b-text") || !arrived(receiver, "c-text") ||
             !arrived(receiver, "g-text")) {
             error = QStringLiteral("the first texts did not arrive");
@@ -253,7 +154,8 @@ struct Service {
     // sender wrote before it by then, and both peers have printed what came of it.
     bool settled() {
         const QString id = QStringLiteral("end-%1").arg(++sentinel);
-        sender.say(rawCommand(plainText(QStringLiteral("u1002@localhost"), id, false)));
+        sender.say(rawCommand(
+            plainText(QStringLiteral("u1002@localhost"), id, id, false, QStringLiteral("hi"))));
         const QString prefix = QStringLiteral("{\"message\": \"%1\"").arg(id);
         return !receiver.waitFor(prefix).isNull() && !sender.waitFor(prefix).isNull();
     }
@@ -523,7 +425,7 @@ private slots:
         Service *s = service(true);
         QVERIFY2(s, qPrintable(m_services[1]->error));
         const QString uid = QStringLiteral("kr-%1").arg(++m_next);
-        QString text = plainText(s->room, uid, true);
+        QString text = plainText(s->room, uid, uid, true, QStringLiteral("hi"));
         text.replace(QStringLiteral("</properties>"), own + QStringLiteral("</properties>"));
         if (!foreign.isEmpty())
             text.replace(QStringLiteral("</message>"),
@@ -552,7 +454,8 @@ private slots:
     void beyondTheCorpus_data() {
         QTest::addColumn<QString>("stanza");
         QTest::addColumn<QString>("why"); // the refusal's text; empty: relayed
-        const QString text = plainText(QStringLiteral("u1002@localhost"), "{uid}", false);
+        const QString text = plainText(QStringLiteral("u1002@localhost"), "{uid}", "{uid}", false,
+                                       QStringLiteral("hi"));
         QTest::newRow("a uid with the chat key mark")
             << QString(text).replace(QStringLiteral("<value type='string'>{uid}</value>"),
                                      QStringLiteral("<value type='string'>{uid}\u00a7x</value>"))
@@ -621,7 +524,8 @@ private slots:
         Service *s = service(false);
         QVERIFY2(s, qPrintable(m_services[0]->error));
         const QString text = QStringLiteral("od-%1").arg(++m_next);
-        s->sender.say(rawCommand(plainText(QStringLiteral("u1002@localhost"), text, false)));
+        s->sender.say(rawCommand(
+            plainText(QStringLiteral("u1002@localhost"), text, text, false, QStringLiteral("hi"))));
         QVERIFY(s->settled());
         const QString body =
             word == QLatin1String("remote_destroy") ? text
@@ -646,10 +550,7 @@ private slots:
                      straight ? QStringLiteral("u1002@localhost")
                               : QStringLiteral("u1002@remotedestroy.localhost"));
         auto second = std::make_unique<LineProcess>();
-        const auto signIn = [&] {
-            return s->startPeer(*second, QStringLiteral("u1003"), s->password("u1003"), s->port,
-                                s->ca);
-        };
+        const auto signIn = [&] { return s->startPeer(*second, QStringLiteral("u1003")); };
         if (!signedOut) QVERIFY(signIn());
         s->sender.say(rawCommand(destroy));
         QVERIFY(s->settled());

@@ -21,6 +21,7 @@
 #include "session/registry/Peers.h"
 #include "session/sync/SecurityModeSwitch.h"
 #include "session/sync/StanzaMessages.h"
+#include "storage/localdb.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
@@ -31,6 +32,7 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Xmpp;
 using namespace TestSupport;
@@ -512,6 +514,66 @@ private slots:
         QTEST(int(u2->unreadNumber()), "expected");
         QCOMPARE(RegistryTest::history(QStringLiteral("u2")), (QStringList{"m3", "m1"}));
         QVERIFY(!messageData()->message(QStringLiteral("m2")));
+    }
+
+    // What a sign-in found among a chat's held messages serves the next one while nothing in
+    // the chat changed (nothing is loaded to look again); a change in between, before or
+    // after a restart or in the same run, even one a dropped batch of writes never stored, is
+    // seen as a walk would see it. At the first sign-in m1 and m3 are held unread and explain
+    // the listed 2; the second lists 2 again.
+    void heldLookKeptUntilAChange_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("restart"); // "after" the change, "before" it, "none"
+        QTest::addColumn<bool>("droppedBatch");
+        QTest::addColumn<QStringList>("expectedPulls");
+        const QStringList again{"u1_u2,3,-3"};
+        QTest::newRow("nothing changed") << ""
+                                         << "after" << false << QStringList();
+        QTest::newRow("m3 read") << "read"
+                                 << "after" << false << again;
+        QTest::newRow("m3 read after a restart") << "read"
+                                                 << "before" << false << again;
+        QTest::newRow("m3 read in the same run") << "read"
+                                                 << "none" << false << again;
+        QTest::newRow("m3 read in a dropped batch") << "read"
+                                                    << "none" << true << again;
+        QTest::newRow("m1 sent by the account") << "dir"
+                                                << "after" << false << again;
+        // Walked again from the new newest message, and explained as before.
+        QTest::newRow("a newer message read") << "newer"
+                                              << "after" << false << QStringList();
+    }
+    void heldLookKeptUntilAChange() {
+        QFETCH(QString, change);
+        QFETCH(QString, restart);
+        QFETCH(bool, droppedBatch);
+        Harness h;
+        h.local("m1", 1);
+        h.local("m3", 3);
+        h.answer(updated(session("u2", 1, 3, 2)));
+        QCOMPARE(h.pulls(), QStringList());
+        const auto restarted = [] {
+            messageData()->clear();
+            QVERIFY(messageData()->message(QStringLiteral("m3"))); // as the chat list loads it
+        };
+        if (restart == QLatin1String("before")) restarted();
+        {
+            std::optional<Local::DB::MessageWriteBatch> batch;
+            if (droppedBatch) batch.emplace();
+            if (change == QLatin1String("read"))
+                messageData()->message(QStringLiteral("m3"))->setReadState(Message::Read);
+            if (change == QLatin1String("dir"))
+                messageData()->message(QStringLiteral("m1"))->setDir(Message::Send);
+            if (change == QLatin1String("newer")) h.local("m4", 4)->setReadState(Message::Read);
+        }
+        if (restart == QLatin1String("after")) restarted();
+        h.fx.sent.clear();
+        const int last = change == QLatin1String("newer") ? 4 : 3;
+        h.answer(updated(session("u2", 1, last, 2)));
+        QTEST(h.pulls(), "expectedPulls");
+        // Looked at again only after a change.
+        if (restart != QLatin1String("none"))
+            QCOMPARE(bool(messageData()->registered(QStringLiteral("m1"))), !change.isEmpty());
     }
 
     // Deleted sessions: the chat is announced and its counts cleared; the session id's
