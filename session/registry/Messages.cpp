@@ -322,6 +322,15 @@ Placed insertFromNewest(Messages *registry, const Chain &chain, Peer *peer, Mess
     return placed;
 }
 
+// Whether a numbered message of that time and number stands below c in its chat's history:
+// older by time, or, within one moment, by the numbers the service gave the two (a page
+// pulled after the other may hold the older of two messages stamped in one millisecond). An
+// unnumbered c, one being sent say, stays below whatever comes at its time.
+bool below(quint64 time, int seqNo, const Message *c) {
+    const quint64 t = c->timestampUint();
+    return time < t || (time == t && c->seqNo() > 0 && seqNo < c->seqNo());
+}
+
 } // namespace
 
 void Messages::insertPeerHistoryMsg(Peer *peer, Message *message) {
@@ -334,10 +343,10 @@ void Messages::insertPeerHistoryMsg(Peer *peer, Message *message) {
     // Every message the walk passes is older in the chain and newer in time; when the walk
     // runs out, all of them lie above the message, which becomes the chain's oldest.
     quint64 passedMin = std::numeric_limits<quint64>::max();
+    const int seqNo = message->seqNo();
     const Placed placed = insertFromNewest(this, kHistory, peer, message, [&](Message *c) {
-        const quint64 t = c->timestampUint();
-        if (!bySeqNo || time >= t) return true;
-        passedMin = qMin(passedMin, t);
+        if (!bySeqNo || !below(time, seqNo, c)) return true;
+        passedMin = qMin(passedMin, c->timestampUint());
         return false;
     });
     switch (placed) {
@@ -380,15 +389,16 @@ bool Messages::insertBelowHistory(Peer *peer, Message *message, quint64 time) {
         _historyEnds.remove(peer->name());
         return false;
     }
-    if (time < oldest->timestampUint()) {
+    const int seqNo = message->seqNo();
+    if (below(time, seqNo, oldest)) {
         // Below the whole run: the new oldest, as the walk would have made it.
         message->setNext(oldest->uniqueId());
         oldest->setPrev(message->uniqueId());
         end->oldest = end->last = message->uniqueId();
         return true;
     }
-    // The run is in time order, so the newest c of it not newer than the message (where the
-    // walk from the head stops) is found from the last place linked, up or down: pages come
+    // The run is in time order, so the newest c of it the message does not stand below (where
+    // the walk from the head stops) is found from the last place linked, up or down: pages come
     // oldest or newest first, and either way that place is next to the new one.
     QSet<Message *> seen{c};
     const auto step = [&](const QString &uid) -> Message * {
@@ -398,15 +408,15 @@ bool Messages::insertBelowHistory(Peer *peer, Message *message, quint64 time) {
         return m;
     };
     bool ok = true;
-    if (time >= c->timestampUint()) {
+    if (!below(time, seqNo, c)) {
         while (ok && c != top) {
             Message *newer = step(c->next());
             ok = newer != nullptr;
-            if (!ok || time < newer->timestampUint()) break;
+            if (!ok || below(time, seqNo, newer)) break;
             c = newer;
         }
     } else {
-        while (ok && time < c->timestampUint()) {
+        while (ok && below(time, seqNo, c)) {
             Message *older = step(c->prev());
             ok = older != nullptr;
             if (ok) c = older;

@@ -1015,17 +1015,14 @@ private slots:
         qInfo("the service refused %d of %d rows: %s", int(refused.size()), int(rows.size()),
               qPrintable(refused.join(QStringLiteral(", "))));
 
-        // Two findings with a service that relays anything are still open and told apart
-        // here, said in full but not failing the run: after Sync Data, the pinned bar of a
-        // group whose newest attention entry the client refused shows nothing rather than the
-        // honest one before it, and a victim of a chat may stand one place off among its
-        // sender's messages (seen now and then, in either chat). Neither removes, replaces,
-        // renumbers or marks anything.
+        // A finding with a service that relays anything is still open and told apart here,
+        // said in full but not failing the run: after Sync Data, the pinned bar of a group
+        // whose newest attention entry the client refused shows nothing rather than the
+        // honest one before it. It removes, replaces, renumbers or marks nothing.
         if (relayAnything) {
             const auto known = [](const QString &what) {
                 return what.contains(QLatin1String("(after Sync Data)")) &&
-                       (what.endsWith(QLatin1String(": on the pinned bar: -")) ||
-                        what.endsWith(QLatin1String(" moved")));
+                       what.endsWith(QLatin1String(": on the pinned bar: -"));
             };
             for (auto it = failed.begin(); it != failed.end();) {
                 QStringList &whats = it.value();

@@ -386,6 +386,48 @@ private slots:
         QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
     }
 
+    // Sync Data pulls a chat newest page first. Another member's copy of a uid, numbered and
+    // stamped later by the service, is held from the newer page; the older page brings the
+    // real message: the copy is put aside whole (its place, the chat's last message, its
+    // number's key) and the real one stands where its number and time put it, among messages
+    // stamped in the same millisecond on its page and across the pages' edge.
+    void copyPulledBeforeTheReal() {
+        RegistryTest::Account account;
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        const QString room = QStringLiteral("u1_1@conference.example.org/");
+        const quint64 t = 1700000000000;
+        manager.handleProtoString(entriesAnswer({{groupChat("n7", room + "u2"), "n7", 7, t + 2},
+                                                 {groupChat("x1", room + "u3"), "x1", 8, t + 3}}),
+                                  2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), (QStringList{"x1", "n7"}));
+        sink.calls.clear();
+        manager.handleProtoString(entriesAnswer({{groupChat("n4", room + "u2"), "n4", 4, t},
+                                                 {groupChat("x1", room + "u2"), "x1", 5, t},
+                                                 {groupChat("n6", room + "u2"), "n6", 6, t + 2}}),
+                                  2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        QVERIFY2(sink.calls.contains("aside:u1_1,x1,u3"), qPrintable(sink.calls.join(' ')));
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")),
+                 (QStringList{"n7", "n6", "x1", "n4"}));
+        QCOMPARE(peerData()->group(QStringLiteral("u1_1"))->lastMessage(), QStringLiteral("n7"));
+        const Message *x1 = messageData()->messageIn(QStringLiteral("u1_1"), QStringLiteral("x1"));
+        QVERIFY(x1);
+        QCOMPARE(x1->src(), QStringLiteral("u2"));
+        QCOMPARE(x1->seqNo(), 5);
+        QCOMPARE(x1->timestampUint(), t);
+        QCOMPARE(messageData()->messageBySeqno(QStringLiteral("u1_1"), 5), x1);
+        QVERIFY(seqKeyHolder(QStringLiteral("u1_1"), QStringLiteral("8")).isEmpty());
+        // As stored: a new sign-in reads the same chain.
+        messageData()->clear();
+        peerData()->load();
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")),
+                 (QStringList{"n7", "n6", "x1", "n4"}));
+        QCOMPARE(messageData()->message(QStringLiteral("x1"))->src(), QStringLiteral("u2"));
+    }
+
     // An older page is read by what the service keeps beside each stanza: its uid, number
     // and time. A stanza that names another uid, or carries another number, is refused; the
     // number and time its sender wrote never file, order or number a message. Nothing held

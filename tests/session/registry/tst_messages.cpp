@@ -124,9 +124,23 @@ private slots:
                                            << QStringList{"c", "b", "a", "r", "q", "p"};
         QTest::newRow("page newest first") << held + QStringList{"r:300:3", "q:200:2", "p:100:1"}
                                            << QStringList{"c", "b", "a", "r", "q", "p"};
-        QTest::newRow("pages out of order, ties go newer")
+        // Within one moment the numbers tell which is older, wherever a page ends.
+        QTest::newRow("pages out of order, ties by number")
             << held + QStringList{"q:200:2", "p:100:1", "r:300:3", "s:150:4", "t:200:5", "u:1000:6"}
-            << QStringList{"c", "b", "u", "a", "r", "t", "q", "s", "p"};
+            << QStringList{"c", "b", "a", "u", "r", "t", "q", "s", "p"};
+        QTest::newRow("tie with the oldest of the page above")
+            << held + QStringList{"q:200:3", "r:300:4", "p:200:2"}
+            << QStringList{"c", "b", "a", "r", "q", "p"};
+        QTest::newRow("tie with the oldest held, no page yet")
+            << held + QStringList{"restart", "p:1000:9"} << QStringList{"c", "b", "a", "p"};
+        QTest::newRow("tie inside the run, walking down")
+            << held + QStringList{"p:100:1", "q:200:3", "r:300:4", "s:200:2"}
+            << QStringList{"c", "b", "a", "r", "q", "s", "p"};
+        QTest::newRow("tie inside the run, walking up")
+            << held + QStringList{"p:100:1", "r:300:4", "q:200:2", "s:200:3"}
+            << QStringList{"c", "b", "a", "r", "s", "q", "p"};
+        QTest::newRow("tie with an unnumbered message goes newer")
+            << held + QStringList{"x:1300:0", "p:1300:13"} << QStringList{"p", "x", "c", "b", "a"};
         QTest::newRow("page between live messages")
             << held + QStringList{"p:100:1", "d:1300:13", "q:200:2", "e:50:0", "r:300:3"}
             << QStringList{"r", "e", "d", "c", "b", "a", "q", "p"};
