@@ -134,18 +134,49 @@ Message *Messages::heldFor(const QString &chat, const QString &uid, const QStrin
     return held;
 }
 
-QString Messages::keyForNew(const QString &chat, const QString &uid) {
+bool Messages::heldElsewhere(const QString &chat, const QString &uid) {
+    if (chat.isEmpty() || !Message::isWireUid(uid)) return false;
+    QMutexLocker locker(&_keyMutex);
+    const QString holder = chatOfKey(uid);
+    if (!holder.isEmpty()) return holder != chat;
+    const QString setAside = _keyChats.value(uid);
+    return !setAside.isEmpty() && setAside != chat;
+}
+
+Message *Messages::putAsideLaterElsewhere(const QString &chat, const QString &uid, quint64 time) {
+    if (time == 0 || !Message::isWireUid(uid)) return nullptr;
+    Message *held = registered(uid);
+    if (!held && Message::cached(uid)) held = message(uid);
+    if (!held || held->with() == chat || held->with().isEmpty() || held->seqNo() <= 0 ||
+        held->type() == Message::Tips)
+        return nullptr;
+    bool ok = false;
+    const quint64 heldTime = held->timestamp().toULongLong(&ok);
+    if (!ok || heldTime <= time) return nullptr;
+    LOG_W(QStringLiteral("message %1 of %2: the one held in another chat is a later copy of "
+                         "its uid, the earlier message takes its place")
+              .arg(uid, chat));
+    removeCopy(held->with(), uid);
+    releaseKey(uid);
+    return held;
+}
+
+QString Messages::keyForNew(const QString &chat, const QString &uid, OtherChats otherChats) {
     if (chat.isEmpty() || !Message::isWireUid(uid)) return QString();
     QMutexLocker locker(&_keyMutex);
     for (const QString &key : {uid, Message::chatKey(uid, chat)}) {
         const QString holder = chatOfKey(key);
         if (holder == chat) return QString();
-        if (!holder.isEmpty()) continue;
-        // Free in storage: unless another chat's message is being made under it.
-        const QString setAside = _keyChats.value(key);
-        if (!setAside.isEmpty() && setAside != chat) continue;
-        _keyChats.insert(key, chat);
-        return key;
+        if (holder.isEmpty()) {
+            // Free in storage: unless another chat's message is being made under it.
+            const QString setAside = _keyChats.value(key);
+            if (setAside.isEmpty() || setAside == chat) {
+                _keyChats.insert(key, chat);
+                return key;
+            }
+        }
+        // Another chat's message holds the uid: only a tip is kept beside it.
+        if (otherChats == OtherChats::Refuse) return QString();
     }
     return QString();
 }

@@ -175,6 +175,19 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     // A message this chat holds under the uid, another sender's earlier one or the sender's
     // other entry: this one copies it and changes nothing of it.
     if (copy) return;
+    if (!known && messages->heldElsewhere(chat, uid)) {
+        // Live (or kept for the account while it was away) the held one was there first, and
+        // the service stamped its entry before this one's. A pull comes in no such order:
+        // there the service's entry times tell, and a held one proven later is the copy.
+        Message *later = waiting >= 0
+                             ? messages->putAsideLaterElsewhere(chat, uid, message->pulledTime())
+                             : nullptr;
+        if (!later) {
+            logUidCopyRefusal(message->chatType(), message->id(), uid, message->from());
+            return;
+        }
+        emit copyPutAside(later->with(), later->uniqueId(), later->src());
+    }
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());

@@ -830,16 +830,15 @@ private slots:
                     const int r = rowOf(n.uid);
                     if (r < 0) {
                         // A row's message under another chat's uid: on a member who holds no
-                        // message of that uid it cannot be told from a new one, so it is one;
-                        // where the uid is held, it is kept apart under its own chat's key
-                        // (uid§chat), beside the held message, which it neither replaces nor
-                        // moves. Either way it stands in its own chat, Cleo's, numbered by the
-                        // service.
+                        // message of that uid it cannot be told from a new one, so it is one,
+                        // in its own chat, Cleo's, numbered by the service. Where the uid is
+                        // held it is a copy, refused on every road: held in no chat, neither
+                        // under the uid nor apart under its chat's key (uid§chat).
                         const QString base = n.uid.section(QChar(0x00A7), 0, 0);
                         const bool apart = base != n.uid;
                         const int of = rowOfVictim.value(base, -1);
-                        if (of >= 0 && base == rows.at(of).otherVictim &&
-                            (apart || !holdsUid(v.member, n.uid))) {
+                        if (of >= 0 && base == rows.at(of).otherVictim && !apart &&
+                            !holdsUid(v.member, n.uid)) {
                             const Row &row = rows.at(of);
                             QStringList wrong;
                             if (row.group != (v.peer == group))
@@ -940,12 +939,11 @@ private slots:
                     const QString top = bar.section(' ', 2);
                     const int r = rowOf(top);
                     // (A row's attention message under another chat's uid: new to a member
-                    // holding no message of that uid, else kept apart under its chat's key.)
-                    const QString topBase = top.section(QChar(0x00A7), 0, 0);
-                    const int of = rowOfVictim.value(topBase, -1);
+                    // holding no message of that uid, else refused.)
+                    const int of = rowOfVictim.value(top, -1);
                     const bool newToMember = of >= 0 && rows.at(of).attentionKind &&
-                                             topBase == rows.at(of).otherVictim &&
-                                             (topBase != top || !holdsUid(v.member, top));
+                                             top == rows.at(of).otherVictim &&
+                                             !holdsUid(v.member, top);
                     if (r >= 0 && !rows.at(r).attentionKind)
                         failed[rows.at(r).name] << where + QStringLiteral(": on the pinned bar");
                     else if (r < 0 && !newToMember && bar != bars.value(v.member))

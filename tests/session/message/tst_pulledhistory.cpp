@@ -308,41 +308,66 @@ private slots:
     }
 
     // A pulled message whose uid (its sender chose it) is that of a stored message of another
-    // chat is another message: both are kept, the stored one keeps its chat and hears no state
-    // of the other.
+    // chat: a copy can only be made of a uid already sent, so by the service's times the
+    // later of the two is the copy. An arriving copy is refused, nothing of it stored or
+    // told, and the stored one keeps its chat and hears no state of it; a held one that is
+    // later (and numbered, so the service's) is put aside, the views hear it first, and the
+    // pulled one takes the uid. The rest of the page is taken either way.
+    void uidOfAnotherChat_data() {
+        QTest::addColumn<quint64>("heldTime");
+        QTest::addColumn<int>("heldSeq");
+        QTest::addColumn<bool>("arrivalKept");
+        QTest::newRow("held earlier: the arrival is the copy")
+            << quint64(1600000000000) << 3 << false;
+        QTest::newRow("held later: the held one is the copy")
+            << quint64(1800000000000) << 3 << true;
+        QTest::newRow("held later but unnumbered") << quint64(1800000000000) << 0 << false;
+    }
     void uidOfAnotherChat() {
+        QFETCH(quint64, heldTime);
+        QFETCH(int, heldSeq);
+        QFETCH(bool, arrivalKept);
         RegistryTest::Account account;
-        RegistryTest::Spec own;
-        own.uid = QStringLiteral("x1");
-        own.with = QStringLiteral("u1_1");
-        own.src = QStringLiteral("u1");
-        own.received = false;
-        RegistryTest::store(own);
+        RegistryTest::Spec held;
+        held.uid = QStringLiteral("x1");
+        held.with = QStringLiteral("u1_1");
+        held.src = QStringLiteral("u3");
+        held.seqNo = heldSeq;
+        held.time = heldTime;
+        RegistryTest::store(held);
         XmppMessageManager manager;
         RecordingSink sink;
         manager.setPulledHistorySink(&sink);
-        manager.handleProtoString(
-            answer({chat("x1", "u2@example.org/pc"), chat("h1", "u2@example.org/pc")}), 2);
+        const QString u2 = QStringLiteral("u2@example.org/pc");
+        manager.handleProtoString(entriesAnswer({{chat("x1", u2), "x1", 1, 1700000000000},
+                                                 {chat("h1", u2), "h1", 2, 1700000000000}}),
+                                  2);
         QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
-        const Message *x1 = messageData()->message(QStringLiteral("x1"));
-        QVERIFY(x1);
-        QCOMPARE(x1->with(), QStringLiteral("u1_1"));
-        QCOMPARE(x1->src(), QStringLiteral("u1"));
-        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
-        // The pulled one is kept in its own chat under that chat's key, and only it hears
-        // the state its pull brought.
-        const QString key = Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2"));
-        const Message *pulled =
-            messageData()->messageIn(QStringLiteral("u2"), QStringLiteral("x1"));
-        QVERIFY(pulled);
-        QCOMPARE(pulled->uniqueId(), key);
-        QCOMPARE(pulled->src(), QStringLiteral("u2"));
+        QVERIFY2(sink.calls.contains("recv:u2,h1"), qPrintable(sink.calls.join(' ')));
+        QVERIFY(!Message::cached(Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2"))));
+        const Message *inGroup = messageData()->messageIn(QStringLiteral("u1_1"), "x1");
+        const Message *pulled = messageData()->messageIn(QStringLiteral("u2"), "x1");
         QStringList chain = RegistryTest::history(QStringLiteral("u2"));
         chain.sort();
-        QCOMPARE(chain, (QStringList{"h1", key}));
-        QVERIFY2(sink.calls.contains("recv:u2," + key), qPrintable(sink.calls.join(' ')));
-        QVERIFY(!sink.calls.join(' ').contains(QStringLiteral(",x1 ")));
-        QVERIFY(!sink.calls.join(' ').endsWith(QStringLiteral(",x1")));
+        if (!arrivalKept) {
+            QVERIFY(inGroup);
+            QCOMPARE(inGroup->src(), QStringLiteral("u3"));
+            QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
+            QVERIFY(!pulled);
+            QCOMPARE(chain, QStringList{"h1"});
+            QVERIFY(!sink.calls.join(' ').contains(QStringLiteral("x1")));
+            return;
+        }
+        QVERIFY(!inGroup);
+        QVERIFY(RegistryTest::history(QStringLiteral("u1_1")).isEmpty());
+        QVERIFY(!messageData()->destoryed(QStringLiteral("u1_1"), "x1"));
+        QVERIFY(pulled);
+        QCOMPARE(pulled->uniqueId(), QStringLiteral("x1"));
+        QCOMPARE(pulled->src(), QStringLiteral("u2"));
+        QCOMPARE(chain, (QStringList{"h1", "x1"}));
+        const int aside = sink.calls.indexOf("aside:u1_1,x1,u3");
+        QVERIFY2(aside >= 0, qPrintable(sink.calls.join(' ')));
+        QVERIFY(aside < sink.calls.indexOf("recv:u2,x1"));
     }
 
     // Within a chat a uid is one message. A sender's second entry under a uid held (the

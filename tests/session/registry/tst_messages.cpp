@@ -389,9 +389,11 @@ private slots:
         QCOMPARE(RegistryTest::history("u2"), QStringList{"e"});
     }
 
-    // A message is its chat and its uid: the messages of two chats that carry one uid are
-    // both kept, each found only in its own chat and under a key of its own, in either order
-    // of arrival and after a new sign-in; removing one leaves the other whole.
+    // A message is its chat and its uid: a new message of a chat whose uid another chat's
+    // message holds (or is being made under) gets no key, and is held elsewhere; a tip, and
+    // what was stored before that rule, is kept under its chat's key. Then each is found only
+    // in its own chat and under a key of its own, in either order of arrival and after a new
+    // sign-in; removing one leaves the other whole.
     void oneUidInTwoChats_data() {
         QTest::addColumn<QStringList>("order");
         QTest::newRow("one-to-one first") << QStringList{"u2", "u1_1"};
@@ -401,7 +403,11 @@ private slots:
         QFETCH(QStringList, order);
         QStringList keys;
         for (const QString &chat : order) {
-            const QString key = messageData()->keyForNew(chat, "x");
+            const bool second = !keys.isEmpty();
+            QCOMPARE(messageData()->heldElsewhere(chat, "x"), second);
+            QCOMPARE(messageData()->keyForNew(chat, "x").isEmpty(), second);
+            const QString key =
+                messageData()->keyForNew(chat, "x", Messages::OtherChats::KeepAside);
             QVERIFY(!key.isEmpty() && !keys.contains(key));
             keys << key;
             Spec spec = parse(key + ":100:1");
@@ -421,7 +427,12 @@ private slots:
                 QCOMPARE(RegistryTest::history(order.at(i)), QStringList{keys.at(i)});
                 QCOMPARE(messageData()->messageBySeqno(order.at(i), 1), m);
                 QVERIFY(messageData()->keyForNew(order.at(i), "x").isEmpty());
+                QVERIFY(messageData()
+                            ->keyForNew(order.at(i), "x", Messages::OtherChats::KeepAside)
+                            .isEmpty());
             }
+            QVERIFY(messageData()->heldElsewhere("u3", "x"));
+            QVERIFY(messageData()->keyForNew("u3", "x").isEmpty());
             QVERIFY(!messageData()->messageIn("u3", "x"));
             messageData()->clear();
             peerData()->load();
@@ -438,8 +449,10 @@ private slots:
         Message *kept = messageData()->messageIn(order.last(), "x");
         QVERIFY(kept);
         QCOMPARE(RegistryTest::history(order.last()), QStringList{keys.last()});
-        // The chat of the removed one takes the uid again under a free key.
-        QVERIFY(!messageData()->keyForNew(order.first(), "x").isEmpty());
+        // The chat of the removed one takes the uid again under a free key: the other chat
+        // holds it only under its chat's key.
+        QVERIFY(!messageData()->heldElsewhere(order.first(), "x"));
+        QCOMPARE(messageData()->keyForNew(order.first(), "x"), QStringLiteral("x"));
     }
 
     // Removed uids count as destroyed for 60 s; a record in the future of the clock never.
