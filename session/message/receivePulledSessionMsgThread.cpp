@@ -194,7 +194,8 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     Message *aside = nullptr;
     Message *message =
         messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(parsed), &copy, &aside);
-    if (aside && m_sink) m_sink->copyPutAside(chat, aside->uniqueId(), aside->src());
+    if (aside && m_sink)
+        m_sink->copyPutAside(chat, aside->uniqueId(), aside->src(), aside->seqNo());
     // A message this chat holds under the uid, another sender's earlier one or the sender's
     // other entry: this one copies it and changes nothing of it.
     if (copy) return nullptr;
@@ -205,7 +206,8 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
             logUidCopyRefusal(chatType, parsed.id(), uid, parsed.from());
             return nullptr;
         }
-        if (m_sink) m_sink->copyPutAside(later->with(), later->uniqueId(), later->src());
+        if (m_sink)
+            m_sink->copyPutAside(later->with(), later->uniqueId(), later->src(), later->seqNo());
     }
     const bool madeHere = !message;
     // Destroyed remotely, or a text burnt after reading, and not held here: nothing to store

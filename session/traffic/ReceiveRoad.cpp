@@ -97,8 +97,12 @@ public:
     void historyMsgPulled(Peer *peer) override {
         post([m = m_manager, peer] { emit m->historyMsgPulled(peer); });
     }
-    void copyPutAside(const QString &chat, const QString &key, const QString &sender) override {
-        post([m = m_manager, chat, key, sender] { emit m->copyPutAside(chat, key, sender); });
+    void copyPutAside(const QString &chat, const QString &key, const QString &sender,
+                      int seqNo) override {
+        post([m = m_manager, chat, key, sender, seqNo] {
+            m->discountPutAside(chat, seqNo);
+            emit m->copyPutAside(chat, key, sender);
+        });
     }
     void olderPageStoredNothing(const QString &peer, quint64 lowest) override {
         post([m = m_manager, peer, lowest] { m->olderPageStoredNothing(peer, lowest); });
@@ -171,7 +175,10 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     Message *aside = nullptr;
     Message *known = messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(*message),
                                        &copy, &aside);
-    if (aside) emit copyPutAside(chat, aside->uniqueId(), aside->src());
+    if (aside) {
+        discountPutAside(chat, aside->seqNo());
+        emit copyPutAside(chat, aside->uniqueId(), aside->src());
+    }
     // A message this chat holds under the uid, another sender's earlier one or the sender's
     // other entry: this one copies it and changes nothing of it.
     if (copy) return;
@@ -186,6 +193,7 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
             logUidCopyRefusal(message->chatType(), message->id(), uid, message->from());
             return;
         }
+        discountPutAside(later->with(), later->seqNo());
         emit copyPutAside(later->with(), later->uniqueId(), later->src());
     }
     if (known) {

@@ -36,9 +36,12 @@ public:
     void receiveAtMsg(const QString &with) override { calls << "at:" + with; }
     void receiveReplayMsg(const QString &with) override { calls << "reply:" + with; }
     void historyMsgPulled(Peer *peer) override { calls << "pulled:" + peer->name(); }
-    void copyPutAside(const QString &chat, const QString &key, const QString &sender) override {
+    void copyPutAside(const QString &chat, const QString &key, const QString &sender,
+                      int seqNo) override {
         calls << QStringLiteral("aside:%1,%2,%3").arg(chat, key, sender);
+        asideNumbers << seqNo;
     }
+    QList<int> asideNumbers;
     void olderPageStoredNothing(const QString &peer, quint64 lowest) override {
         calls << QStringLiteral("nothing:%1,%2").arg(peer).arg(lowest);
     }
@@ -435,6 +438,8 @@ private slots:
                                   2);
         QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
         QVERIFY2(sink.calls.contains("aside:u1_1,x1,u3"), qPrintable(sink.calls.join(' ')));
+        // The copy's number goes with it, for the count of unread entries to let it go.
+        QCOMPARE(sink.asideNumbers, QList<int>{8});
         QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")),
                  (QStringList{"n7", "n6", "x1", "n4"}));
         QCOMPARE(peerData()->group(QStringLiteral("u1_1"))->lastMessage(), QStringLiteral("n7"));
