@@ -622,6 +622,10 @@ public:
     // with twice the count (400 at most), while the chat has older entries; else it ends.
     // The page is not asked again in this sign-in. Manager's thread.
     void olderPageStoredNothing(const QString &peer, quint64 lowest);
+    // A copy the chat held under the service's number `seqNo` was put aside: when the session
+    // list counted it among the unread, held, that count now stands for nothing held, and
+    // lowers the chat's count as a refused entry does. Manager's thread.
+    void discountPutAside(const QString &chat, int seqNo);
     // Asks the server state of the own messages between the two uids (10 s, 6 tries).
     bool requestChatMsgStatus(Xmpp::Peer *peer, const QString &olderUid, const QString &newerUid);
     // Which members read a group message; the IQ id, empty when nothing was sent.

@@ -45,6 +45,10 @@ public:
     // that came live. Carried with the stanza, never looked up by an id its sender wrote.
     int pulledStatus() const { return m_pulledStatus; }
     void setPulledStatus(int status) { m_pulledStatus = status; }
+    // The time (ms) the service filed this very stanza's entry at, when a pull brought it
+    // with its entry; 0 for one that came live, or without it.
+    quint64 pulledTime() const { return m_pulledTime; }
+    void setPulledTime(quint64 time) { m_pulledTime = time; }
     QString security() const { return value(PSecurity); }
     void setSecurity(const QString &v) { set(PSecurity, v); }
     QString with() const { return value(PWith); }
@@ -202,6 +206,7 @@ private:
     bool m_unreadable = false;
     QString m_refusal;
     int m_pulledStatus = -1;
+    quint64 m_pulledTime = 0;
     int m_holds = 0;
     bool m_heldReload = false;
 };

@@ -250,6 +250,13 @@ void logChatRefusal(const QString &chatType, const QString &uid, const char *why
                    QString::fromLatin1(why), from));
 }
 
+void logUidCopyRefusal(const QString &chatType, const QString &stanzaId, const QString &uid,
+                       const QString &from) {
+    LOG_W(QStringLiteral("recv msg %1 (stanza %2) refused: %3 message, its uid is another "
+                         "chat's message, from %4")
+              .arg(uid, stanzaId, chatType.isEmpty() ? QStringLiteral("untyped") : chatType, from));
+}
+
 // ---- group pushes
 
 namespace {

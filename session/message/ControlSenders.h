@@ -141,6 +141,10 @@ ChatOrigin chatOrigin(const QString &chatType, const QString &from, const QStrin
 // A refused chat message is logged by chat type, uid and sender, never by its content.
 void logChatRefusal(const QString &chatType, const QString &uid, const char *why,
                     const QString &from);
+// A chat message whose uid another chat's message holds (Messages::heldElsewhere) is
+// refused, logged by chat type, stanza id, uid and sender.
+void logUidCopyRefusal(const QString &chatType, const QString &stanzaId, const QString &uid,
+                       const QString &from);
 
 // ---- group pushes
 

@@ -129,11 +129,13 @@ public:
     // index that names it, never a stored value. Only assigns.
     //
     // A message is its chat and its uid. The uid is chosen by whoever sent the message, so
-    // two chats may each hold a message of one uid: the one stored first keeps the uid as
-    // its key, and one of another chat with that uid is kept under its chat's key (the
-    // uid, the mark, the chat: chatKey). What goes out on the wire is the uid alone
-    // (wireUid), and an id that came in over the wire names a message only together with
-    // its chat (Messages::messageIn).
+    // a stanza may carry the uid of another chat's message: the one held keeps the uid as
+    // its key, and an arriving message of another chat with that uid is refused as a copy
+    // (unless a pull proves the held one the later, Messages::putAsideLaterElsewhere). A tip
+    // (its id is the service's) and a message stored before that rule are kept under their
+    // chat's key instead (the uid, the mark, the chat: chatKey). What goes out on the wire is
+    // the uid alone (wireUid), and an id that came in over the wire names a message only
+    // together with its chat (Messages::messageIn).
     QString uniqueId() const { return _uniqueId; }
     void setUniqueId(const QString &uid) { _uniqueId = uid; }
     // The uid its sender gave it (the key without the chat part).

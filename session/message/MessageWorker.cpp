@@ -137,6 +137,7 @@ void MessageWorker::handleOwnDocument(const QDomDocument &document, int pulledSt
                 message->parse(root);
             }
             message->setPulledStatus(pulledStatus);
+            message->setPulledTime(entry.timestamp);
             emit receiveChatMessage(message);
         },
         Qt::QueuedConnection);

@@ -23,9 +23,10 @@ public:
     virtual void receiveAtMsg(const QString &with) = 0;
     virtual void receiveReplayMsg(const QString &with) = 0;
     virtual void historyMsgPulled(Peer *peer) = 0;
-    // A later copy of a uid in `chat`, kept under `key` and from `sender`, was put aside for
-    // the earlier message the page brings.
-    virtual void copyPutAside(const QString &chat, const QString &key, const QString &sender) = 0;
+    // A later copy of a uid in `chat`, kept under `key`, from `sender` and numbered `seqNo`
+    // by the service, was put aside for the earlier message the page brings.
+    virtual void copyPutAside(const QString &chat, const QString &key, const QString &sender,
+                              int seqNo) = 0;
     // An answer of the peer's older history was read and stored nothing; `lowest` is the
     // lowest number its entries carry (0: it held none). The chat's older-history flag is
     // still set: the receiver ends the pull or asks for the page below.

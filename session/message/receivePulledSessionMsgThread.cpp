@@ -194,10 +194,21 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     Message *aside = nullptr;
     Message *message =
         messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(parsed), &copy, &aside);
-    if (aside && m_sink) m_sink->copyPutAside(chat, aside->uniqueId(), aside->src());
+    if (aside && m_sink)
+        m_sink->copyPutAside(chat, aside->uniqueId(), aside->src(), aside->seqNo());
     // A message this chat holds under the uid, another sender's earlier one or the sender's
     // other entry: this one copies it and changes nothing of it.
     if (copy) return nullptr;
+    if (!message && messages->heldElsewhere(chat, uid)) {
+        // The page's time is the service's: the earlier of the two is the original.
+        Message *later = messages->putAsideLaterElsewhere(chat, uid, entry.timestamp);
+        if (!later) {
+            logUidCopyRefusal(chatType, parsed.id(), uid, parsed.from());
+            return nullptr;
+        }
+        if (m_sink)
+            m_sink->copyPutAside(later->with(), later->uniqueId(), later->src(), later->seqNo());
+    }
     const bool madeHere = !message;
     // Destroyed remotely, or a text burnt after reading, and not held here: nothing to store
     // and nothing to tell. It is not made, written and removed again, which in a block of

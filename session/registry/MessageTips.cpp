@@ -106,7 +106,7 @@ Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Ti
     // A tip is its chat and its id, as a message is: the id of a push or a notice is its
     // sender's choice, so another chat's message of that id is another message.
     const QString id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
-    const QString key = keyForNew(peer, id);
+    const QString key = keyForNew(peer, id, OtherChats::KeepAside);
     if (key.isEmpty()) {
         if (messageIn(peer, id)) LOG_W(QStringLiteral("duplicate tips message"));
         else LOG_W(QStringLiteral("invalid id for tips message"));

@@ -135,18 +135,49 @@ Message *Messages::heldFor(const QString &chat, const QString &uid, const QStrin
     return held;
 }
 
-QString Messages::keyForNew(const QString &chat, const QString &uid) {
+bool Messages::heldElsewhere(const QString &chat, const QString &uid) {
+    if (chat.isEmpty() || !Message::isWireUid(uid)) return false;
+    QMutexLocker locker(&_keyMutex);
+    const QString holder = chatOfKey(uid);
+    if (!holder.isEmpty()) return holder != chat;
+    const QString setAside = _keyChats.value(uid);
+    return !setAside.isEmpty() && setAside != chat;
+}
+
+Message *Messages::putAsideLaterElsewhere(const QString &chat, const QString &uid, quint64 time) {
+    if (time == 0 || !Message::isWireUid(uid)) return nullptr;
+    Message *held = registered(uid);
+    if (!held && Message::cached(uid)) held = message(uid);
+    if (!held || held->with() == chat || held->with().isEmpty() || held->seqNo() <= 0 ||
+        held->type() == Message::Tips)
+        return nullptr;
+    bool ok = false;
+    const quint64 heldTime = held->timestamp().toULongLong(&ok);
+    if (!ok || heldTime <= time) return nullptr;
+    LOG_W(QStringLiteral("message %1 of %2: the one held in another chat is a later copy of "
+                         "its uid, the earlier message takes its place")
+              .arg(uid, chat));
+    removeCopy(held->with(), uid);
+    releaseKey(uid);
+    return held;
+}
+
+QString Messages::keyForNew(const QString &chat, const QString &uid, OtherChats otherChats) {
     if (chat.isEmpty() || !Message::isWireUid(uid)) return QString();
     QMutexLocker locker(&_keyMutex);
     for (const QString &key : {uid, Message::chatKey(uid, chat)}) {
         const QString holder = chatOfKey(key);
         if (holder == chat) return QString();
-        if (!holder.isEmpty()) continue;
-        // Free in storage: unless another chat's message is being made under it.
-        const QString setAside = _keyChats.value(key);
-        if (!setAside.isEmpty() && setAside != chat) continue;
-        _keyChats.insert(key, chat);
-        return key;
+        if (holder.isEmpty()) {
+            // Free in storage: unless another chat's message is being made under it.
+            const QString setAside = _keyChats.value(key);
+            if (setAside.isEmpty() || setAside == chat) {
+                _keyChats.insert(key, chat);
+                return key;
+            }
+        }
+        // Another chat's message holds the uid: only a tip is kept beside it.
+        if (otherChats == OtherChats::Refuse) return QString();
     }
     return QString();
 }
@@ -323,6 +354,15 @@ Placed insertFromNewest(Messages *registry, const Chain &chain, Peer *peer, Mess
     return placed;
 }
 
+// Whether a numbered message of that time and number stands below c in its chat's history:
+// older by time, or, within one moment, by the numbers the service gave the two (a page
+// pulled after the other may hold the older of two messages stamped in one millisecond). An
+// unnumbered c, one being sent say, stays below whatever comes at its time.
+bool below(quint64 time, int seqNo, const Message *c) {
+    const quint64 t = c->timestampUint();
+    return time < t || (time == t && c->seqNo() > 0 && seqNo < c->seqNo());
+}
+
 } // namespace
 
 void Messages::insertPeerHistoryMsg(Peer *peer, Message *message) {
@@ -335,10 +375,10 @@ void Messages::insertPeerHistoryMsg(Peer *peer, Message *message) {
     // Every message the walk passes is older in the chain and newer in time; when the walk
     // runs out, all of them lie above the message, which becomes the chain's oldest.
     quint64 passedMin = std::numeric_limits<quint64>::max();
+    const int seqNo = message->seqNo();
     const Placed placed = insertFromNewest(this, kHistory, peer, message, [&](Message *c) {
-        const quint64 t = c->timestampUint();
-        if (!bySeqNo || time >= t) return true;
-        passedMin = qMin(passedMin, t);
+        if (!bySeqNo || !below(time, seqNo, c)) return true;
+        passedMin = qMin(passedMin, c->timestampUint());
         return false;
     });
     switch (placed) {
@@ -381,15 +421,16 @@ bool Messages::insertBelowHistory(Peer *peer, Message *message, quint64 time) {
         _historyEnds.remove(peer->name());
         return false;
     }
-    if (time < oldest->timestampUint()) {
+    const int seqNo = message->seqNo();
+    if (below(time, seqNo, oldest)) {
         // Below the whole run: the new oldest, as the walk would have made it.
         message->setNext(oldest->uniqueId());
         oldest->setPrev(message->uniqueId());
         end->oldest = end->last = message->uniqueId();
         return true;
     }
-    // The run is in time order, so the newest c of it not newer than the message (where the
-    // walk from the head stops) is found from the last place linked, up or down: pages come
+    // The run is in time order, so the newest c of it the message does not stand below (where
+    // the walk from the head stops) is found from the last place linked, up or down: pages come
     // oldest or newest first, and either way that place is next to the new one.
     QSet<Message *> seen{c};
     const auto step = [&](const QString &uid) -> Message * {
@@ -399,15 +440,15 @@ bool Messages::insertBelowHistory(Peer *peer, Message *message, quint64 time) {
         return m;
     };
     bool ok = true;
-    if (time >= c->timestampUint()) {
+    if (!below(time, seqNo, c)) {
         while (ok && c != top) {
             Message *newer = step(c->next());
             ok = newer != nullptr;
-            if (!ok || time < newer->timestampUint()) break;
+            if (!ok || below(time, seqNo, newer)) break;
             c = newer;
         }
     } else {
-        while (ok && time < c->timestampUint()) {
+        while (ok && below(time, seqNo, c)) {
             Message *older = step(c->prev());
             ok = older != nullptr;
             if (ok) c = older;

@@ -70,12 +70,31 @@ public:
     // removed copy's object (alive until clear()) and null otherwise: its views go with it.
     Message *heldFor(const QString &chat, const QString &uid, const QString &sender, int seqNo,
                      bool *copy, Message **putAside = nullptr);
+    // Whether a message of another chat than `chat` holds that uid (under the uid itself),
+    // or one is being made under it. A uid is its sender's, and no honest sender gives two
+    // chats' messages one uid: a message arriving for `chat` with it, which `chat` does not
+    // hold (heldFor), is a copy made to stand beside the held one, and is refused, unless a
+    // pull proves the held one the later of the two (putAsideLaterElsewhere).
+    bool heldElsewhere(const QString &chat, const QString &uid);
+    // A copy can only be made of a uid already sent, so of two chats' messages of one uid
+    // the later is the copy, by the times the service filed their entries at. Asked for a
+    // message of `chat` that a pull brings with its entry's time `time` (ms; 0: none), while
+    // another chat holds the uid (heldElsewhere): when the held one, numbered by the service
+    // and no tip, has a later time, it is removed (not as destroyed) and returned (alive until
+    // clear()), and the uid is free for the arriving one; else null (ties too), and the
+    // arriving one is the copy.
+    Message *putAsideLaterElsewhere(const QString &chat, const QString &uid, quint64 time);
+    // Whether keyForNew may give a new message the chat's key when another chat holds the
+    // uid: only a tip, whose id is the service's choice, is kept so; an arriving message of
+    // such a uid is refused.
+    enum class OtherChats { Refuse, KeepAside };
     // The key a new message of `chat` with that uid is to be kept under: the uid itself
-    // while no other chat's message holds it, else the chat's key. Empty when the chat
-    // holds a message of that uid already, or the uid is no wire uid. The key is set aside
-    // for the chat until the registry is cleared, so that two threads making messages of
-    // two chats with one uid never share a key.
-    QString keyForNew(const QString &chat, const QString &uid);
+    // while no other chat's message holds it, else empty (with KeepAside: the chat's key).
+    // Empty when the chat holds a message of that uid already, or the uid is no wire uid.
+    // The key is set aside for the chat until the registry is cleared, so that two threads
+    // making messages of two chats with one uid never share a key.
+    QString keyForNew(const QString &chat, const QString &uid,
+                      OtherChats otherChats = OtherChats::Refuse);
     // Gives back a key keyForNew set aside, once the message made under it was dropped
     // unstored (refused, gone on the server): another chat's message of that uid may then
     // take it, as it could had the dropped one never come.

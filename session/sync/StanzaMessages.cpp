@@ -111,6 +111,10 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
                   .arg(uid, chat));
         return out;
     }
+    if (!found && messages->heldElsewhere(chat, uid)) {
+        logUidCopyRefusal(wire.chatType(), out.stanzaId, uid, wire.from());
+        return out;
+    }
     if (!found) {
         // Only a message that reaches storage needs a key of its own: one kept by the caller
         // and never written can take the uid, whatever holds it.
@@ -219,8 +223,14 @@ Message *newStoredMessage(const QDomElement &element) {
     wire.parse(element);
     if (!readable(wire) || wire.uniqueId().isEmpty() || !takenFrom(wire)) return nullptr;
     Messages *messages = messageData();
-    const QString key =
-        messages ? messages->keyForNew(storedChatOf(wire), wire.uniqueId()) : QString();
+    if (!messages) return nullptr;
+    const QString chat = storedChatOf(wire);
+    if (messages->heldElsewhere(chat, wire.uniqueId())) {
+        logUidCopyRefusal(wire.chatType(), ChatMessage::getMessageUUID(element), wire.uniqueId(),
+                          wire.from());
+        return nullptr;
+    }
+    const QString key = messages->keyForNew(chat, wire.uniqueId());
     return makeMessage(wire, key, true, false).release();
 }
 

@@ -320,6 +320,15 @@ void XmppManager::endOlderHistoryPull(const QString &peer) {
 
 namespace Xmpp {
 
+void XmppManager::discountPutAside(const QString &chat, int seqNo) {
+    const auto found = m_listedUnread.find(chat);
+    if (found == m_listedUnread.end() || seqNo <= 0 || quint64(seqNo) > found->last) return;
+    // Only what the count took as held and someone else's; it is no longer held.
+    if (!found->counts.value(seqNo, false) || found->unheld.contains(seqNo)) return;
+    found->unheld.insert(seqNo);
+    discountUnheldEntries(chat, {});
+}
+
 void XmppManager::discountUnheldEntries(const QString &chat, const QList<PulledEntry> &entries) {
     const auto found = m_listedUnread.find(chat);
     if (found == m_listedUnread.end()) return;

@@ -97,8 +97,12 @@ public:
     void historyMsgPulled(Peer *peer) override {
         post([m = m_manager, peer] { emit m->historyMsgPulled(peer); });
     }
-    void copyPutAside(const QString &chat, const QString &key, const QString &sender) override {
-        post([m = m_manager, chat, key, sender] { emit m->copyPutAside(chat, key, sender); });
+    void copyPutAside(const QString &chat, const QString &key, const QString &sender,
+                      int seqNo) override {
+        post([m = m_manager, chat, key, sender, seqNo] {
+            m->discountPutAside(chat, seqNo);
+            emit m->copyPutAside(chat, key, sender);
+        });
     }
     void olderPageStoredNothing(const QString &peer, quint64 lowest) override {
         post([m = m_manager, peer, lowest] { m->olderPageStoredNothing(peer, lowest); });
@@ -171,10 +175,27 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     Message *aside = nullptr;
     Message *known = messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(*message),
                                        &copy, &aside);
-    if (aside) emit copyPutAside(chat, aside->uniqueId(), aside->src());
+    if (aside) {
+        discountPutAside(chat, aside->seqNo());
+        emit copyPutAside(chat, aside->uniqueId(), aside->src());
+    }
     // A message this chat holds under the uid, another sender's earlier one or the sender's
     // other entry: this one copies it and changes nothing of it.
     if (copy) return;
+    if (!known && messages->heldElsewhere(chat, uid)) {
+        // Live (or kept for the account while it was away) the held one was there first, and
+        // the service stamped its entry before this one's. A pull comes in no such order:
+        // there the service's entry times tell, and a held one proven later is the copy.
+        Message *later = waiting >= 0
+                             ? messages->putAsideLaterElsewhere(chat, uid, message->pulledTime())
+                             : nullptr;
+        if (!later) {
+            logUidCopyRefusal(message->chatType(), message->id(), uid, message->from());
+            return;
+        }
+        discountPutAside(later->with(), later->seqNo());
+        emit copyPutAside(later->with(), later->uniqueId(), later->src());
+    }
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());

@@ -815,16 +815,15 @@ private slots:
                     const int r = rowOf(n.uid);
                     if (r < 0) {
                         // A row's message under another chat's uid: on a member who holds no
-                        // message of that uid it cannot be told from a new one, so it is one;
-                        // where the uid is held, it is kept apart under its own chat's key
-                        // (uid§chat), beside the held message, which it neither replaces nor
-                        // moves. Either way it stands in its own chat, Cleo's, numbered by the
-                        // service.
+                        // message of that uid it cannot be told from a new one, so it is one,
+                        // in its own chat, Cleo's, numbered by the service. Where the uid is
+                        // held it is a copy, refused on every road: held in no chat, neither
+                        // under the uid nor apart under its chat's key (uid§chat).
                         const QString base = n.uid.section(QChar(0x00A7), 0, 0);
                         const bool apart = base != n.uid;
                         const int of = rowOfVictim.value(base, -1);
-                        if (of >= 0 && base == rows.at(of).otherVictim &&
-                            (apart || !holdsUid(v.member, n.uid))) {
+                        if (of >= 0 && base == rows.at(of).otherVictim && !apart &&
+                            !holdsUid(v.member, n.uid)) {
                             const Row &row = rows.at(of);
                             QStringList wrong;
                             if (row.group != (v.peer == group))
@@ -925,12 +924,11 @@ private slots:
                     const QString top = bar.section(' ', 2);
                     const int r = rowOf(top);
                     // (A row's attention message under another chat's uid: new to a member
-                    // holding no message of that uid, else kept apart under its chat's key.)
-                    const QString topBase = top.section(QChar(0x00A7), 0, 0);
-                    const int of = rowOfVictim.value(topBase, -1);
+                    // holding no message of that uid, else refused.)
+                    const int of = rowOfVictim.value(top, -1);
                     const bool newToMember = of >= 0 && rows.at(of).attentionKind &&
-                                             topBase == rows.at(of).otherVictim &&
-                                             (topBase != top || !holdsUid(v.member, top));
+                                             top == rows.at(of).otherVictim &&
+                                             !holdsUid(v.member, top);
                     if (r >= 0 && !rows.at(r).attentionKind)
                         failed[rows.at(r).name] << where + QStringLiteral(": on the pinned bar");
                     else if (r < 0 && !newToMember && bar != bars.value(v.member))
@@ -1000,31 +998,6 @@ private slots:
         qInfo("the service refused %d of %d rows: %s", int(refused.size()), int(rows.size()),
               qPrintable(refused.join(QStringLiteral(", "))));
 
-        // One finding with a service that relays anything is still open and told apart here,
-        // said in full but not failing the run: after Sync Data a victim of a chat may stand
-        // one place off among its sender's messages (seen now and then, in either chat). It
-        // removes, replaces, renumbers or marks nothing.
-        if (relayAnything) {
-            const auto known = [](const QString &what) {
-                return what.contains(QLatin1String("(after Sync Data)")) &&
-                       what.endsWith(QLatin1String(" moved"));
-            };
-            for (auto it = failed.begin(); it != failed.end();) {
-                QStringList &whats = it.value();
-                for (int i = whats.size() - 1; i >= 0; --i) {
-                    if (!known(whats.at(i))) continue;
-                    qWarning("known with a relaying service, row %s: %s", qPrintable(it.key()),
-                             qPrintable(whats.at(i)));
-                    whats.removeAt(i);
-                }
-                it = whats.isEmpty() ? failed.erase(it) : std::next(it);
-            }
-            for (int i = general.size() - 1; i >= 0; --i) {
-                if (!known(general.at(i))) continue;
-                qWarning("known with a relaying service: %s", qPrintable(general.at(i)));
-                general.removeAt(i);
-            }
-        }
         // Every failing row by name with what went wrong, one line each (the failure's own
         // message is cut short by QtTest), then the rows by kind in the failure itself.
         QStringList report;

@@ -2636,11 +2636,10 @@ private slots:
     // session of another account is refused.
     // A message is its chat and its uid: a third account (an ordinary client writing raw
     // stanzas) sends texts carrying the uids of others' messages, one of A's in a group it
-    // is in, one of A's in a group it is not in, and those of A's chat with B. Each lands in
-    // the chat its sender writes in (her own chat with A), and nothing of the chats whose
-    // uids it copies changes: live, after Sync Data (a fresh store that pulls every chat at
-    // once, so the copies and the messages they copy come in any order) and after a new
-    // sign-in.
+    // is in, one of A's in a group it is not in, and those of A's chat with B. A copy in her
+    // own chat with A of a uid A holds in another chat is refused (nothing of it stands in
+    // her chat), and nothing of the chats whose uids it copies changes: live, after Sync Data
+    // (a fresh store that pulls every chat at once) and after a new sign-in.
     void copiedUidsChangeNothing() {
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
@@ -2697,7 +2696,7 @@ private slots:
         QVERIFY(!alice.received(last).isNull());
 
         // The chat's message of the uid, its sender and its text: kept under the uid, or under
-        // its chat's key when a copy came first (after Sync Data the pulls come in any order).
+        // its chat's key (as a store written before copies were refused may hold it).
         const auto holdsText = [&](Client &client, const QString &chat, const QString &uid,
                                    const QString &src, const QString &text) {
             const QRegularExpression want(
@@ -2715,9 +2714,14 @@ private slots:
             for (auto it = real.cbegin(); it != real.cend(); ++it)
                 holdsText(client, it.value(), it.key(), QStringLiteral("u1001"), "the real one");
             holdsText(client, QStringLiteral("u1002"), ba, QStringLiteral("u1002"), "the real one");
-            // The copies written in one-to-one stand in her chat, as messages of their own.
-            for (const QString &uid : QStringList{"copied-h-" + stamp, "copied-ab-" + stamp, ba})
-                holdsText(client, QStringLiteral("u1003"), uid, QStringLiteral("u1003"), "a copy");
+            // The copies written in one-to-one are refused: her chat, which holds her last
+            // text, holds none of them.
+            holdsText(client, QStringLiteral("u1003"), last, QStringLiteral("u1003"), "the last");
+            for (const QString &uid : QStringList{"copied-h-" + stamp, "copied-ab-" + stamp, ba}) {
+                client.say(QStringLiteral("message u1003 ") + uid);
+                QCOMPARE(client.waitFor("message u1003 " + uid),
+                         QStringLiteral("message u1003 %1 -").arg(uid));
+            }
         };
         holds(alice);
 

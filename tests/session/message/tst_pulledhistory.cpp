@@ -36,9 +36,12 @@ public:
     void receiveAtMsg(const QString &with) override { calls << "at:" + with; }
     void receiveReplayMsg(const QString &with) override { calls << "reply:" + with; }
     void historyMsgPulled(Peer *peer) override { calls << "pulled:" + peer->name(); }
-    void copyPutAside(const QString &chat, const QString &key, const QString &sender) override {
+    void copyPutAside(const QString &chat, const QString &key, const QString &sender,
+                      int seqNo) override {
         calls << QStringLiteral("aside:%1,%2,%3").arg(chat, key, sender);
+        asideNumbers << seqNo;
     }
+    QList<int> asideNumbers;
     void olderPageStoredNothing(const QString &peer, quint64 lowest) override {
         calls << QStringLiteral("nothing:%1,%2").arg(peer).arg(lowest);
     }
@@ -308,41 +311,66 @@ private slots:
     }
 
     // A pulled message whose uid (its sender chose it) is that of a stored message of another
-    // chat is another message: both are kept, the stored one keeps its chat and hears no state
-    // of the other.
+    // chat: a copy can only be made of a uid already sent, so by the service's times the
+    // later of the two is the copy. An arriving copy is refused, nothing of it stored or
+    // told, and the stored one keeps its chat and hears no state of it; a held one that is
+    // later (and numbered, so the service's) is put aside, the views hear it first, and the
+    // pulled one takes the uid. The rest of the page is taken either way.
+    void uidOfAnotherChat_data() {
+        QTest::addColumn<quint64>("heldTime");
+        QTest::addColumn<int>("heldSeq");
+        QTest::addColumn<bool>("arrivalKept");
+        QTest::newRow("held earlier: the arrival is the copy")
+            << quint64(1600000000000) << 3 << false;
+        QTest::newRow("held later: the held one is the copy")
+            << quint64(1800000000000) << 3 << true;
+        QTest::newRow("held later but unnumbered") << quint64(1800000000000) << 0 << false;
+    }
     void uidOfAnotherChat() {
+        QFETCH(quint64, heldTime);
+        QFETCH(int, heldSeq);
+        QFETCH(bool, arrivalKept);
         RegistryTest::Account account;
-        RegistryTest::Spec own;
-        own.uid = QStringLiteral("x1");
-        own.with = QStringLiteral("u1_1");
-        own.src = QStringLiteral("u1");
-        own.received = false;
-        RegistryTest::store(own);
+        RegistryTest::Spec held;
+        held.uid = QStringLiteral("x1");
+        held.with = QStringLiteral("u1_1");
+        held.src = QStringLiteral("u3");
+        held.seqNo = heldSeq;
+        held.time = heldTime;
+        RegistryTest::store(held);
         XmppMessageManager manager;
         RecordingSink sink;
         manager.setPulledHistorySink(&sink);
-        manager.handleProtoString(
-            answer({chat("x1", "u2@example.org/pc"), chat("h1", "u2@example.org/pc")}), 2);
+        const QString u2 = QStringLiteral("u2@example.org/pc");
+        manager.handleProtoString(entriesAnswer({{chat("x1", u2), "x1", 1, 1700000000000},
+                                                 {chat("h1", u2), "h1", 2, 1700000000000}}),
+                                  2);
         QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
-        const Message *x1 = messageData()->message(QStringLiteral("x1"));
-        QVERIFY(x1);
-        QCOMPARE(x1->with(), QStringLiteral("u1_1"));
-        QCOMPARE(x1->src(), QStringLiteral("u1"));
-        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
-        // The pulled one is kept in its own chat under that chat's key, and only it hears
-        // the state its pull brought.
-        const QString key = Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2"));
-        const Message *pulled =
-            messageData()->messageIn(QStringLiteral("u2"), QStringLiteral("x1"));
-        QVERIFY(pulled);
-        QCOMPARE(pulled->uniqueId(), key);
-        QCOMPARE(pulled->src(), QStringLiteral("u2"));
+        QVERIFY2(sink.calls.contains("recv:u2,h1"), qPrintable(sink.calls.join(' ')));
+        QVERIFY(!Message::cached(Message::chatKey(QStringLiteral("x1"), QStringLiteral("u2"))));
+        const Message *inGroup = messageData()->messageIn(QStringLiteral("u1_1"), "x1");
+        const Message *pulled = messageData()->messageIn(QStringLiteral("u2"), "x1");
         QStringList chain = RegistryTest::history(QStringLiteral("u2"));
         chain.sort();
-        QCOMPARE(chain, (QStringList{"h1", key}));
-        QVERIFY2(sink.calls.contains("recv:u2," + key), qPrintable(sink.calls.join(' ')));
-        QVERIFY(!sink.calls.join(' ').contains(QStringLiteral(",x1 ")));
-        QVERIFY(!sink.calls.join(' ').endsWith(QStringLiteral(",x1")));
+        if (!arrivalKept) {
+            QVERIFY(inGroup);
+            QCOMPARE(inGroup->src(), QStringLiteral("u3"));
+            QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
+            QVERIFY(!pulled);
+            QCOMPARE(chain, QStringList{"h1"});
+            QVERIFY(!sink.calls.join(' ').contains(QStringLiteral("x1")));
+            return;
+        }
+        QVERIFY(!inGroup);
+        QVERIFY(RegistryTest::history(QStringLiteral("u1_1")).isEmpty());
+        QVERIFY(!messageData()->destoryed(QStringLiteral("u1_1"), "x1"));
+        QVERIFY(pulled);
+        QCOMPARE(pulled->uniqueId(), QStringLiteral("x1"));
+        QCOMPARE(pulled->src(), QStringLiteral("u2"));
+        QCOMPARE(chain, (QStringList{"h1", "x1"}));
+        const int aside = sink.calls.indexOf("aside:u1_1,x1,u3");
+        QVERIFY2(aside >= 0, qPrintable(sink.calls.join(' ')));
+        QVERIFY(aside < sink.calls.indexOf("recv:u2,x1"));
     }
 
     // Within a chat a uid is one message. A sender's second entry under a uid held (the
@@ -384,6 +412,50 @@ private slots:
         QVERIFY(x1);
         QCOMPARE(x1->src(), QStringLiteral("u2"));
         QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), QStringList{"x1"});
+    }
+
+    // Sync Data pulls a chat newest page first. Another member's copy of a uid, numbered and
+    // stamped later by the service, is held from the newer page; the older page brings the
+    // real message: the copy is put aside whole (its place, the chat's last message, its
+    // number's key) and the real one stands where its number and time put it, among messages
+    // stamped in the same millisecond on its page and across the pages' edge.
+    void copyPulledBeforeTheReal() {
+        RegistryTest::Account account;
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        const QString room = QStringLiteral("u1_1@conference.example.org/");
+        const quint64 t = 1700000000000;
+        manager.handleProtoString(entriesAnswer({{groupChat("n7", room + "u2"), "n7", 7, t + 2},
+                                                 {groupChat("x1", room + "u3"), "x1", 8, t + 3}}),
+                                  2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")), (QStringList{"x1", "n7"}));
+        sink.calls.clear();
+        manager.handleProtoString(entriesAnswer({{groupChat("n4", room + "u2"), "n4", 4, t},
+                                                 {groupChat("x1", room + "u2"), "x1", 5, t},
+                                                 {groupChat("n6", room + "u2"), "n6", 6, t + 2}}),
+                                  2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        QVERIFY2(sink.calls.contains("aside:u1_1,x1,u3"), qPrintable(sink.calls.join(' ')));
+        // The copy's number goes with it, for the count of unread entries to let it go.
+        QCOMPARE(sink.asideNumbers, QList<int>{8});
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")),
+                 (QStringList{"n7", "n6", "x1", "n4"}));
+        QCOMPARE(peerData()->group(QStringLiteral("u1_1"))->lastMessage(), QStringLiteral("n7"));
+        const Message *x1 = messageData()->messageIn(QStringLiteral("u1_1"), QStringLiteral("x1"));
+        QVERIFY(x1);
+        QCOMPARE(x1->src(), QStringLiteral("u2"));
+        QCOMPARE(x1->seqNo(), 5);
+        QCOMPARE(x1->timestampUint(), t);
+        QCOMPARE(messageData()->messageBySeqno(QStringLiteral("u1_1"), 5), x1);
+        QVERIFY(seqKeyHolder(QStringLiteral("u1_1"), QStringLiteral("8")).isEmpty());
+        // As stored: a new sign-in reads the same chain.
+        messageData()->clear();
+        peerData()->load();
+        QCOMPARE(RegistryTest::history(QStringLiteral("u1_1")),
+                 (QStringList{"n7", "n6", "x1", "n4"}));
+        QCOMPARE(messageData()->message(QStringLiteral("x1"))->src(), QStringLiteral("u2"));
     }
 
     // An older page is read by what the service keeps beside each stanza: its uid, number

@@ -124,9 +124,23 @@ private slots:
                                            << QStringList{"c", "b", "a", "r", "q", "p"};
         QTest::newRow("page newest first") << held + QStringList{"r:300:3", "q:200:2", "p:100:1"}
                                            << QStringList{"c", "b", "a", "r", "q", "p"};
-        QTest::newRow("pages out of order, ties go newer")
+        // Within one moment the numbers tell which is older, wherever a page ends.
+        QTest::newRow("pages out of order, ties by number")
             << held + QStringList{"q:200:2", "p:100:1", "r:300:3", "s:150:4", "t:200:5", "u:1000:6"}
-            << QStringList{"c", "b", "u", "a", "r", "t", "q", "s", "p"};
+            << QStringList{"c", "b", "a", "u", "r", "t", "q", "s", "p"};
+        QTest::newRow("tie with the oldest of the page above")
+            << held + QStringList{"q:200:3", "r:300:4", "p:200:2"}
+            << QStringList{"c", "b", "a", "r", "q", "p"};
+        QTest::newRow("tie with the oldest held, no page yet")
+            << held + QStringList{"restart", "p:1000:9"} << QStringList{"c", "b", "a", "p"};
+        QTest::newRow("tie inside the run, walking down")
+            << held + QStringList{"p:100:1", "q:200:3", "r:300:4", "s:200:2"}
+            << QStringList{"c", "b", "a", "r", "q", "s", "p"};
+        QTest::newRow("tie inside the run, walking up")
+            << held + QStringList{"p:100:1", "r:300:4", "q:200:2", "s:200:3"}
+            << QStringList{"c", "b", "a", "r", "s", "q", "p"};
+        QTest::newRow("tie with an unnumbered message goes newer")
+            << held + QStringList{"x:1300:0", "p:1300:13"} << QStringList{"p", "x", "c", "b", "a"};
         QTest::newRow("page between live messages")
             << held + QStringList{"p:100:1", "d:1300:13", "q:200:2", "e:50:0", "r:300:3"}
             << QStringList{"r", "e", "d", "c", "b", "a", "q", "p"};
@@ -375,9 +389,11 @@ private slots:
         QCOMPARE(RegistryTest::history("u2"), QStringList{"e"});
     }
 
-    // A message is its chat and its uid: the messages of two chats that carry one uid are
-    // both kept, each found only in its own chat and under a key of its own, in either order
-    // of arrival and after a new sign-in; removing one leaves the other whole.
+    // A message is its chat and its uid: a new message of a chat whose uid another chat's
+    // message holds (or is being made under) gets no key, and is held elsewhere; a tip, and
+    // what was stored before that rule, is kept under its chat's key. Then each is found only
+    // in its own chat and under a key of its own, in either order of arrival and after a new
+    // sign-in; removing one leaves the other whole.
     void oneUidInTwoChats_data() {
         QTest::addColumn<QStringList>("order");
         QTest::newRow("one-to-one first") << QStringList{"u2", "u1_1"};
@@ -387,7 +403,11 @@ private slots:
         QFETCH(QStringList, order);
         QStringList keys;
         for (const QString &chat : order) {
-            const QString key = messageData()->keyForNew(chat, "x");
+            const bool second = !keys.isEmpty();
+            QCOMPARE(messageData()->heldElsewhere(chat, "x"), second);
+            QCOMPARE(messageData()->keyForNew(chat, "x").isEmpty(), second);
+            const QString key =
+                messageData()->keyForNew(chat, "x", Messages::OtherChats::KeepAside);
             QVERIFY(!key.isEmpty() && !keys.contains(key));
             keys << key;
             Spec spec = parse(key + ":100:1");
@@ -407,7 +427,12 @@ private slots:
                 QCOMPARE(RegistryTest::history(order.at(i)), QStringList{keys.at(i)});
                 QCOMPARE(messageData()->messageBySeqno(order.at(i), 1), m);
                 QVERIFY(messageData()->keyForNew(order.at(i), "x").isEmpty());
+                QVERIFY(messageData()
+                            ->keyForNew(order.at(i), "x", Messages::OtherChats::KeepAside)
+                            .isEmpty());
             }
+            QVERIFY(messageData()->heldElsewhere("u3", "x"));
+            QVERIFY(messageData()->keyForNew("u3", "x").isEmpty());
             QVERIFY(!messageData()->messageIn("u3", "x"));
             messageData()->clear();
             peerData()->load();
@@ -424,8 +449,10 @@ private slots:
         Message *kept = messageData()->messageIn(order.last(), "x");
         QVERIFY(kept);
         QCOMPARE(RegistryTest::history(order.last()), QStringList{keys.last()});
-        // The chat of the removed one takes the uid again under a free key.
-        QVERIFY(!messageData()->keyForNew(order.first(), "x").isEmpty());
+        // The chat of the removed one takes the uid again under a free key: the other chat
+        // holds it only under its chat's key.
+        QVERIFY(!messageData()->heldElsewhere(order.first(), "x"));
+        QCOMPARE(messageData()->keyForNew(order.first(), "x"), QStringLiteral("x"));
     }
 
     // Removed uids count as destroyed for 60 s; a record in the future of the clock never.

@@ -170,9 +170,9 @@ private slots:
 
     // A message the registry holds in the stanza's chat is that object, unchanged; it is
     // found by the uid the message carries, never by the stanza's id; a message of another
-    // chat with that uid is another one, made beside it under its chat's key; a stanza of
-    // another chat than the answer lists gives none, and so does a copy within the chat:
-    // another sender's message under the uid, or the sender's entry of another number.
+    // chat with that uid is a copy of the one held and gives none; a stanza of another chat
+    // than the answer lists gives none, and so does a copy within the chat: another sender's
+    // message under the uid, or the sender's entry of another number.
     void found_data() {
         QTest::addColumn<Keep>("keep");
         QTest::addColumn<QString>("propertyId");
@@ -188,10 +188,9 @@ private slots:
             << Keep::Caller << "s1" << peer << "u2" << 7 << "stored";
         QTest::newRow("the stanza id plays no part")
             << Keep::Caller << "other" << peer << "" << 0 << "made:other";
-        QTest::newRow("another chat's message of the uid")
-            << Keep::Cache << "s1"
-            << "u1_1@conference.example.org/u3"
-            << "" << 0 << QString("made:s1") + Message::kChatKeyMark + "u1_1";
+        QTest::newRow("another chat's message of the uid") << Keep::Cache << "s1"
+                                                           << "u1_1@conference.example.org/u3"
+                                                           << "" << 0 << "none";
         QTest::newRow("a stanza of another chat than listed") << Keep::Caller << "s1"
                                                               << "u1_1@conference.example.org/u3"
                                                               << "u2" << 0 << "none";

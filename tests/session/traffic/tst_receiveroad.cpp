@@ -102,6 +102,8 @@ struct Road : TrafficTest::BundledSession {
     Heard heard{fx.manager.get()};
     // The state a pull brings with the next stanzas delivered; -1: they come live.
     int pulledStatus = -1;
+    // The service's time of the entry a pull brings them with; 0: none.
+    quint64 pulledTime = 0;
 
     Road() {
         for (const char *p : {"u2", "u1", "u1_1"}) giveBundle(QString::fromLatin1(p));
@@ -131,6 +133,7 @@ struct Road : TrafficTest::BundledSession {
         ChatMessage message;
         message.parse(doc.documentElement());
         message.setPulledStatus(pulledStatus);
+        message.setPulledTime(pulledTime);
         emit fx.manager->messageManager()->messageReceived(&message);
     }
     // A control message of `kind` with that body, as the message manager's worker hands it
@@ -436,24 +439,48 @@ private slots:
     }
 
     // A message whose uid (its sender chose it) is that of a stored message of another chat
-    // is another message: it is kept in its own chat, under a key of that chat, and the stored
-    // one keeps its time, number, states and chat; a state the pull brought with the new one
-    // is its own, and the stored one hears none of it.
+    // is a copy made to stand beside it: it is confirmed (the service stops resending it) and
+    // refused, nothing of it stored, counted or told, and the stored one keeps its time,
+    // number, states and chat; the state the pull brought with the copy reaches nothing. Live
+    // the held one was there first; a pull comes in any order, and there only an entry the
+    // service filed earlier than the held one proves the held one the copy: it is put aside
+    // (the views hear it first) and the arriving message takes the uid.
     void uidOfAnotherChat_data() {
         QTest::addColumn<QString>("storedIn");
         QTest::addColumn<QString>("sender"); // "" for a member of the group u1_1
         QTest::addColumn<QString>("arrivesIn");
-        QTest::newRow("the peer's message taking a group message's uid") << "u1_1"
-                                                                         << "u2@im.test/pc"
-                                                                         << "u2";
-        QTest::newRow("a member's message taking a one-to-one message's uid") << "u2"
-                                                                              << ""
-                                                                              << "u1_1";
+        QTest::addColumn<int>("pulledStatus");
+        QTest::addColumn<quint64>("pulledTime");
+        QTest::addColumn<bool>("heldPutAside");
+        const QString peer = QStringLiteral("u2@im.test/pc");
+        const quint64 later = 1700000000999, earlier = 1500000000000;
+        QTest::newRow("live, the peer's message taking a group message's uid")
+            << "u1_1" << peer << "u2" << -1 << quint64(0) << false;
+        QTest::newRow("live, a member's message taking a one-to-one message's uid")
+            << "u2"
+            << ""
+            << "u1_1" << -1 << quint64(0) << false;
+        QTest::newRow("pulled, filed later than the held one")
+            << "u1_1" << peer << "u2" << 2 << later << false;
+        QTest::newRow("pulled at the held one's time")
+            << "u2"
+            << ""
+            << "u1_1" << 2 << quint64(1600000000000) << false;
+        QTest::newRow("pulled without the entry's time")
+            << "u1_1" << peer << "u2" << 2 << quint64(0) << false;
+        QTest::newRow("pulled, filed earlier: the held one is the copy")
+            << "u1_1" << peer << "u2" << 2 << earlier << true;
+        QTest::newRow("pulled into the group, filed earlier") << "u2"
+                                                              << ""
+                                                              << "u1_1" << 2 << earlier << true;
     }
     void uidOfAnotherChat() {
         QFETCH(QString, storedIn);
         QFETCH(QString, sender);
         QFETCH(QString, arrivesIn);
+        QFETCH(int, pulledStatus);
+        QFETCH(quint64, pulledTime);
+        QFETCH(bool, heldPutAside);
         Road h;
         RegistryTest::Spec s = spec("x1", 3, false);
         s.with = storedIn;
@@ -462,11 +489,27 @@ private slots:
         own->setState(Message::Error);
         own->setReadState(Message::Sent);
         // Read: a state the stored message would take.
-        h.pulledStatus = 2;
-        const QString props = QStringLiteral("seqNo=9;timestamp=1700000000999");
+        h.pulledStatus = pulledStatus;
+        h.pulledTime = pulledTime;
+        const QString time = QString::number(pulledTime ? pulledTime : 1700000000999);
+        const QString props = QStringLiteral("seqNo=9;timestamp=") + time;
         if (sender.isEmpty()) h.deliverGroup(QStringLiteral("x1"), QStringLiteral("u3"), props);
         else h.deliver(QStringLiteral("x1"), sender, props);
         QCOMPARE(h.confirmed(), QStringList{"x1"});
+        if (heldPutAside) {
+            QVERIFY(!messageData()->messageIn(storedIn, QStringLiteral("x1")));
+            QVERIFY(RegistryTest::history(storedIn).isEmpty());
+            QVERIFY(!messageData()->destoryed(storedIn, QStringLiteral("x1")));
+            Message *arrived = messageData()->messageIn(arrivesIn, QStringLiteral("x1"));
+            QVERIFY(arrived && arrived != own);
+            QCOMPARE(arrived->uniqueId(), QStringLiteral("x1"));
+            QCOMPARE(arrived->seqNo(), 9);
+            QCOMPARE(RegistryTest::history(arrivesIn), QStringList{"x1"});
+            QVERIFY2(!h.heard.lines.isEmpty() &&
+                         h.heard.lines.first() == QStringLiteral("aside:%1,x1,u1").arg(storedIn),
+                     qPrintable(h.heard.lines.join(' ')));
+            return;
+        }
         Message *kept = messageData()->messageIn(storedIn, QStringLiteral("x1"));
         QCOMPARE(kept, own);
         QCOMPARE(kept->uniqueId(), QStringLiteral("x1"));
@@ -476,17 +519,12 @@ private slots:
         QCOMPARE(kept->state(), Message::Error);
         QCOMPARE(kept->readState(), Message::Sent);
         QCOMPARE(RegistryTest::history(storedIn), QStringList{"x1"});
-        Message *arrived = messageData()->messageIn(arrivesIn, QStringLiteral("x1"));
-        QVERIFY(arrived && arrived != own);
-        const QString key = Message::chatKey(QStringLiteral("x1"), arrivesIn);
-        QCOMPARE(arrived->uniqueId(), key);
-        QCOMPARE(arrived->wireUid(), QStringLiteral("x1"));
-        QCOMPARE(arrived->seqNo(), 9);
-        QCOMPARE(arrived->readState(), Message::Read);
-        QCOMPARE(RegistryTest::history(arrivesIn), QStringList{key});
-        QCOMPARE(h.heard.lines, QStringList{"new:" + key});
-        // A delivery receipt names the message as its sender did.
-        if (arrivesIn == QLatin1String("u2")) QCOMPARE(h.receipts.calls, QStringList{"u2," + key});
+        QVERIFY(!messageData()->messageIn(arrivesIn, QStringLiteral("x1")));
+        QVERIFY(!Message::cached(Message::chatKey(QStringLiteral("x1"), arrivesIn)));
+        QVERIFY(RegistryTest::history(arrivesIn).isEmpty());
+        QVERIFY(h.heard.lines.isEmpty());
+        QVERIFY(h.receipts.calls.isEmpty());
+        QCOMPARE(h.unread(qPrintable(arrivesIn)), 0);
     }
 
     // Within a chat a uid is one message: another member's message under a uid the group

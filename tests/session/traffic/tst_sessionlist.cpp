@@ -470,6 +470,45 @@ private slots:
         QTEST(int(u2->unreadNumber()), "expected");
     }
 
+    // A copy the count took as held (another sender's later entry under a uid of the chat) that
+    // is put aside for the earlier message holds nothing to read any more: its entry lowers
+    // the count as a refused one does, once. One the list did not cover lowers nothing.
+    void putAsideCopyLeavesTheCount_data() {
+        QTest::addColumn<QList<int>>("putAside");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("the newest") << QList<int>{6} << 2;
+        QTest::newRow("one under the newest, told twice") << QList<int>{5, 5} << 2;
+        QTest::newRow("two") << QList<int>{4, 6} << 1;
+        QTest::newRow("above the list") << QList<int>{7} << 3;
+        QTest::newRow("unnumbered") << QList<int>{0} << 3;
+    }
+    void putAsideCopyLeavesTheCount() {
+        QFETCH(QList<int>, putAside);
+        Harness h;
+        for (int n = 1; n <= 3; ++n) h.local(qPrintable(QStringLiteral("m%1").arg(n)), n);
+        Peer *u2 = peerData()->peer(QStringLiteral("u2"));
+        h.answer(updated(session("u2", 1, 6, 3)));
+        QCOMPARE(h.pulls(), QStringList{"u1_u2,6,-3"});
+        wire::ChatSessionMessageGetResponse answer;
+        answer.mutable_result()->set_return_code(0);
+        for (int seq : {4, 5, 6}) {
+            wire::IMMessage *m = answer.add_msgs();
+            const QString content = stanza(QStringLiteral("n%1").arg(seq), seq);
+            setKeptEntry(m, content, quint64(seq));
+            m->set_content(content.toStdString());
+            m->set_status(wire::Sended);
+            m->set_security(false);
+        }
+        SentStanza request;
+        for (const SentStanza &s : h.fx.iqs())
+            if (s.element == QLatin1String("sessionmessage")) request = s;
+        QVERIFY(h.fx.answerResult(request, answer));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
+        QCOMPARE(u2->unreadNumber(), 3u);
+        for (int seq : putAside) h.m().discountPutAside(QStringLiteral("u2"), seq);
+        QTEST(int(u2->unreadNumber()), "expected");
+    }
+
     // A new sign-in lists a count the chat's held unread messages do not explain (u2's 2 was
     // refused at an earlier sign-in and is held by nobody): the entries the held history
     // spans are pulled again, and only those not held go through the receiving road, so the
