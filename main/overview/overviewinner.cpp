@@ -984,6 +984,7 @@ void OverviewInner::cleanFileSelectedItems() {
     OverviewModel *m = model(_category);
     Xmpp::XmppManager *manager = Xmpp::manager();
     bool failed = !manager;
+    int removed = 0;
     const QString self = Xmpp::selfName();
     for (auto chat = groups.cbegin(); chat != groups.cend(); ++chat) {
         for (auto sender = chat->cbegin(); sender != chat->cend(); ++sender) {
@@ -996,16 +997,18 @@ void OverviewInner::cleanFileSelectedItems() {
                                      : manager->remoteDestroyMessages(chat.key(), *sender);
             if (!done) failed = true;
             for (const QString &uid : *sender) {
-                if (m) m->deleteNodeByUID(uid);
+                if (m && m->deleteNodeByUID(uid)) ++removed;
                 if (_search) _search->deleteNodeByUID(uid);
             }
         }
     }
     if (m) m->clearSelected();
     if (failed && m) {
-        // What the server did not take comes back: the category loads again.
+        // What the server did not take comes back: the category loads again, with its count.
         m->clear();
         preloadMore();
+    } else if (removed > 0 && _host) {
+        _host->decreaseCategoryMsgCount(_category, removed);
     }
     refresh();
     if (_host) _host->updateTopBarSelection();

@@ -46,7 +46,8 @@ public:
 
     // The server's count of the shown kind, for the top bar.
     virtual void setCountInTopBar(quint64 total) = 0;
-    // A cloud category's count as the server gave it, and lowered by removals.
+    // A cloud category's count as the server gave it, and lowered by removals (a removal from
+    // a chat's or the single chats' files lowers the top bar's count too).
     virtual void setCategoryMsgCount(qint64 category, quint64 count) = 0;
     virtual void decreaseCategoryMsgCount(qint64 category, int by) = 0;
     // Whether the screen shows a search result.

@@ -342,6 +342,13 @@ void OverviewWidget::setCategoryMsgCount(qint64 category, quint64 count) {
 
 void OverviewWidget::decreaseCategoryMsgCount(qint64 category, int by) {
     _typeInner->decreaseCategoryMsgCount(category, by);
+    // The files of a chat or of the single chats show the server's count in the top bar: what
+    // went from the list goes from that count as well, or it counts files no longer listed.
+    if (category >= 0 || category != _inner->currentCategory() || by <= 0) return;
+    bool ok = false;
+    const qint64 shown = _count.toLongLong(&ok);
+    if (!ok) return;
+    setCountInTopBar(quint64(qMax<qint64>(0, shown - by)));
 }
 
 void OverviewWidget::updateTopBarSelection() {

@@ -670,6 +670,8 @@ private slots:
         QVERIFY(!m->nodeByUID("x0"));
         QVERIFY(!m->nodeByUID("o0"));
         QCOMPARE(m->selectedNodeCount(), 0);
+        // The count goes down by the entries that went, once.
+        QCOMPARE(_host.lines.filter(QStringLiteral("decrease")), QStringList({"decrease -3 4"}));
     }
 
     // An entry the server has not numbered cannot be filed: nothing is asked.
@@ -1096,6 +1098,15 @@ private slots:
         QCOMPARE(screen.title(), title);
         QCOMPARE(screen.cloudLayout(), cloud);
         screen.setCountInTopBar(5);
+        QCOMPARE(screen.title(), title + QStringLiteral(" (5)"));
+        // Removals from the files listed lower the top bar's count with the list, never below
+        // nothing; a cloud category's count is that category's own.
+        screen.decreaseCategoryMsgCount(category, 2);
+        QCOMPARE(screen.title(), title + QString::fromLatin1(category < 0 ? " (3)" : " (5)"));
+        screen.decreaseCategoryMsgCount(category, 7);
+        QCOMPARE(screen.title(), title + QString::fromLatin1(category < 0 ? " (0)" : " (5)"));
+        screen.setCountInTopBar(5);
+        screen.decreaseCategoryMsgCount(category == -3 ? -2 : -3, 1); // another list's
         QCOMPARE(screen.title(), title + QStringLiteral(" (5)"));
     }
 
