@@ -115,6 +115,13 @@ struct Harness : TrafficTest::BundledSession {
         return RegistryTest::store(s);
     }
 
+    // Answers the newest pull of a chat's history with the page.
+    bool answerLastPull(const wire::ChatSessionMessageGetResponse &page) {
+        SentStanza pull;
+        for (const SentStanza &s : fx.iqs())
+            if (s.element == QLatin1String("sessionmessage")) pull = s;
+        return fx.answerResult(pull, page);
+    }
     // The session list request just sent.
     SentStanza request() const {
         for (const SentStanza &s : fx.iqs())
@@ -323,10 +330,7 @@ private slots:
                 m->set_status(seq == 4 ? wire::Deleted : wire::Sended);
                 m->set_security(false);
             }
-            SentStanza request;
-            for (const SentStanza &s : h.fx.iqs())
-                if (s.element == QLatin1String("sessionmessage")) request = s;
-            QVERIFY(h.fx.answerResult(request, answer));
+            QVERIFY(h.answerLastPull(answer));
             QTRY_VERIFY_WITH_TIMEOUT(messageData()->message(QStringLiteral("n5")), 20000);
         };
         if (order != QLatin1String("pull")) {
@@ -453,10 +457,7 @@ private slots:
                 m->set_status(seq == goneSeq ? wire::Deleted : wire::Sended);
                 m->set_security(false);
             }
-            SentStanza request;
-            for (const SentStanza &s : h.fx.iqs())
-                if (s.element == QLatin1String("sessionmessage")) request = s;
-            QVERIFY(h.fx.answerResult(request, answer));
+            QVERIFY(h.answerLastPull(answer));
             QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
         };
         pull({4, 5, 6});
@@ -499,10 +500,7 @@ private slots:
             m->set_status(wire::Sended);
             m->set_security(false);
         }
-        SentStanza request;
-        for (const SentStanza &s : h.fx.iqs())
-            if (s.element == QLatin1String("sessionmessage")) request = s;
-        QVERIFY(h.fx.answerResult(request, answer));
+        QVERIFY(h.answerLastPull(answer));
         QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
         QCOMPARE(u2->unreadNumber(), 3u);
         for (int seq : putAside) h.m().discountPutAside(QStringLiteral("u2"), seq);
@@ -544,10 +542,7 @@ private slots:
                 m->set_status(seq == 1 ? wire::Deleted : wire::Sended);
                 m->set_security(false);
             }
-            SentStanza request;
-            for (const SentStanza &s : h.fx.iqs())
-                if (s.element == QLatin1String("sessionmessage")) request = s;
-            QVERIFY(h.fx.answerResult(request, answer));
+            QVERIFY(h.answerLastPull(answer));
             QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
         }
         QTEST(int(u2->unreadNumber()), "expected");
