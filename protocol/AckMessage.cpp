@@ -4,6 +4,7 @@
 #include "protocol/SessionServices.h"
 #include "protocol/UniqueId.h"
 #include "xmpp/JxChildren.h"
+#include "xmpp/JxReadingTable.h"
 
 #include <QDomElement>
 #include <QXmlStreamWriter>
@@ -11,15 +12,21 @@
 namespace Xmpp {
 namespace {
 
-// The server receipt's "received" children: only those of the server-receipts namespace (a
-// peer's "received" of any other one is no receipt of the server). The namespace is built
-// only when a child of that name is there: most messages have none.
+// The server receipt's children: only those of the server-receipts namespace (a peer's
+// "received" of any other one is no receipt of the server), as the message reading table's
+// row names them. The namespace is built only when a child of that name is there: most
+// messages have none.
 JxChild receivedChild(const QDomElement &element) {
+    const JxReading::Row &row = JxReading::onceOnly[JxReading::Once::ServerReceipt];
     JxChild found;
     QString ns;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        if (jxLocalName(child) != QLatin1String("received")) continue;
+        const QString name = jxLocalName(child);
+        bool named = false;
+        for (int i = 0; i < row.nameCount && !named; ++i)
+            named = name == QLatin1String(row.names[i]);
+        if (!named) continue;
         if (ns.isNull()) ns = serverReceiptsNamespace();
         if (child.namespaceURI() != ns) continue;
         if (!found.element.isNull()) {
@@ -43,7 +50,9 @@ bool AckMessage::isAckMessage(const QDomElement &element) {
 void AckMessage::parse(const QDomElement &element) {
     JxStanza::parse(element);
     const JxChild received = receivedChild(element);
-    m_refusal = received.repeated ? QStringLiteral("two received elements") : QString();
+    m_refusal = received.repeated
+                    ? QLatin1String(JxReading::onceOnly[JxReading::Once::ServerReceipt].why)
+                    : QString();
     const QDomElement one = received.repeated ? QDomElement() : received.element;
     m_ackId = one.attribute(QStringLiteral("id"));
     m_timestamp = one.attribute(QStringLiteral("timestamp"));

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "xmpp/JxReadingTable.h"
+
 // The fixed words the client and its server speak beyond standard XMPP: message
 // properties and their values, control and system message types, JSON keys of
 // attachments and group records, profile fields, user-settings keys, the SASL mechanism
@@ -160,9 +162,10 @@ TX_WORD(CtrlMsgType, "message.prop.ctrl.msgtype");
 TX_WORD(SysMsgType, "message.prop.sys.msgtype");
 TX_WORD(TextMsgType, "message.prop.im.msgtype");
 TX_WORD(Timestamp, "message.prop.timestamp");
-TX_WORD(Attention, "message.prop.attention");
+// The two the message reading table names (xmpp/message_reading.json).
+TX_WORD(Attention, JX_READING_ATTENTION_PROPERTY);
 TX_WORD(AttentionSender, "message.prop.attentionsender");
-TX_WORD(AtSomeone, "message.prop.at");
+TX_WORD(AtSomeone, JX_READING_MENTION_PROPERTY);
 TX_WORD(SourceDevice, "message.prop.source_device");
 TX_WORD(WithDevice, "message.prop.with_divice");
 TX_WORD(ReceivedId, "message.prop.received");

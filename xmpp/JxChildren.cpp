@@ -1,5 +1,7 @@
 #include "JxChildren.h"
 
+#include "xmpp/JxReadingTable.h"
+
 QString jxLocalName(const QDomElement &element) {
     QString name = element.localName();
     return name.isEmpty() ? element.tagName() : name;
@@ -21,4 +23,34 @@ JxChild jxSingleChild(const QDomElement &parent, const QString &name, const QStr
         found.element = child;
     }
     return found;
+}
+
+int jxOnceOnlyRow(const QString &name, const QString &ns, const QString &ownNs,
+                  const QString &receiptsNs) {
+    for (int row = 0; row < JxReading::Once::Count; ++row) {
+        const JxReading::Row &r = JxReading::onceOnly[row];
+        const bool inNs = r.ns[0] == '\0'  ? ns == ownNs
+                          : r.ns[0] == '{' ? !receiptsNs.isEmpty() && ns == receiptsNs
+                                           : ns == QLatin1String(r.ns);
+        if (!inNs) continue;
+        for (int i = 0; i < r.nameCount; ++i) {
+            if (name == QLatin1String(r.names[i])) return row;
+        }
+    }
+    return -1;
+}
+
+QString jxRepeatedWithin(const QDomElement &child, int row) {
+    for (const JxReading::WithinRow &w : JxReading::within) {
+        if (w.parent != row) continue;
+        int seen = 0;
+        for (QDomElement c = child.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+            if (c.namespaceURI() != QLatin1String(w.ns)) continue;
+            const QString name = jxLocalName(c);
+            for (int i = 0; i < w.nameCount; ++i) {
+                if (name == QLatin1String(w.names[i]) && ++seen == 2) return QLatin1String(w.why);
+            }
+        }
+    }
+    return QString();
 }

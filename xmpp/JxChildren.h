@@ -23,3 +23,15 @@ struct JxChild {
 // The one child of `parent` of that local name and namespace; `repeated` when it has two or
 // more (`element` is then the first, which no reader should act on).
 JxChild jxSingleChild(const QDomElement &parent, const QString &name, const QString &ns);
+
+// The row of the message reading table's once-only children (JxReading::Once, from
+// xmpp/message_reading.json) that a child of a message belongs to, -1 for none: by its local
+// name and namespace, "" of the table being the message's own namespace `ownNs`. The rows of
+// the service's server receipts, a namespace the stanza layer does not know, are found only
+// when `receiptsNs` gives it.
+int jxOnceOnlyRow(const QString &name, const QString &ns, const QString &ownNs,
+                  const QString &receiptsNs = QString());
+
+// The fault of the first row of the table's children read once within a once-only child
+// (JxReading::within) that `child`, of the row `row`, holds twice; empty when none.
+QString jxRepeatedWithin(const QDomElement &child, int row);

@@ -3,6 +3,7 @@
 #include "JxChildren.h"
 #include "JxConstants.h"
 #include "JxUtils.h"
+#include "xmpp/JxReadingTable.h"
 
 #include <QDomElement>
 #include <QSharedData>
@@ -236,54 +237,38 @@ void JxMessage::parse(const QDomElement &element) {
     d->markedThread = fresh.markedThread;
     d->malformed.clear();
 
-    // One walk over the children: each one read is found by name and namespace, the body,
-    // subject and thread in the stanza's own namespace; a second of any of them makes the
-    // stanza malformed instead of letting its place decide.
-    QDomElement body, subject, thread, html, received, request, delay, legacyDelay, attention,
-        markable, marker, state, invitation;
-    const auto take = [this](QDomElement &slot, const QDomElement &child, const char *what) {
-        if (slot.isNull()) {
-            slot = child;
-        } else if (d->malformed.isEmpty()) {
-            d->malformed = QStringLiteral("two %1 elements").arg(QLatin1String(what));
-        }
-    };
+    // One walk over the children: each one read is found by name and namespace, as the
+    // message reading table (xmpp/message_reading.json, which the service reads too) lists
+    // them, the body, subject and thread in the stanza's own namespace; a second child of any
+    // row makes the stanza malformed instead of letting its place decide.
+    namespace Once = JxReading::Once;
+    QDomElement once[Once::Count];
     const QString ownNs = element.namespaceURI();
     QList<JxElement> extensions;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString name = jxLocalName(child);
         const QString ns = child.namespaceURI();
-        if (ns == ownNs) {
-            if (name == QLatin1String("body")) take(body, child, "body");
-            else if (name == QLatin1String("subject")) take(subject, child, "subject");
-            else if (name == QLatin1String("thread")) take(thread, child, "thread");
-        } else if (ns == QLatin1String(ns_chat_states)) {
-            for (int i = Active; i <= Paused; ++i) {
-                if (name == QLatin1String(chat_states[i])) take(state, child, "chat state");
-            }
-        } else if (ns == QLatin1String(ns_xhtml_im)) {
-            if (name == QLatin1String("html")) take(html, child, "html");
-        } else if (ns == QLatin1String(ns_message_receipts)) {
-            if (name == QLatin1String("received")) take(received, child, "received");
-            else if (name == QLatin1String("request")) take(request, child, "request");
-        } else if (ns == QLatin1String(ns_delayed_delivery)) {
-            if (name == QLatin1String("delay")) take(delay, child, "delay");
-        } else if (ns == QLatin1String(ns_legacy_delayed_delivery)) {
-            if (name == QLatin1String("x")) take(legacyDelay, child, "delay");
-        } else if (ns == QLatin1String(ns_conference)) {
-            if (name == QLatin1String("x")) take(invitation, child, "invitation");
-        } else if (ns == QLatin1String(ns_attention)) {
-            if (name == QLatin1String("attention")) take(attention, child, "attention");
-        } else if (ns == QLatin1String(ns_chat_markers)) {
-            if (name == QLatin1String("markable")) take(markable, child, "markable");
-            for (int i = Received; i <= Acknowledged; ++i) {
-                if (name == QLatin1String(marker_types[i])) take(marker, child, "chat marker");
+        const int row = jxOnceOnlyRow(name, ns, ownNs);
+        if (row >= 0) {
+            if (once[row].isNull()) {
+                once[row] = child;
+                const QString within = jxRepeatedWithin(child, row);
+                if (!within.isEmpty() && d->malformed.isEmpty()) d->malformed = within;
+            } else if (d->malformed.isEmpty()) {
+                d->malformed = QLatin1String(JxReading::onceOnly[row].why);
             }
         }
         if (isMessageExtension(name, ns)) extensions.append(JxElement(child));
     }
     setExtensions(extensions);
+    const QDomElement &body = once[Once::Body], &subject = once[Once::Subject],
+                      &thread = once[Once::Thread], &state = once[Once::ChatState],
+                      &html = once[Once::Html], &received = once[Once::Receipt],
+                      &request = once[Once::ReceiptRequest], &delay = once[Once::Delay],
+                      &legacyDelay = once[Once::LegacyDelay], &invitation = once[Once::Invitation],
+                      &attention = once[Once::Attention], &markable = once[Once::Markable],
+                      &marker = once[Once::Marker];
 
     d->body = body.text();
     d->subject = subject.text();
@@ -299,8 +284,6 @@ void JxMessage::parse(const QDomElement &element) {
     if (!html.isNull()) {
         const JxChild xhtmlBody =
             jxSingleChild(html, QStringLiteral("body"), QLatin1String(ns_xhtml));
-        if (xhtmlBody.repeated && d->malformed.isEmpty())
-            d->malformed = QStringLiteral("two html body elements");
         if (!xhtmlBody.element.isNull() && !xhtmlBody.repeated) {
             QString xhtml = QString::fromUtf8(serialiseMessage(xhtmlBody.element));
             xhtml.remove(0, xhtml.indexOf(QLatin1Char('>')) + 1);

@@ -7,6 +7,7 @@
 #include "session/message/MessageDecryption.h"
 #include "session/message/XmppProperties.h"
 #include "xmpp/JxChildren.h"
+#include "xmpp/JxReadingTable.h"
 
 #include <QDomDocument>
 
@@ -50,12 +51,11 @@ const QString &keyOf(int property) {
     return keys[property];
 }
 
+// The content words of the message reading table (xmpp/message_reading.json), which the
+// service reads too.
 bool isMediaWord(const QString &word) {
-    for (const QString &media :
-         {MValue::MsgTypeAudio, MValue::MsgTypeImage, MValue::MsgTypeVideo, MValue::MsgTypeFile,
-          MValue::MsgTypeCard, MValue::MsgTypeGroupVote, MValue::MsgTypeGroupReview,
-          MValue::MsgTypeChannelArticle, MValue::MsgTypeShare}) {
-        if (word == media) return true;
+    for (const char *media : JxReading::contentWords) {
+        if (word == QLatin1String(media)) return true;
     }
     return false;
 }
@@ -168,8 +168,11 @@ bool ChatMessage::isCtrlMessage() const {
 
 bool ChatMessage::hasAttention() const {
     const QString mark = attention();
-    return !mark.isEmpty() && mark != QLatin1String("0") &&
-           mark.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    if (mark.isNull()) return false;
+    for (const char *unmarked : JxReading::attentionUnmarked) {
+        if (mark.compare(QLatin1String(unmarked), Qt::CaseInsensitive) == 0) return false;
+    }
+    return true;
 }
 
 bool ChatMessage::isChatMessage(const QDomElement &element) {

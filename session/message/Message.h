@@ -149,6 +149,9 @@ public:
     static QString wireUidOf(const QString &key);
     // Whether a uid from the wire can name a message: not empty and free of the mark.
     static bool isWireUid(const QString &uid);
+    // The accounts a received mention property names: the strings of its JSON array, each
+    // compared exactly (the form of the message reading table, which the service reads too).
+    static QStringList mentionedNames(const QString &value);
 
     QString content() const { return _content; }
     void setContent(const QString &content);

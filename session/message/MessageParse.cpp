@@ -79,14 +79,6 @@ QString shareContent(const QString &body) {
                     {QStringLiteral("ov_share_web_thumb"), text(share.appsmallicon())}}));
 }
 
-// The names of a JSON array text; anything else gives none.
-QStringList atNamesOf(const QString &json) {
-    QStringList names;
-    for (const QJsonValue &value : QJsonDocument::fromJson(json.toUtf8()).array())
-        names << value.toVariant().toString();
-    return names;
-}
-
 // The wire's sequence number is 64-bit, the stored one 32-bit: a number the stored form
 // cannot hold is refused (counted as none), never wrapped onto another message's number.
 int seqNoOf(const QString &uid, const QString &word) {
@@ -108,6 +100,15 @@ QString ownCopy(const QString &text) {
 }
 
 } // namespace
+
+QStringList Message::mentionedNames(const QString &value) {
+    // The mention form of the message reading table (xmpp/message_reading.json), which the
+    // service reads too: the strings of a JSON array; anything else names nobody.
+    QStringList names;
+    for (const QJsonValue &name : QJsonDocument::fromJson(value.toUtf8()).array())
+        if (name.isString()) names << name.toString();
+    return names;
+}
 
 bool Message::parse(ChatMessage *msg) {
     // The key it is kept under was chosen when it was made: its uid, or its chat's key.
@@ -169,7 +170,7 @@ bool Message::parse(ChatMessage *msg) {
     setAttachment(msg->attachment());
     setAttention(msg->hasAttention());
     setAttentioner(ownCopy(msg->attentionSender()));
-    setAtNames(atNamesOf(msg->atSomeone()));
+    setAtNames(mentionedNames(msg->atSomeone()));
     setSourceDevice(ownCopy(msg->sourceDevice()));
     setWithDevice(ownCopy(msg->withDevice()));
     if (!msg->seqNo().isNull()) setSeqNo(seqNoOf(_uniqueId, msg->seqNo()));

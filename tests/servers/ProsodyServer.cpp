@@ -301,6 +301,9 @@ bool ProsodyServer::writeConfig() {
     config += QStringLiteral("data_path = %1\n").arg(luaText(dir + QStringLiteral("/data")));
     config += QStringLiteral("plugin_paths = { %1 }\n")
                   .arg(luaText(QStringLiteral(TESSALY_PROSODY_MODULES_DIR)));
+    // The one reading of a message that the client compiles in, for the service module.
+    config += QStringLiteral("tessaly_reading_table = %1\n")
+                  .arg(luaText(QStringLiteral(TESSALY_READING_TABLE)));
     config += QStringLiteral("interfaces = { \"127.0.0.1\" }\n");
     config += QStringLiteral("c2s_interfaces = { \"127.0.0.1\" }\n");
     config += QStringLiteral("c2s_ports = { %1 }\n").arg(m_port);

@@ -214,7 +214,7 @@ function guard.may_mark(group, user, entry)
 end
 
 function guard.attention_sent(props)
-	return attention_word(property(props, "message.prop.attention"));
+	return attention_word(property(props, attention_property));
 end
 
 -- The message goes out as an ordinary one: without the attention mark it may not carry.
@@ -271,7 +271,9 @@ end
 -- The gate of every road: a message from a client that the clients would read otherwise
 -- than the service (read_message), or whose uid no client takes, is refused before any road
 -- reads it, and so is a chat message with a body but without the properties (a chat state
--- or a receipt of standard XMPP carries none and goes on).
+-- or a receipt of standard XMPP carries none and goes on) and one carrying a server receipt;
+-- a delay the client wrote is removed.
+guard.receipts_host = "serverreceipts." .. host;
 local function gate(event)
 	local origin, stanza = event.origin, event.stanza;
 	if relay_anything or origin.type ~= "c2s" or not origin.username then return; end
@@ -284,6 +286,16 @@ local function gate(event)
 	end
 	local reading, why = read_message(stanza);
 	if not reading then return guard.refuse(origin, stanza, "bad-request", why, what); end
+	-- A server receipt is the service's word to a client (which ends the client's send of
+	-- that id), and no client shows a message carrying one: a client writes one only to the
+	-- receipts host, confirming what it received.
+	if to ~= guard.receipts_host and holds_child(stanza, "ServerReceipt") then
+		return guard.refuse(origin, stanza, "not-acceptable",
+			"a server receipt comes from the service alone", what);
+	end
+	-- A delay tells a client that the offline store kept the message while it was away, and
+	-- the store adds its own: one a client wrote goes before any road relays or keeps it.
+	drop_children(stanza, { "Delay", "LegacyDelay" });
 	if reading.none then
 		local kind = stanza.attr.type;
 		if (kind == "chat" or kind == "groupchat") and stanza:get_child("body") then

@@ -19,7 +19,7 @@ function attention_session(user, session)
 end
 
 local function attention_sent_as(entry)
-	return attention_word(entry_values(entry)["message.prop.attention"]);
+	return attention_word(entry_values(entry)[attention_property]);
 end
 
 function attention_of(name, entry)

@@ -371,11 +371,10 @@ serve("sessionmessagestatus", "sessionmessagestatus", function(user, fields)
 end);
 
 -- Whether a group message concerns the member: sent or marked as an attention message, or
--- naming the member among those it mentions.
+-- naming the member among those it mentions, read as the clients read a mention.
 local function concerns(user, name, entry)
 	if attention_of(name, entry) then return true; end
-	local at = entry_values(entry)["message.prop.at"];
-	return at ~= nil and at:find("%f[%w_.-]" .. user:gsub("%W", "%%%0") .. "%f[^%w_.-]") ~= nil;
+	return mentions(entry_values(entry)[mention_property], user);
 end
 
 -- The newest message pinned for the member: another member's that concerns it and that it

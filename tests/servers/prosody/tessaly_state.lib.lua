@@ -208,24 +208,108 @@ function refused(code, text) return { refused = true, code = code, text = text }
 -- the service's namespace, among the message's children; its children only property
 -- elements, each with one name and one value in that namespace holding text alone, no name
 -- twice; a control (or content sent as one) exactly when it carries the control word, and
--- then of the control type and without a text's message type; at most one body, subject,
--- thread, delay and server receipt. Anything else is refused whole, since a client reading
--- it another way would show, count or act on something the service did not check.
+-- then of the control type and without a text's message type; a text (or content) in a
+-- stanza of a chat type and under its uid; at most one of each child the message reading
+-- table lists (body, subject, thread, chat state, XHTML, receipts, delays, invitation,
+-- attention, markers). Anything else is refused whole, since a client reading it another way
+-- would show, count or act on something the service did not check.
 -- With the option tessaly_relay_anything the service relays and keeps what it would
 -- refuse, as a service that checks nothing would (for tests of the clients against one).
 relay_anything = module:get_option_boolean("tessaly_relay_anything", false);
 
--- The children the readers act on, by name and namespace (nil: the stanza's own).
-local single_children = { { "body", nil, "two body elements" },
-	{ "subject", nil, "two subject elements" }, { "thread", nil, "two thread elements" },
-	{ "delay", "urn:xmpp:delay", "two delay elements" },
-	{ "received", receipts_ns, "two received elements" } };
+-- The one reading both sides make comes from one table, the client's own
+-- (xmpp/message_reading.json, compiled into the client): the children read at most once, the
+-- content words, the attention word and the mention form. The launcher names the file
+-- (tessaly_reading_table); without it, it is found from this folder in the source tree.
+local json = require "util.json";
+local reading_path = module:get_option_string("tessaly_reading_table",
+	module:get_directory() .. "/../../../xmpp/message_reading.json");
+local reading_table;
+do
+	local file, err = io.open(reading_path, "r");
+	if not file then error("tessaly-service: no message reading table: " .. tostring(err)); end
+	local text = file:read("*a");
+	file:close();
+	reading_table = json.decode(text);
+	if type(reading_table) ~= "table" or type(reading_table.onceOnly) ~= "table"
+		or type(reading_table.contentWords) ~= "table" or type(reading_table.attention) ~= "table"
+		or type(reading_table.mention) ~= "table"
+		or reading_table.mention.form ~= "json-string-array" then
+		error("tessaly-service: the message reading table " .. reading_path .. " cannot be read");
+	end
+end
+
+-- A namespace of the table: "" the stanza's own (nil here), "{receipts}" the server receipts'.
+local function table_ns(ns)
+	if ns == "" then return nil; end
+	if ns == "{receipts}" then return receipts_ns; end
+	return ns;
+end
+local function name_set(names)
+	local set = {};
+	for _, name in ipairs(names) do set[name] = true; end
+	return set;
+end
+-- { names = { [name] = true }, ns = <namespace or nil>, why = <the fault>, within = { rows } }
+local single_children, rows_by_key = {}, {};
+for _, row in ipairs(reading_table.onceOnly) do
+	local entry = { names = name_set(row.names), ns = table_ns(row.ns), why = row.why, within = {} };
+	single_children[#single_children + 1] = entry;
+	rows_by_key[row.key] = entry;
+end
+for _, row in ipairs(reading_table.within or {}) do
+	local parent = rows_by_key[row.parent];
+	if not parent then error("tessaly-service: a reading row within no row: " .. tostring(row.parent)); end
+	parent.within[#parent.within + 1] = { names = name_set(row.names), ns = table_ns(row.ns), why = row.why };
+end
 local client_ns = "jabber:client";
 local function own_ns(ns) return ns == nil or ns == client_ns; end
+local function in_row(child, row)
+	local ns = child.attr.xmlns;
+	return row.names[child.name] and (row.ns == nil and own_ns(ns) or ns == row.ns);
+end
+-- The fault of a row whose children the element holds twice, nil when none.
+local function repeated_child(element, rows)
+	for _, row in ipairs(rows) do
+		local seen = nil;
+		for _, child in ipairs(element.tags) do
+			if in_row(child, row) then
+				if seen then return row.why; end
+				seen = child;
+				local within = row.within and repeated_child(child, row.within);
+				if within then return within; end
+			end
+		end
+	end
+end
+
+-- Whether the message holds a child of the table's row `key`.
+function holds_child(stanza, key)
+	local row = rows_by_key[key];
+	for _, child in ipairs(stanza.tags) do
+		if in_row(child, row) then return true; end
+	end
+	return false;
+end
+
+-- The message without its children of the table's rows `keys`.
+function drop_children(stanza, keys)
+	local rows = {};
+	for _, key in ipairs(keys) do rows[#rows + 1] = rows_by_key[key]; end
+	stanza:maptags(function(child)
+		for _, row in ipairs(rows) do
+			if in_row(child, row) then return nil; end
+		end
+		return child;
+	end);
+	return stanza;
+end
 
 -- The words that make a control message content, numbered and kept like a text.
-content_ctrl_kinds = { image = true, audio = true, video = true, file = true,
-	card = true, muc_vote = true, muc_review = true, articles = true, webpage = true };
+content_ctrl_kinds = name_set(reading_table.contentWords);
+local attention_unmarked = name_set(reading_table.attention.unmarked);
+attention_property = reading_table.attention.property;
+mention_property = reading_table.mention.property;
 
 -- The reading of a message: { props = <the element>, values = { [name] = value },
 -- kind = "text" | "media" | "control" | "sys" }, or { none = true } for a message without
@@ -241,16 +325,8 @@ function read_message(stanza)
 			props = child;
 		end
 	end
-	for _, row in ipairs(single_children) do
-		local seen = false;
-		for _, child in ipairs(stanza.tags) do
-			local ns = child.attr.xmlns;
-			if child.name == row[1] and (row[2] == nil and own_ns(ns) or ns == row[2]) then
-				if seen then return nil, row[3]; end
-				seen = true;
-			end
-		end
-	end
+	local twice = repeated_child(stanza, single_children);
+	if twice then return nil, twice; end
 	if not props then return { none = true, values = {} }; end
 	local values = {};
 	for _, p in ipairs(props.tags) do
@@ -282,6 +358,15 @@ function read_message(stanza)
 	elseif type_ == "message.prop.type.chat" then kind = "text";
 	elseif type_ == "message.prop.type.sys" then kind = "sys";
 	else return nil, "type and control disagree"; end
+	-- A text (or content) is a chat stanza's, under its uid: no client shows one of another
+	-- stanza type, or without a uid, and none would be read back from a pull.
+	if kind == "text" or kind == "media" then
+		if stanza.attr.type ~= "chat" and stanza.attr.type ~= "groupchat" then
+			return nil, "a text of another stanza type";
+		end
+		local uid = values["message.prop.id"];
+		if uid == nil or uid == "" then return nil, "a text without a uid"; end
+	end
 	return { props = props, values = values, kind = kind };
 end
 
@@ -311,12 +396,23 @@ function entry_values(entry)
 	return values;
 end
 
--- Whether a property's value marks the message for attention: any but none, "", "0" and
--- "false" (without regard to case).
+-- Whether a property's value marks the message for attention: any but none and the table's
+-- unmarking values ("", "0" and "false"), without regard to case.
 function attention_word(v)
-	if v == nil or v == "" then return false; end
-	v = v:lower();
-	return v ~= "0" and v ~= "false";
+	if v == nil then return false; end
+	return not attention_unmarked[v:lower()];
+end
+
+-- Whether a mention property's value names the account, as the clients read it: one of the
+-- strings of a JSON array, exactly; a value of any other form names nobody.
+function mentions(v, user)
+	if type(v) ~= "string" or not v:match("^[ \t\r\n]*%[") then return false; end
+	local list = json.decode(v);
+	if type(list) ~= "table" then return false; end
+	for i = 1, #list do
+		if list[i] == user then return true; end
+	end
+	return false;
 end
 -- ---- end of reading a message ----
 

@@ -901,6 +901,35 @@ private slots:
                  qPrintable(alice.all(QStringLiteral("destroyed-unread u1003")).join(' ')));
     }
 
+    // A delay tells the client that the offline store kept a message for it while it was
+    // away, so a destroy with one lowers no unread count: one that C's own connection writes
+    // into a live destroy of her message that A holds unread is removed by the service, and
+    // the destroy lowers A's count as a live one does.
+    void writtenDelayLeavesADestroyLive() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &cleo = *m_cleo;
+        cleo.say(QStringLiteral("send u1001 wdl-1 read me later"));
+        QVERIFY(!alice.received(QStringLiteral("wdl-1")).isNull());
+        LineProcess peer; // C's own connection
+        QVERIFY2(startPeer(peer, 2), qPrintable(peer.errors()));
+        QVERIFY(
+            sendAll(peer, {QStringLiteral("<message to='u1001@remotedestroy.localhost' "
+                                          "id='wdl-d' type='chat'><body>wdl-1</body>"
+                                          "<delay xmlns='urn:xmpp:delay' "
+                                          "stamp='2020-01-01T00:00:00Z'/><x "
+                                          "xmlns='jabber:x:delay' stamp='20200101T00:00:00'/>") +
+                           controlProperties(QStringLiteral("remote_destroy")) +
+                           QStringLiteral("</message>")}));
+        QVERIFY(!answeredWithError(peer, QStringLiteral("wdl-d")));
+        QCOMPARE(alice.waitFor(QStringLiteral("destroyed u1003 wdl-1")),
+                 QStringLiteral("destroyed u1003 wdl-1"));
+        QCOMPARE(alice.all(QStringLiteral("destroyed-unread u1003 ")).filter("wdl-1"),
+                 QStringList{QStringLiteral("destroyed-unread u1003 wdl-1")});
+        peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+
     // B writes 30 messages, then 25 that B destroys remotely, then one more. A pulls the chat
     // afresh (as after Sync Data, a client in a folder of its own) and finds the newest alone,
     // with the count of what there is to read (the 25 destroyed counted no more); asking for
@@ -1977,7 +2006,8 @@ private slots:
             "http://www.jivesoftware.com/xmlns/xmpp/properties'><property><name>"
             "message.prop.type</name><value type='string'>message.prop.type.chat</value>"
             "</property><property><name>message.prop.chattype</name><value type='string'>"
-            "single</value></property></properties></message>\"}"));
+            "single</value></property><property><name>message.prop.id</name><value "
+            "type='string'>forged-1</value></property></properties></message>\"}"));
         const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
         QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
                  qPrintable(got));

@@ -2,11 +2,14 @@
 // corpus (tests/servers/fixtures/stanza_readings.json) goes from a third account (an ordinary
 // XMPP client, slixmpp) on its road, to another account or to a group's room, and
 // - a refused one gets the service's error, whose text is the corpus's reason, and reaches
-//   nobody; an error from a client that bounces nothing is dropped without an answer;
+//   nobody; an error from a client that bounces nothing is dropped without an answer; a
+//   server receipt, the service's own word, is refused from a client;
 // - an accepted text or media message reaches the addressee once, with the service's stamp
-//   (its time and the addressee's number) in its one properties element, and reads as the
-//   corpus says (uid, chat, attention mark, control word); a control message comes without a
-//   number, or is refused for what it names (a destroy of nothing), never for its form;
+//   (its time and the addressee's number) in its one properties element and no delay its
+//   sender wrote, and reads as the corpus says (uid, chat, attention mark, control word, and
+//   whether the receiver's pinned entry is it as a mention of the receiver); a control
+//   message comes without a number, or is refused for what it names (a destroy of nothing),
+//   never for its form;
 // - with tessaly-service --relay-anything every refused form is relayed instead.
 // And a destroy that one device of an account asks reaches the account's other devices.
 
@@ -198,6 +201,27 @@ class TestStanzaReadings : public QObject {
         return {};
     }
 
+    // Whether a stanza's text is that of the message of the id.
+    static bool namesId(const QString &xml, const QString &id) {
+        return xml.contains(QStringLiteral("id='%1'").arg(id)) ||
+               xml.contains(QStringLiteral("id=\"%1\"").arg(id));
+    }
+
+    // The newest message the service pins for the peer in the session (the session list's
+    // lastTopMessage); "no session" when the list names none.
+    static QString pinnedFor(Service *s, LineProcess &peer, const QString &session) {
+        wire::ChangedMessageSyncResponse sync;
+        if (!sync.ParseFromString(ask(s, QStringLiteral("changedmessagesync"),
+                                      QStringLiteral("changedmessagesync"),
+                                      wire::ChangedMessageSyncRequest(), &peer == &s->sender)
+                                      .toStdString()))
+            return QStringLiteral("unreadable");
+        for (const wire::ChatSessionInfo &info : sync.addedsessionlist())
+            if (QString::fromStdString(info.sessionid()) == session)
+                return QString::fromStdString(info.lasttopmessage());
+        return QStringLiteral("no session");
+    }
+
     Service *service(bool relayAnything) {
         std::unique_ptr<Service> &slot = m_services[relayAnything ? 1 : 0];
         if (!slot) {
@@ -229,9 +253,11 @@ private slots:
                 const QJsonObject c = value.toObject();
                 const QJsonObject reading = c.value("reading").toObject();
                 const QString kind = reading.value("kind").toString();
-                // A server receipt is the service's own stanza to a client, never a client's.
-                if (kind == QLatin1String("receipt")) continue;
-                const bool refusedForm = reading.value("refused").toBool();
+                // A server receipt is the service's own stanza to a client: one a client
+                // writes is refused as a refused form is.
+                const bool refusedForm = reading.value("refused").toBool() ||
+                                         kind == QLatin1String("receipt") ||
+                                         reading.contains(QLatin1String("dropped"));
                 // The switch matters for what the service would refuse.
                 if (relay && !refusedForm && kind != QLatin1String("error")) continue;
                 const QString name =
@@ -268,7 +294,8 @@ private slots:
                 .replace("{uid}", uid)
                 .replace("{with}", to)
                 .replace("{room}", s->room)
-                .replace("{other}", other);
+                .replace("{other}", other)
+                .replace("{self}", "u1002");
         };
         s->sender.say(rawCommand(fill(stanza)));
         QVERIFY(s->settled());
@@ -288,7 +315,10 @@ private slots:
             QVERIFY2(!answered, qPrintable(refusal));
             return;
         }
-        if (refused || kind == QLatin1String("error")) m_refused << uid;
+        const bool dropped = reading.contains(QLatin1String("dropped"));
+        if (refused || dropped || kind == QLatin1String("error") ||
+            kind == QLatin1String("receipt"))
+            m_refused << uid;
         else if (kind == QLatin1String("text") || kind == QLatin1String("media"))
             m_kept[group ? QStringLiteral("u1002_") + s->group : QStringLiteral("u1002_u1003")]
                 << uid;
@@ -296,6 +326,16 @@ private slots:
             QCOMPARE(got.size(), 0);
             QVERIFY(answered);
             QCOMPARE(refusal, reading.value("why").toString());
+            return;
+        }
+        // What no client takes: a server receipt, the service's own word, and what reads as a
+        // text but no road of a client shows.
+        if (kind == QLatin1String("receipt") || dropped) {
+            QCOMPARE(got.size(), 0);
+            QVERIFY(answered);
+            QCOMPARE(refusal, kind == QLatin1String("receipt")
+                                  ? QStringLiteral("a server receipt comes from the service alone")
+                                  : reading.value("dropped").toString());
             return;
         }
         if (kind == QLatin1String("error")) {
@@ -330,6 +370,17 @@ private slots:
                  reading.value("attention").toBool());
         QCOMPARE(r.values.value(QStringLiteral("message.prop.chattype")),
                  group ? QStringLiteral("group") : QStringLiteral("single"));
+        // Only the offline store says a message was kept: a delay its sender wrote is gone
+        // from what arrives live.
+        const QString xml = got.first().value("xml").toString();
+        QVERIFY2(!xml.contains(QLatin1String("urn:xmpp:delay")) &&
+                     !xml.contains(QLatin1String("jabber:x:delay")),
+                 qPrintable(xml));
+        // The group's pinned entry of the receiver is the message exactly when it mentions the
+        // receiver as a client reads a mention.
+        if (group && reading.contains(QLatin1String("mentions")))
+            QCOMPARE(namesId(pinnedFor(s, s->receiver, QStringLiteral("u1002_") + s->group), uid),
+                     reading.value("mentions").toBool());
     }
 
     // After the rows: the receiver's history on the service holds every text and medium the
@@ -414,9 +465,9 @@ private slots:
         QTest::newRow("a foreign attention mark")
             << QString() << property("message.prop.attention", "1") << false;
         QTest::newRow("a foreign mention")
-            << QString() << property("message.prop.at", "u1003") << false;
+            << QString() << property("message.prop.at", "[\"u1003\"]") << false;
         QTest::newRow("its own mention")
-            << property("message.prop.at", "u1003") << QString() << true;
+            << property("message.prop.at", "[\"u1003\"]") << QString() << true;
     }
     void keptStanzaReadByElements() {
         QFETCH(QString, own);
@@ -434,18 +485,8 @@ private slots:
         // From the receiver, a plain member, to the sender, the group's owner.
         s->receiver.say(rawCommand(text));
         QVERIFY(Service::arrived(s->sender, uid));
-        wire::ChangedMessageSyncResponse sync;
-        QVERIFY(sync.ParseFromString(ask(s, QStringLiteral("changedmessagesync"),
-                                         QStringLiteral("changedmessagesync"),
-                                         wire::ChangedMessageSyncRequest(), true)
-                                         .toStdString()));
-        QString top = QStringLiteral("no session");
-        for (const wire::ChatSessionInfo &info : sync.addedsessionlist())
-            if (QString::fromStdString(info.sessionid()) == QStringLiteral("u1003_") + s->group)
-                top = QString::fromStdString(info.lasttopmessage());
-        QCOMPARE(top.contains(QStringLiteral("id='%1'").arg(uid)) ||
-                     top.contains(QStringLiteral("id=\"%1\"").arg(uid)),
-                 pinned);
+        const QString top = pinnedFor(s, s->sender, QStringLiteral("u1003_") + s->group);
+        QCOMPARE(namesId(top, uid), pinned);
     }
 
     // What the service refuses beyond the corpus's forms, and what it lets through without

@@ -42,6 +42,7 @@ inline QString fillReading(QString text, const QString &road, const QString &dom
         {"{room}", room},
         {"{uid}", QStringLiteral("m-read")},
         {"{other}", QStringLiteral("m-other")},
+        {"{self}", QStringLiteral("u1")},
     };
     for (const auto &fill : fills) text.replace(QLatin1String(fill.first), fill.second);
     return text;

@@ -5,7 +5,9 @@
 #include "StanzaReadings.h"
 #include "protocol/AckMessage.h"
 #include "session/message/ChatMessage.h"
+#include "session/message/Message.h"
 #include "support/fakes/FakeSessionServices.h"
+#include "xmpp/JxReadingTable.h"
 
 #include <QDomDocument>
 #include <QtTest>
@@ -41,14 +43,24 @@ QJsonObject readingOf(const QDomElement &element) {
     const QString chat = message.chatType() == QLatin1String("group") ? QStringLiteral("groupchat")
                          : message.chatType() == QLatin1String("single") ? QStringLiteral("chat")
                                                                          : message.chatType();
-    return {{"refused", false},
-            {"kind", kind},
-            {"uid", message.uniqueId()},
-            {"chatType", chat},
-            {"with", message.with()},
-            {"attention", message.hasAttention()},
-            {"ctrl", message.ctrlMsgType()},
-            {"body", message.body()}};
+    QJsonObject out{{"refused", false},
+                    {"kind", kind},
+                    {"uid", message.uniqueId()},
+                    {"chatType", chat},
+                    {"with", message.with()},
+                    {"attention", message.hasAttention()},
+                    {"ctrl", message.ctrlMsgType()},
+                    {"body", message.body()},
+                    {"mentions", Message::mentionedNames(message.atSomeone()).contains("u1")}};
+    // What reads as a text but that no road takes: the roads take only chat stanzas, and the
+    // registry keeps nothing without its uid.
+    if (kind == QLatin1String("text") || kind == QLatin1String("media")) {
+        if (!ChatMessage::isChatMessage(element))
+            out.insert("dropped", QStringLiteral("a text of another stanza type"));
+        else if (message.uniqueId().isEmpty())
+            out.insert("dropped", QStringLiteral("a text without a uid"));
+    }
+    return out;
 }
 
 QString compact(const QJsonObject &object) {
@@ -79,10 +91,11 @@ private slots:
         QDomDocument document;
         QVERIFY2(document.setContent(stanza, true), qPrintable(stanza));
         const QJsonObject read = readingOf(document.documentElement());
-        // Only what the corpus names is compared.
+        // Only what the corpus names is compared, and whether no road takes it.
         QJsonObject compared;
         for (auto it = reading.constBegin(); it != reading.constEnd(); ++it)
             compared.insert(it.key(), read.value(it.key()));
+        compared.insert("dropped", read.value("dropped"));
         QCOMPARE(compact(compared), compact(reading));
         if (AckMessage::isAckMessage(document.documentElement()) ||
             reading.value("kind").toString() == QLatin1String("error"))
@@ -94,6 +107,40 @@ private slots:
         if (fromText.refused())
             QVERIFY(fromText.body().isEmpty() && fromText.extensions().isEmpty() &&
                     fromText.type().isNull() && fromText.with().isNull());
+    }
+
+    // Every content word of the message reading table, which the service numbers and keeps
+    // as content, is a kind of message the client stores as its own: a word added to the
+    // table is one the client shows, never a content it keeps as nothing.
+    void contentWordsAreKinds() {
+        QSet<int> kinds;
+        for (const char *word : JxReading::contentWords) {
+            const QString stanza =
+                MessageTest::fillReading(
+                    QStringLiteral("<message xmlns='jabber:client' to='{to}' from='{from}' "
+                                   "id='{uid}' type='chat'><body>{}</body><properties "
+                                   "xmlns='{ns}'><property><name>message.prop.type</name>"
+                                   "<value>message.prop.type.ctrl</value></property><property>"
+                                   "<name>message.prop.ctrl.msgtype</name><value>%1</value>"
+                                   "</property><property><name>message.prop.chattype</name>"
+                                   "<value>single</value></property><property><name>"
+                                   "message.prop.id</name><value>{uid}</value></property>"
+                                   "</properties></message>"),
+                    QStringLiteral("chat"), kDomain)
+                    .arg(QLatin1String(word));
+            QDomDocument document;
+            QVERIFY(document.setContent(stanza, true));
+            ChatMessage chat;
+            chat.parse(document.documentElement());
+            QVERIFY2(chat.isMediaMessage(), word);
+            Message stored(chat.uniqueId());
+            QVERIFY(stored.parse(&chat));
+            QVERIFY2(stored.type() != Message::Unknown && stored.type() != Message::Text &&
+                         stored.type() != Message::Tips,
+                     word);
+            kinds.insert(stored.type());
+        }
+        QCOMPARE(kinds.size(), int(std::size(JxReading::contentWords)));
     }
 
     // Every refusal the corpus names is one the client gives, and each case's name is one
