@@ -60,6 +60,9 @@
 -- sender's own messages of that chat (a receipt on the other side's); the group rooms are
 -- the service's alone (nothing reaches Prosody's multi-user chat there); and every group
 -- request is checked against the group's roles and switches.
+-- A text to a subscribed demo bot ("<bot>@bot.<domain>") is stamped, kept and reflected in
+-- the account's session of the bot chat, and the bot answers it there from its own address
+-- (tessaly_bots.lib.lua); one to another bot is refused.
 --
 -- Stores (Prosody "internal" storage, seeded by tessaly-service):
 --   accounts         { password, session, code, nickname, photo_thumb, photo_original,
@@ -79,6 +82,6 @@
 
 for _, part in ipairs({ "tessaly_state", "tessaly_accountdata", "tessaly_sessions",
 	"tessaly_grouppush", "tessaly_guard", "tessaly_rooms", "tessaly_destroy", "tessaly_direct",
-	"tessaly_groups", "tessaly_pages", "tessaly_pushes" }) do
+	"tessaly_bots", "tessaly_groups", "tessaly_pages", "tessaly_pushes" }) do
 	module:require(part);
 end

@@ -4,7 +4,8 @@
 -- every account has subscribed, whose menu entry opens a page of the service's page server,
 -- and which has shared that page in its chat. Every account finds the article and the
 -- bot's share in its history at its first sign-in. Searches find the channel and the bot,
--- and the channel's article list and the top articles hold the one article.
+-- and the channel's article list and the top articles hold the one article. The bots answer
+-- a text written to them (M.answer; tessaly_bots.lib.lua keeps and sends the answer).
 --
 -- The records are those of protocol/wire: ChannelInfo, Article, Articles, BotInfo,
 -- BotMenuItem, OVWebShare, written with tessaly_wire.lib.lua.
@@ -50,13 +51,18 @@ end
 
 -- The bots every account has subscribed, in their stored order: the demo bot first (its
 -- menu opens the demo page), then two whose names a search for "we" finds.
+-- A bot without words of its own answers every message with its one line.
 M.bots = {
 	{ inner_id = M.bot, name = M.bot_name, bot_id = "demobot",
 		description = "A bot of the local service", menu = true },
 	{ inner_id = "bot_weather", name = "Weather Bot", bot_id = "weatherbot",
-		description = "The weather at the office" },
+		description = "The weather at the office",
+		line = "I am Weather Bot: I tell the weather at the office, and the local service has "
+			.. "none to tell." },
 	{ inner_id = "bot_week", name = "Week Planner", bot_id = "weekplanner",
-		description = "Meetings of the week" },
+		description = "Meetings of the week",
+		line = "I am Week Planner: I list the meetings of the week, and the local service has "
+			.. "none planned." },
 };
 
 -- BotMenuItem { name 1, type 2 (BotMenuTypeURL 0), content 3 }
@@ -227,6 +233,8 @@ local function share_body()
 		.. wire.bytes(5, M.bot) .. wire.bytes(6, M.bot_name) .. wire.bytes(7, ""));
 end
 
+-- A demo message in the clear from the channel or a bot: content of the control word `ctrl`
+-- (an article, a shared page), or a plain text without one.
 local function demo_stanza(props_ns, from, to, id, kind, ctrl, body)
 	local stanza = st.message({ type = "chat", id = id, from = from, to = to })
 		:text_tag("body", body)
@@ -238,10 +246,83 @@ local function demo_stanza(props_ns, from, to, id, kind, ctrl, body)
 	property("message.prop.id", id);
 	property("message.prop.chattype", kind);
 	property("message.prop.with", from);
-	property("message.prop.type", "message.prop.type.ctrl");
-	property("message.prop.ctrl.msgtype", ctrl);
+	if ctrl then
+		property("message.prop.type", "message.prop.type.ctrl");
+		property("message.prop.ctrl.msgtype", ctrl);
+	else
+		property("message.prop.type", "message.prop.type.chat");
+		property("message.prop.im.msgtype", "text");
+		property("message.prop.security", "plain");
+	end
 	property("message.prop.destroy", "never_burn");
 	return stanza;
+end
+
+-- ---- the bots' answers: what a bot writes back to a message of an account's.
+
+-- The demo bot's words, in the order its lists name them, each with its answer: a text, or
+-- `share` for the share of the demo page.
+local words = {
+	{ word = "hello", about = "a greeting",
+		text = "Hello, I am " .. M.bot_name .. " of the local service. Write \"help\" for the "
+			.. "words I know." },
+	{ word = "help", about = "this list" },
+	{ word = "page", about = "the demo page", share = true },
+};
+
+local function word_list()
+	local names = {};
+	for _, entry in ipairs(words) do names[#names + 1] = entry.word; end
+	return table.concat(names, ", ");
+end
+
+local function help_text()
+	local items = {};
+	for _, entry in ipairs(words) do items[#items + 1] = entry.word .. " (" .. entry.about .. ")"; end
+	return "The words I know: " .. table.concat(items, ", ") .. ".";
+end
+
+-- The word a text begins with, in small letters and without the marks around it; nil for a
+-- text without any (the bot reads no more than that one word).
+local function first_word(text)
+	if type(text) ~= "string" then return nil; end
+	local word = text:match("^%s*(%S+)");
+	if not word then return nil; end
+	word = word:lower():gsub("^%p+", ""):gsub("%p+$", "");
+	return word ~= "" and word or nil;
+end
+
+-- A word shown back in an answer: at most 32 characters of it (whole UTF-8 ones).
+local function shown(word)
+	if #word <= 32 then return word; end
+	local cut = 32;
+	while cut > 0 and word:byte(cut + 1) and word:byte(cut + 1) >= 0x80
+		and word:byte(cut + 1) < 0xC0 do
+		cut = cut - 1;
+	end
+	return word:sub(1, cut) .. "…";
+end
+
+-- The answer of `bot` (an entry of M.bots) to a message whose readable text is `text` (nil
+-- for content or a text it cannot read): { ctrl = <control word or nil>, body = ... }.
+function M.answer(bot, text)
+	if bot.line then return { body = bot.line }; end
+	local word = first_word(text);
+	for _, entry in ipairs(words) do
+		if entry.word == word then
+			if entry.share then return { ctrl = "webpage", body = share_body() }; end
+			return { body = entry.text or help_text() };
+		end
+	end
+	if not word then return { body = "I read words only. The words I know: " .. word_list() .. "." }; end
+	return { body = "I do not know the word \"" .. shown(word) .. "\". The words I know: "
+		.. word_list() .. "." };
+end
+
+-- The answer as the bot's stanza to the account (without the server's stamp).
+function M.answer_stanza(bot, answer, user, host, props_ns, id)
+	return demo_stanza(props_ns, bot.inner_id .. "@bot." .. host, user .. "@" .. host, id, "bot",
+		answer.ctrl, answer.body);
 end
 
 -- The demo messages an account finds in its history: { session, id, stanza, src } each,

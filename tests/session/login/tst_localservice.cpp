@@ -6,7 +6,8 @@
 // and receipts, messages kept for an account that is signed out, the requests the service does not
 // know or cannot read, groups, remote destroys one to one and in a group, the cloud requests
 // (upload token, categories, the unread count, the capacity the files use), the own settings that
-// list the account in the directory and the directory's demo departments with their people, and a
+// list the account in the directory and the directory's demo departments with their people, texts
+// to the demo bots with their answers and the refusals of texts to other bots, and a
 // third account of an ordinary XMPP client (slixmpp) that sees presences and group messages and
 // whose claimed sender the server replaces with its own stream's; on such a connection of a
 // member's own, the forged group pushes, copied ids and requests beyond the member's role that the
@@ -133,6 +134,17 @@ QString textProperties(const QString &chatType, const QString &uid,
         {QStringLiteral("message.prop.im.msgtype"), QStringLiteral("text")}};
     if (!with.isNull()) values.append({QStringLiteral("message.prop.with"), with});
     return propertiesXml(values);
+}
+
+// A plain text's properties in the chat of the bot, as a client writes them.
+QString botTextProperties(const QString &uid, const QString &bot) {
+    return propertiesXml(
+        {{QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.chat")},
+         {QStringLiteral("message.prop.im.msgtype"), QStringLiteral("text")},
+         {QStringLiteral("message.prop.chattype"), QStringLiteral("bot")},
+         {QStringLiteral("message.prop.id"), uid},
+         {QStringLiteral("message.prop.security"), QStringLiteral("plain")},
+         {QStringLiteral("message.prop.with"), bot + QStringLiteral("@bot.localhost")}});
 }
 
 // A control message's properties of the kind.
@@ -1479,6 +1491,234 @@ private slots:
         QVERIFY2(fetched.ok, qPrintable(fetched.error));
         QVERIFY(fetched.output.contains("<title>The demo page</title>"));
         QVERIFY(fetched.output.contains("<title>Welcome to Tessaly</title>"));
+    }
+
+    // A text to a bot is taken as any chat message: reflected with the next number of the bot
+    // chat and confirmed by the server's receipt. The bot answers it from its own address in
+    // that chat, numbered right after it: the demo bot by the word the text begins with
+    // ("help" lists its words, "page" shares its page, a word it does not know is named back
+    // with the list), the other two bots with their one line.
+    void botAnswers_data() {
+        QTest::addColumn<QString>("bot");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("answer"); // "share": the share of the demo page
+        const QString words = QStringLiteral("The words I know: hello, help, page.");
+        QTest::newRow("greeting")
+            << "bot_demo"
+            << "hello bot"
+            << "Hello, I am Demo Bot of the local service. Write \"help\" for the words I know.";
+        QTest::newRow("help") << "bot_demo"
+                              << "help"
+                              << "The words I know: hello (a greeting), help (this list), "
+                                 "page (the demo page).";
+        QTest::newRow("unknown word") << "bot_demo"
+                                      << "Weather, please"
+                                      << "I do not know the word \"weather\". " + words;
+        QTest::newRow("page") << "bot_demo"
+                              << "Page!"
+                              << "share";
+        QTest::newRow("weather bot") << "bot_weather"
+                                     << "help"
+                                     << "I am Weather Bot: I tell the weather at the office, and "
+                                        "the local service has none to tell.";
+        QTest::newRow("week planner") << "bot_week"
+                                      << "what is on today"
+                                      << "I am Week Planner: I list the meetings of the week, and "
+                                         "the local service has none planned.";
+    }
+    void botAnswers() {
+        QFETCH(QString, bot);
+        QFETCH(QString, text);
+        QFETCH(QString, answer);
+        QVERIFY(signedIn(m_cleo, 2));
+        Client &cleo = *m_cleo;
+        const QString uid = QStringLiteral("to-bot-%1")
+                                .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                .replace(' ', '-');
+        const int start = cleo.lines.size();
+        cleo.say(QStringLiteral("send %1 %2 %3").arg(bot, uid, text));
+        const QString sent = cleo.waitFor(QStringLiteral("sent %1 ").arg(uid));
+        QCOMPARE(sent.section(' ', 2, 2), QStringLiteral("0"));
+        const int seq = sent.section(' ', 3, 3).toInt();
+        QVERIFY2(seq > 0, qPrintable(sent));
+        int from = start;
+        QCOMPARE(cleo.waitFor(QStringLiteral("reflection %1 ").arg(uid), &from),
+                 QStringLiteral("reflection %1 %2").arg(uid).arg(seq));
+        from = start;
+        QCOMPARE(cleo.waitFor(QStringLiteral("receipt %1").arg(uid), &from),
+                 QStringLiteral("receipt ") + uid);
+        // The answer: from the bot, in its chat, the next number (its share of the first
+        // sign-in may come in just now, before it).
+        from = start;
+        QString line;
+        do {
+            line = cleo.waitFor(QStringLiteral("received "), &from);
+        } while (!line.isNull() &&
+                 (line.section(' ', 2, 2) != bot || line.section(' ', 3, 3).toInt() <= seq));
+        QVERIFY2(!line.isNull(), qPrintable(cleo.lines.mid(start).join('\n')));
+        QCOMPARE(line.section(' ', 3, 3).toInt(), seq + 1);
+        const QString content =
+            QString::fromUtf8(QByteArray::fromBase64(line.section(' ', 4).toLatin1()));
+        if (answer != QLatin1String("share")) {
+            QCOMPARE(content, answer);
+            return;
+        }
+        const QJsonObject share = QJsonDocument::fromJson(content.toUtf8()).object();
+        QCOMPARE(share.value(QStringLiteral("ov_share_web_url")).toString(),
+                 m_service.all(QStringLiteral("pages ")).value(0).mid(6) +
+                     QStringLiteral("/demo/bot.html"));
+        QCOMPARE(share.value(QStringLiteral("ov_share_app_id")).toString(), bot);
+    }
+
+    // A text to a bot sent again (as a client does while no reflection came) keeps its number
+    // and is answered once; the account's other clients get the text and the answer too.
+    void botAnswersOnce() {
+        QVERIFY(signedIn(m_cleo, 2));
+        Client &cleo = *m_cleo;
+        LineProcess peer; // another device of C's
+        QVERIFY(LocalService::startPeer(peer, m_lines, m_lines.accounts.value(2), true));
+        const QString text =
+            QStringLiteral("<message xmlns='jabber:client' to='bot_demo@bot.localhost' "
+                           "id='bot-again' type='chat'><body>help</body>%1</message>")
+                .arg(botTextProperties(QStringLiteral("bot-again"), QStringLiteral("bot_demo")));
+        peer.say(rawCommand(text));
+        peer.say(rawCommand(text));
+        const QString reflected = QStringLiteral("{\"message\": \"bot-again\"");
+        int from = 0;
+        QVERIFY(!peer.waitFor(reflected, &from).isNull());
+        QVERIFY(!peer.waitFor(reflected, &from).isNull());
+        const QRegularExpression number(
+            QStringLiteral("message.prop.seqNo</name><value[^>]*>(\\d+)<"));
+        QStringList numbers, answers;
+        for (const QString &line : peer.lines) {
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            const QString xml = o.value(QStringLiteral("xml")).toString();
+            if (o.value(QStringLiteral("message")).toString() == QLatin1String("bot-again"))
+                numbers << number.match(xml).captured(1);
+            else if (o.value(QStringLiteral("from")).toString() ==
+                     QLatin1String("bot_demo@bot.localhost"))
+                answers << number.match(xml).captured(1);
+        }
+        QCOMPARE(numbers.size(), 2);
+        QCOMPARE(numbers.value(1), numbers.value(0));
+        QCOMPARE(answers, QStringList{QString::number(numbers.value(0).toInt() + 1)});
+        // C's client: the text from its other device, then the one answer.
+        const QString held =
+            cleo.askUntil(QStringLiteral("history bot_demo"), QStringLiteral("history bot_demo "),
+                          [&](const QString &l) {
+                              return l.section(' ', 3).split(',').constLast().section(':', 2, 2) ==
+                                     answers.value(0);
+                          });
+        const QStringList entries = held.section(' ', 3).split(',');
+        QVERIFY2(entries.size() >= 2 &&
+                     entries.value(entries.size() - 2) ==
+                         QStringLiteral("bot-again:1:%1:0").arg(numbers.value(0)),
+                 qPrintable(held));
+    }
+
+    // The bot chat after Sync Data: a client that pulls the history afresh holds the texts to
+    // the bot and its answers in their order, as the live client does, and counts as unread
+    // what the bot wrote (its share of the first sign-in and each answer) and none of the own
+    // texts, as the live client and the service's session list count them.
+    void botChatAfterSyncData() {
+        QVERIFY(signedIn(m_cleo, 2));
+        Client &cleo = *m_cleo;
+        cleo.say(QStringLiteral("history bot_demo"));
+        const QString held = cleo.waitFor(QStringLiteral("history bot_demo "));
+        cleo.say(QStringLiteral("dump bot_demo"));
+        const QString dump = cleo.waitFor(QStringLiteral("dump bot_demo "));
+        int fromBot = 0, own = 0;
+        for (const QString &entry : dump.section(' ', 3).split(',')) {
+            const QString src =
+                QString::fromUtf8(QByteArray::fromBase64(entry.section(':', 4, 4).toLatin1()));
+            if (src == QLatin1String("bot_demo")) ++fromBot;
+            else if (src == m_lines.accounts.value(2).user) ++own;
+        }
+        // The share, and the texts of botAnswers with their answers.
+        QVERIFY2(fromBot >= 5 && own >= 4, qPrintable(dump));
+        QCOMPARE(dump.section(' ', 2, 2).toInt(), fromBot);
+        // Each answer after the text it answers, by the numbers of the one session.
+        int last = 0;
+        for (const QString &entry : held.section(' ', 3).split(',')) {
+            QVERIFY2(entry.section(':', 2, 2).toInt() > last, qPrintable(held));
+            last = entry.section(':', 2, 2).toInt();
+        }
+        QCOMPARE(listedUnread(cleo, QStringLiteral("u1003_bot_demo")), fromBot);
+
+        Client afresh; // C's client after Sync Data
+        QVERIFY(afresh.start(m_deployment, folder(QStringLiteral("client-2-bots"))));
+        afresh.say(QStringLiteral("password %1 %2 desktop-7")
+                       .arg(m_lines.accounts.value(2).user, m_lines.accounts.value(2).password));
+        QCOMPARE(afresh.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QCOMPARE(afresh.askUntil(QStringLiteral("history bot_demo"),
+                                 QStringLiteral("history bot_demo "),
+                                 [&](const QString &l) { return l == held; }),
+                 held);
+        afresh.say(QStringLiteral("unread bot_demo"));
+        QCOMPARE(afresh.waitFor(QStringLiteral("unread bot_demo")),
+                 QStringLiteral("unread bot_demo %1").arg(fromBot));
+    }
+
+    // A text to a bot the service does not serve, to one the account unsubscribed, or naming
+    // another chat than the bot's, is refused with its error and kept nowhere; the client
+    // hears of the refusal at once, as of any other.
+    void botRefusals_data() {
+        QTest::addColumn<QString>("bot");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("client"); // the client sends it too
+        QTest::newRow("unknown bot") << "bot_nobody"
+                                     << "bot_nobody"
+                                     << "item-not-found" << true;
+        QTest::newRow("an account's name") << "u1002"
+                                           << "u1002"
+                                           << "item-not-found" << false;
+        QTest::newRow("unsubscribed") << "bot_week"
+                                      << "bot_week"
+                                      << "forbidden" << true;
+        QTest::newRow("another chat named") << "bot_demo"
+                                            << "bot_weather"
+                                            << "not-acceptable" << false;
+    }
+    void botRefusals() {
+        QFETCH(QString, bot);
+        QFETCH(QString, with);
+        QFETCH(QString, condition);
+        QFETCH(bool, client);
+        QVERIFY(signedIn(m_cleo, 2));
+        Client &cleo = *m_cleo;
+        const auto subscription = [&cleo](const char *path, const char *name) {
+            wire::UnSubscribeBotRequest request; // SubscribeBotRequest has the same field
+            request.set_inner_id(name);
+            cleo.say(QStringLiteral("iq %1 %1 %2").arg(QLatin1String(path), base64Of(request)));
+            return iqReply(cleo.waitFor(QStringLiteral("iq ") + QLatin1String(path))).first;
+        };
+        const bool unsubscribes = QLatin1String(QTest::currentDataTag()) == "unsubscribed";
+        if (unsubscribes) QCOMPARE(subscription("unsubscribebot", "bot_week"), 0);
+        const auto subscribeAgain = qScopeGuard([&] {
+            if (unsubscribes) (void)subscription("subscribebot", "bot_week");
+        });
+        const QString uid = QStringLiteral("refused-bot-%1")
+                                .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                .replace(QRegularExpression(QStringLiteral("\\W")), "-");
+        LineProcess peer;
+        QVERIFY(LocalService::startPeer(peer, m_lines, m_lines.accounts.value(2), true));
+        const QString to = bot + QStringLiteral("@bot.localhost");
+        peer.say(
+            rawCommand(QStringLiteral("<message xmlns='jabber:client' to='%1' id='%2' type='chat'>"
+                                      "<body>help</body>%3</message>")
+                           .arg(to, uid, botTextProperties(uid, with))));
+        QVERIFY(!peer.waitFor(QStringLiteral("{\"message\": \"%1\"").arg(uid)).isNull());
+        const QJsonObject answer = peer.messages(uid).value(0);
+        QCOMPARE(answer.value(QStringLiteral("type")).toString(), QStringLiteral("error"));
+        const QString xml = answer.value(QStringLiteral("xml")).toString();
+        QVERIFY2(xml.contains('<' + condition + ' '), qPrintable(xml));
+        for (const QString &chat : {bot, with})
+            QVERIFY(!historyIds(cleo, QStringLiteral("u1003_") + chat).contains(uid));
+        if (!client) return;
+        cleo.say(QStringLiteral("send %1 %2-client help").arg(bot, uid));
+        QCOMPARE(cleo.waitFor(QStringLiteral("sent %1-client ").arg(uid)).section(' ', 2, 2),
+                 QStringLiteral("1"));
     }
 
     // The chat wallpapers: the deployment file names the list, which the application server
