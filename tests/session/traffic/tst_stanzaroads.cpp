@@ -18,7 +18,6 @@
 #include "session/login/XmppManager.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
-#include "session/message/ReceivedVerdict.h"
 #include "session/message/StanzaReadings.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/peer/Group.h"
@@ -114,11 +113,19 @@ QList<Case> cases() {
     return out;
 }
 
+// The live rule of the pinned bar: a received group message that is marked for attention,
+// mentions the own account or quotes an own message.
+bool concernsTheUser(const Message &m) {
+    if (m.chatType() != Message::GroupChat || m.dir() != Message::Recv) return false;
+    if (m.attention() || m.AT()) return true;
+    return m.getReplyState() && m.attachment().getReplyMsgSrc().section('@', 0, 0) == "u1";
+}
+
 // What one road left of a case.
 struct Outcome {
     bool taken = false;     // in its chat's history (a page: stored at all)
     bool attention = false; // the stored message's mark
-    bool concerns = false;  // the stored message concerns the user (concernsUser)
+    bool concerns = false;  // the stored message concerns the user
     bool pinned = false;    // on the group's pinned bar
     bool listed = false;    // on the attention page, and in the group's attention chain
     QString content, src;
@@ -299,7 +306,7 @@ struct Account : TrafficTest::BundledSession {
                       (c.group ? group : contact).contains(m->uniqueId());
             if (!o.taken) continue;
             o.attention = m->attention();
-            o.concerns = concernsUser(*m);
+            o.concerns = concernsTheUser(*m);
             o.content = m->content();
             o.src = m->src();
         }
