@@ -51,7 +51,8 @@ struct Case {
     bool group = false;
     QString stanza;
     QJsonObject reading;
-    QString uid; // the stanza's id, which is its uid
+    QString uid;         // the stanza's id, which is its uid
+    QString propertyUid; // the uid its properties give instead, where it is another
     QString chat() const { return group ? kGroup : kContact; }
     // What no road may take as a message: refused whole, a receipt, an error, a control.
     bool noMessage() const {
@@ -75,6 +76,7 @@ Case withUid(const Case &from, const QString &name, const QString &id, const QSt
     c.stanza.replace(from.uid, id);
     c.stanza.replace(QStringLiteral(">%1</value>").arg(id), QStringLiteral(">%1</value>").arg(uid));
     c.uid = id;
+    c.propertyUid = uid;
     c.reading = QJsonObject{{"refused", true}};
     return c;
 }
@@ -262,7 +264,9 @@ struct Account : TrafficTest::BundledSession {
             Outcome &o = out[c.name];
             o.pinned = bar.contains(c.uid);
             // What the page stored of it, written through.
-            if (const Message *m = messageData()->messageIn(kGroup, c.uid)) {
+            const Message *m = messageData()->messageIn(kGroup, c.uid);
+            if (!m && !c.propertyUid.isEmpty()) m = messageData()->messageIn(kGroup, c.propertyUid);
+            if (m) {
                 o.taken = true;
                 o.attention = m->attention();
             }
@@ -288,7 +292,9 @@ struct Account : TrafficTest::BundledSession {
             o.listed = uids.contains(c.uid);
             // The group's attention chain keeps only what the page lists.
             QVERIFY2(o.listed || !chain.contains(c.uid), qPrintable(c.name));
-            if (const Message *m = messageData()->messageIn(kGroup, c.uid)) {
+            const Message *m = messageData()->messageIn(kGroup, c.uid);
+            if (!m && !c.propertyUid.isEmpty()) m = messageData()->messageIn(kGroup, c.propertyUid);
+            if (m) {
                 o.taken = true;
                 o.attention = m->attention();
             }
@@ -301,6 +307,8 @@ struct Account : TrafficTest::BundledSession {
         for (const Case &c : all) {
             Outcome &o = out[c.name];
             const Message *m = messageData()->messageIn(c.chat(), c.uid);
+            if (!m && !c.propertyUid.isEmpty())
+                m = messageData()->messageIn(c.chat(), c.propertyUid);
             // A tip a control leaves is no message of the control's.
             o.taken = m && m->type() != Message::Tips &&
                       (c.group ? group : contact).contains(m->uniqueId());
