@@ -111,6 +111,16 @@ QList<Case> cases() {
         id = QStringLiteral("f%1").arg(++n);
         out << withUid(base, base.name + QStringLiteral(", another uid"), id,
                        id + QLatin1Char('x'));
+        // The same forms in its stanza's id too: what another client may write, and kept as
+        // it is on every road.
+        for (const QString &same :
+             {QStringLiteral("F%1-ABC").arg(++n), QStringLiteral("{f%1}").arg(++n)}) {
+            Case c = base;
+            c.name = base.name + QStringLiteral(", its uid ") + same;
+            c.stanza.replace(base.uid, same);
+            c.uid = same;
+            out << c;
+        }
     }
     return out;
 }
@@ -462,7 +472,8 @@ private slots:
         std::map<QString, Outcomes> &seen = m_seen[membersMark];
         const Outcome live = seen["live"].value(c.name);
         if (c.noMessage()) QVERIFY2(!live.taken, qPrintable(described(live)));
-        if (c.name == QLatin1String("a plain text") || c.name == QLatin1String("a group text"))
+        if (c.name == QLatin1String("a plain text") || c.name == QLatin1String("a group text") ||
+            c.name.contains(QLatin1String("ABC")) || c.name.contains(QLatin1Char('{')))
             QVERIFY(live.taken);
         if (live.taken && c.group) {
             // A plain member's mark stands only while the group lets members mark.
