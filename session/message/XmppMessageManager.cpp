@@ -16,6 +16,7 @@
 #include "session/message/CtrlMessage.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
+#include "session/message/ReceivedVerdict.h"
 #include "session/message/receivePulledSessionMsgThread.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
@@ -194,7 +195,7 @@ bool XmppMessageManager::takeStanza(const QDomElement &element, int pulledStatus
         return true;
     }
     if (AckMessage::isAckMessage(element)) return handleReceipt(element);
-    if (ChatMessage::isChatMessage(element)) {
+    if (isReceivedChatStanza(element)) {
         m_worker.handleChatStanza(element, pulledStatus);
         return true;
     }
@@ -323,21 +324,19 @@ void XmppMessageManager::handleReceivedChatMessage(const QSharedPointer<ChatMess
         handleCtrlMessage(message);
         return;
     }
-    namespace MValue = Constants::Message::Value;
-    const QString chatType = message->chatType();
     const QString uid = message->uniqueId();
-    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
-        chatType != MValue::ChannelChat && chatType != MValue::BotChat) {
-        // Confirmed all the same: the server would otherwise bring it again and again.
-        logChatRefusal(chatType, uid, "chat type", message->from());
-        if (m_sink) m_sink->acknowledgeAndConfirmMessage(uid, message->id());
-        return;
-    }
     // Only the own account reflects an own message; a stanza from anyone else that reuses
     // a pending id is an ordinary received message.
     if (m_tasks.contains(uid) && reflectedByOwnAccount(*message)) {
         if (validString(message->timestamp()) && !recordReflection(*message)) return;
         emit taskFinish(uid);
+        return;
+    }
+    // What kind of message it is (ReceivedVerdict.h) is told here: the session hears of no
+    // message that is none of its chat types.
+    if (receivedKindRefusal(*message) != Refusal::None) {
+        // Confirmed all the same: the server would otherwise bring it again and again.
+        if (m_sink) m_sink->acknowledgeAndConfirmMessage(uid, message->id());
         return;
     }
     emit messageReceived(message.data());

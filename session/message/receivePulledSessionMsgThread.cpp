@@ -12,6 +12,7 @@
 #include "session/message/MessageParties.h"
 #include "session/message/MessageWorker.h"
 #include "session/message/PulledHistorySink.h"
+#include "session/message/ReceivedVerdict.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
@@ -38,8 +39,7 @@ namespace {
 // manager's thread on the way); anything else, and an error, which may answer a message
 // being sent, goes through the manager.
 bool readAtOnce(const QDomElement &element) {
-    return element.tagName() == QLatin1String("message") && ChatMessage::isChatMessage(element) &&
-           !AckMessage::isAckMessage(element);
+    return element.tagName() == QLatin1String("message") && isReceivedChatStanza(element);
 }
 
 } // namespace
@@ -142,7 +142,7 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
                                                 const ServiceEntry &entry) {
     std::unique_ptr<QDomElement> own(element);
     if (!element || element->tagName() != QLatin1String("message")) return nullptr;
-    if (!ChatMessage::isChatMessage(*element)) {
+    if (!isReceivedChatStanza(*element)) {
         if (!takeServiceEntry(*element, entry)) return nullptr;
         // A group's event kept in its history comes back as its tip, at its place.
         if (Message *tip = XmppInfoSyncManager::tipOfPulledPush(*element, &m_group)) return tip;
@@ -166,61 +166,25 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         emit chatDomRequested(own.release(), status);
         return nullptr;
     }
-    const QString chatType = parsed.chatType();
-    const QString uid = parsed.uniqueId();
-    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
-        chatType != MValue::ChannelChat && chatType != MValue::BotChat) {
-        logChatRefusal(chatType, uid, "chat type", parsed.from());
-        return nullptr;
-    }
     Messages *messages = messageData();
     Peers *peers = peerData();
     if (!messages || !peers) return nullptr;
-    // The server keeps what was sent to this account as it came: a message its address could
-    // not have sent is refused here as it was live.
-    const MessageParties parties = messageParties(parsed);
-    if (parties.refusal) {
-        logChatRefusal(chatType, uid, parties.refusal, parsed.from());
-        return nullptr;
-    }
-    // A message is its chat and its uid: one of another chat with this uid is another
-    // message, which this one neither finds nor changes.
-    const QString chat = storedChatOf(parsed);
-    if (messages->destoryed(chat, uid)) {
-        LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
-        return nullptr;
-    }
-    bool copy = false;
-    Message *aside = nullptr;
-    Message *message =
-        messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(parsed), &copy, &aside);
-    if (aside && m_sink)
-        m_sink->copyPutAside(chat, aside->uniqueId(), aside->src(), aside->seqNo());
-    // A message this chat holds under the uid, another sender's earlier one or the sender's
-    // other entry: this one copies it and changes nothing of it.
-    if (copy) return nullptr;
-    if (!message && messages->heldElsewhere(chat, uid)) {
-        // The page's time is the service's: the earlier of the two is the original.
-        Message *later = messages->putAsideLaterElsewhere(chat, uid, entry.timestamp);
-        if (!later) {
-            logUidCopyRefusal(chatType, parsed.id(), uid, parsed.from());
-            return nullptr;
-        }
-        if (m_sink)
-            m_sink->copyPutAside(later->with(), later->uniqueId(), later->src(), later->seqNo());
-    }
+    // The verdict of the live road, with the service's state and time of the entry: the
+    // server keeps what was sent to this account as it came, and what was refused live is
+    // refused here.
+    ReceivedCase how;
+    how.road = ReceivedRoad::Pulled;
+    how.pulledStatus = status;
+    how.entryTime = entry.timestamp;
+    const ReceivedVerdict verdict = judgeReceived(parsed, how);
+    if (m_sink)
+        for (Message *aside : verdict.putAside)
+            m_sink->copyPutAside(aside->with(), aside->uniqueId(), aside->src(), aside->seqNo());
+    if (!verdict.taken()) return nullptr;
+    const QString uid = parsed.uniqueId();
+    const QString chat = verdict.chat;
+    Message *message = verdict.held;
     const bool madeHere = !message;
-    // Destroyed remotely, or a text burnt after reading, and not held here: nothing to store
-    // and nothing to tell. It is not made, written and removed again, which in a block of
-    // thousands left the database a trail of removed keys that every later read walked.
-    const bool burns = parsed.destroy() != MValue::BurnNever && !parsed.isMediaMessage();
-    const bool gone =
-        status == ServerStatus::Deleted ||
-        (burns && (status == ServerStatus::Destroyed || status == ServerStatus::AllDestroyed));
-    if (madeHere && gone) {
-        LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
-        return nullptr;
-    }
     if (madeHere) {
         const QString key = messages->keyForNew(chat, uid);
         if (key.isEmpty()) {
@@ -264,8 +228,8 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     }
     if (m_sink) m_sink->updateMsgStatusFromServer(status, message);
     // Held to the rule of the live road: a plain member's attention mark only as the group
-    // lets members pin now.
-    if (madeHere && !fromSelf) (void)keepAttentionMark(*message, peers->group(message->with()));
+    // let members pin at its place.
+    (void)judgeAttention(*message, madeHere, ReceivedRoad::Pulled);
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     const QString with = message->with();

@@ -4,8 +4,8 @@
 #include "protocol/payloadMessageSync.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
-#include "session/message/Attachment.h"
 #include "session/message/Message.h"
+#include "session/message/ReceivedVerdict.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/SessionTraffic.h"
@@ -177,7 +177,10 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
             std::unique_ptr<Xmpp::Message> built(made ? m : nullptr);
             if (!m) continue;
             if (int(entry.status()) == kConfirmed) m->setTopIsRead(true);
-            if (m->topIsRead() || m->dir() != Xmpp::Message::Recv) continue;
+            // Pinned as the live road pins: only a message that concerns the user by what was
+            // judged of it (a mark its sender might give, a mention, a quote of the user's),
+            // whatever the page calls it.
+            if (m->topIsRead() || !Xmpp::concernsUser(*m)) continue;
             pinned |= _addGroupTopMsg(group, m->uniqueId());
         }
         state->noMore = answer.msgs_size() < 2 * PreloadStep;
@@ -246,18 +249,7 @@ bool GroupTopManager::pinInTimeOrder(const QString &groupname, const QString &uu
 }
 
 void GroupTopManager::onNewMessageReceived(Xmpp::Message *message) {
-    if (!message || message->chatType() != Xmpp::Message::GroupChat ||
-        message->dir() != Xmpp::Message::Recv)
-        return;
-    const QString self = Xmpp::selfName();
-    bool concerns = message->attention() || message->AT();
-    if (!concerns && message->getReplyState()) {
-        QString quoted = message->attachment().getReplyMsgSrc();
-        const int at = quoted.indexOf(QLatin1Char('@'));
-        if (at >= 0) quoted.truncate(at);
-        concerns = !self.isEmpty() && quoted == self;
-    }
-    if (!concerns || message->topIsRead()) return;
+    if (!message || !Xmpp::concernsUser(*message) || message->topIsRead()) return;
     if (receiveGroupTopMsg(message->with(), message->uniqueId()))
         emit groupTopRequested(message->with());
 }
@@ -366,7 +358,17 @@ void GroupTopManager::setLastTopMsg(const QString &groupname, const QString &uui
 void GroupTopManager::_loadLocal() {
     for (const QString &group : Xmpp::peerData()->joinedGroups()) {
         const QString uid = _readLocalLastTop(group);
-        if (!uid.isEmpty()) setLastTopMsg(group, uid, false);
+        if (uid.isEmpty()) continue;
+        // Held to what pins it live: a message of the group, unseen, that concerns the user
+        // by what was judged of it when it was stored (a mark refused then is not there), so
+        // that nothing a page pinned before is restored that the live road would not pin.
+        const Xmpp::Message *m = lookUp(uid);
+        if (!m || m->with() != group || m->topIsRead() || !Xmpp::concernsUser(*m)) {
+            LOG_I(QStringLiteral("group %1: the stored pinned message is not restored").arg(group));
+            _writeLocalLastTop(group, QString());
+            continue;
+        }
+        setLastTopMsg(group, uid, false);
     }
 }
 

@@ -606,8 +606,8 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, 
         if (Local::DB::messageValueForKey(key).toString() == m->uniqueId())
             (void)Local::DB::removeMessageKey(key);
     }
+    if (destroyed) cacheDestoryed(peerName, m->wireUid(), m->src(), m->seqNo());
     m->destroy();
-    if (destroyed) cacheDestoryed(peerName, m->wireUid());
     GroupTopManager::shareInstance()->removeGroupTopMsg(peerName, uid);
     return true;
 }
@@ -684,16 +684,28 @@ QString destroyedKey(const QString &chat, const QString &uid) {
 
 } // namespace
 
-void Messages::cacheDestoryed(const QString &chat, const QString &uid) {
+void Messages::cacheDestoryed(const QString &chat, const QString &uid, const QString &sender,
+                              int seqNo) {
     QMutexLocker locker(&_destroyedMutex);
-    _destroyed.insert(destroyedKey(chat, uid), now());
+    _destroyed.insert(destroyedKey(chat, uid), Destroyed{now(), sender, seqNo});
 }
 
 bool Messages::destoryed(const QString &chat, const QString &uid) const {
     QMutexLocker locker(&_destroyedMutex);
     const auto it = _destroyed.constFind(destroyedKey(chat, uid));
     // Unsigned: a time recorded in the future gives a huge difference, so false.
-    return it != _destroyed.constEnd() && now() - *it < kDestroyedWindowMs;
+    return it != _destroyed.constEnd() && now() - it->time < kDestroyedWindowMs;
+}
+
+bool Messages::destroyedFor(const QString &chat, const QString &uid, const QString &sender,
+                            int seqNo) const {
+    QMutexLocker locker(&_destroyedMutex);
+    const auto it = _destroyed.constFind(destroyedKey(chat, uid));
+    if (it == _destroyed.constEnd()) return false;
+    if (it->sender.isEmpty() || it->sender == sender) return now() - it->time < kDestroyedWindowMs;
+    // Another sender's: the earlier of the two by the service's numbers keeps the uid, and
+    // one without a number to tell is the copy.
+    return it->seqNo > 0 && (seqNo <= 0 || seqNo > it->seqNo);
 }
 
 void Messages::clearCachedDestoryed() {

@@ -135,9 +135,20 @@ public:
                               const QString &from, int limit, QSet<QString> *seen);
 
     // A removed message counts as destroyed in its chat for 60 s by the local clock: a copy
-    // of it that was on its way is not taken in again. By chat and uid (from the wire).
-    void cacheDestoryed(const QString &chat, const QString &uid);
+    // of it that was on its way is not taken in again. By chat and uid (from the wire), with
+    // the sender it was kept under and its number (0: none), when known.
+    void cacheDestoryed(const QString &chat, const QString &uid, const QString &sender = QString(),
+                        int seqNo = 0);
     bool destoryed(const QString &chat, const QString &uid) const;
+    // Whether a message of `chat` arriving under that uid from `sender`, numbered `seqNo` by
+    // the service (0: none), is refused for the destroyed message of the uid: its own copy
+    // while it counts as destroyed (destoryed), and another sender's later copy of its uid
+    // for as long as the record is kept, as heldFor refuses one beside a held message. Another
+    // sender's message numbered before the destroyed one is the earlier of the two, and the
+    // destroyed one was its copy: it is taken. A record that names no sender refuses any
+    // message of the uid while it counts as destroyed.
+    bool destroyedFor(const QString &chat, const QString &uid, const QString &sender,
+                      int seqNo) const;
     void clearCachedDestoryed();
 
     bool cached(const QString &uid) const;
@@ -271,7 +282,12 @@ private:
     quint64 _additions = 0; // objects added to the uid map, under the map mutex
     QVector<Message *> _retired;
     mutable QMutex _destroyedMutex;
-    QHash<QString, quint64> _destroyed; // by destroyedKey(chat, uid)
+    struct Destroyed {
+        quint64 time = 0;
+        QString sender;
+        int seqNo = 0;
+    };
+    QHash<QString, Destroyed> _destroyed; // by destroyedKey(chat, uid)
     // The chat each key given out by keyForNew was set aside for. Its own mutex, taken before
     // the map mutex and the database's and never while either is held.
     QMutex _keyMutex;

@@ -7,6 +7,7 @@
 #include "session/message/ControlSenders.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
+#include "session/message/ReceivedVerdict.h"
 #include "session/message/XmppProperties.h"
 #include "session/message/XmppProperty.h"
 #include "session/registry/Messages.h"
@@ -36,23 +37,6 @@ std::unique_ptr<Message> makeMessage(ChatMessage &wire, const QString &key, bool
         message->setState(Message::Success);
     }
     return message;
-}
-
-// A stanza its parse refused (ChatMessage::refusal) makes nothing, and says so once.
-bool readable(const ChatMessage &wire) {
-    if (!wire.refused()) return true;
-    wire.logRefusal();
-    return false;
-}
-
-// The server hands back what it was sent as it came: a message its address could not have
-// sent is refused here as it would have been live.
-bool takenFrom(const ChatMessage &wire, MessageParties *parties = nullptr) {
-    const MessageParties read = messageParties(wire);
-    if (parties) *parties = read;
-    if (!read.refusal) return true;
-    logChatRefusal(wire.chatType(), wire.uniqueId(), read.refusal, wire.from());
-    return false;
 }
 
 // Hands a message made here to its keeper. The registry ignores a message it cannot file
@@ -89,32 +73,20 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
     StanzaMessage out;
     out.stanzaId = ChatMessage::getMessageUUID(element);
     Messages *messages = messageData();
-
+    // The live road's verdict, as a listed stanza takes it: nothing held is put aside for
+    // it, and a stanza that is no chat message, or that the live road refuses, makes
+    // nothing here either.
+    if (!isReceivedChatStanza(element)) return out;
     ChatMessage wire;
     wire.parse(element);
+    ReceivedCase how;
+    how.road = ReceivedRoad::Listed;
+    how.listedChat = options.chat;
+    const ReceivedVerdict verdict = judgeReceived(wire, how);
+    if (!verdict.taken()) return out;
+    const QString chat = verdict.chat;
     const QString uid = wire.uniqueId();
-    MessageParties parties;
-    if (!readable(wire) || uid.isEmpty() || !takenFrom(wire, &parties)) return out;
-    const QString chat = storedChatOf(wire);
-    if (!options.chat.isEmpty() && chat != options.chat) {
-        LOG_W(QStringLiteral("stanza message %1 refused: a message of another chat than %2")
-                  .arg(uid, options.chat));
-        return out;
-    }
-    Message *found = messages->messageIn(chat, uid);
-    // Within its chat a uid is one message: another sender's entry under it, or the sender's
-    // of another number, is a copy, and nothing it says (a pin, an attention mark) reaches
-    // the message held.
-    if (found && (found->src() != storedSenderOf(parties) ||
-                  !found->isEntryNumbered(quint64(storedSeqNoOf(wire))))) {
-        LOG_W(QStringLiteral("stanza message %1 refused: another entry of a message held in %2")
-                  .arg(uid, chat));
-        return out;
-    }
-    if (!found && messages->heldElsewhere(chat, uid)) {
-        logUidCopyRefusal(wire.chatType(), out.stanzaId, uid, wire.from());
-        return out;
-    }
+    Message *found = verdict.held;
     if (!found) {
         // Only a message that reaches storage needs a key of its own: one kept by the caller
         // and never written can take the uid, whatever holds it.
@@ -127,9 +99,15 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
             std::unique_ptr<Message> made =
                 makeMessage(wire, key, options.writeThrough, options.renameAssistant);
             if (!made) return out;
+            // Marked only as its sender might mark it: a mark refused leaves a plain message,
+            // which no attention chain keeps.
+            const bool marked = judgeAttention(*made, true, ReceivedRoad::Listed);
+            StanzaMessageOptions::Keep keep = options.keep;
+            if (keep == StanzaMessageOptions::Keep::Attention && (!marked || !made->attention()))
+                keep = StanzaMessageOptions::Keep::Cache;
             out.uid = key;
             out.created = true;
-            keepMade(out, std::move(made), options.keep);
+            keepMade(out, std::move(made), keep);
             return out;
         }
     }
@@ -219,19 +197,17 @@ bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry) {
 }
 
 Message *newStoredMessage(const QDomElement &element) {
+    if (!isReceivedChatStanza(element)) return nullptr;
     ChatMessage wire;
     wire.parse(element);
-    if (!readable(wire) || wire.uniqueId().isEmpty() || !takenFrom(wire)) return nullptr;
-    Messages *messages = messageData();
-    if (!messages) return nullptr;
-    const QString chat = storedChatOf(wire);
-    if (messages->heldElsewhere(chat, wire.uniqueId())) {
-        logUidCopyRefusal(wire.chatType(), ChatMessage::getMessageUUID(element), wire.uniqueId(),
-                          wire.from());
-        return nullptr;
-    }
-    const QString key = messages->keyForNew(chat, wire.uniqueId());
-    return makeMessage(wire, key, true, false).release();
+    ReceivedCase how;
+    how.road = ReceivedRoad::Listed;
+    const ReceivedVerdict verdict = judgeReceived(wire, how);
+    if (!verdict.taken() || verdict.held) return nullptr;
+    const QString key = messageData()->keyForNew(verdict.chat, wire.uniqueId());
+    std::unique_ptr<Message> made = makeMessage(wire, key, true, false);
+    if (made) (void)judgeAttention(*made, true, ReceivedRoad::Listed);
+    return made.release();
 }
 
 } // namespace Xmpp

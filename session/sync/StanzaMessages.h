@@ -5,9 +5,12 @@
 // files) turned into the stored message the client keeps: the one the registry already
 // holds, else one made from the stanza.
 //
-// The text comes from the server and is read as outside input: text that is no XML, or a
-// stanza that names no message (no unique id), is skipped and gives no message; nothing
-// is ever stored under an empty id. A message is its chat and its uid: the registry is asked
+// The text comes from the server and is read as outside input, judged by the verdict of the
+// live road (session/message/ReceivedVerdict.h) as a listed stanza: text that is no XML, a
+// stanza that is no chat message or that the live road refuses, gives no message; nothing is
+// ever stored under an empty id, nothing held is put aside for it, and a message made here
+// keeps an attention mark only as its sender might give it (a page keeps no other in a
+// group's attention chain). A message is its chat and its uid: the registry is asked
 // for the stanza's uid within the stanza's own chat, never by its stanza id (which its sender
 // wrote as freely as the uid), and a message of another chat with that uid is never the one
 // found, nor is it changed by one made here.

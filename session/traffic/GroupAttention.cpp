@@ -118,8 +118,11 @@ void XmppManager::onGetGroupAttentionMsgsResult(XmppResult result, JxStanza *sta
         if (!takeServiceEntry(
                 stanza, {QString::fromStdString(entry.id()), entry.seqno(), entry.timestamp()}))
             continue;
+        // On the page only while its mark stands as the live road judges it: a message made
+        // here whose mark its sender might not give is kept as a plain one, and a held one
+        // keeps what was judged of it.
         const StanzaMessage read = storedMessageFromElement(stanza, options);
-        if (!read.uid.isEmpty()) uids << read.uid;
+        if (!read.uid.isEmpty() && read.message && read.message->attention()) uids << read.uid;
     }
     // Entries that could not be read count too: the server had that many to give.
     const bool allDownloaded = response.msgs_size() < iq->len();

@@ -14,6 +14,7 @@
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
 #include "session/message/PulledHistorySink.h"
+#include "session/message/ReceivedVerdict.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/peer/Group.h"
 #include "session/peer/Peer.h"
@@ -156,57 +157,35 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     LOG_I(QStringLiteral("message received: %1").arg(uid));
     // Confirmed before anything else: the server stops resending only on this receipt.
     acknowledgeAndConfirmMessage(uid, message->id());
-    // Only the address the service stamps tells who wrote it: a message its address cannot
-    // have sent is neither stored nor shown nor answered, and nothing it brings is taken.
-    const MessageParties parties = messageParties(*message);
-    if (parties.refusal) {
-        logChatRefusal(message->chatType(), uid, parties.refusal, message->from());
-        return;
+    // The one verdict every road gives a stanza (ReceivedVerdict.h): a message its address
+    // cannot have sent, a copy, one destroyed here, is neither stored nor shown nor answered,
+    // and nothing it brings is taken.
+    const ReceivedVerdict verdict = judgeReceived(*message, receivedCaseOf(*message));
+    for (Message *aside : verdict.putAside) {
+        discountPutAside(aside->with(), aside->seqNo());
+        emit copyPutAside(aside->with(), aside->uniqueId(), aside->src());
     }
+    if (!verdict.taken()) return;
 
     Messages *messages = messageData();
     Peers *peers = peerData();
     // A message is its chat and its uid: its sender chose the uid, so a message of another
     // chat that carries it is another message, which this one neither finds nor changes.
-    const QString chat = storedChatOf(*message);
+    const QString chat = verdict.chat;
     // The state a pull brought for this very stanza; -1 for a live one.
     const int waiting = message->pulledStatus();
-    bool copy = false;
-    Message *aside = nullptr;
-    Message *known = messages->heldFor(chat, uid, storedSenderOf(parties), storedSeqNoOf(*message),
-                                       &copy, &aside);
-    if (aside) {
-        discountPutAside(chat, aside->seqNo());
-        emit copyPutAside(chat, aside->uniqueId(), aside->src());
-    }
-    // A message this chat holds under the uid, another sender's earlier one or the sender's
-    // other entry: this one copies it and changes nothing of it.
-    if (copy) return;
-    if (!known && messages->heldElsewhere(chat, uid)) {
-        // Live (or kept for the account while it was away) the held one was there first, and
-        // the service stamped its entry before this one's. A pull comes in no such order:
-        // there the service's entry times tell, and a held one proven later is the copy.
-        Message *later = waiting >= 0
-                             ? messages->putAsideLaterElsewhere(chat, uid, message->pulledTime())
-                             : nullptr;
-        if (!later) {
-            logUidCopyRefusal(message->chatType(), message->id(), uid, message->from());
-            return;
-        }
-        discountPutAside(later->with(), later->seqNo());
-        emit copyPutAside(later->with(), later->uniqueId(), later->src());
-    }
+    Message *known = verdict.held;
     if (known) {
         LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
         Peer *peer = peers->peer(known->with());
         // Only the own account, or the group's room in the own name, echoes an own message.
-        const bool fromSelf = parties.fromSelf;
+        const bool fromSelf = verdict.parties.fromSelf;
         if (fromSelf && !peer) return;
         if (peer && inHistory(known, peer)) {
             if (fromSelf) {
                 // The server's echo of an own message sent from some device.
                 if (validString(message->timestamp())) known->setTimestamp(message->timestamp());
-                if (const int seq = storedSeqNoOf(*message)) known->setSeqNo(seq);
+                if (const int seq = verdict.seqNo) known->setSeqNo(seq);
                 known->setState(Message::Success);
             }
             // A second copy of a message already in its chat is neither counted nor
@@ -220,10 +199,6 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
             }
             return;
         }
-    }
-    if (messages->destoryed(chat, uid)) {
-        LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
-        return;
     }
     Message *stored = known;
     const bool madeHere = !stored;
@@ -336,24 +311,23 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere,
     const bool pulled = waiting >= 0;
     if (pulled && serverStatusRemoves(waiting, *message)) {
         // Burnt or destroyed remotely: a pull does not bring it back into its chat. What is
-        // held of it hears its state, so the views let it go.
+        // held of it hears its state, so the views let it go. (One not held was refused
+        // by its verdict, and noted as destroyed there.)
         LOG_I(QStringLiteral("recv msg %1 was burnt or deleted on the server").arg(uid));
         if (!madeHere) {
             leaveListedGoneUncounted(waiting, message);
             updateMsgStatusFromServer(waiting, message);
         } else {
-            // A live copy still on its way (kept for the account while it was away) is not
-            // taken in, nor counted.
-            messages->cacheDestoryed(message->with(), message->wireUid());
+            messages->cacheDestoryed(message->with(), message->wireUid(), message->src(),
+                                     message->seqNo());
         }
         discard(message, madeHere);
         return;
     }
     if (pulled) updateMsgStatusFromServer(waiting, message);
     // A message that asks for attention is pinned in its group: a plain member's only as the
-    // group lets members pin now, live or pulled alike (a pulled copy of a message held here
-    // leaves a mark it was given since alone).
-    if (!fromSelf && (madeHere || !pulled)) (void)keepAttentionMark(*message, peers->group(with));
+    // group let members pin at its place, whichever road brought it.
+    (void)judgeAttention(*message, madeHere, pulled ? ReceivedRoad::Pulled : ReceivedRoad::Live);
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     {

@@ -15,6 +15,7 @@
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
+#include "session/message/ReceivedVerdict.h"
 #include "session/ops/IqRequest.h"
 #include "session/peer/Peer.h"
 #include "session/peer/User.h"
@@ -71,13 +72,15 @@ void preloadPinned(const QString &peer, const wire::ChatSessionInfo &session) {
     options.writeThrough = false;
     const StanzaMessage pinned =
         storedMessageFromStanza(QString::fromStdString(session.lasttopmessage()), options);
-    if (!pinned || pinned.created) {
+    if (pinned && !pinned.created && pinned.message->topIsRead()) return;
+    // Pinned as the live road pins: only a message held that concerns the user by what was
+    // judged of it (a mark refused live is not there, whatever the list calls it).
+    if (!pinned || pinned.created || !concernsUser(*pinned.message)) {
         const quint64 last = serverLastSeqNo(session);
         if (last > 0) top->preloadTopMsgsBelow(peer, last + 1);
         return;
     }
-    if (pinned.message->topIsRead()) return;
-    if (pinned.message->dir() == Message::Recv) (void)top->receiveListedTopMsg(peer, pinned.uid);
+    (void)top->receiveListedTopMsg(peer, pinned.uid);
     top->preloadTopMsg(peer, pinned.uid);
 }
 

@@ -112,8 +112,9 @@ void XmppManager::onRequestChatStatusMsgResult(XmppResult result, JxStanza *stan
     Messages *messages = messageData();
     for (const auto &status : response.msgs()) {
         const QString uid = QString::fromStdString(status.id());
+        // Destroyed here already: an ordinary destroy, not a fault.
         if (messages->destoryed(chat, uid)) {
-            LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
+            LOG_I(QStringLiteral("message %1 has been deleted").arg(uid));
             continue;
         }
         Message *message = messages->messageIn(chat, uid);

@@ -14,12 +14,13 @@ namespace {
 
 GroupTopManager *pins() { return GroupTopManager::shareInstance(); }
 
-Message *groupMessage(const char *uid, quint64 time, int seqNo = 0) {
+Message *groupMessage(const char *uid, quint64 time, int seqNo = 0, bool attention = false) {
     Spec s;
     s.uid = QString::fromLatin1(uid);
     s.with = "u1_1";
     s.time = time;
     s.seqNo = seqNo;
+    s.attention = attention;
     return RegistryTest::store(s);
 }
 
@@ -170,9 +171,9 @@ private slots:
     void answers() {
         RegistryTest::FakeTraffic traffic;
         groupMessage("a", 100, 11);
-        groupMessage("x", 50);
-        groupMessage("y", 60);
-        groupMessage("z", 70);
+        groupMessage("x", 50, 0, true);
+        groupMessage("y", 60, 0, true);
+        groupMessage("z", 70, 0, true);
         pins()->setLastTopMsg("u1_1", "a", true);
         pins()->preloadTopMsg("u1_1", "a");
         QSignalSpy spy(pins(), &GroupTopManager::groupTopRequested);
@@ -234,7 +235,7 @@ private slots:
         QFETCH(bool, restored);
         QFETCH(QList<QStringList>, pages);
         RegistryTest::FakeTraffic traffic;
-        groupMessage("h", 100, 40);
+        groupMessage("h", 100, 40, true);
         if (restored) pins()->setLastTopMsg("u1_1", "h", true);
         pins()->preloadTopMsgsBelow("u1_1", 91);
         QSignalSpy spy(pins(), &GroupTopManager::groupTopRequested);
@@ -251,6 +252,41 @@ private slots:
             QCOMPARE(pins()->getGroupTopMsgs("u1_1"), QString());
             QCOMPARE(storedTop(), QString());
         }
+    }
+
+    // The stored newest entry comes back at sign-in only for what would be pinned live: a
+    // message of the group, unseen, that concerns the user by what was judged of it when it
+    // was stored. A plain message (a mark refused when it came, whatever pinned it before)
+    // stays off the bar, and the stored entry goes.
+    void restoredAtSignIn_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("an attention message") << "attention" << true;
+        QTest::newRow("a mention") << "mention" << true;
+        QTest::newRow("a plain message") << "plain" << false;
+        QTest::newRow("a seen attention message") << "seen" << false;
+        QTest::newRow("a message of another chat") << "other chat" << false;
+        QTest::newRow("no message held") << "none" << false;
+    }
+    void restoredAtSignIn() {
+        QFETCH(QString, stored);
+        QFETCH(bool, restored);
+        Xmpp::peerData()->setJoinedGroups({"u1_1"}, false);
+        if (stored == "other chat") {
+            Spec s;
+            s.uid = QStringLiteral("m");
+            s.attention = true;
+            RegistryTest::store(s);
+        } else if (stored != "none") {
+            Message *m = groupMessage("m", 100, 5, stored == "attention" || stored == "seen");
+            if (stored == "mention") m->setAtNames({"u1"});
+            if (stored == "seen") m->setTopIsRead(true);
+        }
+        pins()->setLastTopMsg("u1_1", "m", true);
+        QCOMPARE(storedTop(), QStringLiteral("m"));
+        pins()->clearAll();
+        QCOMPARE(pins()->getGroupTopMsgs("u1_1"), restored ? QStringLiteral("m") : QString());
+        QCOMPARE(storedTop(), restored ? QStringLiteral("m") : QString());
     }
 
     void confirmation() {

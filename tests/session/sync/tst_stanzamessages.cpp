@@ -186,8 +186,10 @@ private slots:
             << Keep::Cache << "s1" << peer << "" << 0 << "stored";
         QTest::newRow("within the chat listed")
             << Keep::Caller << "s1" << peer << "u2" << 7 << "stored";
-        QTest::newRow("the stanza id plays no part")
-            << Keep::Caller << "other" << peer << "" << 0 << "made:other";
+        // The service files every entry under its stanza's id: a uid other than it names no
+        // entry of the service's.
+        QTest::newRow("a uid other than the stanza's id")
+            << Keep::Caller << "other" << peer << "" << 0 << "none";
         QTest::newRow("another chat's message of the uid") << Keep::Cache << "s1"
                                                            << "u1_1@conference.example.org/u3"
                                                            << "" << 0 << "none";

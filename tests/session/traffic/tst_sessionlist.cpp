@@ -343,6 +343,8 @@ private slots:
             // Held already: the views let it go, and find it read.
             QTRY_COMPARE_WITH_TIMEOUT(gone.count(QStringLiteral("n4")),
                                       order == QLatin1String("destroy") ? 2 : 1, 20000);
+            // The pull's copy of n5 comes after n4's: handled too before going on.
+            QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
         } else {
             pull();
             live("n4", 4);
@@ -675,12 +677,17 @@ private slots:
     void pinned_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<int>("stanzaSeqNo");
-        QTest::addColumn<QString>("held"); // "", "held", "on the bar"
+        QTest::addColumn<QString>("held"); // "", "held", "on the bar", "its mark refused"
         QTest::addColumn<QStringList>("fetches");
         QTest::addColumn<QStringList>("bar");
         QTest::addColumn<int>("requested");
         const QString other = QStringLiteral("u1_1@conference.im.test/u2");
         const QStringList newest{QStringLiteral("u1_1:91:4")};
+        // Held as the live road kept it while the group let no member mark: a plain message,
+        // which the list's word does not pin; the newest page is asked instead, and the bar
+        // stays empty (a stored entry naming it is not restored either).
+        QTest::newRow("held, its mark refused when it came")
+            << other << 88 << "its mark refused" << newest << QStringList() << 0;
         QTest::newRow("not held") << other << 88 << "" << newest << QStringList() << 0;
         QTest::newRow("not held, a number past the session's")
             << other << 5000 << "" << newest << QStringList() << 0;
@@ -701,20 +708,28 @@ private slots:
         QFETCH(QString, held);
         Harness h;
         GroupTopManager::shareInstance()->reset();
+        // An attention message of a plain member's.
+        const auto top = [&from](int seqNo) {
+            return stanza("top1", seqNo, from, "u1_1@im.test", "group")
+                .replace(QStringLiteral("</properties>"),
+                         QStringLiteral("<property><name>message.prop.attention</name><value "
+                                        "type='string'>1</value></property></properties>"));
+        };
         if (!held.isEmpty()) {
+            Group *group = peerData()->group(QStringLiteral("u1_1"));
+            group->setMemberSendTopMessage(held != QLatin1String("its mark refused"));
             StanzaMessageOptions options;
-            const StanzaMessage stored =
-                storedMessageFromStanza(stanza("top1", 88, from, "u1_1@im.test", "group"), options);
+            const StanzaMessage stored = storedMessageFromStanza(top(88), options);
             QVERIFY(stored);
-            if (held == QLatin1String("on the bar")) {
+            group->setMemberSendTopMessage(true);
+            if (held == QLatin1String("on the bar") || held == QLatin1String("its mark refused")) {
                 // Restored from the stored entry at the answer, as after a sign-in.
                 peerData()->setJoinedGroups({"u1_1"}, false);
                 GroupTopManager::shareInstance()->setLastTopMsg("u1_1", "top1", true);
             }
         }
         QSignalSpy requested(GroupTopManager::shareInstance(), &GroupTopManager::groupTopRequested);
-        h.answer(added(
-            session("u1_1", 1, 90, 0, stanza("top1", stanzaSeqNo, from, "u1_1@im.test", "group"))));
+        h.answer(added(session("u1_1", 1, 90, 0, top(stanzaSeqNo))));
         QTEST(h.registryTraffic.fetches, "fetches");
         QCOMPARE(Message::cached(QStringLiteral("top1")), !held.isEmpty());
         QTEST(GroupTopManager::shareInstance()->getGroupTopMsgs("u1_1", QString(), 10), "bar");
