@@ -211,14 +211,18 @@ void indexAll(Held &held) {
 
 // Where a change at the place reaches among the marks (held without it or with it alike):
 // from the place when a change of the member stands before it (which decides the places up to
-// this one), else from the first place; up to the member's next change after it.
+// this one), else from the first place; up to the member's next change after it. The marks of
+// messages from that change before on (past it they were judged by the group now).
 template <typename Sorted, typename PlaceOf>
 RoleReach reachAmong(const Sorted &sorted, PlaceOf placeOf, qint64 place, const QString &member) {
     RoleReach reach;
     reach.member = member;
     const auto first = std::lower_bound(sorted.begin(), sorted.end(), place,
                                         [&](const auto &e, qint64 p) { return placeOf(e) < p; });
-    if (first != sorted.begin()) reach.from = place;
+    if (first != sorted.begin()) {
+        reach.from = place;
+        reach.marksFrom = placeOf(*std::prev(first));
+    }
     const auto next = std::upper_bound(sorted.begin(), sorted.end(), place,
                                        [&](qint64 p, const auto &e) { return p < placeOf(e); });
     if (next != sorted.end()) reach.to = placeOf(*next);

@@ -79,16 +79,18 @@ struct RoleReach {
     qint64 from = std::numeric_limits<qint64>::min();
     qint64 to = std::numeric_limits<qint64>::max();
     QString switchName;
+    // Where the marks it may date begin: at the change of the same member or switch just
+    // before, past which the group now decided while this one was not known.
+    qint64 marksFrom = std::numeric_limits<qint64>::min();
 
     bool covers(qint64 place, const QString &sender, const QString &subject) const {
         return switchName.isEmpty() && place >= from && place <= to &&
                (member.isEmpty() || member == sender || member == subject);
     }
-    // Whether a mark of the sender's message at the place may be judged otherwise. Up to `to`
-    // alone: a message past the newest change known of what judges it is judged by the group
-    // now (Past::TheGroupNow), so a change noted beyond it may date it too.
+    // Whether a mark of the sender's message at the place may be judged otherwise.
     bool reachesMark(qint64 place, const QString &sender) const {
-        return place <= to && (!switchName.isEmpty() || member.isEmpty() || member == sender);
+        return place >= marksFrom && place <= to &&
+               (!switchName.isEmpty() || member.isEmpty() || member == sender);
     }
 };
 

@@ -1530,6 +1530,11 @@ private slots:
              {"5 mark", "8 pin-on"},
              "pin",
              false},
+            // Judged by the group now while the change before it was the newest known.
+            {"sent between the switch's turning on and off",
+             {"3 pin-on", "5 mark", "8 pin-off"},
+             "",
+             true},
             {"sent before the group was muted, pulled muted",
              {"5 mark", "8 mute-on"},
              "pin muted",
