@@ -36,6 +36,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <deque>
 
 namespace Xmpp {
 
@@ -187,7 +188,8 @@ struct PulledPush {
     bool told = false;
     QStringList tips;
 
-    qint64 place() const { return stamp.seqNo.toLongLong(); }
+    qint64 at = 0; // its place, read once from the stamp
+    qint64 place() const { return at; }
     bool samePush(const PulledPush &other) const {
         return id == other.id && from == other.from && stamp.seqNo == other.stamp.seqNo;
     }
@@ -207,10 +209,10 @@ QMutex &judgeLock() {
     return lock;
 }
 
-// A group's pulled pushes of the session, and the roles now its last judging went by, which
-// the pushes judged then share.
+// A group's pulled pushes of the session, oldest taken first (the oldest goes first once they
+// are many), and the roles now its last judging went by, which the pushes judged then share.
 struct PulledGroup {
-    QVector<PulledPush> pushes;
+    std::deque<PulledPush> pushes;
     GroupRoles roles;
 };
 
@@ -369,7 +371,7 @@ bool tipsHeld(const QString &group, const PulledPush &push) {
 // changes reach (judgeLock held). `marks` gets where the changes of the rounds reach.
 void settle(const PulledGroupRoles &group, QVector<RoleReach> reach, QVector<RoleReach> *marks) {
     PulledGroup &pulled = pulledOf(group.group);
-    QVector<PulledPush> &pushes = pulled.pushes;
+    std::deque<PulledPush> &pushes = pulled.pushes;
     const GroupRoles now = rolesToJudgeBy(pulled, group.roles);
     reach = rolesOnly(std::move(reach));
     for (int round = 0; round < kSettleRounds; ++round) {
@@ -469,6 +471,7 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     push.id = id;
     push.from = from;
     push.stamp = PushStamp::of(stanza);
+    push.at = push.stamp.seqNo.toLongLong();
     // From where, and by whom, the push could have been sent at its place.
     push.claim = ns == Push::mucNamespace("muc#user") ? Push::membershipClaim(from, x)
                                                       : Push::settingsClaim(x);
@@ -481,7 +484,7 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     GroupRoleHistory::StoreOnce once;
     QMutexLocker lock(&judgeLock());
     PulledGroup &pulled = pulledOf(room);
-    QVector<PulledPush> &pushes = pulled.pushes;
+    std::deque<PulledPush> &pushes = pulled.pushes;
     for (PulledPush &kept : pushes) {
         if (!kept.samePush(push)) continue;
         // Judged already: told once, unless its tip went since (the chat cleared).
@@ -506,14 +509,14 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     } else if (!push.told) {
         logRefusal(*rule, why, push);
     }
-    if (pushes.size() >= kKeptPulledPushes) pushes.removeFirst();
-    pushes << push;
+    if (pushes.size() >= std::size_t(kKeptPulledPushes)) pushes.pop_front();
+    pushes.push_back(push);
     // What this push changed of the roles may date the pushes pulled before it, and the
     // marks of messages, which its switch may date too.
     QVector<RoleReach> marks = reach;
     if (!reach.isEmpty()) settle(group, std::move(reach), &marks);
     // A tip that the judging again took back is not told.
-    tip = pushes.constLast().tips.isEmpty() ? nullptr : tip;
+    tip = pushes.back().tips.isEmpty() ? nullptr : tip;
     lock.unlock();
     if (!marks.isEmpty()) MarkVerdicts::judgeAgain(room, marks);
     return tip;
