@@ -1,11 +1,15 @@
 // A group's pulled history judged by the roles at each push's place: a group of 500 members
 // whose older history brings 2,000 role changes (managers made and unmade by the owner,
-// members leaving and coming back) and 500 settings pushes of members, each counting only
-// where its sender was a manager, in pages of 20 as the older-history road pulls them (its
-// thread, its page batch, the role record written with the page), oldest page first and
-// newest page first. Beside each, the reference: the same pages with the 2,000 role changes
-// replaced by pushes that change no role (the owner renaming the group), so that only the
-// judging by role changes and their record differ. Meanwhile another thread, as the manager's
+// members leaving and coming back) and 500 settings pushes of members (the muted switch),
+// each counting only where its sender was a manager and then kept in the record of switches,
+// and among them 100 members' texts marked for attention, each mark judged by the roles and
+// switches at its place and again by the changes pulled after it, in pages of 20 as the
+// older-history road pulls them (its thread, its page batch, the record written with the
+// page), oldest page first and newest page first. Beside each, the reference: the same pages
+// with the 2,000 role changes replaced by pushes that change no role (the owner renaming the
+// group), so that only the judging by role changes and their record differ. The service's
+// entries are stamped with one moment, as those of a burst are. Meanwhile another thread, as
+// the manager's
 // thread does, takes a live role change of another group every 2 ms, which waits for the same
 // locks: the longest a live push took is printed beside the ratios.
 // Each iteration is a fresh group (its own pushes, tips and record).
@@ -48,6 +52,7 @@ namespace {
 constexpr int kMembers = 500; // the own user, the owner and 498 others
 constexpr int kRoleChanges = 2000;
 constexpr int kSettings = 500;
+constexpr int kMarkEvery = 25; // pushes between two marked texts
 constexpr int kPage = 20;
 constexpr int kIterations = 3;
 const QString kDomain = QStringLiteral("im.test");
@@ -121,15 +126,61 @@ QString membershipPush(const QString &group, const QString &id, const QString &w
                 seqNo);
 }
 
+// A member's text marked for attention, as the room relays it.
+QString markedText(const QString &group, const QString &id, const QString &sender, int seqNo) {
+    QString properties;
+    const QStringList pairs{"type",
+                            "message.prop.type.chat",
+                            "im.msgtype",
+                            "text",
+                            "chattype",
+                            "group",
+                            "id",
+                            id,
+                            "security",
+                            "plain",
+                            "seqNo",
+                            QString::number(seqNo),
+                            "timestamp",
+                            QString::number(1700000000000LL + seqNo),
+                            "with",
+                            room(group),
+                            "attention",
+                            "1",
+                            "attentionsender",
+                            userJid(sender)};
+    for (int i = 0; i < pairs.size(); i += 2)
+        properties += QStringLiteral("<property><name>message.prop.%1</name><value "
+                                     "type='string'>%2</value></property>")
+                          .arg(pairs[i], pairs[i + 1]);
+    return QStringLiteral("<message xmlns='jabber:client' type='groupchat' id='%1' from='%2' "
+                          "to='%3'><body>hello</body><properties "
+                          "xmlns='http://www.jivesoftware.com/xmlns/xmpp/properties'>%4"
+                          "</properties></message>")
+        .arg(id, room(group, sender), userJid(member(0)), properties);
+}
+
+QString entryId(const QString &group, int place) {
+    return QStringLiteral("%1-%2").arg(group).arg(place);
+}
+
+// The places of the marked texts: after every kMarkEvery pushes.
+bool marksPlace(int place) { return place % (kMarkEvery + 1) == 0; }
+constexpr int kPlaces = (kRoleChanges + kSettings) * (kMarkEvery + 1) / kMarkEvery;
+
 // The group's history, place by place (seqNo 1 on): every fifth push a member's switch,
 // the others role changes (each member in turn made a manager, unmade, gone, come back) or,
-// in the reference, the owner's renames.
+// in the reference, the owner's renames; a member's marked text after every 25 pushes.
 QStringList history(const QString &group, bool roleChanges) {
     QStringList pushes;
-    int change = 0, setting = 0;
-    for (int place = 1; place <= kRoleChanges + kSettings; ++place) {
-        const QString id = QStringLiteral("%1-%2").arg(group).arg(place);
-        if (place % 5 == 0) {
+    int change = 0, setting = 0, pushed = 0;
+    for (int place = 1; place <= kPlaces; ++place) {
+        const QString id = entryId(group, place);
+        if (marksPlace(place)) {
+            pushes << markedText(group, id, member(2 + (place * 37) % (kMembers - 2)), place);
+            continue;
+        }
+        if (++pushed % 5 == 0) {
             const QString sender = member(2 + (setting++ * 37) % (kMembers - 2));
             wire::MucRoomUpdatePresenceMessage m;
             m.mutable_update_fields()->set_only_owner_voice(setting % 2 == 0);
@@ -147,8 +198,8 @@ QStringList history(const QString &group, bool roleChanges) {
 }
 
 // The pages of an older-history answer each, oldest page first or newest page first; the
-// entries of a page by place.
-QList<QByteArray> pages(const QStringList &pushes, bool newestFirst) {
+// entries of a page by place, each under its own uid as the service files them.
+QList<QByteArray> pages(const QString &group, const QStringList &pushes, bool newestFirst) {
     QList<QByteArray> out;
     for (int first = 0; first < pushes.size(); first += kPage) {
         wire::ChatSessionMessageGetResponse answer;
@@ -156,7 +207,7 @@ QList<QByteArray> pages(const QStringList &pushes, bool newestFirst) {
         int seq = first;
         for (const QString &xml : pushes.mid(first, kPage)) {
             wire::IMMessage *m = answer.add_msgs();
-            m->set_id("x");
+            m->set_id(entryId(group, seq + 1).toStdString());
             m->set_seqno(quint64(++seq));
             m->set_timestamp(1);
             m->set_content(xml.toStdString());
@@ -243,9 +294,11 @@ struct Fixture {
 Fixture *fixture = nullptr;
 
 // Pulls the group's history page by page on the older-history road, each page on its own
-// thread as the manager starts it, with the roles copied first; the tips told.
-int pullPages(const QString &group, const QList<QByteArray> &answers) {
+// thread as the manager starts it, with the roles copied first; the tips told, and the marks
+// that stand.
+int pullPages(const QString &group, const QList<QByteArray> &answers, int *marks) {
     int tips = 0;
+    *marks = 0;
     for (QByteArray bytes : answers) {
         receivePulledSessionMsgThread thread;
         thread.setParam(bytes);
@@ -259,25 +312,28 @@ int pullPages(const QString &group, const QList<QByteArray> &answers) {
         thread.start();
         thread.wait();
     }
-    for (int place = 1; place <= kRoleChanges + kSettings; ++place)
-        tips += messageData()->messageIn(group, QStringLiteral("%1-%2").arg(group).arg(place)) !=
-                nullptr;
+    for (int place = 1; place <= kPlaces; ++place) {
+        const Message *entry = messageData()->messageIn(group, entryId(group, place));
+        if (!marksPlace(place)) tips += entry != nullptr;
+        else *marks += entry && entry->attention();
+    }
     return tips;
 }
 
 void PulledPages(benchmark::State &state, bool roleChanges, bool newestFirst) {
     int tips = 0;
+    int marks = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString group = QStringLiteral("u1_%1").arg(++fixture->groups);
         const QString live = QStringLiteral("u1_%1").arg(++fixture->groups);
         storeGroup(group, kMembers);
         storeGroup(live, 8);
-        const QList<QByteArray> answers = pages(history(group, roleChanges), newestFirst);
+        const QList<QByteArray> answers = pages(group, history(group, roleChanges), newestFirst);
         LivePushes pushes(live);
         pushes.start();
         state.ResumeTiming();
-        tips = pullPages(group, answers);
+        tips = pullPages(group, answers, &marks);
         state.PauseTiming();
         pushes.stop();
         fixture->longestLiveMs = std::max(fixture->longestLiveMs, pushes.longestMs());
@@ -291,8 +347,9 @@ void PulledPages(benchmark::State &state, bool roleChanges, bool newestFirst) {
         }
     }
     state.counters["tips"] = tips;
-    // What the store holds of the last group's role changes, read afresh as a program started
-    // again reads it.
+    state.counters["marks"] = marks;
+    // What the store holds of the last group's role and switch changes, read afresh as a
+    // program started again reads it.
     if (roleChanges)
         state.counters["stored_changes"] =
             GroupRoleHistory::changes(QStringLiteral("u1_%1").arg(fixture->groups - 1)).size();

@@ -5,11 +5,14 @@
 #include "protocol/ServerOrigin.h"
 #include "protocol/SessionServices.h"
 #include "protocol/StanzaSenders.h"
+#include "protocol/XmppUtils.h"
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Group.h"
 #include "session/peer/Peer.h"
+#include "session/sync/GroupRoleHistory.h"
+#include "session/sync/MarkVerdicts.h"
 
 namespace Xmpp {
 
@@ -356,10 +359,24 @@ bool ownerOrManager(const Group &group, const QString &member) {
 
 } // namespace
 
-bool memberMayPin(const Group &group, const QString &member, const QString &author) {
-    if (ownerOrManager(group, member)) return true;
-    return !member.isEmpty() && member == author && group.memberSendTopMessage() &&
-           !group.forbiddenState();
+bool memberMayPin(const Group &group, const QString &member, const QString &author, qint64 place) {
+    if (place <= 0) {
+        if (ownerOrManager(group, member)) return true;
+        return !member.isEmpty() && member == author && group.memberSendTopMessage() &&
+               !group.forbiddenState();
+    }
+    if (member.isEmpty()) return false;
+    // A few look-ups in the group's indexed record, however long it is.
+    const QString name = group.name();
+    const GroupRoles now{group.owner(), group.managers().keys()};
+    const RolesAtPlace at =
+        GroupRoleHistory::rolesFor(name, now, Utils::groupNameToCreator(name), place, {member},
+                                   GroupRoleHistory::Past::TheGroupNow);
+    if (member == at.roles.owner || at.roles.managers.contains(member)) return true;
+    return member == author &&
+           GroupRoleHistory::switchAt(name, kMembersPinSwitch, group.memberSendTopMessage(),
+                                      place) &&
+           !GroupRoleHistory::switchAt(name, kMutedSwitch, group.forbiddenState(), place);
 }
 
 bool memberMayDestroyRemotely(const Group &group, const QString &member) {
@@ -368,10 +385,15 @@ bool memberMayDestroyRemotely(const Group &group, const QString &member) {
 
 bool keepAttentionMark(Message &message, const Group *group) {
     if (!group || !message.attention() || message.chatType() != Message::GroupChat) return true;
-    if (memberMayPin(*group, message.src(), message.src())) return true;
-    LOG_W(QStringLiteral("recv msg %1: its attention mark refused, from a member who may not pin "
-                         "in %2")
-              .arg(message.uniqueId(), message.with()));
+    const qint64 place = qMax(0, message.seqNo());
+    const bool stands = memberMayPin(*group, message.src(), message.src(), place);
+    const bool first =
+        MarkVerdicts::note(group->name(), message.uniqueId(), message.src(), place, stands);
+    if (stands) return true;
+    if (first)
+        LOG_W(QStringLiteral("recv msg %1: its attention mark refused, from a member who may not "
+                             "pin in %2")
+                  .arg(message.uniqueId(), message.with()));
     message.setAttention(false);
     message.setAttentioner(QString());
     return false;

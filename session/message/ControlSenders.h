@@ -230,17 +230,25 @@ GroupPushOrigin groupPushOrigin(const QString &from, const QString &group);
 bool groupPushAllowed(const GroupPushRule &rule, const QString &member, const GroupRoles &roles,
                       const QString &subject);
 
-// What a member may do to the group's messages from inside its room, by the group's roles and
-// switches as the registry holds them: the owner and the managers pin (mark for attention)
-// any message and destroy their own remotely at any time; a plain member pins only its own,
-// while the group lets members pin and is not muted, and destroys its own only while the
-// group allows remote destroy.
-bool memberMayPin(const Group &group, const QString &member, const QString &author);
+// What a member may do to the group's messages from inside its room: the owner and the
+// managers pin (mark for attention) any message and destroy their own remotely at any time; a
+// plain member pins only its own, while the group lets members pin and is not muted, and
+// destroys its own only while the group allows remote destroy. A pin is judged by the group's
+// roles and switches as they stood at `place`, the number of what is pinned (or of the pin) in
+// the own session of the group, as the group's record of changes tells them
+// (session/sync/GroupRoleHistory.h); 0: by the group as the registry holds it now. Past the
+// newest change the record knows, the group now decides, so a live message is judged by it.
+bool memberMayPin(const Group &group, const QString &member, const QString &author,
+                  qint64 place = 0);
 bool memberMayDestroyRemotely(const Group &group, const QString &member);
 // A received group message's attention mark stands only while its sender may pin it in its
-// group (memberMayPin of its own message), whichever road brought it: live, or a pulled page,
-// which is held to the same rule so that nothing refused live is taken after Sync Data. False,
-// and the mark cleared with one log line, when it may not; true for any other message.
+// group at the message's place (memberMayPin of its own message at its seqNo), whichever road
+// brought it: live, or a pulled page, which is held to the same rule so that nothing refused
+// live is taken after Sync Data, and nothing is refused that the group let its sender mark
+// then. False, and the mark cleared with one log line (once for the message at that place
+// whatever roads offer it), when it may not; true for any other message. The verdict is kept
+// for the session, so that a change noted later that dates the message otherwise judges it
+// again (session/sync/MarkVerdicts.h).
 bool keepAttentionMark(Message &message, const Group *group);
 
 // A refused push is logged by kind, stanza and sender, never by what it says.

@@ -396,8 +396,10 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         if (byUid && byUid != named) return refuse("ids");
         if (!named) return;
         if (!withinControlReach(*named, group, *rule, origin)) return refuse("chat");
-        // A pin is the owner's and the managers', a plain member's only as the group lets it.
-        if (!memberMayPin(*g, origin.member, named->src())) return refuse("no right");
+        // A pin is the owner's and the managers', a plain member's only as the group lets it:
+        // a pulled one as the group let it at the pin's place.
+        const qint64 place = message->pulledStatus() >= 0 ? message->seqNo().toLongLong() : 0;
+        if (!memberMayPin(*g, origin.member, named->src(), place)) return refuse("no right");
         messages->addToAttention(named->uniqueId());
         sink->translateAttention(group, named->uniqueId());
     }

@@ -354,13 +354,30 @@ Placed insertFromNewest(Messages *registry, const Chain &chain, Peer *peer, Mess
     return placed;
 }
 
-// Whether a numbered message of that time and number stands below c in its chat's history:
-// older by time, or, within one moment, by the numbers the service gave the two (a page
-// pulled after the other may hold the older of two messages stamped in one millisecond). An
-// unnumbered c, one being sent say, stays below whatever comes at its time.
+// Where a message stands in its chat's history: its time, and its number (0: none).
+struct HistoryPlace {
+    quint64 time = 0;
+    int seqNo = 0;
+};
+
+HistoryPlace placeOf(const Message *c) { return {c->timestampUint(), qMax(0, c->seqNo())}; }
+
+// Whether a numbered message of that time and number stands below the place in its chat's
+// history: older by time, or, within one moment, by the numbers the service gave the two (a
+// page pulled after the other may hold the older of two messages stamped in one millisecond).
+// An unnumbered place, a message being sent say, stays below whatever comes at its time.
+bool belowPlace(quint64 time, int seqNo, const HistoryPlace &place) {
+    return time < place.time || (time == place.time && place.seqNo > 0 && seqNo < place.seqNo);
+}
+
 bool below(quint64 time, int seqNo, const Message *c) {
-    const quint64 t = c->timestampUint();
-    return time < t || (time == t && c->seqNo() > 0 && seqNo < c->seqNo());
+    return belowPlace(time, seqNo, placeOf(c));
+}
+
+// The lower of two places: a numbered message stands below both where it stands below it.
+HistoryPlace lowerPlace(const HistoryPlace &a, const HistoryPlace &b) {
+    if (a.time != b.time) return a.time < b.time ? a : b;
+    return a.seqNo <= b.seqNo ? a : b;
 }
 
 } // namespace
@@ -374,26 +391,30 @@ void Messages::insertPeerHistoryMsg(Peer *peer, Message *message) {
     HistoryEnd *end = historyEnd(peer); // taken before the insert moves the head
     // Every message the walk passes is older in the chain and newer in time; when the walk
     // runs out, all of them lie above the message, which becomes the chain's oldest.
-    quint64 passedMin = std::numeric_limits<quint64>::max();
+    HistoryPlace passedMin{std::numeric_limits<quint64>::max(), std::numeric_limits<int>::max()};
     const int seqNo = message->seqNo();
     const Placed placed = insertFromNewest(this, kHistory, peer, message, [&](Message *c) {
         if (!bySeqNo || !below(time, seqNo, c)) return true;
-        passedMin = qMin(passedMin, c->timestampUint());
+        passedMin = lowerPlace(passedMin, placeOf(c));
         return false;
     });
     switch (placed) {
     case Placed::Head:
     case Placed::Oldest: {
         const QString uid = message->uniqueId();
-        _historyEnds.insert(peer->name(), {peer->lastMessage(), uid, uid, uid, passedMin,
-                                           Message::timestampChanges(), _replacements});
+        _historyEnds.insert(peer->name(),
+                            {peer->lastMessage(), uid, uid, uid, passedMin.time, passedMin.seqNo,
+                             Message::timestampChanges(), _replacements});
         break;
     }
     case Placed::After:
         // Above the run, or inside it where its order allows; either way the bound holds.
         if (end) {
             end->head = peer->lastMessage();
-            end->upperMin = qMin(end->upperMin, time);
+            const HistoryPlace bound =
+                lowerPlace({end->upperMin, end->upperMinSeqNo}, placeOf(message));
+            end->upperMin = bound.time;
+            end->upperMinSeqNo = bound.seqNo;
         }
         break;
     case Placed::CutShort: _historyEnds.remove(peer->name()); break;
@@ -412,7 +433,8 @@ Messages::HistoryEnd *Messages::historyEnd(Peer *peer) {
 
 bool Messages::insertBelowHistory(Peer *peer, Message *message, quint64 time) {
     HistoryEnd *end = historyEnd(peer);
-    if (!end || time >= end->upperMin) return false;
+    if (!end || !belowPlace(time, message->seqNo(), {end->upperMin, end->upperMinSeqNo}))
+        return false;
     Message *oldest = this->message(end->oldest);
     Message *top = this->message(end->runTop);
     Message *c = this->message(end->last);

@@ -324,9 +324,11 @@ private:
     // (a pulled page, which lies below everything held) is linked without walking the chain
     // from its newest end for every message. The chain ends (oldest first) in a run from
     // `oldest` up to `runTop` whose timestamps never decrease toward the newer side; every
-    // message newer than `runTop` has a timestamp of at least `upperMin`. A message with a
-    // sequence number and a timestamp below `upperMin` would pass all of those in the walk,
-    // so its place is found in the run alone, near the run's message linked last. Trusted only
+    // message newer than `runTop` stands at `upperMin` or above it: a later time, or the same
+    // time and a number of at least `upperMinSeqNo` (0 where one of that moment has none). A
+    // message with a sequence number below that (an earlier time, or the same with a lower
+    // number: messages stamped in one millisecond) would pass all of those in the walk, so
+    // its place is found in the run alone, near the run's message linked last. Trusted only
     // while the head is the one recorded, no timestamp has changed since
     // (Message::timestampChanges) and no uid has been given another object; any unlink in the chain
     // drops it. Under the cache mutex.
@@ -336,6 +338,7 @@ private:
         QString runTop;
         QString last; // the run's message linked last
         quint64 upperMin = 0;
+        int upperMinSeqNo = 0;
         quint64 timestampChanges = 0;
         quint64 replacements = 0;
     };

@@ -20,9 +20,9 @@ namespace GroupRoleHistory {
 
 namespace {
 
-// A group's changes are few (each is a push of its owner or a member going); a record that
-// somehow grew past this keeps its newest.
-constexpr int kKeptChanges = 2000;
+// A group's changes are few (each is a push of its owner, a member going or a switch of the
+// owner's or a manager's); a record that somehow grew past this keeps its newest.
+constexpr int kKeptChanges = 4000;
 
 QMutex &historyLock() {
     static QMutex lock;
@@ -57,12 +57,16 @@ ManagerSides sidesOf(const GroupRoleChange &change, const QString &member) {
     case GroupRoleChange::MemberJoined:
         if (change.name == member) sides = {true, 0, 0};
         break;
+    case GroupRoleChange::SwitchOn:
+    case GroupRoleChange::SwitchOff: break; // about no member
     }
     return sides;
 }
 
-// The members a change is about: its name, and for a handover who handed the group over.
+// The members a change is about: its name, and for a handover who handed the group over; none
+// for a switch.
 QStringList aboutOf(const GroupRoleChange &change) {
+    if (change.isSwitch()) return {};
     QStringList about{change.name};
     if (change.kind == GroupRoleChange::Owner && !change.before.isEmpty() &&
         change.before != change.name)
@@ -83,12 +87,13 @@ bool markBefore(const Mark &a, const Mark &b) {
 }
 
 // A group's changes by place, and the same indexed: by member (what each says of the
-// member) and the handovers alone. The index keeps the order of the changes, equal places
-// and kinds as they were noted.
+// member), the handovers alone and by switch (what each made of it, before 0 or 1 and after).
+// The index keeps the order of the changes, equal places and kinds as they were noted.
 struct Held {
     QVector<GroupRoleChange> changes;
     QHash<QString, QVector<Mark>> marks;
     QVector<GroupRoleChange> handovers;
+    QHash<QString, QVector<Mark>> switches;
     // What changed since the record was last written, as the steps the store adds: a change
     // noted or told more of (its record), the changes of a pulled push dropped ({"drop", id}).
     QVariantList unstored;
@@ -120,7 +125,8 @@ bool changeOf(const QVariant &stored, GroupRoleChange *change) {
     bool placed = false, kinded = false;
     change->place = record.at(0).toLongLong(&placed);
     const int kind = record.at(1).toInt(&kinded);
-    if (!placed || !kinded || kind < GroupRoleChange::Owner || kind > GroupRoleChange::MemberJoined)
+    // (A version before switches were kept reads a switch's step as one it cannot read.)
+    if (!placed || !kinded || kind < GroupRoleChange::Owner || kind > GroupRoleChange::SwitchOff)
         return false;
     change->kind = GroupRoleChange::Kind(kind);
     change->name = record.at(2).toString();
@@ -139,8 +145,19 @@ Mark markOf(const GroupRoleChange &change, const QString &member) {
     return {change.place, qint32(change.kind), sides.before, sides.after};
 }
 
+Mark switchMarkOf(const GroupRoleChange &change) {
+    const bool on = change.kind == GroupRoleChange::SwitchOn;
+    return {change.place, qint32(change.kind), on ? 0 : 1, on ? 1 : 0};
+}
+
 // Indexes a change noted after every equal one held (as upper_bound places it).
 void indexChange(Held &held, const GroupRoleChange &change) {
+    if (change.isSwitch()) {
+        QVector<Mark> &marks = held.switches[change.name];
+        const Mark mark = switchMarkOf(change);
+        marks.insert(std::upper_bound(marks.begin(), marks.end(), mark, markBefore), mark);
+        return;
+    }
     for (const QString &member : aboutOf(change)) {
         QVector<Mark> &marks = held.marks[member];
         const Mark mark = markOf(change, member);
@@ -154,6 +171,15 @@ void indexChange(Held &held, const GroupRoleChange &change) {
 
 // Takes an indexed change out of the index (one of its equals, which say the same).
 void unindexChange(Held &held, const GroupRoleChange &change) {
+    if (change.isSwitch()) {
+        const auto it = held.switches.find(change.name);
+        if (it == held.switches.end()) return;
+        const Mark mark = switchMarkOf(change);
+        const auto range = std::equal_range(it->begin(), it->end(), mark, markBefore);
+        if (range.first != range.second) it->erase(range.first);
+        if (it->isEmpty()) held.switches.erase(it);
+        return;
+    }
     for (const QString &member : aboutOf(change)) {
         const auto it = held.marks.find(member);
         if (it == held.marks.end()) continue;
@@ -179,19 +205,24 @@ void unindexChange(Held &held, const GroupRoleChange &change) {
 void indexAll(Held &held) {
     held.marks.clear();
     held.handovers.clear();
+    held.switches.clear();
     for (const GroupRoleChange &change : qAsConst(held.changes)) indexChange(held, change);
 }
 
 // Where a change at the place reaches among the marks (held without it or with it alike):
 // from the place when a change of the member stands before it (which decides the places up to
-// this one), else from the first place; up to the member's next change after it.
+// this one), else from the first place; up to the member's next change after it. The marks of
+// messages from that change before on (past it they were judged by the group now).
 template <typename Sorted, typename PlaceOf>
 RoleReach reachAmong(const Sorted &sorted, PlaceOf placeOf, qint64 place, const QString &member) {
     RoleReach reach;
     reach.member = member;
     const auto first = std::lower_bound(sorted.begin(), sorted.end(), place,
                                         [&](const auto &e, qint64 p) { return placeOf(e) < p; });
-    if (first != sorted.begin()) reach.from = place;
+    if (first != sorted.begin()) {
+        reach.from = place;
+        reach.marksFrom = placeOf(*std::prev(first));
+    }
     const auto next = std::upper_bound(sorted.begin(), sorted.end(), place,
                                        [&](qint64 p, const auto &e) { return p < placeOf(e); });
     if (next != sorted.end()) reach.to = placeOf(*next);
@@ -200,6 +231,14 @@ RoleReach reachAmong(const Sorted &sorted, PlaceOf placeOf, qint64 place, const 
 
 void addReach(const Held &held, const GroupRoleChange &change, QVector<RoleReach> *reach) {
     if (!reach) return;
+    if (change.isSwitch()) {
+        const QVector<Mark> marks = held.switches.value(change.name);
+        RoleReach among = reachAmong(
+            marks, [](const Mark &m) { return m.place; }, change.place, QString());
+        among.switchName = change.name;
+        *reach << among;
+        return;
+    }
     for (const QString &member : aboutOf(change)) {
         const QVector<Mark> marks = held.marks.value(member);
         *reach << reachAmong(
@@ -354,12 +393,14 @@ void storeLocked(const QString &group) {
 }
 
 // The mark deciding the member at the place: what the nearest change before it made of the
-// member, else what the member was before the nearest change after it; -1 when neither tells.
-int markedAt(const Held &held, const QString &member, qint64 place) {
+// member, else what the member was before the nearest change after it; -1 when neither tells,
+// and past the member's newest change where the group now decides.
+int markedAt(const Held &held, const QString &member, qint64 place, Past past) {
     const auto it = held.marks.constFind(member);
     if (it == held.marks.constEnd()) return -1;
     const auto at = std::lower_bound(it->begin(), it->end(), place,
                                      [](const Mark &m, qint64 p) { return m.place < p; });
+    if (at == it->end() && past == Past::TheGroupNow) return -1;
     if (at != it->begin()) return std::prev(at)->after == 1 ? 1 : 0;
     if (at != it->end() && at->before >= 0) return at->before == 1 ? 1 : 0;
     return -1;
@@ -422,7 +463,7 @@ QVector<GroupRoleChange> changes(const QString &group) {
 }
 
 RolesAtPlace rolesFor(const QString &group, const GroupRoles &now, const QString &creator,
-                      qint64 place, const QStringList &members) {
+                      qint64 place, const QStringList &members, Past past) {
     RolesAtPlace at{now, creator};
     at.roles.managers.clear();
     if (group.isEmpty()) {
@@ -441,17 +482,31 @@ RolesAtPlace rolesFor(const QString &group, const GroupRoles &now, const QString
     if (handed != held.handovers.begin()) {
         at.roles.owner = std::prev(handed)->name;
         at.ownerBefore = std::prev(handed)->name;
+        if (handed == held.handovers.end() && past == Past::TheGroupNow) at.roles.owner = now.owner;
     } else if (handed != held.handovers.end()) {
         at.roles.owner = handed->before;
     }
     for (const QString &member : members) {
         if (member.isEmpty() || member == at.roles.owner || at.roles.managers.contains(member))
             continue;
-        const int marked = markedAt(held, member, place);
+        const int marked = markedAt(held, member, place, past);
         if (marked == 1 || (marked < 0 && now.managers.contains(member)))
             at.roles.managers << member;
     }
     return at;
+}
+
+bool switchAt(const QString &group, const QString &name, bool now, qint64 place) {
+    if (group.isEmpty() || name.isEmpty()) return now;
+    QMutexLocker lock(&historyLock());
+    const Held &held = heldLocked(group);
+    const auto it = held.switches.constFind(name);
+    if (it == held.switches.constEnd()) return now;
+    const auto at = std::lower_bound(it->begin(), it->end(), place,
+                                     [](const Mark &m, qint64 p) { return m.place < p; });
+    if (at == it->end()) return now;
+    if (at != it->begin()) return std::prev(at)->after == 1;
+    return at->before == 1;
 }
 
 StoreOnce::StoreOnce() { ++tStoreOnce; }
@@ -472,6 +527,7 @@ RolesAtPlace rolesAt(const QVector<GroupRoleChange> &changes, const GroupRoles &
     const GroupRoleChange *handedAfter = nullptr;
     QStringList named = now.managers;
     for (const GroupRoleChange &change : changes) {
+        if (change.isSwitch()) continue;
         if (change.kind == GroupRoleChange::Owner) {
             if (change.place < place) handedBefore = &change;
             else if (!handedAfter) handedAfter = &change;

@@ -2,11 +2,13 @@
 
 // The owner and manager changes of each group the own account has taken, at their places in
 // its session of the group, so that a push pulled from the group's history is judged by the
-// roles the group had where the push stands, not by the roles it has now. A change comes from
-// a push taken live, or from a pulled push that counts at its place; pages of history come in
-// either order, so the roles at a place are told by the nearest change known on either side
-// of it (the one just before says what the roles became, the one just after what they were),
-// and by the roles now where no change of a member is known.
+// roles the group had where the push stands, not by the roles it has now; and the changes of
+// the switches that decide whether a plain member may mark its messages for attention, so that
+// a message's mark is judged by the group as it stood where the message stands. A change comes
+// from a push taken live, or from a pulled push that counts at its place; pages of history
+// come in either order, so the roles and switches at a place are told by the nearest change
+// known on either side of it (the one just before says what they became, the one just after
+// what they were), and by the group now where no change is known.
 //
 // The changes are kept per account and group in memory and in the account's message database
 // (one record per group: its whole list, and the steps added since in a few parts, each write
@@ -33,6 +35,10 @@ struct GroupRoleChange {
         ManagerUnmade = 2, // `name` no manager any more
         MemberGone = 3,    // `name` left or was removed
         MemberJoined = 4,  // `name` came in (as a plain member)
+        // The group's switch `name` (kMembersPinSwitch, kMutedSwitch) turned on or off: the
+        // service pushes a switch only as it changes, so it was the other way just before.
+        SwitchOn = 5,
+        SwitchOff = 6,
     };
     qint64 place = 0; // the push's number in the own session of the group
     Kind kind = Owner;
@@ -48,7 +54,14 @@ struct GroupRoleChange {
     bool sameAs(const GroupRoleChange &other) const {
         return place == other.place && kind == other.kind && name == other.name;
     }
+    bool isSwitch() const { return kind == SwitchOn || kind == SwitchOff; }
 };
+
+// The switches the record keeps, by the names the service gives them: whether plain members may
+// mark their own messages for attention, and whether the group is muted (only the owner and
+// the managers speak).
+inline const QLatin1String kMembersPinSwitch("memberSendTopMessage");
+inline const QLatin1String kMutedSwitch("only_owner_voice");
 
 struct RolesAtPlace {
     GroupRoles roles;
@@ -59,15 +72,25 @@ struct RolesAtPlace {
 
 // The pushes whose judgement a noted or dropped change may alter: those sent by or about
 // `member` (every push when it is empty: the owner changed, who decides them all) at places
-// from `from` to `to`, both included. Outside it the roles each push is judged by stay.
+// from `from` to `to`, both included. Outside it the roles each push is judged by stay. A
+// switch's change (`switchName`) alters no push's judgement, only the marks of messages.
 struct RoleReach {
     QString member;
     qint64 from = std::numeric_limits<qint64>::min();
     qint64 to = std::numeric_limits<qint64>::max();
+    QString switchName;
+    // Where the marks it may date begin: at the change of the same member or switch just
+    // before, past which the group now decided while this one was not known.
+    qint64 marksFrom = std::numeric_limits<qint64>::min();
 
     bool covers(qint64 place, const QString &sender, const QString &subject) const {
-        return place >= from && place <= to &&
+        return switchName.isEmpty() && place >= from && place <= to &&
                (member.isEmpty() || member == sender || member == subject);
+    }
+    // Whether a mark of the sender's message at the place may be judged otherwise.
+    bool reachesMark(qint64 place, const QString &sender) const {
+        return place >= marksFrom && place <= to &&
+               (!switchName.isEmpty() || member.isEmpty() || member == sender);
     }
 };
 
@@ -77,7 +100,8 @@ namespace GroupRoleHistory {
 // kind and name, is kept once; one taken live makes a pulled one live). Changes without a
 // place or a name, and owner changes that do not say who handed the group over, are not kept.
 // A new one adds where it reaches to `reach`, and so does an old one that the live change tells
-// more of (whether a member gone was a manager), although it is no new one.
+// more of (whether a member gone was a manager), although it is no new one; a switch's change
+// reaches the marks of every member (RoleReach::switchName).
 bool note(const QString &group, const GroupRoleChange &change, QVector<RoleReach> *reach = nullptr);
 // Drops the changes read from that pulled push: true when any went, adding where they reached.
 bool drop(const QString &group, const QString &source, QVector<RoleReach> *reach = nullptr);
@@ -88,10 +112,20 @@ QVector<GroupRoleChange> changes(const QString &group);
 // group, the owner before every known change).
 RolesAtPlace rolesAt(const QVector<GroupRoleChange> &changes, const GroupRoles &now,
                      const QString &creator, qint64 place);
+// What a place past the newest change known of the owner or of a member is judged by: what
+// that change made of them (a pulled push, which the history of pushes judges), or the group
+// as it is now (a message's mark, which the live road judges by the group now: where the
+// record is behind the group, a change the groups section brought and no push told, say, the
+// group now knows better, and where it is not the two agree).
+enum class Past { TheNewestChange, TheGroupNow };
 // The same from the group's held changes, for what decides a push of these members: the
 // owner, and which of `members` were managers (the managers list holds no one else).
 RolesAtPlace rolesFor(const QString &group, const GroupRoles &now, const QString &creator,
-                      qint64 place, const QStringList &members);
+                      qint64 place, const QStringList &members, Past past = Past::TheNewestChange);
+// Whether the group's switch was on at the place: what the nearest change before it made it,
+// else what it was before the nearest change after it; `now` where no change is known, and
+// past the newest one (as Past::TheGroupNow).
+bool switchAt(const QString &group, const QString &name, bool now, qint64 place);
 
 // While one lives on a thread, the group records that thread changes are stored once, as it
 // ends (or as the thread's open message batch commits), instead of once per change.

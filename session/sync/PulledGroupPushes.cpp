@@ -6,7 +6,9 @@
 // their verdicts, and every new role change judges again those it may date (the pushes of its
 // member between its neighbouring changes, every push between two handovers), as does a change
 // of the roles now for the pushes of the members it concerns. One that counts only now makes
-// its tip then; one that stops counting takes back its tip and the role changes it made.
+// its tip then; one that stops counting takes back its tip and the role changes it made. The
+// attention marks of messages judged at their places are judged again by every change noted
+// or dropped, a switch's too (session/sync/MarkVerdicts.h).
 
 #include "session/sync/XmppInfoSyncManager.h"
 
@@ -23,6 +25,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/sync/GroupRoleHistory.h"
+#include "session/sync/MarkVerdicts.h"
 #include "session/sync/PushSupport.h"
 
 #include <QDomDocument>
@@ -33,6 +36,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <deque>
 
 namespace Xmpp {
 
@@ -184,7 +188,8 @@ struct PulledPush {
     bool told = false;
     QStringList tips;
 
-    qint64 place() const { return stamp.seqNo.toLongLong(); }
+    qint64 at = 0; // its place, read once from the stamp
+    qint64 place() const { return at; }
     bool samePush(const PulledPush &other) const {
         return id == other.id && from == other.from && stamp.seqNo == other.stamp.seqNo;
     }
@@ -204,10 +209,10 @@ QMutex &judgeLock() {
     return lock;
 }
 
-// A group's pulled pushes of the session, and the roles now its last judging went by, which
-// the pushes judged then share.
+// A group's pulled pushes of the session, oldest taken first (the oldest goes first once they
+// are many), and the roles now its last judging went by, which the pushes judged then share.
 struct PulledGroup {
-    QVector<PulledPush> pushes;
+    std::deque<PulledPush> pushes;
     GroupRoles roles;
 };
 
@@ -292,7 +297,8 @@ void logRefusal(const GroupPushRule &rule, const char *why, const PulledPush &pu
 
 // The role changes a push that counts makes, at its place: an owner change (who handed the
 // group over is not told by the service's own address), a manager made or unmade, a member
-// gone or come. True when one is new; where they reach is added to `reach`.
+// gone or come, a switch the record keeps. True when one is new; where they reach is added to
+// `reach`.
 bool noteChanges(const QString &group, const PulledPush &push, QVector<RoleReach> *reach) {
     const Push::GroupPushClaim &claim = push.claim;
     const GroupPushOrigin origin = Push::originOf(claim, push.from);
@@ -313,7 +319,18 @@ bool noteChanges(const QString &group, const PulledPush &push, QVector<RoleReach
             note(GroupRoleChange::MemberGone, claim.subject);
         else if (kind == GroupPush::MemberAdded) note(GroupRoleChange::MemberJoined, claim.subject);
     }
+    if (!claim.switchName.isEmpty())
+        note(claim.switchOn ? GroupRoleChange::SwitchOn : GroupRoleChange::SwitchOff,
+             claim.switchName);
     return noted;
+}
+
+// The reach that judges pushes: a switch's judges none.
+QVector<RoleReach> rolesOnly(QVector<RoleReach> reach) {
+    reach.erase(std::remove_if(reach.begin(), reach.end(),
+                               [](const RoleReach &r) { return !r.switchName.isEmpty(); }),
+                reach.end());
+    return reach;
 }
 
 QString stanzaText(const QDomElement &stanza) {
@@ -351,11 +368,12 @@ bool tipsHeld(const QString &group, const PulledPush &push) {
 
 // Judges again the group's pulled pushes that the role changes reach, or that the roles now
 // judge otherwise, until their verdicts hold: each round takes the pushes that the last one's
-// changes reach (judgeLock held).
-void settle(const PulledGroupRoles &group, QVector<RoleReach> reach) {
+// changes reach (judgeLock held). `marks` gets where the changes of the rounds reach.
+void settle(const PulledGroupRoles &group, QVector<RoleReach> reach, QVector<RoleReach> *marks) {
     PulledGroup &pulled = pulledOf(group.group);
-    QVector<PulledPush> &pushes = pulled.pushes;
+    std::deque<PulledPush> &pushes = pulled.pushes;
     const GroupRoles now = rolesToJudgeBy(pulled, group.roles);
+    reach = rolesOnly(std::move(reach));
     for (int round = 0; round < kSettleRounds; ++round) {
         QVector<RoleReach> next;
         for (PulledPush &push : pushes) {
@@ -382,6 +400,8 @@ void settle(const PulledGroupRoles &group, QVector<RoleReach> reach) {
             push.tips.clear();
             if (!push.told) logRefusal(*rule, why, push);
         }
+        *marks += next;
+        next = rolesOnly(std::move(next));
         if (next.isEmpty()) return;
         reach = std::move(next);
     }
@@ -398,8 +418,12 @@ void noteLiveRoleChange(const Group &group, const GroupRoleChange &change) {
     const bool noted = GroupRoleHistory::note(group.name(), change, &reach);
     if (!noted && reach.isEmpty()) return;
     const PulledGroupRoles roles = XmppInfoSyncManager::pulledGroupOf(group.name());
-    QMutexLocker lock(&judgeLock());
-    settle(roles, std::move(reach));
+    QVector<RoleReach> marks = reach;
+    {
+        QMutexLocker lock(&judgeLock());
+        settle(roles, std::move(reach), &marks);
+    }
+    MarkVerdicts::judgeAgain(group.name(), marks);
 }
 
 } // namespace Push
@@ -417,6 +441,7 @@ void XmppInfoSyncManager::forgetPulledPushes() {
         pulledGroups().clear();
         GroupRoleHistory::forgetHeld();
     }
+    MarkVerdicts::forget();
     QMutexLocker lock(&refusedLock());
     refusedPulls().clear();
 }
@@ -446,6 +471,7 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     push.id = id;
     push.from = from;
     push.stamp = PushStamp::of(stanza);
+    push.at = push.stamp.seqNo.toLongLong();
     // From where, and by whom, the push could have been sent at its place.
     push.claim = ns == Push::mucNamespace("muc#user") ? Push::membershipClaim(from, x)
                                                       : Push::settingsClaim(x);
@@ -458,7 +484,7 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     GroupRoleHistory::StoreOnce once;
     QMutexLocker lock(&judgeLock());
     PulledGroup &pulled = pulledOf(room);
-    QVector<PulledPush> &pushes = pulled.pushes;
+    std::deque<PulledPush> &pushes = pulled.pushes;
     for (PulledPush &kept : pushes) {
         if (!kept.samePush(push)) continue;
         // Judged already: told once, unless its tip went since (the chat cleared).
@@ -483,12 +509,17 @@ Message *XmppInfoSyncManager::tipOfPulledPush(const QDomElement &stanza,
     } else if (!push.told) {
         logRefusal(*rule, why, push);
     }
-    if (pushes.size() >= kKeptPulledPushes) pushes.removeFirst();
-    pushes << push;
-    // What this push changed of the roles may date the pushes pulled before it.
-    if (!reach.isEmpty()) settle(group, std::move(reach));
+    if (pushes.size() >= std::size_t(kKeptPulledPushes)) pushes.pop_front();
+    pushes.push_back(push);
+    // What this push changed of the roles may date the pushes pulled before it, and the
+    // marks of messages, which its switch may date too.
+    QVector<RoleReach> marks = reach;
+    if (!reach.isEmpty()) settle(group, std::move(reach), &marks);
     // A tip that the judging again took back is not told.
-    return pushes.constLast().tips.isEmpty() ? nullptr : tip;
+    tip = pushes.back().tips.isEmpty() ? nullptr : tip;
+    lock.unlock();
+    if (!marks.isEmpty()) MarkVerdicts::judgeAgain(room, marks);
+    return tip;
 }
 
 } // namespace Xmpp

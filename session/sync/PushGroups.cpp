@@ -66,6 +66,23 @@ std::optional<wire::MucRoomUpdatePresenceMessage> settingsMessage(const QJsonObj
 
 } // namespace
 
+QString recordedSwitch(const wire::MucRoomSetPropertiesRequest &f, bool *on) {
+    // The fields the handler looks at before them, which it applies instead.
+    if (f.has_subject() || f.has_avatarurl() || f.has_news() || f.has_orvoid() ||
+        f.has_orvoidsearch())
+        return QString();
+    if (f.has_only_owner_voice()) {
+        *on = f.only_owner_voice();
+        return kMutedSwitch;
+    }
+    if (f.has_only_audio() || f.has_screenshot_punish() || f.has_ispublic()) return QString();
+    if (f.has_membersendtopmessage()) {
+        *on = f.membersendtopmessage();
+        return kMembersPinSwitch;
+    }
+    return QString();
+}
+
 GroupPushClaim settingsClaim(const QDomElement &x) {
     GroupPushClaim claim;
     claim.unknown = GroupPush::Settings;
@@ -97,6 +114,7 @@ GroupPushClaim settingsClaim(const QDomElement &x) {
     };
     for (const auto &field : fields)
         if (field.first) claim.kinds << field.second;
+    claim.switchName = recordedSwitch(f, &claim.switchOn);
     if (claim.kinds.contains(G::Managers)) {
         // The member whose role changed, as the service names it beside the list.
         const QDomElement item = Push::onlyChild(x, QStringLiteral("item"));
@@ -305,9 +323,18 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
     };
     const auto applySwitch = [&](const SwitchRow &row) {
         const bool value = (fields.*row.value)();
-        if (value == (group->*row.current)()) return;
-        (group->*row.set)(value);
-        settingTip(row.tip, value);
+        if (value != (group->*row.current)()) {
+            (group->*row.set)(value);
+            settingTip(row.tip, value);
+        }
+        // A switch that judges members' marks is noted at its place also when the group holds
+        // it already (the groups section may have brought the change first).
+        bool on = false;
+        const QString recorded = Push::recordedSwitch(fields, &on);
+        if (!recorded.isEmpty())
+            Push::noteLiveRoleChange(
+                *group, {placeOf(stamp),
+                         on ? GroupRoleChange::SwitchOn : GroupRoleChange::SwitchOff, recorded});
     };
     const auto findSwitch = [&](const SwitchRow *begin, const SwitchRow *end) -> const SwitchRow * {
         for (const SwitchRow *row = begin; row != end; ++row)

@@ -12,6 +12,10 @@
 #include <QString>
 #include <QVector>
 
+namespace wire {
+class MucRoomSetPropertiesRequest;
+}
+
 namespace Xmpp {
 
 class Group;
@@ -70,7 +74,14 @@ struct GroupPushClaim {
     // A managers change: the member it names as made or unmade a manager, when it names one.
     QString manager;
     bool managerMade = false;
+    // A switch the group's record keeps (GroupRoleHistory.h), when the push sets it (the field
+    // the handler applies): its name and whether it turns it on.
+    QString switchName;
+    bool switchOn = false;
 };
+// The switch of a settings push's fields that the group's record keeps, when it is the field
+// the handler applies (the first it carries, in the handler's order): its name, else empty.
+QString recordedSwitch(const wire::MucRoomSetPropertiesRequest &fields, bool *on);
 GroupPushClaim settingsClaim(const QDomElement &x);
 GroupPushClaim membershipClaim(const QString &from, const QDomElement &x);
 GroupPushClaim memberNicknameClaim(const QString &from, const QDomElement &x);

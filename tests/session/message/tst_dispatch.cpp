@@ -8,11 +8,13 @@
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
+#include "session/sync/GroupRoleHistory.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/fakes/FakeClock.h"
 
 #include <QDomDocument>
+#include <QScopeGuard>
 #include <QtTest/QtTest>
 
 using namespace Xmpp;
@@ -832,6 +834,41 @@ private slots:
             h.sink.calls.filter(QRegularExpression(QStringLiteral("^(attention|destroyed|peer)")));
         QCOMPARE(!acted.isEmpty(), acts);
         if (!acts) QVERIFY(log.contains(QStringLiteral("refused: no right")));
+    }
+
+    // A pin pulled from the group's history is judged by the group as it stood at the pin's
+    // place, which the group's record of changes tells: a plain member's pin of its own
+    // message stands where members might pin then, whatever the group says now.
+    void pulledPinAtItsPlace_data() {
+        QTest::addColumn<bool>("pinThen");
+        QTest::newRow("members might pin then, not now") << true;
+        QTest::newRow("members might not pin then, now they may") << false;
+    }
+    void pulledPinAtItsPlace() {
+        QFETCH(bool, pinThen);
+        GroupRoleHistory::forgetHeld();
+        const auto forget = qScopeGuard([] { GroupRoleHistory::forgetHeld(); });
+        RegistryTest::Account account;
+        peerData()->setContacts({"u2", "u3"}, false);
+        RegistryTest::Spec spec;
+        spec.uid = QStringLiteral("g1");
+        spec.with = QStringLiteral("u1_1");
+        RegistryTest::store(spec);
+        peerData()->group(QStringLiteral("u1_1"))->setMemberSendTopMessage(!pinThen);
+        // The switch turned at 8, after the pin at 5.
+        QVERIFY(GroupRoleHistory::note(
+            QStringLiteral("u1_1"),
+            {8, pinThen ? GroupRoleChange::SwitchOff : GroupRoleChange::SwitchOn,
+             kMembersPinSwitch}));
+        MessageTest::Harness h;
+        QSharedPointer<ChatMessage> pin =
+            ctrl("translate_atten_msg", "u1_1@conference.example.org/u2", "g1",
+                 "u1_1@conference.example.org", "1700000000123", "g1");
+        pin->setSeqNo(QStringLiteral("5"));
+        pin->setPulledStatus(0);
+        h.manager.handleCtrlMessage(pin);
+        QCOMPARE(h.sink.calls.filter("attention:").size(), pinThen ? 1 : 0);
+        QCOMPARE(messageData()->message(QStringLiteral("g1"))->attention(), pinThen);
     }
 
     void logCollection_data() {

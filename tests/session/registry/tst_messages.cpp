@@ -139,6 +139,11 @@ private slots:
         QTest::newRow("tie inside the run, walking up")
             << held + QStringList{"p:100:1", "r:300:4", "q:200:2", "s:200:3"}
             << QStringList{"c", "b", "a", "r", "s", "q", "p"};
+        // A page of the held messages' moment: each goes below by the numbers alone, and one
+        // above the oldest held number stands above it.
+        QTest::newRow("a page of the oldest held moment")
+            << held + QStringList{"r:1000:3", "s:1000:12", "q:1000:5", "p:1000:1"}
+            << QStringList{"c", "b", "s", "a", "q", "r", "p"};
         QTest::newRow("tie with an unnumbered message goes newer")
             << held + QStringList{"x:1300:0", "p:1300:13"} << QStringList{"p", "x", "c", "b", "a"};
         QTest::newRow("page between live messages")

@@ -8,6 +8,7 @@
 #include "protocol/wire/messageSync.pb.h"
 #include "session/message/ControlSenders.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/registry/RegistryFixture.h"
 #include "session/sync/GroupRoleHistory.h"
 #include "storage/localdb.h"
 #include "support/ChatMessageFields.h"
@@ -106,6 +107,37 @@ QString pulled(const QStringList &stanzas) {
         m->set_status(wire::Received);
     }
     return b64(answer);
+}
+
+// An entry of group u1_2's history at its place: u6's text marked for attention ("mark",
+// uid "mk"), or a push of the owner u7 turning members' marks or the muted switch on or off
+// ("pin-on", "pin-off", "mute-on", "mute-off") or making u6 a manager or not ("made",
+// "unmade").
+QString placedEntry(const QString &what, int place) {
+    const QString time = QString::number(1700000000000LL + place);
+    if (what == "mark")
+        return TestSupport::stanza(
+            QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=group;id=mk;"
+                           "security=plain;seqNo=%1;timestamp=%2;with=%3;attention=1;"
+                           "attentionsender=%4")
+                .arg(place)
+                .arg(time, room("u1_2"), userJid("u6")),
+            QStringLiteral("hello"),
+            QStringLiteral("type='groupchat' id='mk' from='%1' to='%2'")
+                .arg(room("u1_2", "u6"), userJid("u100")));
+    wire::MucRoomUpdatePresenceMessage m;
+    m.mutable_update_fields()->set_mucroommname("u1_2");
+    Fields &f = *m.mutable_update_fields();
+    if (what.startsWith("pin-")) f.set_membersendtopmessage(what == "pin-on");
+    if (what.startsWith("mute-")) f.set_only_owner_voice(what == "mute-on");
+    if (what == "made") f.add_mucroommanagers("u6");
+    if (what == "unmade") f.set_emptymucroommanagers(true);
+    QString push = settingsPush(m, QStringLiteral("e%1").arg(place), "u7");
+    if (what == "made" || what == "unmade")
+        push.replace(QLatin1String("</x>"),
+                     QStringLiteral("<item jid='%1' affiliation='%2'/></x>")
+                         .arg(userJid("u6"), what == "made" ? "admin" : "member"));
+    return kept(push, place, time);
 }
 
 QVariant typed(const QString &text) {
@@ -1303,6 +1335,12 @@ private slots:
                 (void)GroupRoleHistory::note(group,
                                              {qint64(10 + i), GroupRoleChange::Kind(1 + i % 4),
                                               member, QString(), 1, QString()});
+            if (i % 5 == 4)
+                (void)GroupRoleHistory::note(
+                    group, {qint64(10 + i),
+                            i % 10 == 4 ? GroupRoleChange::SwitchOn : GroupRoleChange::SwitchOff,
+                            i % 3 ? kMembersPinSwitch : kMutedSwitch, QString(), -1,
+                            QStringLiteral("p%1").arg(i % 20)});
         }
         const QString held = text(GroupRoleHistory::changes(group));
         QVERIFY(!held.isEmpty());
@@ -1311,6 +1349,57 @@ private slots:
         // Written whole again once its parts were full.
         if (writes > 70)
             QVERIFY(Local::DB::messageValueForKey("roles:group:u7_3").toList().size() > 40);
+        if (writes > 0) QVERIFY(held.contains(QStringLiteral(" %1 ").arg(kMembersPinSwitch)));
+    }
+
+    // A switch at a place, as a mark's judging looks it up in the group's index, is what the
+    // nearest change on either side of it says (the one before what it became, the one after
+    // what it was), the switch now where none is known and past the newest: over histories of
+    // both switches in any order of noting, places shared by several changes, some dropped.
+    void switchesAtPlacesFromTheIndex_data() {
+        QTest::addColumn<uint>("seed");
+        for (uint seed : {21u, 22u, 23u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void switchesAtPlacesFromTheIndex() {
+        QFETCH(uint, seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return int(random() % uint(n)); };
+        const QString group = QStringLiteral("u7_%1").arg(seed);
+        const QLatin1String names[] = {kMembersPinSwitch, kMutedSwitch};
+        for (int i = 0; i < 80; ++i) {
+            const GroupRoleChange::Kind kind =
+                pick(2) ? GroupRoleChange::SwitchOn : GroupRoleChange::SwitchOff;
+            (void)GroupRoleHistory::note(group,
+                                         {qint64(1 + pick(60)), kind, names[pick(2)], QString(), -1,
+                                          QStringLiteral("p%1").arg(pick(30))});
+            // A member's change among them, which says nothing of a switch.
+            if (pick(4) == 0)
+                (void)GroupRoleHistory::note(
+                    group, {qint64(1 + pick(60)), GroupRoleChange::ManagerMade, "u5"});
+            if (pick(8) == 0)
+                (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(pick(30)));
+        }
+        const QVector<GroupRoleChange> changes = GroupRoleHistory::changes(group);
+        for (const QLatin1String &name : names) {
+            QVector<GroupRoleChange> steps;
+            for (const GroupRoleChange &c : changes)
+                if (c.isSwitch() && c.name == name) steps << c;
+            QVERIFY(steps.size() > 10);
+            for (const bool now : {false, true})
+                for (qint64 place = 0; place <= 62; ++place) {
+                    const auto after =
+                        std::find_if(steps.cbegin(), steps.cend(),
+                                     [&](const auto &c) { return c.place >= place; });
+                    bool expected = now;
+                    if (after != steps.cend() && after != steps.cbegin())
+                        expected = std::prev(after)->kind == GroupRoleChange::SwitchOn;
+                    else if (after != steps.cend())
+                        expected = after->kind == GroupRoleChange::SwitchOff;
+                    QVERIFY2(GroupRoleHistory::switchAt(group, name, now, place) == expected,
+                             qPrintable(QStringLiteral("%1 at %2").arg(name).arg(place)));
+                }
+        }
     }
 
     // A pulled history of members' switches among managers made and unmade by the owner and
@@ -1413,6 +1502,110 @@ private slots:
             if (pushes[place - 1].startsWith("muted")) switches << verdicts[0].mid(place - 1, 1);
         QVERIFY(switches.contains("+"));
         QVERIFY(switches.contains("-"));
+    }
+
+    // A plain member's attention mark on a pulled message is judged by the group's roles and
+    // switches as they stood at the message's place, whatever the group is now and in
+    // whatever order the pages come: a change pulled after the message (a page pulled later,
+    // or later in the message's own page) judges it again, putting the mark back or taking it
+    // off; a change taken live dates it as well, and a program started again reads the
+    // changes from its store. The message stays, text and place, either way.
+    void marksAtTheirPlaces_data() {
+        QTest::addColumn<QStringList>("entries"); // "<place> <what>", placedEntry's words
+        QTest::addColumn<QString>("now");         // the group now: "pin", "muted", "manager"
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("kept");
+        struct Row {
+            const char *name;
+            QStringList entries;
+            const char *now;
+            bool kept;
+        };
+        const Row rows[] = {
+            {"sent while members might mark, pulled after they no longer may",
+             {"5 mark", "8 pin-off"},
+             "",
+             true},
+            {"sent while members might not mark, pulled after they may",
+             {"5 mark", "8 pin-on"},
+             "pin",
+             false},
+            // Judged by the group now while the change before it was the newest known.
+            {"sent between the switch's turning on and off",
+             {"3 pin-on", "5 mark", "8 pin-off"},
+             "",
+             true},
+            {"sent before the group was muted, pulled muted",
+             {"5 mark", "8 mute-on"},
+             "pin muted",
+             true},
+            {"sent while the group was muted, pulled after",
+             {"5 mark", "8 mute-off"},
+             "pin",
+             false},
+            {"from a manager then, a plain member now", {"2 made", "5 mark", "8 unmade"}, "", true},
+            {"from a plain member then, a manager now", {"5 mark", "8 made"}, "manager", false},
+        };
+        for (const Row &row : rows) {
+            QStringList orders{"newest page first", "oldest page first", "one page"};
+            if (!row.entries.join(' ').contains("made")) orders << "the change live";
+            for (const QString &order : orders)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(row.name, order)))
+                    << row.entries << QString(row.now) << order << row.kept;
+        }
+        QTest::newRow("the record read again after a restart")
+            << QStringList{"5 mark", "8 pin-off"} << ""
+            << "restart between the pages" << true;
+        // Past every change the record holds the group now decides, as it does live: the
+        // members' marks were turned off by a change the record does not hold (one the groups
+        // section brought, say).
+        QTest::newRow("past the newest change known") << QStringList{"3 pin-on", "5 mark"} << ""
+                                                      << "newest page first" << false;
+    }
+    void marksAtTheirPlaces() {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, now);
+        QFETCH(QString, order);
+        QFETCH(bool, kept);
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false,
+                                now.contains("manager") ? QStringList{"u6"} : QStringList{});
+        group()->setMemberSendTopMessage(now.contains("pin"));
+        group()->setForbiddenState(now.contains("muted"));
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
+        XmppMessageManager *manager = m_p->f.manager->messageManager();
+        const auto pull = [&](const QStringList &page) {
+            const int before = pulledChats.size();
+            manager->handleProtoString(pulled(page), 2, "u1_2");
+            QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), before + 1, 10000);
+        };
+        QStringList stanzas;
+        QStringList changes;
+        for (const QString &entry : qAsConst(entries)) {
+            stanzas << placedEntry(entry.section(' ', 1), entry.section(' ', 0, 0).toInt());
+            if (!entry.endsWith(" mark")) changes << stanzas.constLast();
+        }
+        if (order == "one page") {
+            pull(stanzas);
+        } else if (order == "the change live") {
+            for (const QString &change : qAsConst(changes)) QVERIFY(m_p->offer(change));
+            pull({placedEntry("mark", 5)});
+        } else {
+            QStringList pages = stanzas;
+            if (order != "oldest page first") std::reverse(pages.begin(), pages.end());
+            for (const QString &page : qAsConst(pages)) {
+                pull({page});
+                // Memory gone, the store kept: what a program started again finds.
+                if (order.startsWith("restart")) XmppInfoSyncManager::forgetPulledPushes();
+            }
+        }
+        QCoreApplication::processEvents();
+        const Message *mark = messageData()->messageIn("u1_2", "mk");
+        QVERIFY(mark);
+        QCOMPARE(mark->content(), QString("hello"));
+        QCOMPARE(mark->seqNo(), 5);
+        QCOMPARE(mark->attention(), kept);
+        QCOMPARE(RegistryTest::attentionChain("u1_2").contains(mark->uniqueId()), kept);
     }
 
     // Both pull roads refuse a forged push: no tip, nothing announced, one line each.
