@@ -259,9 +259,11 @@ int pullPages(const QString &group, const QList<QByteArray> &answers) {
         thread.start();
         thread.wait();
     }
-    for (int place = 1; place <= kRoleChanges + kSettings; ++place)
-        tips += messageData()->messageIn(group, QStringLiteral("%1-%2").arg(group).arg(place)) !=
-                nullptr;
+    // Each iteration's group is a fresh one: every tip in its history is one of these pages'.
+    for (const QString &key : RegistryTest::history(group)) {
+        const Message *m = messageData()->message(key);
+        tips += m && m->type() == Message::Tips;
+    }
     return tips;
 }
 
