@@ -313,9 +313,14 @@ int pullPages(const QString &group, const QList<QByteArray> &answers, int *marks
         thread.wait();
     }
     for (int place = 1; place <= kPlaces; ++place) {
+        if (!marksPlace(place)) continue;
         const Message *entry = messageData()->messageIn(group, entryId(group, place));
-        if (!marksPlace(place)) tips += entry != nullptr;
-        else *marks += entry && entry->attention();
+        *marks += entry && entry->attention();
+    }
+    // Each iteration's group is a fresh one: every tip in its history is one of these pages'.
+    for (const QString &key : RegistryTest::history(group)) {
+        const Message *m = messageData()->message(key);
+        tips += m && m->type() == Message::Tips;
     }
     return tips;
 }

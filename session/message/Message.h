@@ -131,11 +131,12 @@ public:
     // A message is its chat and its uid. The uid is chosen by whoever sent the message, so
     // a stanza may carry the uid of another chat's message: the one held keeps the uid as
     // its key, and an arriving message of another chat with that uid is refused as a copy
-    // (unless a pull proves the held one the later, Messages::putAsideLaterElsewhere). A tip
-    // (its id is the service's) and a message stored before that rule are kept under their
-    // chat's key instead (the uid, the mark, the chat: chatKey). What goes out on the wire is
-    // the uid alone (wireUid), and an id that came in over the wire names a message only
-    // together with its chat (Messages::messageIn).
+    // (unless a pull proves the held one the later, Messages::putAsideLaterElsewhere). A
+    // message stored before that rule is kept under its chat's key instead (the uid, the mark,
+    // the chat: chatKey). A tip is kept under a key of its own that begins with the mark
+    // (Messages::tipKey), which no uid reaches. What goes out on the wire is the uid alone
+    // (wireUid), and an id that came in over the wire names a message only together with its
+    // chat (Messages::messageIn).
     QString uniqueId() const { return _uniqueId; }
     void setUniqueId(const QString &uid) { _uniqueId = uid; }
     // The uid its sender gave it (the key without the chat part).

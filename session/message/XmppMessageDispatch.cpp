@@ -434,9 +434,12 @@ Message *XmppMessageManager::makeScreenshotTip(const ChatMessage &message, bool 
     }
     Messages *messages = messageData();
     if (!messages) return nullptr;
-    return messages->createTipsMessage(message.id(), peer, Tips::Screenshot, taker, QString(),
-                                       QString(), QString(), false, message.timestamp(),
-                                       numbered ? message.seqNo() : QString(), QString());
+    // Kept by the taker its origin proves and the notice's id: the same notice pulled after it
+    // came is told once, and no id it carries reaches a message.
+    return messages->createTipsMessage(
+        Messages::tipKey(Messages::TipRoad::Screenshot, peer, taker, message.id()), peer,
+        Tips::Screenshot, taker, QString(), QString(), QString(), false, message.timestamp(),
+        numbered ? message.seqNo() : QString(), QString());
 }
 
 void XmppMessageManager::handleSysMessage(QSharedPointer<ChatMessage> message) {

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutexLocker>
 #include <QUuid>
 
 #include <optional>
@@ -92,9 +93,70 @@ std::optional<QStringList> keptMembers(const QString &info) {
     return names;
 }
 
+// The words of the roads in a tip's key, and of the two kinds of key only the registry gives:
+// a tip of this client's own (a fresh id) and one moved aside from a wire uid.
+QString roadWord(Messages::TipRoad road) {
+    switch (road) {
+    case Messages::TipRoad::Screenshot: return QStringLiteral("shot");
+    case Messages::TipRoad::GroupPush: return QStringLiteral("push");
+    case Messages::TipRoad::OwnerChange: return QStringLiteral("owner");
+    }
+    return QString();
+}
+const QString kLocalWord = QStringLiteral("local");
+const QString kKeptWord = QStringLiteral("kept");
+
+// The parts of a tip's key: (empty), road, chat, sender, id.
+constexpr int kTipKeyParts = 5;
+
+QString joinedTipKey(const QString &road, const QString &chat, const QString &sender,
+                     const QString &id) {
+    const QChar mark = Message::kChatKeyMark;
+    return mark + road + mark + chat + mark + sender + mark + id;
+}
+
+// The wire id an earlier version kept the tip of that road and stanza id under.
+QString earlierTipId(const QString &road, const QString &id) {
+    if (road == roadWord(Messages::TipRoad::OwnerChange)) return id + QLatin1String("_owner");
+    if (road == roadWord(Messages::TipRoad::Screenshot) ||
+        road == roadWord(Messages::TipRoad::GroupPush))
+        return id;
+    return QString();
+}
+
 } // namespace
 
-Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Tips::Type type,
+QString Messages::tipKey(TipRoad road, const QString &chat, const QString &sender,
+                         const QString &id) {
+    if (chat.isEmpty() || !Message::isWireUid(id) || chat.contains(Message::kChatKeyMark) ||
+        sender.contains(Message::kChatKeyMark))
+        return QString();
+    return joinedTipKey(roadWord(road), chat, sender, id);
+}
+
+QString Messages::keptTipKey(const QString &chat, const QString &uid) {
+    return joinedTipKey(kKeptWord, chat, QString(), uid);
+}
+
+Message *Messages::heldTip(const QString &chat, const QString &key) {
+    const QStringList parts = key.split(Message::kChatKeyMark);
+    if (chat.isEmpty() || parts.size() != kTipKeyParts || !parts.at(0).isEmpty() ||
+        parts.at(2) != chat)
+        return nullptr;
+    const auto tipIn = [&](const QString &k) -> Message * {
+        Message *m = registered(k);
+        if (!m && Message::cached(k)) m = message(k);
+        return m && m->with() == chat && m->type() == Message::Tips ? m : nullptr;
+    };
+    if (Message *m = tipIn(key)) return m;
+    const QString earlier = earlierTipId(parts.at(1), parts.at(4));
+    if (earlier.isEmpty()) return nullptr;
+    for (const QString &k : {earlier, Message::chatKey(earlier, chat), keptTipKey(chat, earlier)})
+        if (Message *m = tipIn(k)) return m;
+    return nullptr;
+}
+
+Message *Messages::createTipsMessage(const QString &tipKey, const QString &peer, Tips::Type type,
                                      const QString &source, const QString &sourceNick,
                                      const QString &target, const QString &targetNick, bool sw,
                                      const QString &timestamp, const QString &seqNo,
@@ -103,14 +165,32 @@ Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Ti
         LOG_W(QStringLiteral("invalid peer or tips type for msg creation"));
         return nullptr;
     }
-    // A tip is its chat and its id, as a message is: the id of a push or a notice is its
-    // sender's choice, so another chat's message of that id is another message.
-    const QString id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
-    const QString key = keyForNew(peer, id, OtherChats::KeepAside);
-    if (key.isEmpty()) {
-        if (messageIn(peer, id)) LOG_W(QStringLiteral("duplicate tips message"));
-        else LOG_W(QStringLiteral("invalid id for tips message"));
+    // A tip of this client's own takes a fresh id; any other the key its origin gives.
+    const QString key = tipKey.isEmpty()
+                            ? joinedTipKey(kLocalWord, peer, QString(),
+                                           QUuid::createUuid().toString(QUuid::WithoutBraces))
+                            : tipKey;
+    const QStringList parts = key.split(Message::kChatKeyMark);
+    if (parts.size() != kTipKeyParts || !parts.at(0).isEmpty() || parts.at(2) != peer) {
+        LOG_W(QStringLiteral("invalid key for tips message"));
         return nullptr;
+    }
+    {
+        QMutexLocker locker(&_keyMutex);
+        if (_tipsMaking.contains(key)) {
+            LOG_W(QStringLiteral("duplicate tips message"));
+            return nullptr;
+        }
+        _tipsMaking.insert(key);
+    }
+    const auto made = [this, &key](Message *m) {
+        QMutexLocker locker(&_keyMutex);
+        _tipsMaking.remove(key);
+        return m;
+    };
+    if (heldTip(peer, key)) {
+        LOG_W(QStringLiteral("duplicate tips message"));
+        return made(nullptr);
     }
     // A tip naming the group's others keeps who they were, whoever joins or leaves later.
     const QString kept = namesOthers(type) && info.isEmpty()
@@ -132,7 +212,7 @@ Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Ti
     if (!seqNo.isEmpty()) {
         const int number = seqNo.toInt();
         m->setSeqNo(number);
-        LOG_I(QStringLiteral("create tips with valid seqno for:%1").arg(id));
+        LOG_I(QStringLiteral("create tips with valid seqno for:%1").arg(key));
         if (Peer *p = peerData()->peer(peer)) {
             int local = 0;
             if (!p->lastMessage().isEmpty()) {
@@ -156,7 +236,7 @@ Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Ti
     }
     addMessage(peer, m);
     cacheMessage(peer, m);
-    return m;
+    return made(m);
 }
 
 QString Messages::tipsContent(const Message *message) {

@@ -106,11 +106,44 @@ Message *Messages::messageIn(const QString &chat, const QString &uid) {
     return nullptr;
 }
 
+Message *Messages::heldGivingWay(const QString &chat, const QString &uid, const QString &sender,
+                                 int seqNo, Message **putAside) {
+    if (putAside) *putAside = nullptr;
+    if (chat.isEmpty() || !Message::isWireUid(uid)) return nullptr;
+    // As messageIn looks, so that a uid nothing holds costs no more; but a tip an earlier
+    // version kept under the id of the stanza that told it (its sender's choice), in this chat
+    // or, under the uid itself, in another, is no message of the uid: none may be taken for it
+    // or kept out by it.
+    Message *held = nullptr;
+    for (const QString &key : {uid, Message::chatKey(uid, chat)}) {
+        Message *m = registered(key);
+        if (!m && Message::cached(key)) m = message(key);
+        if (!m) continue;
+        if (m->type() == Message::Tips && (m->with() == chat || key == uid)) {
+            if (moveTipAside(key)) releaseKey(key);
+            continue;
+        }
+        if (m->with() == chat) {
+            held = m;
+            break;
+        }
+    }
+    if (!held || seqNo <= 0 || held->seqNo() > 0 || held->src() == sender ||
+        held->src() == selfName())
+        return held;
+    LOG_W(QStringLiteral("message %1 of %2: the one held is another sender's record the service "
+                         "never numbered, the numbered message takes its place")
+              .arg(uid, chat));
+    removeCopy(chat, held->uniqueId());
+    if (putAside) *putAside = held;
+    return nullptr;
+}
+
 Message *Messages::heldFor(const QString &chat, const QString &uid, const QString &sender,
                            int seqNo, bool *copy, Message **putAside) {
     if (copy) *copy = false;
     if (putAside) *putAside = nullptr;
-    Message *held = messageIn(chat, uid);
+    Message *held = heldGivingWay(chat, uid, sender, seqNo, putAside);
     if (!held) return held;
     if (held->src() == sender) {
         if (held->isEntryNumbered(seqNo > 0 ? quint64(seqNo) : 0)) return held;
@@ -176,7 +209,7 @@ QString Messages::keyForNew(const QString &chat, const QString &uid, OtherChats 
                 return key;
             }
         }
-        // Another chat's message holds the uid: only a tip is kept beside it.
+        // Another chat's message holds the uid.
         if (otherChats == OtherChats::Refuse) return QString();
     }
     return QString();
@@ -628,10 +661,77 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, 
         if (Local::DB::messageValueForKey(key).toString() == m->uniqueId())
             (void)Local::DB::removeMessageKey(key);
     }
-    if (destroyed) cacheDestoryed(peerName, m->wireUid(), m->src(), m->seqNo());
+    // A tip is no message of a uid: a message arriving under the id that told it is not its.
+    if (destroyed && m->type() != Message::Tips)
+        cacheDestoryed(peerName, m->wireUid(), m->src(), m->seqNo());
     m->destroy();
     GroupTopManager::shareInstance()->removeGroupTopMsg(peerName, uid);
     return true;
+}
+
+bool Messages::moveTipAside(const QString &key) {
+    // Only a key a wire uid reaches: the uid, or the uid's chat key.
+    if (!Message::isWireUid(Message::wireUidOf(key))) return false;
+    QMutexLocker locker(&_cacheMutex);
+    Message *tip = message(key);
+    if (!tip || tip->type() != Message::Tips || tip->uniqueId() != key) return false;
+    moveTipLocked(tip);
+    return true;
+}
+
+void Messages::moveTipLocked(Message *tip) {
+    const QString chat = tip->with();
+    const QString from = tip->uniqueId();
+    const QString to = keptTipKey(chat, Message::wireUidOf(from));
+    Peer *peer = chat.isEmpty() ? nullptr : peerData()->peer(chat);
+    // The same tip read afresh from storage, then written under the new key: every property
+    // as stored, none through a setter that writes or counts.
+    auto *moved = new Message(from);
+    if (!peer || registered(to) || Message::cached(to) || !moved->load()) {
+        delete moved;
+        LOG_W(QStringLiteral("tip %1 of %2 put aside: it stood under the id of the stanza that "
+                             "told it")
+                  .arg(from, chat));
+        if (!removeMessageLocked(chat, from, false)) {
+            // Of a chat the registry does not hold: in no chain, only its keys to go.
+            forget(tip);
+            retire(tip);
+            tip->destroy();
+        }
+        return;
+    }
+    LOG_I(QStringLiteral("tip %1 of %2 moved aside: it stood under the id of the stanza that "
+                         "told it")
+              .arg(from, chat));
+    moved->setUniqueId(to);
+    (void)moved->save();
+    // Its neighbours and its chat name it by the new key; it keeps its place.
+    const auto relink = [&](const Chain &chain) {
+        if (Message *older = message((moved->*chain.older)());
+            older && (older->*chain.newer)() == from)
+            (older->*chain.setNewer)(to);
+        if (Message *newer = message((moved->*chain.newer)());
+            newer && (newer->*chain.older)() == from)
+            (newer->*chain.setOlder)(to);
+        if (chain.head(peer) == from) chain.setHead(peer, to);
+    };
+    relink(kHistory);
+    relink(kUnread);
+    if (peer->isGroup()) relink(kAttention);
+    _historyEnds.remove(chat);
+    _unreadEnds.remove(chat);
+    _unreadCursors.remove(chat);
+    forget(tip);
+    retire(tip); // holders may still point at it; freed by clear()
+    tip->destroy();
+    // Nothing a view does to the old object writes under the freed key any more.
+    tip->setAutoSave(false);
+    if (moved->seqNo() > 0) {
+        const QString number = seqnoKey(chat, moved->seqNo());
+        if (Local::DB::messageValueForKey(number).toString() == from)
+            (void)Local::DB::setMessageValueForKey(number, to);
+    }
+    registerLocked(moved);
 }
 
 QVector<QString> Messages::historyUids(Peer *peer) {

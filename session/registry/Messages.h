@@ -58,6 +58,17 @@ public:
     // as message() loads; null when the chat holds none of that uid, or the uid is no
     // wire uid.
     Message *messageIn(const QString &chat, const QString &uid);
+    // messageIn(), asked for a message of that chat and uid arriving from `sender` with the
+    // service's number `seqNo` (0: none), to be stored. A tip an earlier version kept under the
+    // uid (in any chat) or under the chat's key of it is moved aside first (moveTipAside): it
+    // stands in the way of no message. A held record of another sender that the service
+    // never numbered (a page's stanza kept as it came, say) cannot stand in the way of a
+    // numbered message either: it is removed (not as destroyed, as a copy is), `*putAside` set
+    // to its object (alive until clear()), and null returned, so the arriving message takes
+    // its place. An own message still on its way is no such record: the service numbers it.
+    // Takes the cache mutex (and so the pinned messages' lock): never called with either held.
+    Message *heldGivingWay(const QString &chat, const QString &uid, const QString &sender,
+                           int seqNo, Message **putAside = nullptr);
     // The message of `chat` a uid names, asked for a message of that chat and uid arriving
     // from `sender` with the sequence number `seqNo` (0: none): messageIn() when the held one
     // is that sender's and that entry (Message::isEntryNumbered); the sender's entry of
@@ -65,9 +76,10 @@ public:
     // chat a uid is one message: another sender's message under it is a copy, and the
     // earlier of the two, by the numbers the service gave them, keeps it. A held later copy
     // is removed (not as destroyed) and null returned, so the arriving message takes its
-    // place; when the arriving one is the later copy, or either has no number to tell,
-    // `*copy` is set and the held one returned, unchanged. `*putAside`, when given, is the
-    // removed copy's object (alive until clear()) and null otherwise: its views go with it.
+    // place, as does a held record the service never numbered (heldGivingWay); when the
+    // arriving one is the later copy, or either has no number to tell, `*copy` is set and the
+    // held one returned, unchanged. `*putAside`, when given, is the removed copy's object
+    // (alive until clear()) and null otherwise: its views go with it.
     Message *heldFor(const QString &chat, const QString &uid, const QString &sender, int seqNo,
                      bool *copy, Message **putAside = nullptr);
     // Whether a message of another chat than `chat` holds that uid (under the uid itself),
@@ -85,8 +97,7 @@ public:
     // arriving one is the copy.
     Message *putAsideLaterElsewhere(const QString &chat, const QString &uid, quint64 time);
     // Whether keyForNew may give a new message the chat's key when another chat holds the
-    // uid: only a tip, whose id is the service's choice, is kept so; an arriving message of
-    // such a uid is refused.
+    // uid; an arriving message of such a uid is refused.
     enum class OtherChats { Refuse, KeepAside };
     // The key a new message of `chat` with that uid is to be kept under: the uid itself
     // while no other chat's message holds it, else empty (with KeepAside: the chat's key).
@@ -237,7 +248,32 @@ public:
     void heldChanged(const QString &chat);
 
     // ---- Tips
-    Message *createTipsMessage(const QString &uid, const QString &peer, Tips::Type type,
+    // A tip is kept under a key of its own kind, which no message takes and no other sender
+    // can name: it begins with the chat-key mark (no wire uid holds it, and a chat's key
+    // begins with its uid) and is built from what told the tip (the road), its chat, the
+    // sender as the stanza's origin proves it (a member in whose name a room relays, an
+    // account; empty for the service itself: never a name the stanza writes) and the stanza's
+    // id. So the same notice or push told twice (live, then in a pull; handled twice) is one
+    // tip, and no other sender's stanza, whatever id it carries, reaches it or is kept from
+    // the chat by it.
+    enum class TipRoad {
+        Screenshot, // a member's or the peer's screenshot notice
+        GroupPush,  // a group push (settings, membership, an invitation)
+        OwnerChange // the owner tip beside a settings push that hands the group over
+    };
+    // Empty when the id is none a stanza could carry as a uid, or the chat or the sender holds
+    // the mark: such a tip is given a fresh key.
+    static QString tipKey(TipRoad road, const QString &chat, const QString &sender,
+                          const QString &id);
+    // The tip of `chat` a tipKey names: kept under it, or, made by an earlier version, under
+    // the stanza's id itself (the owner tip: the id with "_owner"), the chat's key of that id,
+    // or the key such a tip was moved aside to. Null when the chat holds none.
+    Message *heldTip(const QString &chat, const QString &key);
+    // A new tip of `peer` under `key` (a tipKey of that chat; empty: a fresh one), stored and
+    // in its chat's chains. Null, and nothing stored, when the chat holds that tip already or
+    // one is being made under the key, when the key is of another chat or no tip's, and for
+    // an empty peer or type None.
+    Message *createTipsMessage(const QString &key, const QString &peer, Tips::Type type,
                                const QString &source, const QString &sourceNick,
                                const QString &target, const QString &targetNick, bool sw,
                                const QString &timestamp, const QString &seqNo, const QString &info);
@@ -249,6 +285,17 @@ public:
 
 private:
     bool inCache(const QString &uid) const;
+    // A tip an earlier version kept under a key a wire uid reaches (the uid, or its chat's
+    // key): it moves to a key of the tips' kind (keptTipKey; when that is taken, it goes as a
+    // copy goes, removeCopy), keeping its place in its chat's chains, so that the uid is free
+    // for the message the service numbered. False when no tip is kept under the key. Takes the
+    // cache mutex: never called with it held.
+    bool moveTipAside(const QString &key);
+    // The key a tip of `chat` that an earlier version kept under the uid (or the uid's chat
+    // key) is moved aside to.
+    static QString keptTipKey(const QString &chat, const QString &uid);
+    // moveTipAside with the cache mutex held, for the tip object kept under its key.
+    void moveTipLocked(Message *tip);
     // The chat-list entries of the names, each with its last message (lastDialogs).
     QMap<QString, Dialog *> walkDialogs(bool securityMode, const QStringList &names,
                                         const QString &self);
@@ -292,6 +339,9 @@ private:
     // the map mutex and the database's and never while either is held.
     QMutex _keyMutex;
     QHash<QString, QString> _keyChats;
+    // The tip keys a tip is being made under (createTipsMessage), under the key mutex: the
+    // same push on the manager's thread and in a pull's makes one tip.
+    QSet<QString> _tipsMaking;
     // The chat of the message a key holds: empty when nothing is kept under it.
     QString chatOfKey(const QString &key) const;
     // Per chat (by peer name), the newest message of its unread chain as this registry last

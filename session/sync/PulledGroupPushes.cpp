@@ -70,8 +70,8 @@ const PulledSwitch kPulledSwitches[] = {
 // so every field it carries counts as a change (the service pushes only changed ones); the
 // member made or unmade a manager is the one its item names, as the list alone does not tell
 // it without the list before.
-Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, const QString &from,
-                           const QDomElement &x, const PushStamp &stamp) {
+Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, const QString &sender,
+                           const QString &from, const QDomElement &x, const PushStamp &stamp) {
     const QJsonObject roomInfo =
         Push::jsonObject(Push::onlyChild(x, QStringLiteral("roominfo")).text());
     const QString &room = group.group;
@@ -84,7 +84,7 @@ Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, con
     const QString self = selfName();
     const QString actor = Utils::groupUserJidToUserName(from);
     const QString actorNick = actor != self ? peers->groupMemberName(room, actor) : QString();
-    const GroupTip settingsTip{id, room, stamp};
+    const GroupTip settingsTip{id, sender, room, stamp};
     const auto settingTip = [&](Tips::Type kind, bool sw = false) {
         return visible ? settingsTip.create(kind, actor, actorNick, QString(), QString(), sw)
                        : nullptr;
@@ -94,7 +94,7 @@ Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, con
     // later one told, as when the push came.
     Message *owner = nullptr;
     if (whole->has_owner() && !whole->owner().empty() && visible) {
-        const GroupTip ownerTip{id + QLatin1String("_owner"), room, stamp};
+        const GroupTip ownerTip{id, sender, room, stamp, Messages::TipRoad::OwnerChange};
         owner = ownerTip.create(Tips::OwnerChanged, actor, QString(), fromWire(whole->owner()),
                                 QString());
     }
@@ -128,13 +128,13 @@ Message *pulledSettingsTip(const PulledGroupRoles &group, const QString &id, con
 
 // The membership push's tip: the invitation that brought the own user in, or another
 // member's joining, leaving or removal. The own user's leaving tells none, as when it came.
-Message *pulledMembershipTip(const PulledGroupRoles &group, const QString &id, const QDomElement &x,
-                             const PushStamp &stamp) {
+Message *pulledMembershipTip(const PulledGroupRoles &group, const QString &id,
+                             const QString &sender, const QDomElement &x, const PushStamp &stamp) {
     if (!group.tipsVisible) return nullptr;
     const QString &room = group.group;
     const QString &owner = group.roles.owner;
     const QString self = selfName();
-    const GroupTip tips{id, room, stamp};
+    const GroupTip tips{id, sender, room, stamp};
     const QDomElement item = Push::onlyChild(x, QStringLiteral("item"));
     if (item.isNull()) {
         const QDomElement invite = Push::onlyChild(x, QStringLiteral("invite"));
@@ -333,6 +333,14 @@ QVector<RoleReach> rolesOnly(QVector<RoleReach> reach) {
     return reach;
 }
 
+// The keys the push's tips are kept by: its own, and an owner change's beside it.
+QStringList tipKeysOf(const QString &group, const PulledPush &push) {
+    QStringList keys;
+    for (Messages::TipRoad road : {Messages::TipRoad::GroupPush, Messages::TipRoad::OwnerChange})
+        keys << GroupTip{push.id, push.sender, group, push.stamp, road}.key();
+    return keys;
+}
+
 QString stanzaText(const QDomElement &stanza) {
     QString text;
     QTextStream out(&text);
@@ -348,22 +356,24 @@ QStringList makeTips(const PulledGroupRoles &group, const PulledPush &push, Mess
     if (!document.setContent(push.stanza, true)) return {};
     const QDomElement x = Push::groupPushX(document.documentElement());
     Message *tip = Push::namespaceOf(x) == Push::mucNamespace("muc#user")
-                       ? pulledMembershipTip(group, push.id, x, push.stamp)
-                       : pulledSettingsTip(group, push.id, push.from, x, push.stamp);
+                       ? pulledMembershipTip(group, push.id, push.sender, x, push.stamp)
+                       : pulledSettingsTip(group, push.id, push.sender, push.from, x, push.stamp);
     if (told) *told = tip;
     QStringList keys;
     Messages *messages = messageData();
-    for (const QString &uid : {push.id, QString(push.id + QLatin1String("_owner"))})
-        if (const Message *made = messages ? messages->messageIn(group.group, uid) : nullptr)
+    for (const QString &key : tipKeysOf(group.group, push))
+        if (const Message *made = messages ? messages->heldTip(group.group, key) : nullptr)
             keys << made->uniqueId();
     return keys;
 }
 
-// Whether the chat holds a tip of the push (or a message of its id).
+// Whether the chat holds a tip of the push.
 bool tipsHeld(const QString &group, const PulledPush &push) {
     Messages *messages = messageData();
-    return messages && (messages->messageIn(group, push.id) ||
-                        messages->messageIn(group, push.id + QLatin1String("_owner")));
+    if (!messages) return false;
+    for (const QString &key : tipKeysOf(group, push))
+        if (messages->heldTip(group, key)) return true;
+    return false;
 }
 
 // Judges again the group's pulled pushes that the role changes reach, or that the roles now

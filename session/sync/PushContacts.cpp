@@ -29,12 +29,13 @@ namespace {
 
 QString text(const std::string &utf8) { return QString::fromStdString(utf8); }
 
-// A tip of this extension's kinds: no switch; a fresh uid and no time or sequence number
-// unless it tells a push that the server keeps in the chat's history.
+// A tip of this extension's kinds: no switch; a fresh key and no time or sequence number
+// unless it tells a push (its tip key, GroupTip::key) that the server keeps in the chat's
+// history.
 Message *contactTip(const QString &peer, Tips::Type kind, const QString &source,
-                    const QString &target = QString(), const QString &uid = QString(),
+                    const QString &target = QString(), const QString &key = QString(),
                     const PushStamp &stamp = {}) {
-    return messageData()->createTipsMessage(uid, peer, kind, source, QString(), target, QString(),
+    return messageData()->createTipsMessage(key, peer, kind, source, QString(), target, QString(),
                                             false, stamp.timestamp, stamp.seqNo, QString());
 }
 
@@ -176,11 +177,12 @@ void XmppInfoSyncManager::onUserAdded(User *u) {
     }
     if (m_pendingGroupMembers.contains(name)) {
         const QString groupName = m_pendingGroupMembers.take(name);
+        const QString key = m_pendingMemberTips.take(name);
         if (Group *group = peerData()->group(groupName)) {
             emit m_manager->peersGroupUpdated(group);
             if (tipsVisible(group))
-                announce(
-                    contactTip(groupName, Tips::SomeoneJoinByInvitation, group->owner(), name));
+                announce(contactTip(groupName, Tips::SomeoneJoinByInvitation, group->owner(), name,
+                                    key));
         }
         return;
     }
@@ -198,7 +200,7 @@ void XmppInfoSyncManager::onGroupAdded(Group *g) {
         if (tipsVisible(g))
             announce(contactTip(name,
                                 g->owner() == self ? Tips::GroupCreated : Tips::JoinByInvitation,
-                                g->owner(), QString(), invitation.id, invitation.stamp));
+                                g->owner(), QString(), invitation.key, invitation.stamp));
         return;
     }
     if (m_approvedGroups.contains(name)) {

@@ -274,10 +274,10 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
     // Kept with the tip: the name it shows once the member is known neither as a user nor
     // by the group.
     const QString actorNick = actor != self ? peerData()->groupMemberName(room, actor) : QString();
-    // The owner tip and the settings tip of one push are both kept, so they cannot share
-    // the push's id: the owner tip takes it with a suffix.
-    const GroupTip ownerTip{id.isEmpty() ? QString() : id + QLatin1String("_owner"), room, stamp};
-    const GroupTip settingsTip{id, room, stamp};
+    // The owner tip and the settings tip of one push are both kept, each by a road of its own.
+    const QString sender = Push::tipSender(groupPushOrigin(from, room));
+    const GroupTip ownerTip{id, sender, room, stamp, Messages::TipRoad::OwnerChange};
+    const GroupTip settingsTip{id, sender, room, stamp};
     Message *told = nullptr;
     bool changed = false;
 
@@ -423,6 +423,8 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
     if (room.isEmpty()) return false;
     const QDomElement item = Push::onlyChild(x, QStringLiteral("item"));
     const QDomElement invite = Push::onlyChild(x, QStringLiteral("invite"));
+    const GroupTip tips{id, Push::tipSender(Push::originOf(Push::membershipClaim(from, x), from)),
+                        room, stamp};
     if (item.isNull()) {
         if (invite.isNull()) return false;
         if (Push::onlyChild(invite, QStringLiteral("reason")).isNull()) {
@@ -434,7 +436,7 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
         // already listed the group among the own ones: the sync started here then changes
         // nothing, so the tip (and with it the group's chat) is due now.
         if (!m_invitedGroups.contains(room)) m_invitedGroups << room;
-        m_invitations.insert(room, {id, stamp});
+        m_invitations.insert(room, {tips.key(), stamp});
         if (peerData()->joinedGroups().contains(room)) {
             Group *held = peerData()->group(room);
             if (held && held->members().contains(selfName())) onGroupAdded(held);
@@ -481,7 +483,6 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
     const QString actor = Utils::jidToName(actorElement.attribute(QStringLiteral("jid")));
     QStringList members = group->members();
     const bool visible = tipsVisible(group);
-    const GroupTip tips{id, room, stamp};
 
     if (role == QLatin1String("none")) {
         if (actorElement.isNull() || reasonElement.isNull()) return false;
@@ -530,7 +531,10 @@ bool XmppInfoSyncManager::groupStatusUpdate(const QString &id, const QString &fr
                                  actor, QString(), member, QString()));
     } else {
         // The tip waits for the user's record (onUserAdded).
-        if (!m_pendingGroupMembers.contains(member)) m_pendingGroupMembers.insert(member, room);
+        if (!m_pendingGroupMembers.contains(member)) {
+            m_pendingGroupMembers.insert(member, room);
+            m_pendingMemberTips.insert(member, tips.key());
+        }
         m_manager->searchUsers(member);
     }
     syncGroups();

@@ -21,15 +21,20 @@ namespace Xmpp {
 class Group;
 struct GroupRoleChange;
 
-// Every tip of a group push carries the push's id, so a push handled twice (or pulled from
-// the history after it came) is told once, and the push's place in the group's history.
+// Every tip of a group push is kept by the push's id and its sender as the push's origin
+// proves it (Messages::tipKey), so a push handled twice (or pulled from the history after it
+// came) is told once, while no other sender's stanza, whatever id it carries, reaches the tip
+// or is kept out by it; and it stands at the push's place in the group's history.
 struct GroupTip {
-    QString uid;
+    QString id;     // the push's stanza id
+    QString sender; // Push::tipSender of its origin
     QString room;
     PushStamp stamp;
+    Messages::TipRoad road = Messages::TipRoad::GroupPush;
+    QString key() const { return Messages::tipKey(road, room, sender, id); }
     Message *create(Tips::Type kind, const QString &source, const QString &sourceNick,
                     const QString &target, const QString &targetNick, bool sw = false) const {
-        return messageData()->createTipsMessage(uid, room, kind, source, sourceNick, target,
+        return messageData()->createTipsMessage(key(), room, kind, source, sourceNick, target,
                                                 targetNick, sw, stamp.timestamp, stamp.seqNo,
                                                 QString());
     }
@@ -95,6 +100,11 @@ bool liveGroupPushCounts(const GroupPushClaim &claim, const QString &id, const Q
 // Where the push came from, in whose name: a word the room passes on from an occupant is that
 // member's.
 GroupPushOrigin originOf(const GroupPushClaim &claim, const QString &from);
+// The sender a push's tip is kept by: the member in whose name the room relays it, empty for
+// the service.
+inline QString tipSender(const GroupPushOrigin &origin) {
+    return origin.service ? QString() : origin.member;
+}
 // Why a push from a member may not change its group before its roles are looked at: null when
 // they decide.
 const char *memberRefusal(const GroupPushClaim &claim, const GroupPushOrigin &origin);

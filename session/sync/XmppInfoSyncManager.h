@@ -162,15 +162,19 @@ private:
     XmppManager *m_manager = nullptr; // not owned
     JxClient *m_client = nullptr;     // not owned
     QStringList m_invitedGroups;
-    // The invitation each invited group came with: its tip takes the push's id and place.
+    // The invitation each invited group came with: its tip takes the push's tip key
+    // (GroupTip::key) and place.
     struct Invitation {
-        QString id;
+        QString key;
         PushStamp stamp;
     };
     QMap<QString, Invitation> m_invitations;
     QStringList m_approvedGroups;
     QStringList m_newFriends;
-    QMap<QString, QString> m_pendingGroupMembers;  // member -> group
+    QMap<QString, QString> m_pendingGroupMembers; // member -> group
+    // The tip key of the push that brought each pending member: one tip for it, whether it
+    // comes when the member's record does or when a pull brings the push again.
+    QMap<QString, QString> m_pendingMemberTips;
     QMap<QString, QString> m_pendingSubscriptions; // user -> reason
     SectionSyncs *m_syncs = nullptr;
     FriendRequests *m_friendRequests = nullptr;

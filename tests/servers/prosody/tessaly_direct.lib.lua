@@ -73,6 +73,14 @@ local function on_chat_message(event)
 		and not guard.message_of(peer, sender, stanza:get_child_text("body") or "") then
 		return guard.refuse(origin, stanza, "item-not-found", "no such message of the chat", what);
 	end
+	-- A control under the id of another's message of the chat, or (a word that names no
+	-- message of its own: a screenshot notice, a call) of any chat of the addressee's, is no
+	-- honest one.
+	if is_control(props) and guard.control_names_another(stanza.attr.id, sender,
+		{ { sender, sender .. "_" .. peer }, { peer, peer .. "_" .. sender } },
+		not guard.receipt_kinds[word] and not peer_destroy_kinds[word] and { peer } or nil) then
+		return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
+	end
 	-- The sender is the stream's, whatever the stanza says.
 	stanza.attr.from = origin.full_jid;
 	local ts = now_ms();

@@ -177,6 +177,23 @@ function guard.names_another(id, sender, sessions)
 	return false;
 end
 
+-- Whether a control message's id names another sender's message: an entry of another sender
+-- in one of the sessions of its chat, or, with `accounts`, anywhere in those accounts'
+-- histories. A client gives each control an id of its own, and a client that files what a
+-- control tells (a tip) by that id must never find another's message there.
+function guard.control_names_another(id, sender, sessions, accounts)
+	if relay_anything then return false; end
+	if guard.names_another(id, sender, sessions) then return true; end
+	if type(id) ~= "string" or id == "" then return false; end
+	for _, account in ipairs(accounts or {}) do
+		for session in pairs(history_of(account)) do
+			local entry = known_entry(account, session, id);
+			if entry and entry.src ~= sender then return true; end
+		end
+	end
+	return false;
+end
+
 -- The entry of the writer's message `id` in the chat of writer and reader, as either side
 -- keeps it; nil when the id names none of the writer's messages there.
 function guard.message_of(writer, reader, id)

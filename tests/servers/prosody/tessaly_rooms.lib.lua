@@ -47,11 +47,16 @@ on_group_message = function(origin, stanza, name, props)
 	if not control and names_another_chat(props, name) then
 		return guard.refuse(origin, stanza, "not-acceptable", "a group text names its own room", what);
 	end
+	local sessions = {};
+	for _, member in ipairs(group.members) do
+		sessions[#sessions + 1] = { member, member .. "_" .. name };
+	end
+	-- A control (a screenshot notice, a mark, any other word) under the id of another's
+	-- message, of the group or of any chat of its members, is no honest one.
+	if control and guard.control_names_another(id, sender, sessions, group.members) then
+		return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
+	end
 	if not control then
-		local sessions = {};
-		for _, member in ipairs(group.members) do
-			sessions[#sessions + 1] = { member, member .. "_" .. name };
-		end
 		if guard.names_another(id, sender, sessions) then
 			return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
 		end

@@ -365,6 +365,27 @@ QList<QPair<QString, Mutation>> mutations() {
     };
 }
 
+// A screenshot notice as a member's client writes it, under the stanza id given: to the
+// group's room, or straight to an account.
+QString screenshotNotice(const QString &to, const QString &id, bool group) {
+    return QStringLiteral("<message to='%1' id='%2' type='%3'><body>%4</body>%5</message>")
+        .arg(to, id, group ? QStringLiteral("groupchat") : QStringLiteral("chat"),
+             group ? QStringLiteral("group_chat") : QStringLiteral("single_chat"),
+             propertiesBlock(
+                 kProperties,
+                 {{QStringLiteral("message.prop.type"), QStringLiteral("message.prop.type.ctrl")},
+                  {QStringLiteral("message.prop.ctrl.msgtype"), QStringLiteral("screenshot")},
+                  {QStringLiteral("message.prop.id"), id},
+                  {QStringLiteral("message.prop.with"), to}}));
+}
+
+// Whether the peer got an error answer to its stanza `id`.
+bool answeredWithError(const LineProcess &peer, const QString &id) {
+    for (const QString &line : peer.all(QStringLiteral("{\"message\": \"%1\"").arg(id)))
+        if (line.contains(QStringLiteral("\"type\": \"error\""))) return true;
+    return false;
+}
+
 struct Row {
     QString name;
     QString id;
@@ -382,6 +403,167 @@ class TestForgedStanzas : public QObject {
     Q_OBJECT
 
 private slots:
+    void screenshotUnderAnotherUid_data() {
+        QTest::addColumn<bool>("relayAnything");
+        QTest::newRow("service as shipped") << false;
+        QTest::newRow("service relaying anything") << true;
+    }
+
+    // C's screenshot notice under the uid of B's message of the group, which A's client does
+    // not hold yet (after Sync Data), in the group and straight to A, live and while A is away:
+    // the service as shipped refuses it ("conflict"), one relaying anything hands it on (kept
+    // for A while away) and the client makes its tip, and either way A's client takes B's
+    // message when the older page brings it, and holds it after a new sign-in, the tip once
+    // beside it. C's honest notices under ids of their own still tell their tips.
+    void screenshotUnderAnotherUid() {
+        QFETCH(bool, relayAnything);
+        if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
+            QSKIP("prosody is not installed");
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString deployment =
+            dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
+        LineProcess service;
+        QStringList args{QStringLiteral("--deployment"), deployment,
+                         QStringLiteral("--allow-plain"), QStringLiteral("--until-stdin-closes")};
+        if (relayAnything) args << QStringLiteral("--relay-anything");
+        QVERIFY(service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM), args));
+        QVERIFY2(!service.waitFor(QStringLiteral("ready")).isNull(), qPrintable(service.errors()));
+        const ServiceLines ready = readyLines(service);
+        QCOMPARE(ready.accounts.size(), 3);
+        const auto started = [&](const QString &name, int index, const QString &resource) {
+            auto client = std::make_unique<Client>();
+            if (!client->start(deployment, dir.filePath(name)) ||
+                !client->signIn(ready.accounts.value(index), resource))
+                client.reset();
+            return client;
+        };
+        std::unique_ptr<Client> alice = started("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = started("b", 1, "desktop-1");
+        QVERIFY(alice && bob);
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString room = group + QStringLiteral("@conference.localhost");
+        alice->say(QStringLiteral("group %1 u1002,u1003 Shots").arg(group));
+        QCOMPARE(alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
+        QCOMPARE(bob->askUntil("group-members " + group, "group-members",
+                               [&](const QString &l) { return l == members; }),
+                 members);
+        // B's two older messages, then more than a fresh sign-in pulls of the group.
+        for (const char *uid : {"sh-b1", "sh-b2"}) {
+            bob->say(QStringLiteral("send %1 %2 words").arg(group, QLatin1String(uid)));
+            QVERIFY(!seenReceived(*alice, QLatin1String(uid)).isNull());
+        }
+        bob->say(QStringLiteral("send-many %1 25 sh-f").arg(group));
+        QCOMPARE(bob->waitFor("sent-all sh-f"), QStringLiteral("sent-all sh-f 25 0"));
+        QVERIFY(!seenReceived(*alice, QStringLiteral("sh-f-25")).isNull());
+        alice->say(QStringLiteral("logout"));
+        QCOMPARE(alice->waitFor("signed-out"), QStringLiteral("signed-out"));
+        alice.reset();
+
+        // A's client as Sync Data leaves it: a fresh folder, the newest page of the group.
+        alice = started("a-sync", 0, "desktop-7");
+        QVERIFY(alice);
+        const auto heldFrom = [](Client &c, const QString &peer, const QString &uid) {
+            c.say(QStringLiteral("message %1 %2").arg(peer, uid));
+            return c.waitFor(QStringLiteral("message %1 %2 ").arg(peer, uid)).section(' ', 4, 4);
+        };
+        QVERIFY(alice
+                    ->askUntil("message " + group + " sh-f-25", "message " + group,
+                               [](const QString &l) { return !l.endsWith(" -"); })
+                    .contains(QStringLiteral("u1002")));
+        QVERIFY(heldFrom(*alice, group, QStringLiteral("sh-b1")).isEmpty());
+
+        LineProcess peer; // C's own connection
+        QVERIFY2(startPeer(peer, ready, ready.accounts[2]), qPrintable(peer.errors()));
+        const QString toA = QStringLiteral("u1001@localhost");
+        // The forged notices, then honest ones under ids of their own, which come after them.
+        for (const QString &xml :
+             {screenshotNotice(room, "sh-b1", true), screenshotNotice(toA, "sh-b2", false),
+              screenshotNotice(room, "sh-ok1", true), screenshotNotice(toA, "sh-ok2", false)})
+            peer.say(rawCommand(xml));
+        QVERIFY(!seen(*alice, QStringLiteral("tip %1 10").arg(group)).isNull());
+        QVERIFY(!seen(*alice, QStringLiteral("tip u1003 10")).isNull());
+        for (const char *id : {"sh-b1", "sh-b2"})
+            QVERIFY2(answeredWithError(peer, QLatin1String(id)) == !relayAnything, id);
+        for (const char *id : {"sh-ok1", "sh-ok2"})
+            QVERIFY2(!answeredWithError(peer, QLatin1String(id)), id);
+
+        // A scrolls up: the older pages bring B's messages.
+        for (int page = 0; page < 5 && heldFrom(*alice, group, "sh-b1") != "u1002"; ++page) {
+            int from = alice->lines.size();
+            alice->say(QStringLiteral("older %1 200").arg(group));
+            QCOMPARE(alice->waitFor("older-sent", &from), QStringLiteral("older-sent 1"));
+            QVERIFY(!alice->waitFor("history-pulled " + group, &from).isNull());
+        }
+        // The tips there are, each once: the honest ones, and with a service relaying anything
+        // the forged ones too.
+        // (asked until they are there, then no more come).
+        const auto tipsIn = [](Client &c, const QString &peer, int wanted) {
+            return c
+                .askUntil(QStringLiteral("history ") + peer,
+                          QStringLiteral("history %1 ").arg(peer),
+                          [&](const QString &l) { return l.count(":6.10:") >= wanted; })
+                .count(QStringLiteral(":6.10:"));
+        };
+        const int shots = relayAnything ? 2 : 1;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const char *uid : {"sh-b1", "sh-b2"})
+                QVERIFY2(heldFrom(*alice, group, QLatin1String(uid)) == QLatin1String("u1002"),
+                         uid);
+            QCOMPARE(tipsIn(*alice, group, shots), shots);
+            QCOMPARE(tipsIn(*alice, QStringLiteral("u1003"), shots), shots);
+            // A new sign-in with the same store.
+            alice->say(QStringLiteral("logout"));
+            QCOMPARE(alice->waitFor("signed-out"), QStringLiteral("signed-out"));
+            alice = started("a-sync", 0, "desktop-7");
+            QVERIFY(alice);
+        }
+
+        // While A is away: a client of A's that took only the newest page signs out, and C's
+        // notice straight to A under the uid of one of B's older messages waits for it in the
+        // service's store (handed on) or is refused. It arrives at A's next sign-in; the older
+        // page then brings B's message.
+        const QString older = QStringLiteral("sh-f-3");
+        alice = started("a-away", 0, "desktop-8");
+        QVERIFY(alice);
+        QVERIFY(alice
+                    ->askUntil("message " + group + " sh-f-25", "message " + group,
+                               [](const QString &l) { return !l.endsWith(" -"); })
+                    .contains(QStringLiteral("u1002")));
+        QVERIFY(heldFrom(*alice, group, older).isEmpty());
+        alice->say(QStringLiteral("logout"));
+        QCOMPARE(alice->waitFor("signed-out"), QStringLiteral("signed-out"));
+        alice.reset();
+        int from = peer.lines.size();
+        peer.say(rawCommand(screenshotNotice(toA, older, false)));
+        peer.say(rawCommand(screenshotNotice(toA, "sh-ok3", false)));
+        if (!relayAnything)
+            QVERIFY(
+                !peer.waitFor(QStringLiteral("{\"message\": \"%1\"").arg(older), &from).isNull());
+        QCOMPARE(answeredWithError(peer, older), !relayAnything);
+        alice = started("a-away", 0, "desktop-8");
+        QVERIFY(alice);
+        QVERIFY(!seen(*alice, QStringLiteral("tip u1003 10")).isNull());
+        for (int page = 0; page < 5 && heldFrom(*alice, group, older) != "u1002"; ++page) {
+            int at = alice->lines.size();
+            alice->say(QStringLiteral("older %1 200").arg(group));
+            QCOMPARE(alice->waitFor("older-sent", &at), QStringLiteral("older-sent 1"));
+            QVERIFY(!alice->waitFor("history-pulled " + group, &at).isNull());
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(heldFrom(*alice, group, older), QStringLiteral("u1002"));
+            QCOMPARE(tipsIn(*alice, QStringLiteral("u1003"), shots), shots);
+            alice->say(QStringLiteral("logout"));
+            QCOMPARE(alice->waitFor("signed-out"), QStringLiteral("signed-out"));
+            alice = started("a-away", 0, "desktop-8");
+            QVERIFY(alice);
+        }
+        peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+
     void forgedStanzasChangeNothing_data() {
         QTest::addColumn<bool>("relayAnything");
         QTest::newRow("service as shipped") << false;

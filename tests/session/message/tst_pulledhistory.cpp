@@ -6,14 +6,17 @@
 #include "MessageManagerFixture.h"
 #include "session/message/Message.h"
 #include "session/message/PulledHistorySink.h"
+#include "session/message/XmppMessageManager.h"
 #include "session/message/receivePulledSessionMsgThread.h"
 #include "session/peer/Peer.h"
 #include "session/registry/RegistryFixture.h"
+#include "session/registry/Tips.h"
 #include "storage/localdb.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
 
+#include <QDomDocument>
 #include <QThread>
 #include <QtTest/QtTest>
 
@@ -128,6 +131,21 @@ QString entriesAnswer(const QList<Entry> &entries) {
     }
     return QString::fromLatin1(
         TestSupport::protocEncode("ChatSessionMessageGetResponse", text).toBase64());
+}
+
+// A screenshot notice under the stanza id its sender chose (its uid too), in the group from
+// inside its room, or straight from the member.
+QString screenshotNotice(const QString &id, const QString &member, bool group) {
+    return TestSupport::stanza(
+        QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=screenshot;id=%1;"
+                       "timestamp=1700000000000;with=%2")
+            .arg(id, group ? QStringLiteral("u1_1@conference.example.org")
+                           : QStringLiteral("u1@example.org")),
+        group ? QStringLiteral("group_chat") : QStringLiteral("single_chat"),
+        QStringLiteral("type='%1' id='%2' from='%3' to='u1@example.org'")
+            .arg(group ? QStringLiteral("groupchat") : QStringLiteral("chat"), id,
+                 group ? QStringLiteral("u1_1@conference.example.org/") + member
+                       : member + QStringLiteral("@example.org/pc")));
 }
 
 QString seqKeyHolder(const QString &chat, const QString &seq) {
@@ -371,6 +389,76 @@ private slots:
         const int aside = sink.calls.indexOf("aside:u1_1,x1,u3");
         QVERIFY2(aside >= 0, qPrintable(sink.calls.join(' ')));
         QVERIFY(aside < sink.calls.indexOf("recv:u2,x1"));
+    }
+
+    // A tip is no message of the id its stanza came under: a screenshot notice under the uid
+    // of another member's message that the chat does not hold yet (in the group, straight from
+    // the member, or on the very page before it), or a tip an earlier version kept under such a
+    // uid (in the group, in another chat, under the group's key of it), never keeps that
+    // message out of a page of older history; the tip still stands, once.
+    void tipsUnderAMessagesUid_data() {
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("tipChat");
+        QTest::newRow("notice in the group") << "group"
+                                             << "u1_1";
+        QTest::newRow("notice from the member") << "direct"
+                                                << "u3";
+        QTest::newRow("notice on the page") << "page"
+                                            << "u1_1";
+        QTest::newRow("kept in the group") << "kept"
+                                           << "u1_1";
+        QTest::newRow("kept in another chat") << "kept"
+                                              << "u2";
+        QTest::newRow("kept under the group's key") << "chat-key"
+                                                    << "u1_1";
+    }
+    void tipsUnderAMessagesUid() {
+        QFETCH(QString, tip);
+        QFETCH(QString, tipChat);
+        RegistryTest::Account account;
+        const QString b1 = QStringLiteral("b1");
+        const quint64 t = 1700000000000;
+        const QString notice = screenshotNotice(b1, "u3", tip != QLatin1String("direct"));
+        if (tip == QLatin1String("group") || tip == QLatin1String("direct")) {
+            QDomDocument doc;
+            QVERIFY(doc.setContent(notice, true));
+            ChatMessage live;
+            live.parse(doc.documentElement());
+            QVERIFY(XmppMessageManager::makeScreenshotTip(live));
+        } else if (tip != QLatin1String("page")) {
+            RegistryTest::Spec kept;
+            kept.uid = tip == QLatin1String("kept") ? b1 : Message::chatKey(b1, tipChat);
+            kept.with = tipChat;
+            kept.src = QString();
+            kept.received = false;
+            kept.type = Message::Tips;
+            kept.content = Tips(Tips::Screenshot, "u3", "", "", "", false, "").dump();
+            kept.time = t + 50;
+            RegistryTest::store(kept);
+        }
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        QList<Entry> page{{groupChat(b1, "u1_1@conference.example.org/u2"), b1, 12, t}};
+        // The notice again with the page (it was live before): told once.
+        if (tip != QLatin1String("direct")) page.prepend({notice, b1, 13, t + 50});
+        manager.handleProtoString(entriesAnswer(page), 2, QStringLiteral("u1_1"));
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u1_1"), 10000);
+        const Message *message = messageData()->messageIn(QStringLiteral("u1_1"), b1);
+        QVERIFY2(message, qPrintable(sink.calls.join(' ')));
+        QCOMPARE(message->src(), QStringLiteral("u2"));
+        QCOMPARE(message->seqNo(), 12);
+        const Message *told = messageData()->heldTip(
+            tipChat, Messages::tipKey(Messages::TipRoad::Screenshot, tipChat, "u3", b1));
+        QVERIFY(told);
+        Tips shot;
+        shot.load(told->content());
+        QCOMPARE(int(shot.type), int(Tips::Screenshot));
+        if (tipChat == QLatin1String("u1_1")) {
+            QStringList chain = RegistryTest::history(tipChat);
+            chain.sort();
+            QCOMPARE(chain, (QStringList{b1, told->uniqueId()}));
+        }
     }
 
     // Within a chat a uid is one message. A sender's second entry under a uid held (the

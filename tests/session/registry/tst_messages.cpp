@@ -460,6 +460,39 @@ private slots:
         QCOMPARE(messageData()->keyForNew(order.first(), "x"), QStringLiteral("x"));
     }
 
+    // A held record of another sender that the service never numbered gives way to a numbered
+    // message of its uid, put aside as a copy is; anything the service numbered, the sender's
+    // own record, an own message still on its way, or an arrival without a number, stays.
+    void heldGivingWay_data() {
+        QTest::addColumn<QString>("heldSrc");
+        QTest::addColumn<int>("heldSeq");
+        QTest::addColumn<int>("arrivingSeq"); // from u2
+        QTest::addColumn<bool>("givesWay");
+        QTest::newRow("another's, unnumbered") << "u3" << 0 << 12 << true;
+        QTest::newRow("another's, arriving unnumbered") << "u3" << 0 << 0 << false;
+        QTest::newRow("another's, numbered") << "u3" << 9 << 12 << false;
+        QTest::newRow("the sender's own") << "u2" << 0 << 12 << false;
+        QTest::newRow("an own message on its way") << "u1" << 0 << 12 << false;
+    }
+    void heldGivingWay() {
+        QFETCH(QString, heldSrc);
+        QFETCH(int, heldSeq);
+        QFETCH(int, arrivingSeq);
+        QFETCH(bool, givesWay);
+        Spec held = parse(QStringLiteral("x:100:%1").arg(heldSeq));
+        held.with = "u1_1";
+        held.src = heldSrc;
+        held.received = heldSrc != QLatin1String("u1");
+        Message *m = RegistryTest::store(held);
+        Message *aside = nullptr;
+        Message *found = messageData()->heldGivingWay("u1_1", "x", "u2", arrivingSeq, &aside);
+        QCOMPARE(found, givesWay ? nullptr : m);
+        QCOMPARE(aside, givesWay ? m : nullptr);
+        QCOMPARE(RegistryTest::history("u1_1").isEmpty(), givesWay);
+        QCOMPARE(messageData()->keyForNew("u1_1", "x").isEmpty(), !givesWay);
+        QVERIFY(!messageData()->destoryed("u1_1", "x"));
+    }
+
     // Removed uids count as destroyed for 60 s; a record in the future of the clock never.
     void destroyedWindow() {
         quint64 now = 1000000;

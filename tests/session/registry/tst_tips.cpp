@@ -82,6 +82,147 @@ private slots:
         QVERIFY(!messageData()->createTipsMessage(a->uniqueId(), "u2", Tips::Info, "", "", "", "",
                                                   false, "", "", "dup"));
         QCOMPARE(a->content(), Tips(Tips::Info, "", "", "", "", false, "one").dump());
+        // A key no tip takes: a wire uid, another chat's tip key, a key of no tip's shape.
+        const QString ofGroup = Messages::tipKey(Messages::TipRoad::Screenshot, "u1_1", "u3", "s");
+        for (const QString &key :
+             QStringList{"s", ofGroup, QString(Message::kChatKeyMark) + QStringLiteral("s")})
+            QVERIFY2(!messageData()->createTipsMessage(key, "u2", Tips::Info, "", "", "", "", false,
+                                                       "", "", "x"),
+                     qPrintable(key));
+        QVERIFY(!Message::cached("s"));
+        QCOMPARE(RegistryTest::history("u2").size(), 2);
+        // No key from an id a uid could not be, nor from a part holding the mark.
+        const QString mark(Message::kChatKeyMark);
+        QVERIFY(Messages::tipKey(Messages::TipRoad::GroupPush, "u1_1", "u3", "").isEmpty());
+        QVERIFY(Messages::tipKey(Messages::TipRoad::GroupPush, "u1_1", "u3", "s" + mark).isEmpty());
+        QVERIFY(Messages::tipKey(Messages::TipRoad::GroupPush, "u1_1", "u3" + mark, "s").isEmpty());
+        QVERIFY(Messages::tipKey(Messages::TipRoad::GroupPush, "u1" + mark, "u3", "s").isEmpty());
+    }
+
+    // A tip told by a stanza is kept by the sender its origin proves and the stanza's id, under
+    // a key no uid reaches: a message of that uid in the chat (here u2's b1, numbered by the
+    // service) finds no tip there and is kept out by none, on each of the registry's roads. The
+    // same notice or push again is the one tip; another sender's stanza of the same id, or
+    // another road's, is a tip of its own, so no forged stanza keeps an honest tip out either.
+    void keysNoUidReaches_data() {
+        QTest::addColumn<int>("road");
+        QTest::newRow("screenshot") << int(Messages::TipRoad::Screenshot);
+        QTest::newRow("group push") << int(Messages::TipRoad::GroupPush);
+        QTest::newRow("owner change") << int(Messages::TipRoad::OwnerChange);
+    }
+    void keysNoUidReaches() {
+        QFETCH(int, road);
+        const auto tip = [&](int r, const QString &chat, const QString &sender) {
+            return messageData()->createTipsMessage(
+                Messages::tipKey(Messages::TipRoad(r), chat, sender, "b1"), chat, Tips::Screenshot,
+                sender, "", "", "", false, "200", "", "");
+        };
+        Message *made = tip(road, "u1_1", "u3");
+        QVERIFY(made);
+        QVERIFY(!tip(road, "u1_1", "u3"));
+        Message *direct = tip(road, "u3", "u3");
+        QVERIFY(direct);
+        QVERIFY(!messageData()->messageIn("u1_1", "b1"));
+        QVERIFY(!messageData()->heldElsewhere("u1_1", "b1"));
+        bool copy = true;
+        QVERIFY(!messageData()->heldFor("u1_1", "b1", "u2", 12, &copy));
+        QVERIFY(!copy);
+        QCOMPARE(messageData()->keyForNew("u1_1", "b1"), QStringLiteral("b1"));
+        Spec b1;
+        b1.uid = "b1";
+        b1.with = "u1_1";
+        b1.time = 300;
+        b1.seqNo = 12;
+        RegistryTest::store(b1);
+        QCOMPARE(RegistryTest::history("u1_1"), (QStringList{"b1", made->uniqueId()}));
+        QCOMPARE(messageData()->heldTip("u1_1", made->uniqueId()), made);
+        Message *other = tip(road, "u1_1", "u2");
+        Message *otherRoad = tip((road + 1) % 3, "u1_1", "u3");
+        QVERIFY(other && otherRoad);
+        QCOMPARE(QSet<QString>({made->uniqueId(), other->uniqueId(), otherRoad->uniqueId()}).size(),
+                 3);
+        QCOMPARE(messageData()->messageIn("u1_1", "b1")->src(), QStringLiteral("u2"));
+        // A tip removed leaves no destroyed mark on the uid of the stanza that told it.
+        messageData()->removeMessage("u1_1", made->uniqueId());
+        QVERIFY(!messageData()->destoryed("u1_1", "b1"));
+    }
+
+    // Tips stored by earlier versions under the id of the stanza that told them (a uid its
+    // sender chose), in the message's chat, in another chat, under the chat's key of the uid:
+    // they still load and show, and a message of the uid arriving moves such a tip aside,
+    // keeping it and its place in its chat's chain (and its number's key), so that the message
+    // is kept; where two tips held the one uid, the one met second goes as a copy goes. The tip
+    // is still the one the same stanza would tell again.
+    void earlierTipsGiveWay_data() {
+        QTest::addColumn<QString>("tipChat");
+        QTest::addColumn<bool>("underChatKey");
+        QTest::addColumn<bool>("twoTips");
+        QTest::newRow("in the message's chat") << "u1_1" << false << false;
+        QTest::newRow("in another chat") << "u2" << false << false;
+        QTest::newRow("under the chat's key") << "u1_1" << true << false;
+        QTest::newRow("two under one uid") << "u1_1" << true << true;
+    }
+    void earlierTipsGiveWay() {
+        QFETCH(QString, tipChat);
+        QFETCH(bool, underChatKey);
+        QFETCH(bool, twoTips);
+        const QString shot = Tips(Tips::Screenshot, "u3", "", "", "", false, "").dump();
+        const auto stored = [&](const QString &key, quint64 time, int seqNo,
+                                Message::ChatMessageType type) {
+            Spec s;
+            s.uid = key;
+            s.with = tipChat;
+            s.src = type == Message::Tips ? QString() : QStringLiteral("u2");
+            s.received = type != Message::Tips;
+            s.type = type;
+            s.time = time;
+            s.seqNo = seqNo;
+            if (type == Message::Tips) s.content = shot;
+            return RegistryTest::store(s);
+        };
+        stored("old", 100, 1, Message::Text);
+        stored(underChatKey ? Message::chatKey("b1", tipChat) : QStringLiteral("b1"), 200, 7,
+               Message::Tips);
+        if (twoTips) stored("b1", 210, 8, Message::Tips);
+        stored("new", 300, 9, Message::Text);
+        messageData()->clear();
+        peerData()->load();
+
+        // The questions the receive roads ask.
+        Messages *messages = messageData();
+        bool copy = true;
+        QVERIFY(!messages->heldFor("u1_1", "b1", "u2", 12, &copy));
+        QVERIFY(!copy);
+        QVERIFY(!messages->heldElsewhere("u1_1", "b1"));
+        const QString key = messages->keyForNew("u1_1", "b1");
+        QCOMPARE(key, QStringLiteral("b1"));
+        Spec b1;
+        b1.uid = key;
+        b1.with = "u1_1";
+        b1.time = 400;
+        b1.seqNo = 12;
+        RegistryTest::store(b1);
+
+        const QString told = Messages::tipKey(Messages::TipRoad::Screenshot, tipChat, "u3", "b1");
+        for (int pass = 0; pass < 2; ++pass) {
+            Message *tip = messages->heldTip(tipChat, told);
+            QVERIFY(tip);
+            QCOMPARE(tip->content(), shot);
+            QCOMPARE(messages->messageBySeqno(tipChat, twoTips ? 8 : 7), tip);
+            if (twoTips) QVERIFY(!messages->messageBySeqno(tipChat, 7));
+            QStringList chain{"new", tip->uniqueId(), "old"};
+            if (tipChat == QLatin1String("u1_1")) chain.prepend("b1");
+            QCOMPARE(RegistryTest::history(tipChat), chain);
+            const Message *message = messages->messageIn("u1_1", "b1");
+            QVERIFY(message);
+            QCOMPARE(message->src(), QStringLiteral("u2"));
+            QCOMPARE(message->seqNo(), 12);
+            // As stored: a new sign-in reads the same.
+            messages->clear();
+            peerData()->load();
+        }
+        QVERIFY(!messages->createTipsMessage(told, tipChat, Tips::Screenshot, "u3", "", "", "",
+                                             false, "", "", ""));
     }
 
     void texts_data() {

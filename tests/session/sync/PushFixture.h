@@ -201,4 +201,29 @@ inline QString own(const char *path) {
     return QLatin1String(TestSupport::kSessionBase) + QLatin1String(path);
 }
 
+// The tip a group push told in its group, by the push's id and its sender as the room's
+// address gives it (the member; empty for the room itself or the service); with `owner`, the
+// owner tip beside a settings push. Null when the group holds none.
+inline Xmpp::Message *pushTip(const QString &group, const QString &id,
+                              const QString &sender = QString(), bool owner = false) {
+    using Road = Xmpp::Messages::TipRoad;
+    return Xmpp::messageData()->heldTip(
+        group,
+        Xmpp::Messages::tipKey(owner ? Road::OwnerChange : Road::GroupPush, group, sender, id));
+}
+// The tip of any sender's push of that id in the chat's history (the owner tip among them),
+// for tables whose pushes come from many senders; null when none.
+inline Xmpp::Message *anyPushTip(const QString &chat, const QString &id) {
+    Xmpp::Peer *peer = Xmpp::peerData()->peer(chat);
+    QString key = peer ? peer->lastMessage() : QString();
+    for (int i = 0; !key.isEmpty() && i < 100000; ++i) {
+        Xmpp::Message *m = Xmpp::messageData()->message(key);
+        if (!m) break;
+        if (m->type() == Xmpp::Message::Tips && key.section(Xmpp::Message::kChatKeyMark, -1) == id)
+            return m;
+        key = m->prev();
+    }
+    return nullptr;
+}
+
 } // namespace PushTest

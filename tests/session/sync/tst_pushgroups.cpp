@@ -465,11 +465,12 @@ private slots:
         QCOMPARE(group()->owner(), QString("u5"));
         QCOMPARE(m_p->tips.size(), 1);
         QCOMPARE(int(m_p->tips[0].type), int(Tips::NameChanged));
-        QVERIFY(messageData()->message("g7"));
-        QVERIFY(messageData()->message("g7_owner"));
-        QCOMPARE(messageData()->tipsContent(messageData()->message("g7_owner")).isEmpty(), false);
+        QVERIFY(pushTip("u1_2", "g7", "u7"));
+        const Message *ownerTip = pushTip("u1_2", "g7", "u7", true);
+        QVERIFY(ownerTip);
+        QCOMPARE(messageData()->tipsContent(ownerTip).isEmpty(), false);
         Tips owner;
-        owner.load(messageData()->message("g7_owner")->content());
+        owner.load(ownerTip->content());
         QCOMPARE(int(owner.type), int(Tips::OwnerChanged));
         QCOMPARE(owner.source + ">" + owner.target, QString("u7>u5"));
         QCOMPARE(m_p->sentElements(), QStringList{"iq:mucroom"});
@@ -483,12 +484,40 @@ private slots:
         QCOMPARE(m_p->tips.size(), 1);
     }
 
+    // A push's tip is no message of the push's id, whose sender chose it: a settings push, a
+    // member's removal and an invitation under the uids of messages their chats do not hold
+    // yet leave those uids free for them on every question a road asks; and another member's
+    // push under an id a tip was told by is a tip of its own, not a duplicate.
+    void tipsTakeNoUid() {
+        QVERIFY(
+            m_p->offer(kept(settingsPush(fields([](Fields &f) { f.set_subject("A"); }), "v1"), 7)));
+        QVERIFY(m_p->offer(
+            kept(settingsPush(fields([](Fields &f) { f.set_subject("B"); }), "v1", "u7"), 8)));
+        QVERIFY(m_p->offer(kept(message(room("u1_2"), item("u5", "none", "u7", "kick"), "v3"), 9)));
+        QVERIFY(m_p->offer(kept(
+            message(room("u3_3"),
+                    x(muc("muc#user"), "<invite from='u100@im.test'><reason/></invite>"), "v2"),
+            1)));
+        PushFixture::storeGroup("u3_3", "u100", {"u100", "u6"});
+        PushFixture::arriveGroup("u3_3");
+        QCOMPARE(m_p->tips.size(), 4);
+        QVERIFY(pushTip("u1_2", "v1", "u5") && pushTip("u1_2", "v1", "u7"));
+        QVERIFY(pushTip("u1_2", "v3") && pushTip("u3_3", "v2"));
+        for (const auto &[chat, uid] :
+             {std::pair<QString, QString>{"u1_2", "v1"}, {"u1_2", "v3"}, {"u3_3", "v2"}}) {
+            bool copy = true;
+            QVERIFY2(!messageData()->heldFor(chat, uid, "u6", 12, &copy) && !copy, qPrintable(uid));
+            QVERIFY2(!messageData()->heldElsewhere(chat, uid), qPrintable(uid));
+            QCOMPARE(messageData()->keyForNew(chat, uid), uid);
+        }
+    }
+
     // Outside security mode the tip stays unannounced; the group is updated all the same.
     void securityModeOff() {
         cSetSecurityMode(false);
         QVERIFY(m_p->offer(settingsPush(fields([](Fields &f) { f.set_subject("Renamed"); }))));
         QCOMPARE(m_p->events, (QStringList{"sync:groups", "groupUpdated:u1_2"}));
-        QVERIFY(messageData()->message("g1"));
+        QVERIFY(pushTip("u1_2", "g1", "u5"));
     }
 
     // Managers: one tip for the first changed name; in a group that hides its members only
@@ -598,7 +627,7 @@ private slots:
         else if (t.type == Tips::SomeoneQuit)
             QCOMPARE(t.source + ":" + t.sourceNick, QString("u5:Five"));
         else QCOMPARE(t.source + ">" + t.target, QString("u7>u6"));
-        QVERIFY(messageData()->message("s1"));
+        QVERIFY(pushTip("u1_2", "s1"));
     }
 
     // The group was disbanded: gone from the registry, recorded, announced, synced.
@@ -771,7 +800,9 @@ private slots:
                      .arg(t.source, t.target, t.targetNick.isEmpty() ? t.sourceNick : t.targetNick)
                      .arg(int(t.sw)),
                  tip);
-        QCOMPARE(made->uniqueId(), t.type == Tips::OwnerChanged ? QString("g1_owner") : "g1");
+        // Kept by the push's id and the member the room's address names (none: the room).
+        QCOMPARE(made, pushTip("u1_2", "g1", element(push).attribute("from").section('/', 1),
+                               t.type == Tips::OwnerChanged));
         QCOMPARE(made->with(), QString("u1_2"));
         QCOMPARE(made->seqNo(), 7);
         QCOMPARE(made->timestamp(), QString("1700000000123"));
@@ -785,7 +816,7 @@ private slots:
         const QString push = kept(settingsPush(fields([](Fields &f) { f.set_subject("New"); })), 7);
         QVERIFY(m_p->offer(push));
         QCOMPARE(m_p->tips.size(), 1);
-        const Message *live = messageData()->message("g1");
+        const Message *live = pushTip("u1_2", "g1", "u5");
         QVERIFY(live);
         QCOMPARE(live->seqNo(), 7);
         QCOMPARE(live->timestamp(), QString("1700000000123"));
@@ -798,7 +829,7 @@ private slots:
         QVERIFY(m_p->offer(invite));
         PushFixture::storeGroup("u3_3", "u100", {"u100", "u5"});
         PushFixture::arriveGroup("u3_3");
-        const Message *created = messageData()->message("inv1");
+        const Message *created = pushTip("u3_3", "inv1");
         QVERIFY(created);
         QCOMPARE(int(m_p->tips.constLast().type), int(Tips::GroupCreated));
         QCOMPARE(created->seqNo(), 1);
@@ -818,7 +849,7 @@ private slots:
                 {kept(settingsPush(fields([](Fields &f) { f.set_subject("New"); }), "new1"), 9)}),
             1);
         QTRY_COMPARE_WITH_TIMEOUT(m_p->events, QStringList{"tip:41"}, 10000);
-        QVERIFY(messageData()->message("new1"));
+        QVERIFY(pushTip("u1_2", "new1", "u5"));
 
         manager->handleProtoString(
             pulled(
@@ -826,7 +857,7 @@ private slots:
             2, "u1_2");
         QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
         QCOMPARE(pulledChats.at(0).at(0).value<Xmpp::Peer *>()->name(), QString("u1_2"));
-        const Message *older = messageData()->message("old1");
+        const Message *older = pushTip("u1_2", "old1", "u5");
         QVERIFY(older);
         QCOMPARE(older->seqNo(), 3);
         // Older history is not news: nothing more announced, the group unchanged.
@@ -960,8 +991,7 @@ private slots:
         QVERIFY(!taken);
         QVERIFY2(m_p->events.isEmpty(), qPrintable(m_p->events.join(' ')));
         QVERIFY(m_p->tips.isEmpty());
-        QVERIFY(!messageData()->message("t1"));
-        QVERIFY(!messageData()->message("t1_owner"));
+        QVERIFY(!anyPushTip("u1_2", "t1"));
         QVERIFY2(m_p->f.sent.isEmpty(), qPrintable(m_p->sentElements().join(' ')));
         QCOMPARE(removed.count(), 0);
         QCOMPARE(fingerprint(m_p->ext), before);
@@ -1134,8 +1164,7 @@ private slots:
         QStringList kinds;
         for (int i = 0; i < pushes.size(); ++i) {
             const QString id = QStringLiteral("p%1").arg(i + 1);
-            const Message *tip = messageData()->messageIn("u7_9", id);
-            if (!tip) tip = messageData()->messageIn("u7_9", id + "_owner");
+            const Message *tip = anyPushTip("u7_9", id);
             Tips t;
             if (tip) t.load(tip->content());
             kinds << (tip ? QString::number(int(t.type)) : QString("-"));
@@ -1238,7 +1267,7 @@ private slots:
         PulledGroupRoles other = copy;
         other.group = "u1_9";
         QVERIFY(!XmppInfoSyncManager::tipOfPulledPush(rename("u5", "c3"), &other));
-        QVERIFY(!messageData()->messageIn("u1_2", "c3"));
+        QVERIFY(!anyPushTip("u1_2", "c3"));
     }
 
     // The roles at a place, as a pushes' judging looks them up in the group's index, are those
@@ -1489,8 +1518,7 @@ private slots:
                 (void)XmppInfoSyncManager::tipOfPulledPush(element(stanzaOf(group, place)));
             QStringList told;
             for (int place = 1; place <= pushes.size(); ++place)
-                told << (messageData()->messageIn(group, QStringLiteral("p%1").arg(place)) ? "+"
-                                                                                           : "-");
+                told << (anyPushTip(group, QStringLiteral("p%1").arg(place)) ? "+" : "-");
             verdicts << told.join(QString());
         }
         for (int o = 1; o < orders.size(); ++o)
@@ -1632,10 +1660,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
         QCoreApplication::processEvents();
         QCOMPARE(m_p->events, QStringList{"tip:41"});
-        QVERIFY(!messageData()->message("forged1"));
-        QVERIFY(!messageData()->message("forged2"));
-        QVERIFY(messageData()->message("honest1"));
-        QVERIFY(messageData()->message("honest2"));
+        QVERIFY(!anyPushTip("u1_2", "forged1"));
+        QVERIFY(!anyPushTip("u1_2", "forged2"));
+        QVERIFY(pushTip("u1_2", "honest1", "u7"));
+        QVERIFY(pushTip("u1_2", "honest2", "u5"));
         QCOMPARE(log.lines().filter(QStringLiteral("forged1")).size(), 1);
         QCOMPARE(log.lines().filter(QStringLiteral("forged2")).size(), 1);
         QCOMPARE(group()->members(), (QStringList{"u100", "u7", "u5", "u6"}));

@@ -18,6 +18,7 @@
 #include "session/peer/Group.h"
 #include "session/peer/Peer.h"
 #include "session/registry/ConnectedSession.h"
+#include "session/registry/Tips.h"
 #include "session/traffic/DeliveryReceipts.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
@@ -527,11 +528,86 @@ private slots:
         QCOMPARE(h.unread(qPrintable(arrivesIn)), 0);
     }
 
+    // A tip is no message of the id its stanza came under: a screenshot notice whose id is the
+    // uid of another member's message not held yet (after Sync Data, on a new device), in the
+    // group or straight from the member, or a tip an earlier version kept under such a uid (in
+    // the group, in another chat, under the group's key of it), never keeps that message out,
+    // live or pulled: it is stored, counted and told, and the tip still stands, once.
+    void tipsUnderAMessagesUid_data() {
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("tipChat");
+        QTest::addColumn<int>("pulledStatus");
+        for (const int status : {-1, 0}) {
+            const char *road = status < 0 ? "live" : "pulled";
+            QTest::addRow("notice in the group, %s", road) << "group"
+                                                           << "u1_1" << status;
+            QTest::addRow("notice from the member, %s", road) << "direct"
+                                                              << "u3" << status;
+            QTest::addRow("kept in the group, %s", road) << "kept"
+                                                         << "u1_1" << status;
+            QTest::addRow("kept in another chat, %s", road) << "kept"
+                                                            << "u2" << status;
+            QTest::addRow("kept under the group's key, %s", road) << "chat-key"
+                                                                  << "u1_1" << status;
+        }
+    }
+    void tipsUnderAMessagesUid() {
+        QFETCH(QString, tip);
+        QFETCH(QString, tipChat);
+        QFETCH(int, pulledStatus);
+        Road h;
+        const QString b1 = QStringLiteral("b1");
+        if (tip == QLatin1String("group") || tip == QLatin1String("direct")) {
+            const bool group = tip == QLatin1String("group");
+            // Told twice (live, then with a pull): one tip.
+            for (int i = 0; i < 2; ++i)
+                h.deliverControl(QStringLiteral("screenshot"),
+                                 group ? QStringLiteral("group_chat")
+                                       : QStringLiteral("single_chat"),
+                                 group ? QStringLiteral("u1_1@conference.im.test/u3")
+                                       : QStringLiteral("u3@im.test/pc"),
+                                 b1,
+                                 group ? QStringLiteral("u1_1@conference.im.test")
+                                       : QStringLiteral("u1@im.test"));
+            QCOMPARE(h.heard.lines.filter(QRegularExpression("^new:")).size(), 1);
+        } else {
+            RegistryTest::Spec kept;
+            kept.uid = tip == QLatin1String("kept") ? b1 : Message::chatKey(b1, tipChat);
+            kept.with = tipChat;
+            kept.src = QString();
+            kept.received = false;
+            kept.type = Message::Tips;
+            kept.content = Tips(Tips::Screenshot, "u3", "", "", "", false, "").dump();
+            kept.time = 1600000000000;
+            RegistryTest::store(kept);
+        }
+        h.heard.lines.clear();
+        h.pulledStatus = pulledStatus;
+        h.deliverGroup(b1, QStringLiteral("u2"), QStringLiteral("seqNo=12"));
+        const Message *message = messageData()->messageIn(QStringLiteral("u1_1"), b1);
+        QVERIFY(message);
+        QCOMPARE(message->src(), QStringLiteral("u2"));
+        QCOMPARE(message->seqNo(), 12);
+        QVERIFY2(h.heard.lines.contains(QStringLiteral("new:b1")),
+                 qPrintable(h.heard.lines.join(' ')));
+        if (pulledStatus < 0) QCOMPARE(h.unread("u1_1"), 1);
+        const Message *told = messageData()->heldTip(
+            tipChat, Messages::tipKey(Messages::TipRoad::Screenshot, tipChat, "u3", b1));
+        QVERIFY(told);
+        Tips t;
+        t.load(told->content());
+        QCOMPARE(int(t.type), int(Tips::Screenshot));
+        QCOMPARE(t.source, QStringLiteral("u3"));
+        if (tipChat == QLatin1String("u1_1"))
+            QCOMPARE(RegistryTest::history(tipChat), (QStringList{b1, told->uniqueId()}));
+    }
+
     // Within a chat a uid is one message: another member's message under a uid the group
     // holds is a copy, and the earlier of the two by the service's numbers keeps it, in
     // either order of arrival (a fresh pull brings the newest page first); a copy held
-    // first is put aside, and the views hear it before the earlier message comes. Without
-    // numbers to tell, the one held stays.
+    // first is put aside, and the views hear it before the earlier message comes. A held one
+    // the service never numbered gives way to a numbered one; without a number on the one
+    // arriving, the one held stays.
     void copyInTheSameChat_data() {
         QTest::addColumn<QString>("first"); // "member:seq" delivered first
         QTest::addColumn<QString>("second");
@@ -546,9 +622,10 @@ private slots:
         QTest::newRow("no number on the second") << "u2:5"
                                                  << "u3:"
                                                  << "u2" << QStringList();
-        QTest::newRow("no number on the first") << "u3:"
-                                                << "u2:5"
-                                                << "u3" << QStringList();
+        QTest::newRow("no number on the first")
+            << "u3:"
+            << "u2:5"
+            << "u2" << QStringList{"aside:u1_1,x1,u3", "new:x1"};
     }
     void copyInTheSameChat() {
         QFETCH(QString, first);
