@@ -733,7 +733,16 @@ private slots:
             QVERIFY2(moved == changed.contains(key), qPrintable(key));
             QVERIFY2(m->attention() == marked.contains(key), qPrintable(key));
         }
-        QCOMPARE(Xmpp::messageData()->message(id) != nullptr, tip);
+        // A screenshot notice's tip is kept under a key no other account can name (its chat,
+        // its taker and the notice's id), never under the id itself.
+        QVERIFY(!Xmpp::messageData()->message(id));
+        bool tipMade = false;
+        for (const QString &chat : {kGroup, kContact})
+            for (const QString &taker : {kContact, QStringLiteral("u3")})
+                tipMade |= Xmpp::messageData()->heldTip(
+                               chat, Xmpp::Messages::tipKey(Xmpp::Messages::TipRoad::Screenshot,
+                                                            chat, taker, id)) != nullptr;
+        QCOMPARE(tipMade, tip);
     }
 
     void cleanupTestCase() { _env.reset(); }
