@@ -779,14 +779,17 @@ private slots:
             QVERIFY2(!ids.contains("cf-b1") && ids.contains("cf-a1") && ids.contains("cf-t1"),
                      qPrintable(ids.join(',')));
         }
-        // Sync Data on B's side: a client in a fresh folder pulls the group again, its newest
-        // message first and then the page before in order, so that once A's file after B's is
-        // in, B's was passed over.
-        Client fresh;
-        QVERIFY(fresh.start(m_deployment, folder(QStringLiteral("client-1-fresh-files"))));
-        QVERIFY(fresh.signIn(m_lines.accounts.value(1), QStringLiteral("desktop-8")));
-        QVERIFY(!fresh.waitFor(QStringLiteral("received cf-a1 ")).isNull());
-        QVERIFY(fresh.all(QStringLiteral("received cf-b1 ")).isEmpty());
+        // Sync Data on either side: a client in a fresh folder pulls the group again, its
+        // newest message first and then the page before in order, so that once A's file after
+        // B's is in, B's was passed over.
+        for (int index : {0, 1}) {
+            Client fresh;
+            QVERIFY(fresh.start(m_deployment,
+                                folder(QStringLiteral("client-%1-fresh-files").arg(index))));
+            QVERIFY(fresh.signIn(m_lines.accounts.value(index), QStringLiteral("desktop-8")));
+            QVERIFY(!fresh.waitFor(QStringLiteral("received cf-a1 ")).isNull());
+            QVERIFY(fresh.all(QStringLiteral("received cf-b1 ")).isEmpty());
+        }
     }
 
     // With the relaying switch on, the destroy hosts carry what they would refuse, stamped as
