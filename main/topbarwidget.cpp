@@ -235,9 +235,11 @@ void TopBarWidget::showSelectionButtons(Xmpp::Peer *chat, Xmpp::Peer *overview, 
     _remoteDestroy.setVisible(selectionMayRemoteDestroy(chat));
     _moveToCategory.setVisible(isOwnChat(chat) || (isOwnChat(overview) && category != -3));
     const QString self = Xmpp::selfName();
+    // A group's files are cleaned by its owner and its managers, as the rows' menus offer it.
+    const Xmpp::Group *group = overview && overview->isGroup() ? overview->asGroup() : nullptr;
     _cleanFile.setVisible(overview &&
                           ((isOwnChat(overview) && category == -3) ||
-                           (overview->isGroup() && overview->asGroup()->owner() == self)));
+                           (group && (group->owner() == self || group->isManager(self)))));
 }
 
 void TopBarWidget::showSelected(unsigned count, bool canDelete, bool canForward) {

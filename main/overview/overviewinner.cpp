@@ -95,6 +95,8 @@ OverviewInner::OverviewInner(OverviewInnerHost *host, ScrollArea *scroll, Xmpp::
                 &OverviewInner::onOrvoCloudMsgQueryReceived);
         connect(manager, &Xmpp::XmppManager::queryChannelArticleHistoryResult, this,
                 &OverviewInner::onQueryChannelArticleHistoryReceived);
+        connect(manager, &Xmpp::XmppManager::groupFilesCleaned, this,
+                &OverviewInner::onGroupFilesCleaned);
     }
 }
 
@@ -987,6 +989,23 @@ void OverviewInner::cleanFileSelectedItems() {
     int removed = 0;
     const QString self = Xmpp::selfName();
     for (auto chat = groups.cbegin(); chat != groups.cend(); ++chat) {
+        if (Xmpp::Peer::checkNameIsGroup(chat.key())) {
+            // A group's files, whoever sent them, go for every member at the word of its owner
+            // or a manager, by one request; the rows stay until the service took it, and a
+            // refusal is told (onGroupFilesCleaned). Only what the group's files list lists
+            // is asked for.
+            QStringList files;
+            for (const QStringList &uids : *chat) {
+                for (const QString &uid : uids) {
+                    const Xmpp::Message *message = storedMessage(uid);
+                    if (message && message->type() == Xmpp::Message::File) files << uid;
+                }
+            }
+            if (files.isEmpty()) continue;
+            if ((!manager || !manager->cleanGroupFiles(chat.key(), files)) && _host)
+                _host->tellFailure(lang(lng_clean_files_unanswered));
+            continue;
+        }
         for (auto sender = chat->cbegin(); sender != chat->cend(); ++sender) {
             // Never an empty list: that destroys the whole chat on every device.
             if (sender->isEmpty() || !manager) continue;
@@ -1012,6 +1031,28 @@ void OverviewInner::cleanFileSelectedItems() {
     }
     refresh();
     if (_host) _host->updateTopBarSelection();
+}
+
+void OverviewInner::onGroupFilesCleaned(QString group, QStringList uids, int result, QString why) {
+    if (!_peer || _peer->name() != group) return;
+    if (result != Xmpp::XmppResultSuccess) {
+        if (_host)
+            _host->tellFailure(result == Xmpp::XmppResultFailure && !why.isEmpty()
+                                   ? lng_clean_files_refused(lt_error, why)
+                                   : lang(lng_clean_files_unanswered));
+        return;
+    }
+    OverviewModel *m = model(_category);
+    int removed = 0;
+    for (const QString &uid : qAsConst(uids)) {
+        if (m && m->nodeByUID(uid)) m->removeSelectedByNode(m->nodeByUID(uid));
+        if (m && m->deleteNodeByUID(uid)) ++removed;
+        if (_search) _search->deleteNodeByUID(uid);
+    }
+    if (removed > 0 && _host) _host->decreaseCategoryMsgCount(_category, removed);
+    refresh();
+    if (_host) _host->updateTopBarSelection();
+    update();
 }
 
 void OverviewInner::downloadContextFile() {

@@ -67,6 +67,8 @@ public:
     virtual int listLeft() const { return 0; }
     // One navigation step back.
     virtual void goBack() {}
+    // Tells the person why something asked of the service did not happen.
+    virtual void tellFailure(const QString &text) = 0;
 };
 
 class OverviewInner : public TWidget, private TouchTarget {
@@ -189,6 +191,9 @@ public slots:
     void onSessionFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
                                     QString filter = QString());
     void onSessionFileQueryFailed(QString filter);
+    // The service's answer to a Clean File in the shown group: the rows go once it took it;
+    // else they stay and the person is told why.
+    void onGroupFilesCleaned(QString group, QStringList uids, int result, QString why);
     void onOrvoCloudMsgQueryReceived(bool ok, unsigned long long categoryId,
                                      QVector<Xmpp::Message *> &msgs, unsigned long long total,
                                      QString info);

@@ -17,6 +17,7 @@
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
+#include "ui/boxes/ConfirmBox.h"
 #include "ui/inputs/flatinput.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/boxshadow.h"
@@ -349,6 +350,10 @@ void OverviewWidget::decreaseCategoryMsgCount(qint64 category, int by) {
     const qint64 shown = _count.toLongLong(&ok);
     if (!ok) return;
     setCountInTopBar(quint64(qMax<qint64>(0, shown - by)));
+}
+
+void OverviewWidget::tellFailure(const QString &text) {
+    if (TWindow *window = App::wnd()) window->showLayer(new InformBox(text));
 }
 
 void OverviewWidget::updateTopBarSelection() {

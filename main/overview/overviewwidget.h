@@ -78,6 +78,7 @@ public:
     void decreaseCategoryMsgCount(qint64 category, int by) override;
     bool inSearch() const override { return _inSearch; }
     void updateTopBarSelection() override;
+    void tellFailure(const QString &text) override;
 
     // The title of the top bar as it stands: the kind's header, "Scan Type" in the own cloud,
     // "History" for a channel's articles, and, while the files are shown, the server's count

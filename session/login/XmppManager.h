@@ -679,6 +679,11 @@ public:
     // (Message::remoteDestroyAsked) once the request went out; the whole conversation's by one
     // record with the user, never by walking its messages.
     bool remoteDestroyMessages(const QString &peer, const QStringList &uids);
+    // Clean File in a group, the owner's and the managers': a destroy of the group's file
+    // messages named (any member's) on every member's devices. False when it could not be
+    // written; else groupFilesCleaned tells how the service answered, and once it took it
+    // the files go from here too (remoteDestroyReceived).
+    bool cleanGroupFiles(const QString &group, const QStringList &uids);
     // Marks the own messages of the chat with the user `peer` as asked to be destroyed as a
     // whole: those stamped no later than the chat's newest message now, by one record with
     // the user (the chat's messages are not walked). Nothing for a chat that holds none.
@@ -1003,6 +1008,9 @@ signals:
     void groupAllBurntReceiptReceived(QString group, QString messageId);
     void remoteDestroyReceived(QString peer, QStringList messageIds);
     void peerRemoteDestroyReceived(QString peer, QString who, quint64 time);
+    // The answer to cleanGroupFiles: XmppResultSuccess once the service took it, else the
+    // failure (with the service's own words on a refusal) or the time-out.
+    void groupFilesCleaned(QString group, QStringList uids, int result, QString why);
     void incomingVoipCall(QString peer, QString callId, QString subject, QString caller,
                           QList<QVariant> callees, bool video, bool conference);
     void incomingVoipKick(QString peer, QString callId, QString caller, QList<QVariant> callees);

@@ -34,6 +34,7 @@ QVector<ControlSenderRule> makeRules() {
     using R = ControlReach;
     const unsigned peer = FromPeer | FromOwnDevice;
     const unsigned destroyer = FromPeer | FromDestroyService | FromOwnDevice;
+    const unsigned groupDestroyer = FromRoomMember | FromOwnDevice;
     return {
         // What the chat's peer tells of the own messages; an own device of the peer's.
         {MValue::MsgTypeRecvReceipt, F::OneToOne, peer, R::Receipt},
@@ -52,16 +53,19 @@ QVector<ControlSenderRule> makeRules() {
         // Remote destroys: the peer, directly or through the destroy service, of its own
         // messages, or an own device of the own messages of its chats (this device then
         // awaits the peer's receipt as if it had asked); in a group a member from inside the
-        // room. Their receipts: the peer, of the own messages this account asked it to
-        // destroy.
+        // room, or an own device (the service's copy to the account's other devices) of the
+        // own messages of the group. Their receipts: the peer, of the own messages this
+        // account asked it to destroy. Clean File in a group: the owner or a manager, from
+        // inside the room or as an own device, of the group's file messages.
         {MValue::MsgTypeRemoteDestroy, F::OneToOne, destroyer, R::SenderMessages},
         {MValue::MsgTypeDestroyReceipt, F::OneToOne, destroyer, R::AskedDestroys},
         {MValue::MsgTypeBulkRemoteDestroy, F::OneToOne, destroyer, R::SenderMessages},
-        {MValue::MsgTypeBulkRemoteDestroy, F::Group, FromRoomMember, R::MemberMessages},
+        {MValue::MsgTypeBulkRemoteDestroy, F::Group, groupDestroyer, R::MemberMessages},
+        {MValue::MsgTypeBulkRemoteDestroy, F::GroupFiles, groupDestroyer, R::GroupFiles},
         {MValue::MsgTypeBulkDestroyReceipt, F::OneToOne, destroyer, R::AskedDestroys},
         {MValue::MsgTypeJidRemoteDestroy, F::OneToOne, destroyer, R::SenderMessages},
         {MValue::MsgTypeJidDestroyReceipt, F::OneToOne, destroyer, R::AskedDestroys},
-        {MValue::MsgTypeRoomRemoteDestroy, F::Group, FromRoomMember, R::MemberMessages},
+        {MValue::MsgTypeRoomRemoteDestroy, F::Group, groupDestroyer, R::MemberMessages},
         // Calls come from the caller's own account.
         {MValue::MsgTypeVoipCall, F::OneToOne, peer, R::NoMessage},
         {MValue::MsgTypeVoipKick, F::OneToOne, peer, R::NoMessage},
@@ -171,7 +175,12 @@ bool withinControlReach(const Message &message, const QString &chat, const Contr
         return message.src() == origin.name;
     case ControlReach::AskedDestroys:
         return origin.sender == FromOwnDevice || (own && message.remoteDestroyAsked());
-    case ControlReach::MemberMessages: return message.src() == origin.member;
+    case ControlReach::MemberMessages:
+        // An own device speaks for the own messages (its name is the own).
+        return message.src() == (origin.sender == FromOwnDevice ? origin.name : origin.member);
+    case ControlReach::GroupFiles:
+        // What the files list lists: the file kind alone, never a text or a picture.
+        return message.type() == Message::File;
     case ControlReach::GroupMessage: return true;
     }
     return false;

@@ -77,15 +77,20 @@ enum class ControlReach {
     // account asked for and that still await it (Message::remoteDestroyAsked); from an own
     // device any message of the chat it names.
     AskedDestroys,
-    // The sending member's own messages of the group.
+    // The sending member's own messages of the group; from an own device, the own messages of
+    // the group it names.
     MemberMessages,
+    // The group's file messages, whoever sent them: the owner's or a manager's Clean File of the
+    // group's files (whether its sender held that role then is the dispatch's to judge).
+    GroupFiles,
     // Any message of the group the sender speaks from inside.
     GroupMessage,
 };
 
 // A kind word that comes as a one-to-one and as a group form has a row for each (the
-// group form of "bulk_remote_destroy", the "group_chat" screenshot).
-enum class ControlForm { OneToOne, Group };
+// group form of "bulk_remote_destroy", the "group_chat" screenshot); the group bulk destroy
+// whose body says it cleans files is a form of its own.
+enum class ControlForm { OneToOne, Group, GroupFiles };
 
 struct ControlSenderRule {
     QString kind;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace Xmpp {
@@ -18,6 +19,7 @@ namespace {
 
 const QString kIdListKey = QStringLiteral("destroy_msgs_id_list_key");
 const QString kMucRoom = QStringLiteral("mucroom");
+const QString kCleanFiles = QStringLiteral("cleanfiles");
 
 } // namespace
 
@@ -94,6 +96,18 @@ GroupRemoteDestroyMessage::GroupRemoteDestroyMessage(const QString &group, const
 
 GroupRemoteDestroyMessage::GroupRemoteDestroyMessage(QSharedPointer<ChatMessage> received)
     : GroupListReceiptMessage(received) {}
+
+GroupCleanFilesMessage::GroupCleanFilesMessage(const QString &group, const QStringList &ids)
+    : GroupRemoteDestroyMessage(group, ids) {
+    QJsonObject object = bodyObject();
+    object.insert(kCleanFiles, true);
+    setBody(compactJson(object));
+}
+
+bool GroupCleanFilesMessage::isCleanFilesBody(const QString &body) {
+    const QJsonObject object = QJsonDocument::fromJson(body.toUtf8()).object();
+    return object.value(kCleanFiles) == QJsonValue(true);
+}
 
 RoomRemoteDestroyMessage::RoomRemoteDestroyMessage(const QString &group) {
     QJsonObject object;

@@ -38,6 +38,17 @@ public:
     explicit GroupRemoteDestroyMessage(QSharedPointer<ChatMessage> received);
 };
 
+// Clean File in a group: the owner's or a manager's destroy of the group's file messages,
+// whoever sent them. The group bulk destroy whose body also carries "cleanfiles": true, so that
+// a member's client and the service tell it from a member's destroy of its own messages (a
+// client that does not know the key reads it as that, and leaves the others' files alone).
+class GroupCleanFilesMessage : public GroupRemoteDestroyMessage {
+public:
+    GroupCleanFilesMessage(const QString &group, const QStringList &messageIds);
+    // Whether a group destroy's body is this form.
+    static bool isCleanFilesBody(const QString &body);
+};
+
 class RoomRemoteDestroyMessage : public CtrlMessage {
 public:
     explicit RoomRemoteDestroyMessage(const QString &group);

@@ -8,6 +8,7 @@
 #include "protocol/JidNames.h"
 #include "protocol/SessionServices.h"
 #include "protocol/StanzaSenders.h"
+#include "protocol/XmppUtils.h"
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ControlMessageSink.h"
@@ -21,6 +22,7 @@
 #include "session/peer/User.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "session/sync/GroupRoleHistory.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,6 +104,30 @@ bool destroysInGroup(const QString &group, const QString &member) {
     return g && memberMayDestroyRemotely(*g, member);
 }
 
+// Whether the member was the group's owner or one of its managers when it sent `message`: by
+// the group's roles now for what comes live, or kept offline (which carries no place of the
+// service's); by the roles the group's history says it had at its place for a pulled one,
+// whose number is its entry's.
+bool decidesInGroupAt(const QString &group, const QString &member, const ChatMessage &message) {
+    Peers *peers = peerData();
+    const Group *g = peers ? peers->group(group) : nullptr;
+    if (!g || member.isEmpty()) return false;
+    GroupRoles roles{g->owner(), g->managers().keys()};
+    bool numbered = false;
+    const qint64 place = message.seqNo().toLongLong(&numbered);
+    if (message.pulledStatus() >= 0 && numbered && place > 0)
+        roles = GroupRoleHistory::rolesFor(group, roles, Utils::groupNameToCreator(group), place,
+                                           {member})
+                    .roles;
+    return member == roles.owner || roles.managers.contains(member);
+}
+
+// Whether an own device's group destroy names, by its "with" as the service writes it for the
+// account's other devices, the group its body names.
+bool namesGroup(const QString &with, const QString &group) {
+    return !with.isEmpty() && Utils::jidToName(with) == group;
+}
+
 // The time up to which a whole-chat destroy or its receipt removes messages. It cannot speak
 // for anything sent after it arrived, so a time beyond its arrival on this device's clock
 // counts as the arrival: a far future, or all bits set (which the chat screen takes for no
@@ -132,10 +158,13 @@ bool isGroupBody(const QString &body) {
 }
 
 // The form a kind word comes in: the group form of a bulk destroy names its room in the
-// body, a group screenshot says so.
+// body (and a Clean File of the group's files says so there too), a group screenshot says so.
 ControlForm formOf(const QString &kind, const QString &body) {
-    if (kind == MValue::MsgTypeBulkRemoteDestroy)
-        return isGroupBody(body) ? ControlForm::Group : ControlForm::OneToOne;
+    if (kind == MValue::MsgTypeBulkRemoteDestroy) {
+        if (!isGroupBody(body)) return ControlForm::OneToOne;
+        return GroupCleanFilesMessage::isCleanFilesBody(body) ? ControlForm::GroupFiles
+                                                              : ControlForm::Group;
+    }
     if (kind == MValue::MsgTypeScreenshot)
         return body == QLatin1String("group_chat") ? ControlForm::Group : ControlForm::OneToOne;
     for (const ControlSenderRule &rule : controlSenderRules()) {
@@ -260,17 +289,28 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         const QStringList ids = inReach(QStringList{message->body()}, chat);
         if (!ids.isEmpty()) sink->remoteDestroyReceived(chat, ids);
     } else if (kind == MValue::MsgTypeBulkRemoteDestroy) {
-        if (rule->form == ControlForm::Group) {
+        if (rule->form != ControlForm::OneToOne) {
             // The group form of the same word: its ids are under "messageidlist", and a
-            // member destroys only its own messages.
+            // member destroys only its own messages, where the group lets it; its Clean File
+            // form is the owner's and the managers' (as they were when it was sent), of the
+            // group's file messages. An own device's, which the service passes on to the
+            // account's other devices, is this account's: it acts here as it did there, and
+            // nobody is sent a receipt for it.
             const GroupRemoteDestroyMessage m(message);
+            const bool own = origin.sender == FromOwnDevice;
             const QString group = groupChat(origin, m.peerName());
             if (group.isEmpty() || group != m.peerName()) return refuse("sender");
-            if (!destroysInGroup(group, origin.member)) return refuse("no right");
+            if (own && !namesGroup(message->with(), group)) return refuse("chat");
+            const QString member = own ? origin.name : origin.member;
+            const bool files = rule->form == ControlForm::GroupFiles;
+            if (files ? !decidesInGroupAt(group, member, *message)
+                      : !own && !destroysInGroup(group, member))
+                return refuse("no right");
             const QStringList ids = inReach(m.messageIds(), group);
             if (ids.isEmpty()) return;
-            if (keptWhileAway) sink->destroyKeptWhileAway(group, ids, origin.member, 0);
-            sink->messageDestroyed(group, ids, stanzaId);
+            // Only others' messages were counted unread here.
+            if (keptWhileAway && (files || !own)) sink->destroyKeptWhileAway(group, ids, member, 0);
+            if (!own) sink->messageDestroyed(group, ids, stanzaId);
             sink->remoteDestroyReceived(group, ids);
             return;
         }
@@ -342,10 +382,18 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         wholeChatReceipt(m.peerName(), destroyTime(m.timestamp()));
     } else if (kind == MValue::MsgTypeRoomRemoteDestroy) {
         const RoomRemoteDestroyMessage m(message);
-        // Only a member, from inside the room it names, destroys its own messages there.
+        // Only a member, from inside the room it names, destroys its own messages there; an
+        // own device the own ones, up to the time the service stamped on its request (nothing
+        // written here after it), and nobody is sent a receipt for it.
         const QString group = groupChat(origin, m.peerName());
-        if (group.isEmpty() || group != m.peerName() || m.userName().isEmpty())
-            return refuse("sender");
+        if (group.isEmpty() || group != m.peerName()) return refuse("sender");
+        if (origin.sender == FromOwnDevice) {
+            if (!namesGroup(message->with(), group)) return refuse("chat");
+            const quint64 upTo = destroyTime(message->timestamp());
+            if (upTo > 0) sink->peerRemoteDestroyReceived(group, origin.name, upTo);
+            return;
+        }
+        if (m.userName().isEmpty()) return refuse("sender");
         if (!destroysInGroup(group, m.userName())) return refuse("no right");
         constexpr quint64 kAllTimes = std::numeric_limits<quint64>::max();
         if (keptWhileAway) sink->destroyKeptWhileAway(group, {}, m.userName(), kAllTimes);

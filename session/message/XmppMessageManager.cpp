@@ -274,6 +274,10 @@ void XmppMessageManager::handleErrorBounce(const QString &id, const QDomElement 
         return;
     }
     LOG_W(QStringLiteral("message %1 refused by the service: %2 %3.").arg(id, kind, condition));
+    if (const auto *told = dynamic_cast<const XmppRefusalHandler *>(task->handler.data())) {
+        const QString text = error.firstChildElement(QStringLiteral("text")).text().trimmed();
+        told->refused(text.isEmpty() ? condition : text);
+    }
     taskDone(id, XmppResultFailure, true);
 }
 

@@ -30,6 +30,14 @@ class Message;
 class PulledHistorySink;
 class XmppManager;
 
+// A result handler that also hears why the service refused the send it waits for (the text of
+// the service's error, else its condition), just before it hears of the failure: for requests
+// whose refusal the person is told of.
+class XmppRefusalHandler : public XmppAbstractResultHandler {
+public:
+    virtual void refused(const QString &why) const = 0;
+};
+
 // The client's handling of message stanzas. It sorts every received message stanza into
 // server receipt, chat message (parsed and decrypted on the worker thread, then either the
 // server's reflection of an own sent message or a message for the session manager),

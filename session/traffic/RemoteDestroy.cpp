@@ -13,6 +13,10 @@
 #include "session/registry/Peers.h"
 #include "session/traffic/ControlSend.h"
 
+#include <QPointer>
+
+#include <utility>
+
 namespace Xmpp {
 namespace {
 
@@ -64,7 +68,48 @@ QStringList wireUids(const QString &peer, const QStringList &ids) {
     return out;
 }
 
+// The service's answer to a Clean File in a group, told once (the engine reports once per
+// message the request names): on its receipt the files go here as they went for every member,
+// on a refusal the person hears why.
+class FileCleanAnswer : public XmppRefusalHandler {
+public:
+    FileCleanAnswer(XmppManager *manager, const QString &group, const QStringList &uids)
+        : m_manager(manager), m_group(group), m_uids(uids) {}
+
+    void operator()(XmppResult, JxStanza *) const override {}
+    void operator()(XmppResult, QString) const override {}
+    void operator()(XmppResult result, QString, QString) const override {
+        if (std::exchange(m_told, true) || !m_manager) return;
+        if (result == XmppResultSuccess) emit m_manager->remoteDestroyReceived(m_group, m_uids);
+        else LOG_W(QStringLiteral("clean files of group %1 failed (%2)").arg(m_group).arg(result));
+        emit m_manager->groupFilesCleaned(m_group, m_uids, result, m_why);
+    }
+    void operator()(QString, QVector<QString>, void *) const override {}
+    void operator()(bool, int, QVector<Xmpp::Message *>, void *) const override {}
+    void operator()(QMap<QString, Xmpp::Dialog *>, void *) const override {}
+    void refused(const QString &why) const override { m_why = why; }
+
+private:
+    QPointer<XmppManager> m_manager;
+    QString m_group;
+    QStringList m_uids;
+    mutable bool m_told = false;
+    mutable QString m_why;
+};
+
 } // namespace
+
+bool XmppManager::cleanGroupFiles(const QString &group, const QStringList &uids) {
+    // Never an empty list: that is the room's whole history of the sender.
+    if (!Peer::checkNameIsGroup(group) || uids.isEmpty()) return false;
+    const auto answer = QSharedPointer<FileCleanAnswer>::create(this, group, uids);
+    if (!sendCtrlMessage(m_messageManager, new GroupCleanFilesMessage(group, uids), answer)
+             .isEmpty())
+        return true;
+    LOG_E(QStringLiteral("failed send clean files of group %1, messages uids %2")
+              .arg(group, uidList(uids)));
+    return false;
+}
 
 bool XmppManager::messageDestroyed(const QString &peer, const QStringList &uids,
                                    const QString &receivedId) {

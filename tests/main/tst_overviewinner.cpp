@@ -15,6 +15,7 @@
 #include "main/overview/overviewpinner.h"
 #include "main/overview/overviewtypeinner.h"
 #include "main/overview/overviewwidget.h"
+#include "protocol/IqNamespace.h"
 #include "protocol/wire/botChannel.pb.h"
 #include "protocol/wire/files.pb.h"
 #include "protocol/wire/messageSync.pb.h"
@@ -30,6 +31,7 @@
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
 
+#include <QDomDocument>
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
@@ -59,8 +61,10 @@ public:
     void noSelectingScroll() override { scrollAt = QPoint(-1, -1); }
     int listLeft() const override { return 200; }
     void goBack() override { lines << QStringLiteral("back"); }
+    void tellFailure(const QString &text) override { told << text; }
 
     QStringList lines;
+    QStringList told; // what the person was told
     bool searching = false;
     int selectionUpdates = 0;
     QPoint scrollAt{-1, -1}; // where the selecting auto-scroll runs; (-1, -1) stopped
@@ -237,6 +241,7 @@ private slots:
         _world->history(kChatListSelf);
         _scroll = new ScrollArea(nullptr, st::setScroll, true);
         _host.lines.clear();
+        _host.told.clear();
         _host.searching = false;
         cSetSecurityMode(true);
     }
@@ -672,6 +677,85 @@ private slots:
         QCOMPARE(m->selectedNodeCount(), 0);
         // The count goes down by the entries that went, once.
         QCOMPARE(_host.lines.filter(QStringLiteral("decrease")), QStringList({"decrease -3 4"}));
+    }
+
+    // Clean File in a group, by its owner: one request to the group destroy service names
+    // the group's file messages, whoever sent them (a text in the selection is left out),
+    // and the rows stay until the service answers. Its receipt takes them away with the count;
+    // a refusal or no answer leaves them and tells the person why, the service's own words on
+    // a refusal.
+    void groupCleaning_data() {
+        QTest::addColumn<QString>("answer"); // receipt, refusal or silence
+        QTest::addColumn<QStringList>("rowsAfter");
+        QTest::addColumn<QString>("told");
+        const QStringList all{"g0", "g1", "p0"};
+        QTest::newRow("the service takes it") << "receipt" << QStringList{"p0"} << QString();
+        QTest::newRow("the service refuses it") << "refusal" << all << "no file of the group";
+        QTest::newRow("no answer") << "silence" << all << "did not answer";
+    }
+    void groupCleaning() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, rowsAfter);
+        QFETCH(QString, told);
+        const QString group = QStringLiteral("u100_1");
+        Xmpp::Group *g = _world->addGroup(group, "Team", {kChatListSelf, "u2"});
+        g->setOwner(kChatListSelf);
+        auto inner = list(group, -2);
+        inner->preloadMore();
+        // The other member's file, the own one and a text of the other member.
+        QVector<Xmpp::Message *> page = files(group, 2, "g");
+        page[0]->setSrc("u2");
+        page[1]->setSrc(kChatListSelf);
+        page << registered("p0", group, 1700000000, "hello");
+        page[2]->setSrc("u2");
+        page[2]->setType(Xmpp::Message::Text);
+        emit _fx->manager->sessionFileQueryReceived(&page, 3, QString());
+        OverviewModel *m = inner->model(-2);
+        for (const char *uid : {"g0", "g1", "p0"}) m->addSelectedByUID(uid);
+        inner->setSelectMode(true);
+        const int before = _fx->messages().size();
+        inner->cleanFileSelectedItems();
+        const QList<SentStanza> sent = _fx->messages().mid(before);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].to, QStringLiteral("gremotedestroy.") + kSessionDomain);
+        QVERIFY2(sent[0].xml.contains(QLatin1String("&quot;cleanfiles&quot;:true")) ||
+                     sent[0].xml.contains(QLatin1String("\"cleanfiles\":true")),
+                 qPrintable(sent[0].xml));
+        QVERIFY(sent[0].xml.contains(QLatin1String("g0")) &&
+                sent[0].xml.contains(QLatin1String("g1")) &&
+                !sent[0].xml.contains(QLatin1String("p0")));
+        // Nothing goes before the service's answer.
+        for (const char *uid : {"g0", "g1", "p0"}) QVERIFY2(m->nodeByUID(uid), uid);
+        QVERIFY(_host.lines.filter("decrease").isEmpty());
+
+        const auto offer = [this](const QString &xml) {
+            QDomDocument doc;
+            QVERIFY(doc.setContent(xml, true));
+            QVERIFY(_fx->manager->messageManager()->handleStanza(doc.documentElement()));
+        };
+        if (answer == QLatin1String("receipt")) {
+            offer(QStringLiteral("<message xmlns='jabber:client' from='%1'><received xmlns='%2' "
+                                 "id='%3' timestamp='1700000000000'/></message>")
+                      .arg(QLatin1String(kSessionDomain), Xmpp::serverReceiptsNamespace(),
+                           sent[0].id));
+        } else if (answer == QLatin1String("refusal")) {
+            offer(QStringLiteral(
+                      "<message xmlns='jabber:client' type='error' id='%1' from='%2'><error "
+                      "type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+                      "<text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>no file of the "
+                      "group</text></error></message>")
+                      .arg(sent[0].id, sent[0].to));
+        } else {
+            _fx->tick(61);
+        }
+        QStringList rows;
+        for (const char *uid : {"g0", "g1", "p0"})
+            if (m->nodeByUID(uid)) rows << QString::fromLatin1(uid);
+        QCOMPARE(rows, rowsAfter);
+        QCOMPARE(_host.lines.filter("decrease"),
+                 told.isEmpty() ? QStringList{"decrease -2 2"} : QStringList());
+        QCOMPARE(_host.told.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) QVERIFY2(_host.told[0].contains(told), qPrintable(_host.told[0]));
     }
 
     // An entry the server has not numbered cannot be filed: nothing is asked.

@@ -170,21 +170,37 @@ function guard.tell_own_devices(origin, stanza, chat, ts, offline_only)
 	end
 end
 
+-- With the relaying switch on (relay_anything) a destroy host carries what it would refuse
+-- as a service that checks nothing would: stamped and addressed as ever, with the history of
+-- either side left as it was. Only what cannot reach anybody (no such account or group) is
+-- still answered with an error.
+local function refuse_or_relay(origin, stanza, condition, text, what)
+	if relay_anything then
+		module:log("info", "tessaly-service: relayed %s of %s, refused as shipped: %s", what,
+			origin.username or "?", text);
+		return false;
+	end
+	return guard.refuse(origin, stanza, condition, text, what);
+end
+
 function on_peer_destroy(origin, stanza, peer, props)
 	local sender = origin.username;
 	local word = property(props, "message.prop.ctrl.msgtype") or "";
 	local what = "a remote destroy to " .. peer;
-	if not peer_destroy_kinds[word] then
-		return guard.refuse(origin, stanza, "bad-request", "not a remote destroy", what);
-	end
-	if guard.carries_push(stanza) then
-		return guard.refuse(origin, stanza, "not-acceptable", "a group push comes from the service alone", what);
-	end
 	if not user_known(peer) then
 		return guard.refuse(origin, stanza, "item-not-found", "no such account", what);
 	end
-	local condition, text = guard.peer_destroy(sender, peer, stanza, word);
-	if condition then return guard.refuse(origin, stanza, condition, text, what); end
+	local refused;
+	if not peer_destroy_kinds[word] then
+		refused = refuse_or_relay(origin, stanza, "bad-request", "not a remote destroy", what);
+	elseif guard.carries_push(stanza) then
+		refused = refuse_or_relay(origin, stanza, "not-acceptable",
+			"a group push comes from the service alone", what);
+	else
+		local condition, text = guard.peer_destroy(sender, peer, stanza, word);
+		if condition then refused = refuse_or_relay(origin, stanza, condition, text, what); end
+	end
+	if refused then return true; end
 	local ts = now_ms();
 	local copy = st.clone(stanza);
 	copy.attr.from = sender .. "@" .. destroy_host;
@@ -201,10 +217,55 @@ end
 local group_destroy_kinds = { bulk_remote_destroy = "list", room_remote_destroy = "all",
 	muc_remote_destroy_receipts = "receipt", room_remote_destroy_receipts = "receipt" };
 
--- A member destroys its own messages of a group, where the group allows it (its remote
--- destroy switch, on until turned off; the owner and the managers always): the members get
--- the command with only those of the ids that name the member's own messages, and one that
--- names none is refused.
+-- Whether a group's entry is a file message (the file kind, as the group's files page lists
+-- them), still there.
+local function file_entry(entry)
+	return entry ~= nil and not entry.destroyed
+		and entry_values(entry)["message.prop.ctrl.msgtype"] == "file";
+end
+
+-- What a group destroy of `sender` acts on, by its body (decoded as `request`): nil and the
+-- refusal's condition and text, or a test of the entries it removes. A member destroys its own
+-- messages of the group, where the group allows it (its remote destroy switch, on until turned
+-- off; the owner and the managers always), and the members are carried only those of the ids
+-- that name the member's own messages; one that names none is refused. Clean File
+-- ("cleanfiles": true) is the owner's and the managers', of the group's file messages of any
+-- member: the members are carried only the ids that name a file message there, and one that
+-- names none is refused. The whole room's destroy is its sender's own messages.
+local function group_destroy_reach(group, name, sender, stanza, kind, request)
+	if request.cleanfiles == true then
+		if kind ~= "list" then return nil, "bad-request", "files are cleaned by a list"; end
+		if not guard.decides(group, sender) then
+			return nil, "forbidden", "only the owner and the managers clean the group's files";
+		end
+	elseif (group.switches or {})[20] == false and not guard.decides(group, sender) then
+		return nil, "forbidden", "the group allows no remote destroy";
+	end
+	if kind ~= "list" then
+		return function(entry) return entry.src == sender; end;
+	end
+	local asked = type(request.messageidlist) == "table" and request.messageidlist or {};
+	local kept, writers = {}, {};
+	for _, id in ipairs(asked) do
+		local entry = type(id) == "string" and known_entry(sender, sender .. "_" .. name, id);
+		if request.cleanfiles == true then
+			if file_entry(entry) then kept[#kept + 1] = id; writers[id] = entry.src; end
+		elseif entry and entry.src == sender then
+			kept[#kept + 1] = id; writers[id] = sender;
+		end
+	end
+	if #kept == 0 then
+		if request.cleanfiles == true then return nil, "item-not-found", "no file of the group"; end
+		return nil, "item-not-found", "no message of the sender's";
+	end
+	if #kept < #asked then
+		request.messageidlist = kept;
+		guard.set_body(stanza, json.encode(request));
+	end
+	-- Each member's copy of an id is the same message of the same writer.
+	return function(entry) return writers[entry.id] ~= nil and writers[entry.id] == entry.src; end;
+end
+
 function on_group_destroy(origin, stanza)
 	local sender = origin.username;
 	local props = stanza:get_child("properties", props_ns);
@@ -213,45 +274,33 @@ function on_group_destroy(origin, stanza)
 	local name = type(request) == "table" and request.mucroom;
 	local group = type(name) == "string" and groups:get(name);
 	local what = "a group remote destroy";
-	if not kind or not name then
-		return guard.refuse(origin, stanza, "bad-request", "not a group remote destroy", what);
+	-- Without a group there is nobody to carry it to, whatever the switch says.
+	if not name or not group then
+		if not kind or not name then
+			return guard.refuse(origin, stanza, "bad-request", "not a group remote destroy", what);
+		end
+		return guard.refuse(origin, stanza, "forbidden", "not a member of the group", what);
 	end
-	if guard.carries_push(stanza) then
-		return guard.refuse(origin, stanza, "not-acceptable", "a group push comes from the service alone", what);
+	local refused, matches;
+	if not kind then
+		refused = refuse_or_relay(origin, stanza, "bad-request", "not a group remote destroy", what);
+	elseif guard.carries_push(stanza) then
+		refused = refuse_or_relay(origin, stanza, "not-acceptable",
+			"a group push comes from the service alone", what);
+	elseif not is_member(group, sender) then
+		refused = refuse_or_relay(origin, stanza, "forbidden", "not a member of the group", what);
+	elseif kind ~= "receipt" then
+		local condition, text;
+		matches, condition, text = group_destroy_reach(group, name, sender, stanza, kind, request);
+		if not matches then refused = refuse_or_relay(origin, stanza, condition, text, what); end
 	end
-	if not group or not is_member(group, sender) then
-		origin.send(st.error_reply(stanza, "auth", "forbidden", "not a member of the group"));
-		return true;
-	end
+	if refused then return true; end
 	local ts = now_ms();
 	-- The members' receipts end here: the sender's client does not wait for them.
 	if kind ~= "receipt" then
-		if (group.switches or {})[20] == false and not guard.decides(group, sender) then
-			return guard.refuse(origin, stanza, "forbidden", "the group allows no remote destroy", what);
-		end
-		local ids;
-		if kind == "list" then
-			local asked = type(request.messageidlist) == "table" and request.messageidlist or {};
-			local kept = {};
-			for _, id in ipairs(asked) do
-				local entry = type(id) == "string" and known_entry(sender, sender .. "_" .. name, id);
-				if entry and entry.src == sender then kept[#kept + 1] = id; end
-			end
-			if #kept == 0 then
-				return guard.refuse(origin, stanza, "item-not-found", "no message of the sender's", what);
-			end
-			if #kept < #asked then
-				request.messageidlist = kept;
-				guard.set_body(stanza, json.encode(request));
-			end
-			ids = id_set(kept);
-		end
-		local function matches(entry)
-			return entry.src == sender and (not ids or ids[entry.id]);
-		end
 		local room = name .. "@" .. muc_host;
 		for _, member in ipairs(group.members) do
-			destroy_entries(member, member .. "_" .. name, matches, 8);
+			if matches then destroy_entries(member, member .. "_" .. name, matches, 8); end
 			if member ~= sender then
 				local copy = st.clone(stanza);
 				copy.attr.from = room .. "/" .. sender;

@@ -47,6 +47,10 @@
 //                                              member's name in the group>
 //   destroy <peer> <uid,...|->               destroy-sent <0|1> (a remote destroy; - for the
 //                                              whole chat)
+//   clean-files <group> <uid,...>            clean-sent <0|1> (Clean File of the group's
+//                                              files), then "files-cleaned <group> <result>
+//                                              <uid,...> <Base64 of the service's words or ->"
+//                                              once the service answered
 //   delete <peer> <seq,...>                  delete-sent <0|1> (the messages on the server)
 //   delete-session <peer>                    delete-sent <0|1> (the chat on the server)
 //   decrypt <cipher file> <Base64 head> <out> decrypted <plaintext bytes, 0 on failure>
@@ -509,6 +513,15 @@ public:
                 if (!ids.isEmpty())
                     say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
             });
+        connect(m, &XmppManager::groupFilesCleaned, this,
+                [](const QString &group, const QStringList &uids, int result, const QString &why) {
+                    say(QStringLiteral("files-cleaned %1 %2 %3 %4")
+                            .arg(group)
+                            .arg(result)
+                            .arg(uids.join(QLatin1Char(',')),
+                                 why.isEmpty() ? QStringLiteral("-")
+                                               : QString::fromLatin1(why.toUtf8().toBase64())));
+                });
         connect(m, &XmppManager::deleteLocalMsgReceived, this,
                 [](const QString &peer, const QStringList &ids) {
                     say(QStringLiteral("deleted %1 %2").arg(peer, ids.join(QLatin1Char(','))));
@@ -662,6 +675,9 @@ public:
                 w[2] == QLatin1String("-") ? QStringList() : w[2].split(QLatin1Char(','));
             say(QStringLiteral("destroy-sent %1")
                     .arg(m->remoteDestroyMessages(w[1], uids) ? 1 : 0));
+        } else if (verb == "clean-files" && w.size() == 3) {
+            say(QStringLiteral("clean-sent %1")
+                    .arg(m->cleanGroupFiles(w[1], w[2].split(QLatin1Char(','))) ? 1 : 0));
         } else if (verb == "delete" && w.size() == 3) {
             QList<int> seqNos;
             for (const QString &n : w[2].split(QLatin1Char(','))) seqNos << n.toInt();

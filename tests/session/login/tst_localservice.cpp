@@ -695,6 +695,180 @@ private slots:
         }
     }
 
+    // B's phone (a client of B's own, signed in as "phone") destroys messages B wrote in a
+    // group from the desktop: the service passes the destroy on to B's desktop from the phone's
+    // address, and the desktop carries it out as A's client does, live at once and, while the
+    // desktop is away, at its next sign-in from the offline store.
+    void groupDestroyFromOwnPhone() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice;
+        const Account &b = m_lines.accounts.value(1);
+        Client phone;
+        QVERIFY(phone.start(m_deployment, folder(QStringLiteral("client-1-phone"))));
+        QVERIFY(phone.signIn(b, QStringLiteral("phone")));
+        const QString group = newGroup("Phone destroys", "u1002", {&alice, m_bob.get(), &phone});
+        QVERIFY(!group.isEmpty());
+        for (int i = 1; i <= 4; ++i) {
+            const QString uid = QStringLiteral("pd-g%1").arg(i);
+            m_bob->say(QStringLiteral("send %1 %2 from the desktop").arg(group, uid));
+            QVERIFY(
+                m_bob->waitFor("sent " + uid).startsWith(QStringLiteral("sent %1 0 ").arg(uid)));
+            QVERIFY(!alice.received(uid).isNull());
+            QVERIFY(!phone.waitFor("reflection " + uid).isNull());
+        }
+        const QString destroyed = QStringLiteral("destroyed %1 ").arg(group);
+        int aliceFrom = alice.lines.size(), bobFrom = m_bob->lines.size();
+        phone.say(QStringLiteral("destroy %1 pd-g1").arg(group));
+        QCOMPARE(phone.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QCOMPARE(alice.waitFor(destroyed, &aliceFrom), destroyed + "pd-g1");
+        QCOMPARE(m_bob->waitFor(destroyed, &bobFrom), destroyed + "pd-g1");
+
+        // The desktop away: the copy waits for it.
+        m_bob->say(QStringLiteral("logout"));
+        QCOMPARE(m_bob->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_bob.reset();
+        phone.say(QStringLiteral("destroy %1 pd-g2,pd-g3").arg(group));
+        QCOMPARE(phone.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QCOMPARE(alice.waitFor(destroyed, &aliceFrom), destroyed + "pd-g2,pd-g3");
+        QVERIFY(signedIn(m_bob, 1));
+        bobFrom = 0;
+        QCOMPARE(m_bob->waitFor(destroyed, &bobFrom), destroyed + "pd-g2,pd-g3");
+    }
+
+    // Clean File in a group, the owner's and the managers': A, the owner, cleans B's file, and
+    // it goes from B's client and from every member's history on the service (the group's
+    // files list it no more, Sync Data does not bring it back). B, a plain member, may not
+    // clean A's file, nor may A clean a text: the service refuses and says why, and nothing
+    // goes anywhere.
+    void groupFilesCleaned() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString group = newGroup("Clean files", "u1002", {&alice, &bob});
+        QVERIFY(!group.isEmpty());
+        bob.say(QStringLiteral("send-file %1 cf-b1 notes.pdf").arg(group));
+        QVERIFY(bob.waitFor("sent cf-b1").startsWith(QStringLiteral("sent cf-b1 0 ")));
+        QVERIFY(!alice.received("cf-b1").isNull());
+        alice.say(QStringLiteral("send-file %1 cf-a1 plan.pdf").arg(group));
+        QVERIFY(alice.waitFor("sent cf-a1").startsWith(QStringLiteral("sent cf-a1 0 ")));
+        QVERIFY(!bob.received("cf-a1").isNull());
+        bob.say(QStringLiteral("send %1 cf-t1 a text").arg(group));
+        QVERIFY(bob.waitFor("sent cf-t1").startsWith(QStringLiteral("sent cf-t1 0 ")));
+        QVERIFY(!alice.received("cf-t1").isNull());
+        const QString both = QStringLiteral("room-files cf-a1:u1001,cf-b1:u1002");
+        for (Client *c : {&alice, &bob})
+            QCOMPARE(c->askUntil("room-files " + group, "room-files",
+                                 [&](const QString &l) { return l == both; }),
+                     both);
+
+        const QString cleaned = QStringLiteral("files-cleaned %1 ").arg(group);
+        const auto refusal = [&](Client &by, const QString &uid) {
+            by.say(QStringLiteral("clean-files %1 %2").arg(group, uid));
+            if (by.waitFor("clean-sent") != QLatin1String("clean-sent 1")) return QString();
+            const QStringList w = by.waitFor(cleaned).split(' ');
+            if (w.value(2) != QLatin1String("1") || w.value(3) != uid) return w.join(' ');
+            return QString::fromUtf8(QByteArray::fromBase64(w.value(4).toLatin1()));
+        };
+        QVERIFY2(refusal(bob, "cf-a1").contains("owner"), "a plain member's clean");
+        QVERIFY2(refusal(alice, "cf-t1").contains("no file"), "a text");
+
+        int bobFrom = bob.lines.size();
+        alice.say(QStringLiteral("clean-files %1 cf-b1").arg(group));
+        QCOMPARE(alice.waitFor("clean-sent"), QStringLiteral("clean-sent 1"));
+        QCOMPARE(alice.waitFor(cleaned), cleaned + "0 cf-b1 -");
+        const QString destroyed = QStringLiteral("destroyed %1 cf-b1").arg(group);
+        QCOMPARE(bob.waitFor("destroyed " + group, &bobFrom), destroyed);
+        QVERIFY(!alice.all(destroyed).isEmpty());
+        // Nothing else went anywhere: the refused ones reached nobody.
+        QCOMPARE(bob.all("destroyed " + group), QStringList{destroyed});
+        QCOMPARE(alice.all("destroyed " + group), QStringList{destroyed});
+        const QString left = QStringLiteral("room-files cf-a1:u1001");
+        for (Client *c : {&alice, &bob}) {
+            QCOMPARE(c->askUntil("room-files " + group, "room-files",
+                                 [&](const QString &l) { return l == left; }),
+                     left);
+            const QStringList ids =
+                historyIds(*c, QStringLiteral("%1_%2").arg(c == &alice ? "u1001" : "u1002", group));
+            QVERIFY2(!ids.contains("cf-b1") && ids.contains("cf-a1") && ids.contains("cf-t1"),
+                     qPrintable(ids.join(',')));
+        }
+        // Sync Data on either side: a client in a fresh folder pulls the group again, its
+        // newest message first and then the page before in order, so that once A's file after
+        // B's is in, B's was passed over.
+        for (int index : {0, 1}) {
+            Client fresh;
+            QVERIFY(fresh.start(m_deployment,
+                                folder(QStringLiteral("client-%1-fresh-files").arg(index))));
+            QVERIFY(fresh.signIn(m_lines.accounts.value(index), QStringLiteral("desktop-8")));
+            QVERIFY(!fresh.waitFor(QStringLiteral("received cf-a1 ")).isNull());
+            QVERIFY(fresh.all(QStringLiteral("received cf-b1 ")).isEmpty());
+        }
+    }
+
+    // With the relaying switch on, the destroy hosts carry what they would refuse, stamped as
+    // ever, and leave the history alone: the clients alone judge it. B, a plain member, cleans
+    // A's file of their group and destroys A's message of their chat; each reaches A's client,
+    // which refuses it: A's file and message stay, there and on the service.
+    void destroyHostsRelayUnderTheSwitch() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString deployment =
+            dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
+        LineProcess service;
+        QVERIFY(service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
+                              {QStringLiteral("--deployment"), deployment,
+                               QStringLiteral("--allow-plain"), QStringLiteral("--relay-anything"),
+                               QStringLiteral("--until-stdin-closes")}));
+        QVERIFY2(!service.waitFor(QStringLiteral("ready")).isNull(), qPrintable(service.errors()));
+        const ServiceLines ready = readyLines(service);
+        Client alice, bob;
+        QVERIFY(alice.start(deployment, dir.filePath("a")) &&
+                alice.signIn(ready.accounts.value(0)));
+        QVERIFY(bob.start(deployment, dir.filePath("b")) && bob.signIn(ready.accounts.value(1)));
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Relayed").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const QString members = QStringLiteral("group-members %1 u1001,u1002 1").arg(group);
+        for (Client *c : {&alice, &bob})
+            QCOMPARE(c->askUntil("group-members " + group, "group-members",
+                                 [&](const QString &l) { return l == members; }),
+                     members);
+        alice.say(QStringLiteral("send-file %1 rl-a1 plan.pdf").arg(group));
+        QVERIFY(alice.waitFor("sent rl-a1").startsWith(QStringLiteral("sent rl-a1 0 ")));
+        QVERIFY(!bob.received("rl-a1").isNull());
+        alice.say(QStringLiteral("send u1002 rl-a2 a text of A's"));
+        QVERIFY(alice.waitFor("sent rl-a2").startsWith(QStringLiteral("sent rl-a2 0 ")));
+        QVERIFY(!bob.received("rl-a2").isNull());
+
+        // The next stanza A's client saw from that address with that control word.
+        const auto arrived = [&alice](const QString &fromAndKind) {
+            int from = 0;
+            for (QString line = alice.waitFor(QStringLiteral("stanza "), &from); !line.isNull();
+                 line = alice.waitFor(QStringLiteral("stanza "), &from))
+                if (line.section(' ', 2) == fromAndKind) return true;
+            return false;
+        };
+        bob.say(QStringLiteral("clean-files %1 rl-a1").arg(group));
+        QCOMPARE(bob.waitFor("clean-sent"), QStringLiteral("clean-sent 1"));
+        QVERIFY(arrived(
+            QStringLiteral("%1@conference.localhost/u1002 bulk_remote_destroy").arg(group)));
+        bob.say(QStringLiteral("destroy u1001 rl-a2"));
+        QCOMPARE(bob.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QVERIFY(arrived(QStringLiteral("u1002@remotedestroy.localhost remote_destroy")));
+        // Both were taken and refused by the time a message after them arrives.
+        bob.say(QStringLiteral("send u1001 rl-b1 after both"));
+        QVERIFY(!alice.received("rl-b1").isNull());
+        QVERIFY(alice.all(QStringLiteral("destroyed ")).isEmpty());
+        const QString files = alice.askUntil("room-files " + group, "room-files",
+                                             [](const QString &) { return true; });
+        QCOMPARE(files, QStringLiteral("room-files rl-a1:u1001"));
+        QVERIFY(alice
+                    .askUntil("history u1002", "history u1002",
+                              [](const QString &l) { return l.contains("rl-b1:"); })
+                    .contains(QLatin1String("rl-a2:")));
+        QVERIFY(historyIds(alice, "u1001_" + group).contains("rl-a1"));
+        QVERIFY(historyIds(alice, QStringLiteral("u1001_u1002")).contains("rl-a2"));
+    }
+
     // Deleting messages on the service, from the own copy of a chat: one to one, A's second
     // client hears of it and drops the message too, A's history no longer holds it and B's
     // copy keeps it; in a group, a member's delete leaves the other members' copies alone.

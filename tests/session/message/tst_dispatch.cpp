@@ -311,6 +311,30 @@ private slots:
             << "u1_1@example.org/u2"
             << R"({"messageidlist":["g1"],"mucroom":"u1_1"})"
             << "" << QStringList();
+        // Another device of the own account destroyed own messages of the group: the service's
+        // copy to the account acts here on the own ones it names, and sends no receipt. Nobody
+        // else speaks in that name: a peer, another account's device, a member of the room.
+        const QString groupRoom = "u1_1@conference.example.org";
+        QTest::newRow("12 group form from an own device")
+            << "bulk_remote_destroy" << own << group.arg(R"("go","g1","gb")", "u1_1") << groupRoom
+            << QStringList{"destroyed:u1_1,go|gb"};
+        QTest::newRow("12 group form from an own device of the others' messages only")
+            << "bulk_remote_destroy" << own << group.arg(R"("g1","g2")", "u1_1") << groupRoom
+            << QStringList();
+        QTest::newRow("12 group form from an own device naming no chat")
+            << "bulk_remote_destroy" << own << group.arg(R"("go")", "u1_1") << "" << QStringList();
+        QTest::newRow("12 group form from an own device naming another chat")
+            << "bulk_remote_destroy" << own << group.arg(R"("go")", "u1_1") << ownWith
+            << QStringList();
+        QTest::newRow("12 group form from the peer")
+            << "bulk_remote_destroy" << u2 << group.arg(R"("go","g1")", "u1_1") << groupRoom
+            << QStringList();
+        QTest::newRow("12 group form from another account's device")
+            << "bulk_remote_destroy" << stranger << group.arg(R"("go","g2")", "u1_1") << groupRoom
+            << QStringList();
+        QTest::newRow("12 group form from a member naming the own messages")
+            << "bulk_remote_destroy" << room << group.arg(R"("go","gb")", "u1_1") << groupRoom
+            << QStringList();
         // An empty list: the whole chat's receipt, of the own messages up to the newest the
         // chat held when this account asked for the whole chat (the chat with u3); the chat
         // with u2 had only messages asked for.
@@ -412,6 +436,19 @@ private slots:
                                                   << "u1_1@example.org/u2"
                                                   << R"({"mucroom":"u1_1"})"
                                                   << "" << QStringList();
+        // An own device's whole history of the group: the own messages up to the time the
+        // service stamped on it.
+        QTest::newRow("16 from an own device")
+            << "room_remote_destroy" << own << R"({"mucroom":"u1_1"})" << groupRoom
+            << QStringList{"peerDestroyed:u1_1,u1,1700000000123"};
+        QTest::newRow("16 from an own device naming another group")
+            << "room_remote_destroy" << own << R"({"mucroom":"u1_1"})"
+            << "u1_9@conference.example.org" << QStringList();
+        QTest::newRow("16 from another account's device")
+            << "room_remote_destroy" << stranger << R"({"mucroom":"u1_1"})" << groupRoom
+            << QStringList();
+        QTest::newRow("16 from the peer")
+            << "room_remote_destroy" << u2 << R"({"mucroom":"u1_1"})" << groupRoom << QStringList();
         // Call messages name the sender's chat, whatever their "with" says.
         QTest::newRow("17 call") << "voip_call" << u2
                                  << R"({"callId":"c","caller":"u2","video":true,"callees":[1]})"
@@ -483,7 +520,7 @@ private slots:
         // An own device's request leaves the own messages it destroys here awaiting the peer's
         // receipt, as if this device had asked.
         if (from.startsWith(QLatin1String("u1@")) &&
-            kind.endsWith(QLatin1String("remote_destroy"))) {
+            kind.endsWith(QLatin1String("remote_destroy")) && !body.contains("mucroom")) {
             for (const QString &call : calls.filter(QRegularExpression("^destroyed:"))) {
                 for (const QString &key : call.section(QLatin1Char(','), 1).split(QLatin1Char('|')))
                     QVERIFY2(messageData()->message(key)->remoteDestroyAsked(), qPrintable(key));
@@ -869,6 +906,128 @@ private slots:
         h.manager.handleCtrlMessage(pin);
         QCOMPARE(h.sink.calls.filter("attention:").size(), pinThen ? 1 : 0);
         QCOMPARE(messageData()->message(QStringLiteral("g1"))->attention(), pinThen);
+    }
+
+    // Clean File in a group is the owner's and the managers', as they were when it was sent:
+    // the roles now for what comes live or kept offline, the roles at its place for a pulled
+    // one (here u4 was a manager from place 5 to 10, u2 is one from place 20, u5 is one and u6
+    // a plain member). It reaches the group's file messages of any member, never a text or a
+    // picture, and another device of the own account cleans as the own account may. Nobody
+    // else sends it.
+    void groupFileCleans_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<int>("place"); // of a pulled one; 0 live, -1 kept while away
+        QTest::addColumn<QStringList>("calls");
+        const QString room = QStringLiteral("u1_1@conference.example.org/");
+        const QString own = QStringLiteral("u1@example.org/phone");
+        const QString acts = QStringLiteral("sendDestroyReceipt:u1_1,%1,s-bulk_remote_destroy");
+        const QStringList onF2{acts.arg("f2"), "destroyed:u1_1,f2"};
+        QTest::newRow("the owner, a member's file") << room + "u3"
+                                                    << R"("f2")"
+                                                    << "u3" << 0 << onF2;
+        QTest::newRow("the owner, the own account's file")
+            << room + "u3"
+            << R"("f1")"
+            << "u3" << 0 << QStringList{acts.arg("f1"), "destroyed:u1_1,f1"};
+        QTest::newRow("the owner, a text and a picture") << room + "u3"
+                                                         << R"("t2","p2")"
+                                                         << "u3" << 0 << QStringList();
+        QTest::newRow("the owner, a file among a text") << room + "u3"
+                                                        << R"("t2","f2")"
+                                                        << "u3" << 0 << onF2;
+        QTest::newRow("a manager") << room + "u5"
+                                   << R"("f2")"
+                                   << "u3" << 0 << onF2;
+        QTest::newRow("a plain member, another's file") << room + "u6"
+                                                        << R"("f2")"
+                                                        << "u3" << 0 << QStringList();
+        QTest::newRow("a plain member, its own file") << room + "u6"
+                                                      << R"("f6")"
+                                                      << "u3" << 0 << QStringList();
+        QTest::newRow("a former manager, live") << room + "u4"
+                                                << R"("f2")"
+                                                << "u3" << 0 << QStringList();
+        QTest::newRow("a former manager, pulled from when it was one") << room + "u4"
+                                                                       << R"("f2")"
+                                                                       << "u3" << 7 << onF2;
+        QTest::newRow("a former manager, pulled from before") << room + "u4"
+                                                              << R"("f2")"
+                                                              << "u3" << 3 << QStringList();
+        QTest::newRow("a manager now, pulled from before it was one") << room + "u2"
+                                                                      << R"("f2")"
+                                                                      << "u3" << 7 << QStringList();
+        QTest::newRow("the owner, kept while away")
+            << room + "u3"
+            << R"("f2")"
+            << "u3" << -1 << QStringList{"keptWhileAway:u1_1,f2,u3,0"} + onF2;
+        QTest::newRow("an own device, the own account owning the group")
+            << own << R"("f2","t2")"
+            << "u1" << 0 << QStringList{"destroyed:u1_1,f2"};
+        QTest::newRow("an own device, the own account a plain member")
+            << own << R"("f2")"
+            << "u3" << 0 << QStringList();
+        QTest::newRow("another account's device") << "u3@example.org/phone"
+                                                  << R"("f2")"
+                                                  << "u3" << 0 << QStringList();
+        QTest::newRow("another group's room") << "u1_9@conference.example.org/u3"
+                                              << R"("f2")"
+                                              << "u3" << 0 << QStringList();
+    }
+    void groupFileCleans() {
+        QFETCH(QString, from);
+        QFETCH(QString, ids);
+        QFETCH(QString, owner);
+        QFETCH(int, place);
+        QFETCH(QStringList, calls);
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        GroupRoleHistory::forgetHeld();
+        const auto forget = qScopeGuard([] { GroupRoleHistory::forgetHeld(); });
+        peerData()->setContacts({"u2", "u3"}, false);
+        Group *group = peerData()->group(QStringLiteral("u1_1"));
+        QVERIFY(group);
+        group->setMembers({"u1", "u2", "u3", "u4", "u5", "u6"});
+        const struct {
+            const char *uid, *src;
+            Message::ChatMessageType type;
+        } fixture[] = {{"f1", "u1", Message::File},
+                       {"f2", "u2", Message::File},
+                       {"t2", "u2", Message::Text},
+                       {"p2", "u2", Message::Image},
+                       {"f6", "u6", Message::File}};
+        quint64 time = 1600000000000;
+        for (const auto &f : fixture) {
+            RegistryTest::Spec spec;
+            spec.uid = QString::fromLatin1(f.uid);
+            spec.with = QStringLiteral("u1_1");
+            spec.src = QString::fromLatin1(f.src);
+            spec.received = spec.src != QLatin1String("u1");
+            spec.type = f.type;
+            spec.time = time += 1000;
+            RegistryTest::store(spec);
+        }
+        for (const auto &f : fixture) QVERIFY(messageData()->messageIn("u1_1", f.uid));
+        group->setOwner(owner);
+        group->setManagerNames({"u5", "u2"});
+        // u4 was a manager from place 5 to place 10; u2 became one at place 20.
+        using C = GroupRoleChange;
+        QVERIFY(GroupRoleHistory::note("u1_1", {5, C::ManagerMade, "u4", QString(), -1, {}}));
+        QVERIFY(GroupRoleHistory::note("u1_1", {10, C::ManagerUnmade, "u4", QString(), -1, {}}));
+        QVERIFY(GroupRoleHistory::note("u1_1", {20, C::ManagerMade, "u2", QString(), -1, {}}));
+        QSharedPointer<ChatMessage> clean = ctrl(
+            "bulk_remote_destroy", from,
+            QStringLiteral(R"({"cleanfiles":true,"messageidlist":[%1],"mucroom":"u1_1"})").arg(ids),
+            "u1_1@conference.example.org", "1700000000123", QString(), place < 0);
+        if (place > 0) {
+            clean->setPulledStatus(0);
+            clean->setSeqNo(QString::number(place));
+        }
+        MessageTest::Harness h;
+        h.manager.handleCtrlMessage(clean);
+        QCOMPARE(h.sink.calls,
+                 calls + QStringList{"ack:u-bulk_remote_destroy,s-bulk_remote_destroy"});
     }
 
     void logCollection_data() {
