@@ -30,6 +30,8 @@ namespace {
 constexpr int kHonest = 30;
 constexpr int kDestroyed = 1900;
 constexpr int kRepetitions = 3;
+// A pull that asks nothing more for this long, with every page answered, has ended.
+constexpr qint64 kIdleMs = 2000;
 
 // A received plain text of u2 with its number, as the service keeps it.
 QString storedText(int seq) {
@@ -52,7 +54,9 @@ wire::ChatSessionMessageGetResponse pageOf(const wire::ChatSessionMessageGetRequ
     const qint64 high = qint64(asked.messageseqno());
     for (qint64 seq = high; seq > high + asked.len() && seq >= 1; --seq) {
         wire::IMMessage *m = answer.add_msgs();
-        m->set_id("x");
+        // Each entry under its own uid, as the service files it: a stanza whose uid is not its
+        // entry's is refused as filed under another one.
+        m->set_id(QStringLiteral("b%1").arg(seq).toStdString());
         m->set_seqno(quint64(seq));
         m->set_timestamp(1);
         m->set_content(storedText(int(seq)).toStdString());
@@ -64,7 +68,8 @@ wire::ChatSessionMessageGetResponse pageOf(const wire::ChatSessionMessageGetRequ
 
 // One person's request at the top of the chat (its oldest shown message `oldest`) until the
 // chat's first message is stored, with the service answering every page: seconds, and the
-// requests sent. Negative seconds: it did not get there within a minute.
+// requests sent. Negative seconds: it did not get there, within a minute, or it stopped asking
+// (every page answered and none asked for kIdleMs) before it got there.
 double reachFirst(int oldest, int honest, int *requests) {
     TrafficTest::BundledSession session;
     session.giveBundle(QStringLiteral("u2"));
@@ -73,15 +78,22 @@ double reachFirst(int oldest, int honest, int *requests) {
     clock.start();
     if (!session.fx.manager->fetchSessionOldHistoryMsg(QStringLiteral("u2"), oldest, 20)) return -1;
     int answered = 0;
+    qint64 lastAnswer = 0;
     while (!messageData()->message(QStringLiteral("b1")) && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QList<TestSupport::SentStanza> pages;
         for (const TestSupport::SentStanza &s : session.fx.iqs())
             if (s.element == QLatin1String("sessionmessage")) pages << s;
+        if (answered == pages.size() && clock.elapsed() - lastAnswer > kIdleMs) {
+            std::fprintf(stderr, "the pull stopped after %d requests without the first message\n",
+                         answered);
+            break;
+        }
         for (; answered < pages.size(); ++answered) {
             const TestSupport::SentStanza &page = pages[answered];
             (void)session.fx.answerResult(
                 page, pageOf(page.payload<wire::ChatSessionMessageGetRequest>(), honest));
+            lastAnswer = clock.elapsed();
         }
     }
     *requests = answered;

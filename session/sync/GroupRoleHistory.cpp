@@ -282,13 +282,18 @@ Noted noteIn(Held &held, const GroupRoleChange &change, QVector<RoleReach> *reac
     return Noted::New;
 }
 
-bool dropIn(Held &held, const QString &source, QVector<RoleReach> *reach) {
+// A pulled push's id is its sender's choice, and two pushes may carry one: only the changes
+// read from the push of that id at its own place go (place 0: a drop step stored before drops
+// named the place, which went by the id alone).
+bool dropIn(Held &held, const QString &source, qint64 place, QVector<RoleReach> *reach) {
+    const auto fromIt = [&](const GroupRoleChange &c) {
+        return c.source == source && (place == 0 || c.place == place);
+    };
     QVector<GroupRoleChange> dropped;
     for (const GroupRoleChange &change : qAsConst(held.changes))
-        if (change.source == source) dropped << change;
+        if (fromIt(change)) dropped << change;
     if (dropped.isEmpty()) return false;
-    held.changes.erase(std::remove_if(held.changes.begin(), held.changes.end(),
-                                      [&](const GroupRoleChange &c) { return c.source == source; }),
+    held.changes.erase(std::remove_if(held.changes.begin(), held.changes.end(), fromIt),
                        held.changes.end());
     for (const GroupRoleChange &change : qAsConst(dropped)) unindexChange(held, change);
     for (const GroupRoleChange &change : qAsConst(dropped)) addReach(held, change, reach);
@@ -308,8 +313,9 @@ QString partKey(const QString &group, int part) {
 
 void applyStep(Held &held, const QVariant &step) {
     const QVariantList record = step.toList();
-    if (record.size() == 2 && record.at(0).toString() == kDropStep) {
-        (void)dropIn(held, record.at(1).toString(), nullptr);
+    if ((record.size() == 2 || record.size() == 3) && record.at(0).toString() == kDropStep) {
+        const qint64 place = record.size() == 3 ? record.at(2).toLongLong() : 0;
+        (void)dropIn(held, record.at(1).toString(), place, nullptr);
         return;
     }
     GroupRoleChange change;
@@ -446,12 +452,12 @@ bool note(const QString &group, const GroupRoleChange &change, QVector<RoleReach
     return noted == Noted::New;
 }
 
-bool drop(const QString &group, const QString &source, QVector<RoleReach> *reach) {
-    if (group.isEmpty() || source.isEmpty()) return false;
+bool drop(const QString &group, const QString &source, qint64 place, QVector<RoleReach> *reach) {
+    if (group.isEmpty() || source.isEmpty() || place <= 0) return false;
     QMutexLocker lock(&historyLock());
     Held &held = heldLocked(group);
-    if (!dropIn(held, source, reach)) return false;
-    held.unstored << QVariant(QVariantList{QString(kDropStep), source});
+    if (!dropIn(held, source, place, reach)) return false;
+    held.unstored << QVariant(QVariantList{QString(kDropStep), source, place});
     storeLocked(group);
     return true;
 }

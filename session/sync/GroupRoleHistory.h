@@ -103,8 +103,11 @@ namespace GroupRoleHistory {
 // more of (whether a member gone was a manager), although it is no new one; a switch's change
 // reaches the marks of every member (RoleReach::switchName).
 bool note(const QString &group, const GroupRoleChange &change, QVector<RoleReach> *reach = nullptr);
-// Drops the changes read from that pulled push: true when any went, adding where they reached.
-bool drop(const QString &group, const QString &source, QVector<RoleReach> *reach = nullptr);
+// Drops the changes read from that pulled push, the one of that id at that place (its number;
+// a push's id is its sender's choice, and another push may carry it): true when any went,
+// adding where they reached.
+bool drop(const QString &group, const QString &source, qint64 place,
+          QVector<RoleReach> *reach = nullptr);
 // The group's changes, by place.
 QVector<GroupRoleChange> changes(const QString &group);
 

@@ -403,7 +403,7 @@ void settle(const PulledGroupRoles &group, QVector<RoleReach> reach, QVector<Rol
                 LOG_I(QStringLiteral("group push %1 counts at its place").arg(push.id));
                 continue;
             }
-            (void)GroupRoleHistory::drop(group.group, push.id, &next);
+            (void)GroupRoleHistory::drop(group.group, push.id, push.place(), &next);
             if (Messages *messages = messageData())
                 for (const QString &key : qAsConst(push.tips))
                     messages->removeCopy(group.group, key);

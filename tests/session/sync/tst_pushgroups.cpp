@@ -1300,7 +1300,8 @@ private slots:
             change.source = QStringLiteral("p%1").arg(pick(40));
             (void)GroupRoleHistory::note(group, change);
             if (pick(10) == 0)
-                (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(pick(40)));
+                (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(pick(40)),
+                                             1 + pick(60));
         }
         const QVector<GroupRoleChange> changes = GroupRoleHistory::changes(group);
         QVERIFY(changes.size() > 40);
@@ -1318,6 +1319,40 @@ private slots:
                 QVERIFY2(looked.roles.managers.size() <= 1, qPrintable(where));
             }
         }
+    }
+
+    // A pulled push's id is its sender's choice: a member's push that counted under the id of
+    // another push and stops counting takes back its own changes, at its own place, and none of
+    // the other push's, in memory and in the record a program started again reads. A drop an
+    // earlier version stored (by the id alone) is read as it was meant.
+    void dropTakesOnlyItsOwnPlace() {
+        QString group = "u7_9";
+        const auto text = [&] {
+            QStringList out;
+            for (const GroupRoleChange &c : GroupRoleHistory::changes(group))
+                out << QStringLiteral("%1 %2 %3").arg(c.place).arg(c.name, c.source);
+            return out.join(", ");
+        };
+        QVERIFY(GroupRoleHistory::note(
+            group, {10, GroupRoleChange::ManagerMade, "u4", QString(), -1, "p1"}));
+        QVERIFY(GroupRoleHistory::note(
+            group, {20, GroupRoleChange::ManagerMade, "u5", QString(), -1, "p1"}));
+        QVERIFY(!GroupRoleHistory::drop(group, "p1", 30));
+        QVERIFY(GroupRoleHistory::drop(group, "p1", 20));
+        QCOMPARE(text(), QString("10 u4 p1"));
+        XmppInfoSyncManager::forgetPulledPushes();
+        QCOMPARE(text(), QString("10 u4 p1"));
+        // As an earlier version stored a drop: the id alone, every place.
+        group = "u7_10";
+        const QString key = QStringLiteral("roles:group:%1").arg(group);
+        QVERIFY(Local::DB::setMessageValueForKey(
+            key, QVariantList{QVariantList{qint64(10), 1, "u4", "", -1, "p1"},
+                              QVariantList{qint64(20), 1, "u5", "", -1, "p1"},
+                              QVariantList{qint64(25), 1, "u6", "", -1, "p2"}}));
+        QVERIFY(Local::DB::setMessageValueForKey(
+            key + ":0", QVariantList{QVariant(QVariantList{"drop", "p1"})}));
+        XmppInfoSyncManager::forgetPulledPushes();
+        QCOMPARE(text(), QString("25 u6 p2"));
     }
 
     // The role record a program started again reads is what memory held: after a few writes,
@@ -1358,7 +1393,8 @@ private slots:
             (void)GroupRoleHistory::note(group,
                                          {qint64(10 + i), GroupRoleChange::Kind(1 + i % 4), member,
                                           QString(), -1, QStringLiteral("p%1").arg(i % 20)});
-            if (i % 7 == 6) (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(i % 20));
+            if (i % 7 == 6)
+                (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(i % 20), 10 + i);
             // Taken live: the pulled one stays, and now tells it was a manager as it went.
             if (i % 11 == 10)
                 (void)GroupRoleHistory::note(group,
@@ -1407,7 +1443,8 @@ private slots:
                 (void)GroupRoleHistory::note(
                     group, {qint64(1 + pick(60)), GroupRoleChange::ManagerMade, "u5"});
             if (pick(8) == 0)
-                (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(pick(30)));
+                (void)GroupRoleHistory::drop(group, QStringLiteral("p%1").arg(pick(30)),
+                                             1 + pick(60));
         }
         const QVector<GroupRoleChange> changes = GroupRoleHistory::changes(group);
         for (const QLatin1String &name : names) {
