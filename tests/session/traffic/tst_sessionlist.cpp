@@ -255,32 +255,39 @@ private slots:
         QTest::addColumn<bool>("destroyed");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("last"); // the chat's last message; "": none, the row told
+        QTest::addColumn<int>("failing");  // the pull answered with an error, 1 the first; 0 none
         const QStringList backToX5{"u1_u2,5,-20"}; // asked by x5 itself, stored with none before
-        QTest::newRow("honest") << 5 << 0 << false << QStringList{"u1_u2,5,-1"} + backToX5 << "x5";
+        QTest::newRow("honest") << 5 << 0 << false << QStringList{"u1_u2,5,-1"} + backToX5 << "x5"
+                                << 0;
         QTest::newRow("refused, a page of them")
             << 5 << 21 << false
-            << QStringList{"u1_u2,26,-1", "u1_u2,25,-20", "u1_u2,5,-5"} + backToX5 << "x5";
+            << QStringList{"u1_u2,26,-1", "u1_u2,25,-20", "u1_u2,5,-5"} + backToX5 << "x5" << 0;
         QTest::newRow("refused, more than a page")
             << 5 << 25 << false
-            << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} + backToX5 << "x5";
+            << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} + backToX5 << "x5" << 0;
         QTest::newRow("destroyed, more than a page")
             << 5 << 25 << true
-            << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} + backToX5 << "x5";
+            << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} + backToX5 << "x5" << 0;
         QTest::newRow("refused down to the first")
-            << 0 << 30 << false << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} << "";
+            << 0 << 30 << false << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} << ""
+            << 0;
         QTest::newRow("refused far below the listed last")
             << 5 << 3000 << false
             << QStringList{"u1_u2,3005,-1",   "u1_u2,3004,-20",  "u1_u2,2984,-40",
                            "u1_u2,2944,-80",  "u1_u2,2864,-160", "u1_u2,2704,-320",
                            "u1_u2,2384,-400", "u1_u2,1984,-400", "u1_u2,1584,-400",
                            "u1_u2,1184,-400"}
-            << "";
+            << "" << 0;
+        // The pulls end with the failed one: the chat keeps its row all the same.
+        QTest::newRow("refused, the page below failing")
+            << 5 << 25 << false << QStringList{"u1_u2,30,-1", "u1_u2,29,-20"} << "" << 2;
     }
     void newestEntriesStoringNothing() {
         QFETCH(int, honest);
         QFETCH(int, above);
         QFETCH(bool, destroyed);
         QFETCH(QString, last);
+        QFETCH(int, failing);
         Harness h;
         QSignalSpy heldEmpty(h.fx.manager.get(), &XmppManager::chatHeldEmpty);
         const int newest = honest + above;
@@ -291,6 +298,10 @@ private slots:
             QList<SentStanza> asked;
             for (const SentStanza &s : h.fx.iqs())
                 if (s.element == QLatin1String("sessionmessage")) asked << s;
+            if (answered + 1 == failing) {
+                QVERIFY(h.fx.answerError(asked.at(answered)));
+                continue;
+            }
             const auto request = asked.at(answered).payload<wire::ChatSessionMessageGetRequest>();
             wire::ChatSessionMessageGetResponse answer;
             answer.mutable_result()->set_return_code(0);
@@ -317,7 +328,8 @@ private slots:
         QTEST(h.pulls(), "expected");
         Peer *u2 = peerData()->peer(QStringLiteral("u2"));
         QCOMPARE(u2->lastMessage(), last);
-        // Reached, x1 to x5 are held; beyond the bound none, left to the chat's older history.
+        // Reached, x1 to x5 are held; beyond the bound (or the failure) none, left to the
+        // chat's older history.
         for (int seq = 1; seq <= honest; ++seq)
             QCOMPARE(bool(messageData()->message(QStringLiteral("x%1").arg(seq))), !last.isEmpty());
         QVERIFY(!messageData()->message(QStringLiteral("f%1").arg(newest)));
