@@ -622,6 +622,15 @@ public:
     // with twice the count (400 at most), while the chat has older entries; else it ends.
     // The page is not asked again in this sign-in. Manager's thread.
     void olderPageStoredNothing(const QString &peer, quint64 lowest);
+    // A pull back from a chat's newest entry left the chat holding nothing numbered, and
+    // nothing was found stored from `from` up (`back` the pull's length): the page below goes
+    // out (20 entries below the newest alone, else twice the last, 400 at most), not past the
+    // chat's first number nor, past the first page, far below the session list's last number.
+    // False when none goes. Manager's thread.
+    bool pullBelowEmptyNewest(const QString &peer, int from, qint64 back);
+    // The pulls below a chat's newest entry ended storing nothing: the chat's row is told
+    // (chatHeldEmpty) with the newest entry's time, once. Manager's thread.
+    void newestPullsStoredNothing(const QString &peer);
     // A copy the chat held under the service's number `seqNo` was put aside: when the session
     // list counted it among the unread, held, that count now stands for nothing held, and
     // lowers the chat's count as a refused entry does. Manager's thread.

@@ -51,10 +51,26 @@ int EmptyOlderPages::nothingFrom(const QString &peer) const {
     return m_nothingFrom.value(peer, 0);
 }
 
+void EmptyOlderPages::newestStoredNothing(const QString &peer, quint64 time) {
+    QMutexLocker lock(&m_mutex);
+    if (m_newestTimes.size() >= kRemembered && !m_newestTimes.contains(peer)) m_newestTimes.clear();
+    m_newestTimes.insert(peer, time);
+}
+
+std::optional<quint64> EmptyOlderPages::takeNewestTime(const QString &peer) {
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_newestTimes.find(peer);
+    if (it == m_newestTimes.end()) return std::nullopt;
+    const quint64 time = *it;
+    m_newestTimes.erase(it);
+    return time;
+}
+
 void EmptyOlderPages::forget() {
     QMutexLocker lock(&m_mutex);
     m_next.clear();
     m_nothingFrom.clear();
+    m_newestTimes.clear();
 }
 
 } // namespace Xmpp

@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <optional>
+
 namespace Xmpp {
 
 class EmptyOlderPages {
@@ -29,13 +31,20 @@ public:
     void nothingFrom(const QString &peer, int number);
     // That number; 0 when none is known.
     [[nodiscard]] int nothingFrom(const QString &peer) const;
+    // The sign-in's pull of the chat's newest entry stored nothing: the entry's time on the
+    // service, kept while the pulls go on below it, for the chat's row should they store
+    // nothing either.
+    void newestStoredNothing(const QString &peer, quint64 time);
+    // That time, forgotten; none when none is kept (never kept, or taken already).
+    [[nodiscard]] std::optional<quint64> takeNewestTime(const QString &peer);
     // A new sign-in starts afresh.
     void forget();
 
 private:
     mutable QMutex m_mutex;
-    QHash<QString, int> m_next;        // by "<peer>#<start>"
-    QHash<QString, int> m_nothingFrom; // by peer
+    QHash<QString, int> m_next;            // by "<peer>#<start>"
+    QHash<QString, int> m_nothingFrom;     // by peer
+    QHash<QString, quint64> m_newestTimes; // by peer
 };
 
 } // namespace Xmpp

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace Xmpp {
 namespace {
@@ -37,8 +38,35 @@ constexpr int kOlderHistoryDelayMs = 500;
 // The largest page asked below pages that stored nothing: a page of up to this many entries
 // is decoded and stored at once when the block ends in it.
 constexpr qint64 kLargestOlderPage = 400;
+// How far below a chat's listed last number the sign-in goes on for a chat whose pulls stored
+// nothing: a longer block of refused or destroyed entries (a flood of forged fillers) is
+// left to the chat's own older history, when it is opened.
+constexpr qint64 kSignInPassesAtMost = 2000;
 
 QString sessionIdOf(const QString &peer) { return QStringLiteral("%1_%2").arg(selfName(), peer); }
+
+// Where the numbers below a page that stored nothing begin: under its lowest entry, and under
+// the lowest number it asked for (a service that serves no entry of some numbers, those
+// deleted from the own copy, lists fewer than it was asked). A page larger than the usual
+// one goes on under its lowest entry only: a service that serves a large page in part serves
+// its newest entries, and the rest is still to be asked. An entry above the page's start
+// moves nothing, so that each page below goes down.
+qint64 bottomOfPage(quint64 start, qint64 length, quint64 lowest) {
+    qint64 bottom = qint64(start) + length + 1;
+    const bool larger = -length > kPulledHistoryPage;
+    if (lowest > 0 && lowest <= start && (lowest < quint64(bottom) || larger))
+        bottom = qint64(lowest);
+    return bottom;
+}
+
+// The lowest number the entries of a pulled page carry; 0 when it holds none.
+quint64 lowestEntryOf(const QString &result) {
+    quint64 lowest = 0;
+    const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(result.toLatin1());
+    for (const auto &pulled : answer.msgs())
+        if (pulled.seqno() > 0 && (lowest == 0 || pulled.seqno() < lowest)) lowest = pulled.seqno();
+    return lowest;
+}
 
 // An older-history pull between its decision and its sending. A child of the manager, so
 // an IQ still waiting when the manager goes is freed with it.
@@ -224,14 +252,18 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
     if (result != XmppResultSuccess) {
         LOG_E(QStringLiteral("fetch session %1 failed(%2)").arg(iq->id()).arg(int(result)));
         if (older) endOlderHistoryPull(olderPeer);
+        // The pulls below a chat's newest entry end here: the chat keeps its row.
+        else if (!peer.isEmpty() && !holdsNumbered(peer)) newestPullsStoredNothing(peer);
         return;
     }
     // A chat's newest entry alone (a sign-in's first pull): its message asks for the page
-    // before it once stored. An entry that stores nothing (refused, a group's event that tells
-    // no tip) would leave the chat empty with its history unasked: the page before it is
-    // asked for then. A page back that leaves the chat holding nothing numbered marks where
-    // nothing stored was found, from which the chat's older history goes on when it is
-    // opened or scrolled (it shows nothing to scroll from).
+    // before it once stored. An entry that stores nothing (refused, destroyed, a group's
+    // event that tells no tip) would leave the chat empty with its history unasked: the page
+    // before it is asked for then, and below each page that stores nothing the next
+    // (pullBelowEmptyNewest), until one stores the chat's newest message it can take, which
+    // its row shows as any other. A page back that leaves the chat holding nothing numbered
+    // marks where nothing stored was found, from which the chat's older history goes on when
+    // it is opened or scrolled (it shows nothing to scroll from).
     std::function<void()> handled;
     const quint64 start = request.messageseqno();
     const qint64 back = request.len();
@@ -243,10 +275,15 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
                 protobuf::messageSync::chatSessionMessageResponseFrom(iq->result().toLatin1());
             if (answer.msgs_size() > 0) newestTime = answer.msgs(0).timestamp();
         }
-        handled = [this, peer, start, back, newestTime] {
-            if (holdsNumbered(peer)) return;
-            if (back == -1) emit chatHeldEmpty(peer, newestTime);
-            const int from = int(std::max<qint64>(qint64(start) + back + 1, 1));
+        handled = [this, peer, start, back, newestTime, page = iq->result()] {
+            if (holdsNumbered(peer)) {
+                // What the pulls below the newest entry stored makes the chat's row.
+                (void)m_emptyOlderPages.takeNewestTime(peer);
+                return;
+            }
+            if (back == -1) m_emptyOlderPages.newestStoredNothing(peer, newestTime);
+            const int from =
+                int(std::max<qint64>(bottomOfPage(start, back, lowestEntryOf(page)), 1));
             m_emptyOlderPages.nothingFrom(peer, from);
             LOG_I(QStringLiteral("pull of %1 from %2 (%3) left the chat empty: older history "
                                  "goes on below %4")
@@ -254,7 +291,7 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
                       .arg(start)
                       .arg(back)
                       .arg(from));
-            if (back == -1 && start > 1) (void)requestChatMsg(peer, start - 1, -kPulledHistoryPage);
+            if (!pullBelowEmptyNewest(peer, from, back)) newestPullsStoredNothing(peer);
         };
     }
     // Once the page is handled, what it did not bring among the entries the session list
@@ -287,14 +324,7 @@ void XmppManager::olderPageStoredNothing(const QString &peer, quint64 lowest) {
     const OlderPage page = m_olderPagesAnswered.take(peer);
     endOlderHistoryPull(peer);
     if (page.length >= 0 || page.start < 1 || page.start > quint64(INT_MAX)) return;
-    // Below the page: under its lowest entry, and under the lowest number it asked for (a
-    // service that serves no entry of some numbers, those deleted from the own copy, lists
-    // fewer than it was asked). A page larger than the usual one goes on under its lowest
-    // entry only: a service that serves a large page in part serves its newest entries, and
-    // the rest is still to be asked.
-    qint64 bottom = qint64(page.start) + page.length + 1;
-    const bool larger = -page.length > kPulledHistoryPage;
-    if (lowest > 0 && (lowest < quint64(bottom) || larger)) bottom = qint64(lowest);
+    const qint64 bottom = bottomOfPage(page.start, page.length, lowest);
     const int start = int(page.start);
     const int next = int(std::max<qint64>(bottom - 1, 0));
     m_emptyOlderPages.storedNothing(peer, start, next);
@@ -309,6 +339,39 @@ void XmppManager::olderPageStoredNothing(const QString &peer, quint64 lowest) {
               .arg(next)
               .arg(count));
     (void)startOlderPull(peer, start + 1, count, true);
+}
+
+bool XmppManager::pullBelowEmptyNewest(const QString &peer, int from, qint64 back) {
+    const Peer *p = peerData()->peer(peer);
+    const int first = std::max(p ? p->firstSeqNo() : 0, 1);
+    if (from <= first) return false;
+    qint64 count = kPulledHistoryPage;
+    if (back != -1) {
+        // Past the page before the newest entry, only a chat of this sign-in's session list
+        // goes on, so far below its listed last number at the most: an honest chat's pulls
+        // store its newest message and never come here.
+        const auto listed = m_listedLast.constFind(peer);
+        if (listed == m_listedLast.constEnd()) return false;
+        const qint64 passed = qint64(*listed) + 1 - from;
+        if (passed >= kSignInPassesAtMost) {
+            LOG_I(QStringLiteral("pulls of %1 passed %2 entries that stored nothing: the rest "
+                                 "is left to its older history")
+                      .arg(peer)
+                      .arg(passed));
+            return false;
+        }
+        // A long block of refused or destroyed entries is passed in few requests, as older
+        // history passes one: each page that stores nothing doubles the next, up to a bound.
+        count = std::min<qint64>(-back * 2, kLargestOlderPage);
+    }
+    const qint64 length = std::min<qint64>(count, from - first);
+    return requestChatMsg(peer, quint64(from - 1), -length);
+}
+
+void XmppManager::newestPullsStoredNothing(const QString &peer) {
+    // A chat the service holds history of keeps a row at its newest entry's time.
+    if (const std::optional<quint64> time = m_emptyOlderPages.takeNewestTime(peer))
+        emit chatHeldEmpty(peer, *time);
 }
 
 void XmppManager::endOlderHistoryPull(const QString &peer) {

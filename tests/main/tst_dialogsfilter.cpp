@@ -120,6 +120,11 @@ private slots:
         QTest::newRow("a contact's whole name") << "Cleo Marsh" << QStringList{"u4"};
         QTest::newRow("one word of it") << "Crew" << QStringList{"u1_2"};
         QTest::newRow("words of two names") << "crew cleo" << QStringList{};
+        QTest::newRow("a channel's whole name") << "Demo Channel" << QStringList{"demo_channel"};
+        // A subscribed bot is no local result (the server's bot answer brings bots, those
+        // without a chat row): only the channel of the two.
+        QTest::newRow("a word of a channel's and a bot's name")
+            << "Demo" << QStringList{"demo_channel"};
     }
     // Names with capitals and several words, as people write them, are found by typing them
     // out whole: the filter is lower-cased and taken apart into words.
@@ -129,8 +134,13 @@ private slots:
         Fixture fx;
         fx.world.addUser("u4", "Cleo Marsh");
         fx.world.addGroup("u1_2", "Road crew", {kChatListSelf});
+        fx.world.addChannel("demo_channel", "Demo Channel");
+        fx.world.addBot("bot_demo", "Demo Bot");
+        fx.world.place("bot_demo", 30);
         Xmpp::peerData()->setContacts({"u1", "u2", "u3", "u4"}, false);
         Xmpp::peerData()->setJoinedGroups({"u1_1", "u1_2"}, false);
+        Xmpp::peerData()->setSubscribedChannels({"news", "demo_channel"}, false);
+        Xmpp::peerData()->setSubscribedBots({"bot_demo"}, false);
         fx.list->onFilterUpdate(typed);
         QCOMPARE(fx.filtered(), found);
     }

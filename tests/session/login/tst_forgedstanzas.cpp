@@ -9,6 +9,8 @@
 // no unread count stands without something to read, and what a forged stanza may leave is a
 // message of its own sender, numbered and timed by the service. The honest stanza of each kind
 // still acts.
+// Beside the table: a chat whose newest entries are refused forgeries shows its newest honest
+// message after Sync Data.
 
 #include "LocalServiceClients.h"
 #include "servers/ProsodyServer.h"
@@ -1202,6 +1204,85 @@ private slots:
                                 .arg(rows.size())
                                 .arg(general.size())
                                 .arg(kindsFailing.join(QStringLiteral("; ")))));
+    }
+
+    // A group whose newest entries are 25 fillers a plain member forged on a connection of
+    // her own (a second properties element, which the client refuses) and a service that
+    // relays anything kept, above B's honest texts X1 to X5: after Sync Data, before the chat
+    // is opened, A's client holds X5 as the chat's last message, which its row shows, and
+    // none of the fillers.
+    void refusedNewestEntriesAfterSyncData() {
+        if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
+            QSKIP("prosody is not installed");
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString deployment =
+            dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
+        LineProcess service;
+        QVERIFY(service.start(
+            QStringLiteral(TESSALY_SERVICE_PROGRAM),
+            {QStringLiteral("--deployment"), deployment, QStringLiteral("--allow-plain"),
+             QStringLiteral("--until-stdin-closes"), QStringLiteral("--relay-anything")}));
+        QVERIFY2(!service.waitFor(QStringLiteral("ready")).isNull(), qPrintable(service.errors()));
+        const ServiceLines ready = readyLines(service);
+        QCOMPARE(ready.accounts.size(), 3);
+        const auto started = [&](const QString &name, int index, const QString &resource) {
+            auto client = std::make_unique<Client>();
+            if (!client->start(deployment, dir.filePath(name)) ||
+                !client->signIn(ready.accounts.value(index), resource))
+                client.reset();
+            return client;
+        };
+        std::unique_ptr<Client> alice = started("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = started("b", 1, "desktop-1");
+        QVERIFY(alice && bob);
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString room = group + QStringLiteral("@conference.localhost");
+        alice->say(QStringLiteral("group %1 u1002,u1003 Fillers").arg(group));
+        QCOMPARE(alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
+        QCOMPARE(bob->askUntil("group-members " + group, "group-members",
+                               [&](const QString &l) { return l == members; }),
+                 members);
+        for (int i = 1; i <= 5; ++i) {
+            bob->say(QStringLiteral("send %1 rw-x%2 X%2").arg(group).arg(i));
+            QVERIFY(!bob->waitFor(QStringLiteral("sent rw-x%1 0 ").arg(i)).isNull());
+        }
+        LineProcess peer; // C's own connection
+        QVERIFY2(startPeer(peer, ready, ready.accounts[2]), qPrintable(peer.errors()));
+        for (int i = 1; i <= 25; ++i) {
+            const QString uid = QStringLiteral("rw-f%1").arg(i);
+            QString filler = plainText(room, uid, uid, true, QStringLiteral("filler"));
+            filler.replace(
+                QStringLiteral("</message>"),
+                propertiesBlock(kProperties, {{QStringLiteral("message.prop.id"), uid}}) +
+                    QStringLiteral("</message>"));
+            peer.say(rawCommand(filler));
+        }
+        // The service keeps the 25 above the texts.
+        const QString session = QStringLiteral("u1001_") + group;
+        QDeadlineTimer deadline(kWait);
+        int kept = 0;
+        do {
+            const wire::ChatSessionMessageGetResponse page = historyPage(*alice, session);
+            kept = 0;
+            for (const auto &entry : page.msgs())
+                if (QString::fromStdString(entry.content()).contains(QLatin1String("rw-f"))) ++kept;
+            if (kept < 25) QTest::qWait(100);
+        } while (kept < 25 && !deadline.hasExpired());
+        QCOMPARE(kept, 25);
+        peer.say(QStringLiteral("{\"quit\": true}"));
+
+        // Sync Data: a client in a fresh folder, the chat not opened.
+        std::unique_ptr<Client> afresh = started("a-sync", 0, "desktop-7");
+        QVERIFY(afresh);
+        const QString shown =
+            afresh->askUntil(QStringLiteral("history ") + group, QStringLiteral("history ") + group,
+                             [](const QString &l) { return l.section(' ', 2, 2) == "rw-x5"; });
+        QCOMPARE(shown.section(' ', 2, 2), QStringLiteral("rw-x5"));
+        QVERIFY2(!shown.contains(QLatin1String("rw-f")), qPrintable(shown));
     }
 };
 

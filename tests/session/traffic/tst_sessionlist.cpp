@@ -242,6 +242,103 @@ private slots:
         if (!trimmed.isEmpty()) QCOMPARE(trims.at(0).at(1).toStringList(), trimmed);
     }
 
+    // A chat whose newest entries store nothing (forged fillers a service that relays anything
+    // kept, refused here; or entries destroyed on the service) above u2's honest x1 to x5: the
+    // sign-in goes on below them a page at a time, each twice the last, until it stores the
+    // newest message it can take, which becomes the chat's last message (its row's preview and
+    // time); never past the chat's first number, nor far below the listed last number, and a
+    // chat left empty keeps its row at the newest entry's time, told once. An honest chat asks
+    // what it asked before.
+    void newestEntriesStoringNothing_data() {
+        QTest::addColumn<int>("honest"); // x1 .. x<honest>
+        QTest::addColumn<int>("above");  // entries above them that store nothing
+        QTest::addColumn<bool>("destroyed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("last"); // the chat's last message; "": none, the row told
+        QTest::addColumn<int>("failing");  // the pull answered with an error, 1 the first; 0 none
+        const QStringList backToX5{"u1_u2,5,-20"}; // asked by x5 itself, stored with none before
+        QTest::newRow("honest") << 5 << 0 << false << QStringList{"u1_u2,5,-1"} + backToX5 << "x5"
+                                << 0;
+        QTest::newRow("refused, a page of them")
+            << 5 << 21 << false
+            << QStringList{"u1_u2,26,-1", "u1_u2,25,-20", "u1_u2,5,-5"} + backToX5 << "x5" << 0;
+        QTest::newRow("refused, more than a page")
+            << 5 << 25 << false
+            << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} + backToX5 << "x5" << 0;
+        QTest::newRow("destroyed, more than a page")
+            << 5 << 25 << true
+            << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} + backToX5 << "x5" << 0;
+        QTest::newRow("refused down to the first")
+            << 0 << 30 << false << QStringList{"u1_u2,30,-1", "u1_u2,29,-20", "u1_u2,9,-9"} << ""
+            << 0;
+        QTest::newRow("refused far below the listed last")
+            << 5 << 3000 << false
+            << QStringList{"u1_u2,3005,-1",   "u1_u2,3004,-20",  "u1_u2,2984,-40",
+                           "u1_u2,2944,-80",  "u1_u2,2864,-160", "u1_u2,2704,-320",
+                           "u1_u2,2384,-400", "u1_u2,1984,-400", "u1_u2,1584,-400",
+                           "u1_u2,1184,-400"}
+            << "" << 0;
+        // The pulls end with the failed one: the chat keeps its row all the same.
+        QTest::newRow("refused, the page below failing")
+            << 5 << 25 << false << QStringList{"u1_u2,30,-1", "u1_u2,29,-20"} << "" << 2;
+    }
+    void newestEntriesStoringNothing() {
+        QFETCH(int, honest);
+        QFETCH(int, above);
+        QFETCH(bool, destroyed);
+        QFETCH(QString, last);
+        QFETCH(int, failing);
+        Harness h;
+        QSignalSpy heldEmpty(h.fx.manager.get(), &XmppManager::chatHeldEmpty);
+        const int newest = honest + above;
+        h.answer(added(session("u2", 1, newest)));
+        // Every pull answered as the service's copy of the chat holds it, newest first, each
+        // entry timed by its number.
+        for (int answered = 0; answered < h.pulls().size(); ++answered) {
+            QList<SentStanza> asked;
+            for (const SentStanza &s : h.fx.iqs())
+                if (s.element == QLatin1String("sessionmessage")) asked << s;
+            if (answered + 1 == failing) {
+                QVERIFY(h.fx.answerError(asked.at(answered)));
+                continue;
+            }
+            const auto request = asked.at(answered).payload<wire::ChatSessionMessageGetRequest>();
+            wire::ChatSessionMessageGetResponse answer;
+            answer.mutable_result()->set_return_code(0);
+            const qint64 high = qint64(request.messageseqno());
+            for (qint64 seq = high; seq > high + request.len() && seq >= 1; --seq) {
+                const bool stores = seq <= honest;
+                QString content =
+                    stanza(QStringLiteral("%1%2").arg(stores ? "x" : "f").arg(seq), int(seq));
+                wire::IMMessage *m = answer.add_msgs();
+                setKeptEntry(m, content, quint64(seq));
+                m->set_timestamp(quint64(1700000000000LL + seq * 1000));
+                if (!stores && !destroyed)
+                    content.replace(QStringLiteral("</message>"),
+                                    QStringLiteral("<properties xmlns='%1'/></message>")
+                                        .arg(XmppProperties::xmlns()));
+                m->set_content(content.toStdString());
+                m->set_status(!stores && destroyed ? wire::Deleted : wire::Sended);
+                m->set_security(false);
+            }
+            QVERIFY(h.fx.answerResult(asked.at(answered), answer));
+            // The next pull, if any, leaves as the answer is handled.
+            QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
+        }
+        QTEST(h.pulls(), "expected");
+        Peer *u2 = peerData()->peer(QStringLiteral("u2"));
+        QCOMPARE(u2->lastMessage(), last);
+        // Reached, x1 to x5 are held; beyond the bound (or the failure) none, left to the
+        // chat's older history.
+        for (int seq = 1; seq <= honest; ++seq)
+            QCOMPARE(bool(messageData()->message(QStringLiteral("x%1").arg(seq))), !last.isEmpty());
+        QVERIFY(!messageData()->message(QStringLiteral("f%1").arg(newest)));
+        // A chat showing its message makes its row from it; one left empty is told once.
+        QCOMPARE(heldEmpty.size(), last.isEmpty() ? 1 : 0);
+        if (last.isEmpty())
+            QCOMPARE(heldEmpty.at(0).at(1).toULongLong(), quint64(1700000000000LL + newest * 1000));
+    }
+
     // The server's unread count and first number are taken over; a changed count is
     // announced, once, for an added session too (a chat listed before, as a bot or a
     // channel, shows it at once). Local history before the first number is trimmed.
