@@ -1,5 +1,6 @@
 #include "ui/text/textarealayout.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -391,6 +392,19 @@ void TextAreaLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     placeBlocks();
     emit update();
+}
+
+void TextAreaLayout::resizeInlineObject(QTextInlineObject item, int position,
+                                        const QTextFormat &format) {
+    QAbstractTextDocumentLayout::resizeInlineObject(item, position, format);
+    // An image in the middle of the line stands around half the font's x-height.
+    const QTextCharFormat character = format.toCharFormat();
+    if (character.verticalAlignment() == QTextCharFormat::AlignMiddle) {
+        const qreal height = item.ascent() + item.descent();
+        const qreal halfX = QFontMetrics(character.font()).xHeight() / 2.;
+        item.setAscent((height + halfX) / 2.);
+        item.setDescent((height - halfX) / 2.);
+    }
 }
 
 void TextAreaLayout::placeBlocks() {

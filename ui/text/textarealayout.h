@@ -39,6 +39,8 @@ public:
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    void resizeInlineObject(QTextInlineObject item, int position,
+                            const QTextFormat &format) override;
 
 private:
     // Positions the paragraphs from the top and sets the document's size.

@@ -23,7 +23,8 @@ QFixed widthOf(const QString &word) {
 }
 
 // A document in the test font at a page width, its root frame with margins as a text area
-// sets them; '#' in the text is an inline image as wide as an emoji.
+// sets them. In the text '#' is an inline image as an emoji's, on the baseline, '@' one as a
+// mention's, on the line's bottom, and '%' one in the middle of the line.
 void fill(QTextDocument &doc, bool ours, const QString &text, qreal width, int margin,
           Qt::Alignment alignment) {
     doc.setDefaultFont(textfixture::font()->qfont);
@@ -32,16 +33,24 @@ void fill(QTextDocument &doc, bool ours, const QString &text, qreal width, int m
         TextAreaLayout::install(&doc);
     }
     QTextCursor c(&doc);
-    const QStringList parts = text.split(QLatin1Char('#'));
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
+    int from = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        const QChar ch = (i < text.size()) ? text.at(i) : QChar();
+        if (i < text.size() && ch != '#' && ch != '@' && ch != '%') {
+            continue;
+        }
+        c.insertText(text.mid(from, i - from), QTextCharFormat());
+        from = i + 1;
+        if (i < text.size()) {
             QTextImageFormat image;
             image.setName(QStringLiteral("image"));
-            image.setWidth(18);
-            image.setHeight(18);
+            image.setWidth(ch == '#' ? 18 : 40);
+            image.setHeight(ch == '#' ? 18 : 24);
+            image.setVerticalAlignment(ch == '#'   ? QTextCharFormat::AlignBaseline
+                                       : ch == '@' ? QTextCharFormat::AlignBottom
+                                                   : QTextCharFormat::AlignMiddle);
             c.insertImage(image);
         }
-        c.insertText(parts.at(i), QTextCharFormat());
     }
     QTextFrameFormat frame = doc.rootFrame()->frameFormat();
     frame.setLeftMargin(margin);
@@ -160,6 +169,7 @@ private slots:
             "\u5730\u65b9\u65ad\u884c\u8fd9\u662f\u4e00\u4e2a\u5f88\u957f\u7684\u53e5\u5b50");
         QTest::newRow("tabs") << "tabs\tand\tmore\ttabs in the text";
         QTest::newRow("images") << "emoji # images # inline#here and## more";
+        QTest::newRow("mentions, middle images") << "to @ and @, see % here%and @ there";
         QTest::newRow("hyphens, slashes, a link")
             << "well-known hyphen-ated words/with/slashes and https://example.com/a/long/path";
     }
