@@ -1,6 +1,7 @@
 // Rich texts of a chat history: ours parse, measure, count heights, paint and find symbols;
 // the reference lays the same strings out with QTextLayout in the same font at the same
-// widths, draws them and finds cursor positions, also under a pointer sweeping a screen.
+// widths, draws them and finds cursor positions, also under a pointer sweeping a screen. The
+// history with no-break spaces for its spaces is laid out again at new widths beside it.
 
 #include "BenchRatio.h"
 #include "ui/text/text.h"
@@ -127,6 +128,29 @@ void ResizeOurs(benchmark::State &state) {
     for (const QString &source : texts) {
         set.push_back(std::make_unique<Text>(100));
         set.back()->setText(benchFont(), source, kOptions);
+    }
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const auto &text : set) {
+            for (int width = 200; width < 600; width += 20) {
+                sum += text->countHeight(width);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The same history pasted from a web page: every space a no-break space, so that each
+// paragraph is one run of joined words that its lines part at those spaces. Against
+// ResizeOurs, the cost of the no-break-space rule where it applies.
+void ResizeJoinedOurs(benchmark::State &state) {
+    const auto &texts = history();
+    std::vector<std::unique_ptr<Text>> set;
+    set.reserve(texts.size());
+    for (const QString &source : texts) {
+        set.push_back(std::make_unique<Text>(100));
+        set.back()->setText(benchFont(), QString(source).replace(QLatin1Char(' '), QChar(0x00A0)),
+                            kOptions);
     }
     for (auto _ : state) {
         int64_t sum = 0;
@@ -334,6 +358,7 @@ BENCHMARK(SweepReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SetAndCountOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(LayoutReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ResizeOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ResizeJoinedOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ResizeReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -353,6 +378,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTimeRatio("SetAndCountOurs/iterations:2", "LayoutReference/iterations:2");
     reporter.printTimeRatio("ResizeOurs/iterations:3", "ResizeReference/iterations:3");
+    reporter.printTimeRatio("ResizeJoinedOurs/iterations:3", "ResizeOurs/iterations:3");
     reporter.printTimeRatio("PaintOurs/iterations:2", "PaintReference/iterations:2");
     reporter.printTimeRatio("SymbolOurs/iterations:3", "SymbolReference/iterations:3");
     reporter.printTimeRatio("SweepOurs/iterations:3", "SweepReference/iterations:3");

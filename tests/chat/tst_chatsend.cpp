@@ -1,10 +1,10 @@
 // The chat screen's sending with the main content and the uploader recorded: the messages
 // parked until a peer's key bundle is answered (from two threads, released by type, failed),
 // the five uploads and the order of their files, the composer's send with its reply, mention
-// list and reset, the attention rule, the mention lists kept per group, the bot menu's link
-// and text items, the cancel key; mentions (the @ button, the completion list, insertion, the
-// member panel), share messages from outside and their lookup's two ends, and the line above
-// the composer.
+// list and reset, pasted no-break spaces sent and kept as pasted, the attention rule, the
+// mention lists kept per group, the bot menu's link and text items, the cancel key; mentions
+// (the @ button, the completion list, insertion, the member panel), share messages from
+// outside and their lookup's two ends, and the line above the composer.
 
 #include "../history/HistoryWorld.h"
 
@@ -30,6 +30,7 @@
 #include "ui/boxes/ConfirmBox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
@@ -303,6 +304,32 @@ private slots:
         QCOMPARE(Local::readDraft("u2").replyTo, QString());
         QVERIFY(s.w->composer()->textBar()->field()->hasFocus());
         App::setContextItem(QString());
+    }
+
+    // Text pasted with no-break spaces (from a web page) goes out, into the draft and back
+    // into the composer as it was pasted.
+    void pastedNoBreakSpaces() {
+        const QString pasted = QString::fromUtf8("see\u00A0you at\u00A0the\u00A0Oak\u00A0Ring");
+        {
+            Screen s;
+            s.open("u2");
+            const auto paste = [&s, &pasted] {
+                QApplication::clipboard()->setText(pasted);
+                QTest::keyClick(s.w->composer()->textBar()->field(), Qt::Key_V,
+                                Qt::ControlModifier);
+            };
+            paste();
+            s.w->onSend(true, QString());
+            QCOMPARE(s.log.calls("send"),
+                     QStringList{"sendTextMessage u2 " + pasted + " reply= at= attention=0"});
+            paste();
+            s.open("u3"); // leaving the chat stores its draft
+            s.open("u2");
+            QCOMPARE(s.w->composer()->getFieldLastText(), pasted);
+        }
+        Local::_writeMap(Local::WriteMapNow);
+        QCOMPARE(Local::readMap(QByteArray()), Local::ReadMapDone);
+        QCOMPARE(Local::readDraft("u2").text, pasted);
     }
 
     // Only members whose display name the text still holds are mentioned (case-sensitive;

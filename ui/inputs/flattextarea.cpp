@@ -6,6 +6,7 @@
 #include "ui/inputs/inputtouch.h"
 #include "ui/text/linksets.h"
 #include "ui/text/text.h"
+#include "ui/text/textarealayout.h"
 #include "ui/text/textentities.h"
 #include "ui/widgets/twidget.h"
 
@@ -82,6 +83,8 @@ FlatTextarea::FlatTextarea(QWidget *parent, const style::flatTextarea &st,
       _placeholderOpacity(_placeholderVisible ? 1. : 0.),
       _placeholderColor(st.placeholderColor->color),
       _st(st) {
+    // Before anything lays the document out: lines end between words as in the bubbles.
+    TextAreaLayout::install(document());
     setAcceptRichText(false);
     resize(int(_st.width), _st.font->height);
     setFont(_st.font->qfont);
@@ -186,7 +189,7 @@ void FlatTextarea::checkContentHeight() {
 }
 
 QString FlatTextarea::getText(int start, int end) const {
-    return Ui::documentText(document(), start, end, true);
+    return Ui::documentText(document(), start, end, true, true);
 }
 
 void FlatTextarea::insertEmoji(const EmojiData *emoji, QTextCursor c) {
@@ -430,7 +433,7 @@ void FlatTextarea::applyCorrection(const QString &was, const QString &now) {
     int offset = 0;
     for (int position = 0; position < length; ++position) {
         starts.append(offset);
-        offset += Ui::documentText(doc, position, position + 1, true).size();
+        offset += Ui::documentText(doc, position, position + 1, true, true).size();
     }
     starts.append(offset);
     if (offset != was.size()) return; // not the text just read

@@ -42,9 +42,11 @@ void insertEmojiImage(QTextCursor c, const EmojiData *emoji, int fontHeight);
 QVariant emojiImageResource(const QUrl &name, int fontHeight);
 
 // The plain text between two document positions (0 and -1: the whole text), emoji images as
-// their text, non-breaking spaces as spaces, line and paragraph separators as line feeds.
-// With mentions, any other image reads as its text and one space; else it reads as nothing.
-QString documentText(const QTextDocument *doc, int start, int end, bool mentions);
+// their text, line and paragraph separators as line feeds, non-breaking spaces as spaces
+// unless kept (the message text area sends them as they were pasted). With mentions, any
+// other image reads as its text and one space; else it reads as nothing.
+QString documentText(const QTextDocument *doc, int start, int end, bool mentions,
+                     bool keepNoBreakSpaces = false);
 
 // Whether the document holds any text or more than one paragraph.
 bool documentHasText(const QTextDocument *doc);

@@ -311,6 +311,78 @@ void Text::recountNaturalSize(bool initial, Qt::LayoutDirection optionsDir) {
     }
 }
 
+namespace {
+
+// A line of Text::countHeight being filled, and the height of the lines before it.
+struct CountedLine {
+    int32 result = 0; // the height of the lines ended
+    int32 lineHeight = 0;
+    QFixed widthLeft, last_rBearing, last_rPadding;
+    // No word has ended on this line yet (only pieces of a long word or joined words stand
+    // on it): the line may end within them. Once a joined word stands on it, the line ends
+    // after a joined word rather than inside a word.
+    bool longWordLine = true, joinedLine = false;
+};
+
+// The words of a text block that does not fit the rest of the line, laid out from there.
+// Compiled twice: a block that joins no words keeps the loop of the plain rule. The line
+// comes and goes by value, so that the loop keeps it in registers.
+template <bool kJoins>
+CountedLine countWords(const TextBlock &block, QFixed width, int32 blockHeight, CountedLine line) {
+    const auto &words = block.words();
+    const int count = words.size();
+    QFixed f_wLeft = line.widthLeft;
+    int32 f_lineHeight = line.lineHeight;
+    int f = 0;
+    JoinedRun run(words, width);
+    const auto overlongRun = [&run] { return run.overlong(); };
+    for (int j = 0; j < count; ++j) {
+        const TextWord *word = &words[j];
+        const bool wordEndsHere = word->endsWord();
+        QFixed j_width = word->f_width() >= 0 ? word->f_width() : -word->f_width();
+        const QFixed newWidthLeft = line.widthLeft - line.last_rBearing -
+                                    (line.last_rPadding + j_width - word->f_rbearing());
+        if (newWidthLeft >= 0) {
+            line.last_rBearing = word->f_rbearing();
+            line.last_rPadding = word->f_rpadding();
+            line.widthLeft = newWidthLeft;
+            line.lineHeight = qMax(line.lineHeight, blockHeight);
+            if (wordEndsHere) {
+                line.longWordLine = false;
+            }
+            if (_lineMayEndAfter<kJoins>(*word, line.longWordLine, line.joinedLine, overlongRun)) {
+                f_wLeft = line.widthLeft;
+                f_lineHeight = line.lineHeight;
+                f = j + 1;
+                line.joinedLine = line.joinedLine || (kJoins && word->joined());
+            }
+            run.template passed<kJoins>(j);
+            continue;
+        }
+        if (f != j) {
+            j = f;
+            word = &words[j];
+            line.widthLeft = f_wLeft;
+            line.lineHeight = f_lineHeight;
+            j_width = word->f_width() >= 0 ? word->f_width() : -word->f_width();
+        }
+        line.result += line.lineHeight;
+        line.lineHeight = qMax(0, blockHeight);
+        line.last_rBearing = word->f_rbearing();
+        line.last_rPadding = word->f_rpadding();
+        line.widthLeft = width - (j_width - line.last_rBearing);
+        line.longWordLine = !word->endsWord();
+        line.joinedLine = kJoins && word->joined();
+        run.template passed<kJoins>(j);
+        f = j + 1;
+        f_wLeft = line.widthLeft;
+        f_lineHeight = line.lineHeight;
+    }
+    return line;
+}
+
+} // namespace
+
 int32 Text::countHeight(int32 w) const {
     QFixed width = w;
     if (width < _minResizeWidth) {
@@ -319,103 +391,53 @@ int32 Text::countHeight(int32 w) const {
     if (width >= _maxWidth) {
         return _minHeight;
     }
-    int32 result = 0, lineHeight = 0;
-    QFixed widthLeft = width, last_rBearing = 0, last_rPadding = 0;
-    // No word has ended on this line yet (only pieces of a long word or joined words stand
-    // on it): the line may end within them. Once a joined word stands on it, the line ends
-    // after a joined word rather than inside a word.
-    bool longWordLine = true, joinedLine = false;
+    CountedLine line;
+    line.widthLeft = width;
     for (const ITextBlock *b : _blocks) {
         const int32 blockHeight = _blockHeight(b, _font);
         const QFixed rBearing = _blockRBearing(b);
         if (b->type() == TextBlockTypeNewline) {
-            if (!lineHeight) {
-                lineHeight = blockHeight;
+            if (!line.lineHeight) {
+                line.lineHeight = blockHeight;
             }
-            result += lineHeight;
-            lineHeight = 0;
-            last_rBearing = rBearing;
-            last_rPadding = b->f_rpadding();
-            widthLeft = width - (b->f_width() - last_rBearing);
-            longWordLine = true;
-            joinedLine = false;
+            line.result += line.lineHeight;
+            line.lineHeight = 0;
+            line.last_rBearing = rBearing;
+            line.last_rPadding = b->f_rpadding();
+            line.widthLeft = width - (b->f_width() - line.last_rBearing);
+            line.longWordLine = true;
+            line.joinedLine = false;
             continue;
         }
-        widthLeft -= b->f_lpadding();
+        line.widthLeft -= b->f_lpadding();
         const QFixed newWidthLeft =
-            widthLeft - last_rBearing - (last_rPadding + b->f_width() - rBearing);
+            line.widthLeft - line.last_rBearing - (line.last_rPadding + b->f_width() - rBearing);
         if (newWidthLeft >= 0) {
-            last_rBearing = rBearing;
-            last_rPadding = b->f_rpadding();
-            widthLeft = newWidthLeft;
-            lineHeight = qMax(lineHeight, blockHeight);
-            longWordLine = false;
+            line.last_rBearing = rBearing;
+            line.last_rPadding = b->f_rpadding();
+            line.widthLeft = newWidthLeft;
+            line.lineHeight = qMax(line.lineHeight, blockHeight);
+            line.longWordLine = false;
             continue;
         }
         if (b->type() == TextBlockTypeText) {
-            const auto &words = static_cast<const TextBlock *>(b)->words();
-            const int count = words.size();
-            QFixed f_wLeft = widthLeft;
-            int32 f_lineHeight = lineHeight;
-            int f = 0;
-            bool overlongRun = false; // the run of joined words at hand is wider than a line
-            for (int j = 0; j < count; ++j) {
-                const TextWord *word = &words[j];
-                if (j == 0 || words[j - 1].endsWord()) {
-                    overlongRun = _runWidth(words, j) > width;
-                }
-                const bool wordEndsHere = word->endsWord();
-                QFixed j_width = word->f_width() >= 0 ? word->f_width() : -word->f_width();
-                const QFixed newWidthLeft =
-                    widthLeft - last_rBearing - (last_rPadding + j_width - word->f_rbearing());
-                if (newWidthLeft >= 0) {
-                    last_rBearing = word->f_rbearing();
-                    last_rPadding = word->f_rpadding();
-                    widthLeft = newWidthLeft;
-                    lineHeight = qMax(lineHeight, blockHeight);
-                    if (wordEndsHere) {
-                        longWordLine = false;
-                    }
-                    if (_lineMayEndAfter(*word, longWordLine, overlongRun, joinedLine)) {
-                        f_wLeft = widthLeft;
-                        f_lineHeight = lineHeight;
-                        f = j + 1;
-                        joinedLine = joinedLine || word->joined();
-                    }
-                    continue;
-                }
-                if (f != j) {
-                    j = f;
-                    word = &words[j];
-                    widthLeft = f_wLeft;
-                    lineHeight = f_lineHeight;
-                    j_width = word->f_width() >= 0 ? word->f_width() : -word->f_width();
-                }
-                result += lineHeight;
-                lineHeight = qMax(0, blockHeight);
-                last_rBearing = word->f_rbearing();
-                last_rPadding = word->f_rpadding();
-                widthLeft = width - (j_width - last_rBearing);
-                longWordLine = !word->endsWord();
-                joinedLine = word->joined();
-                f = j + 1;
-                f_wLeft = widthLeft;
-                f_lineHeight = lineHeight;
-            }
+            const auto *block = static_cast<const TextBlock *>(b);
+            line = block->joins() ? countWords<true>(*block, width, blockHeight, line)
+                                  : countWords<false>(*block, width, blockHeight, line);
             continue;
         }
-        result += lineHeight;
-        lineHeight = qMax(0, blockHeight);
-        last_rBearing = rBearing;
-        last_rPadding = b->f_rpadding();
-        widthLeft = width - (b->f_width() - last_rBearing);
-        longWordLine = true;
-        joinedLine = false;
+        line.result += line.lineHeight;
+        line.lineHeight = qMax(0, blockHeight);
+        line.last_rBearing = rBearing;
+        line.last_rPadding = b->f_rpadding();
+        line.widthLeft = width - (b->f_width() - line.last_rBearing);
+        line.longWordLine = true;
+        line.joinedLine = false;
     }
-    if (widthLeft < width) {
-        result += lineHeight;
+    if (line.widthLeft < width) {
+        line.result += line.lineHeight;
     }
-    return result;
+    return line.result;
 }
 
 namespace {

@@ -96,6 +96,7 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
     QFixed lpadding = 0;
     auto &words = _block->_words;
     words.clear();
+    _block->_flags &= ~TextBlock::kJoinsFlag;
     int wordStart = 0;
     bool addingEachGrapheme = false;
     int lastGraphemeBoundaryPosition = -1;
@@ -133,7 +134,10 @@ void BlockParser::parseWords(QFixed minResizeWidth, int blockFrom) {
                 words.back().add_rpadding(whitespace.width);
                 _block->_width += whitespace.width;
                 // Joined only to a word that follows, by no-break spaces alone.
-                words.back().setJoined(spacesJoin && _pos < length && !wordSpace(_pos));
+                if (spacesJoin && _pos < length && !wordSpace(_pos)) {
+                    words.back().join();
+                    _block->_flags |= TextBlock::kJoinsFlag;
+                }
             }
             whitespace = ScriptLine();
             wordStart = _pos;

@@ -67,21 +67,24 @@ public:
 
     uint16 from() const { return _from; }
     QFixed f_rbearing() const { return QFixed::fromFixed(_rbearing); }
-    // Negative: a piece of a broken long word that the word continues after.
+    // Negative: the line may not end after this word at will. It is a piece of a broken
+    // long word that the word continues after, or a word joined to the next one.
     QFixed f_width() const { return _width; }
     QFixed f_rpadding() const { return _rpadding; }
     void add_rpadding(QFixed padding) { _rpadding += padding; }
-    // Ends at a no-break space (its right padding): the words it joins keep to one line when
-    // they fit one, and a line ends here before it ends inside a word of theirs.
-    bool joined() const { return _joined; }
-    void setJoined(bool joined) { _joined = joined; }
+    // Ends at a no-break space (its right padding, where a piece has none) joining it to the
+    // next word: the words it joins keep to one line when they fit one, and a line ends
+    // here before it ends inside a word of theirs. Kept in the width's sign and the padding,
+    // so that a word stays 12 bytes and a layout at a new width reads no more than before
+    // (a word of no width stays one a line may end after, as after a zero-width space).
+    bool joined() const { return _width < 0 && _rpadding > 0; }
+    void join() { _width = -qAbs(_width); }
     // The line may end after this word as after any word: neither a piece nor joined.
-    bool endsWord() const { return _width >= 0 && !_joined; }
+    bool endsWord() const { return _width >= 0; }
 
 private:
     uint16 _from = 0;
     int16 _rbearing = 0;
-    bool _joined = false;
     QFixed _width = 0;
     QFixed _rpadding = 0;
 };
@@ -94,9 +97,13 @@ public:
 
     QFixed f_rbearing() const { return _words.isEmpty() ? QFixed(0) : _words.back().f_rbearing(); }
     const QVector<TextWord> &words() const { return _words; }
+    // Whether a word of the block is joined to the next one: the layouts of a block that
+    // joins none keep the plain rule's loop.
+    bool joins() const { return (_flags & kJoinsFlag) != 0; }
 
 private:
     friend class BlockParser;
+    static constexpr uint32 kJoinsFlag = 1U << 28; // above the link index
     QVector<TextWord> _words;
 };
 
@@ -156,13 +163,48 @@ QFixed _blockRBearing(const ITextBlock *block);
 // word's pieces, joined words start it), also after a joined word, and after a piece only
 // until a joined word stands on it: joined words part before a word is cut. A run of joined
 // words wider than a whole line parts at its no-break spaces wherever it starts.
-inline bool _lineMayEndAfter(const TextWord &word, bool longWordLine, bool overlongRun,
-                             bool joinedLine) {
+// overlongRun() tells whether the word's run is wider than a line; it is asked only of a
+// joined word on a line where a word ended at will. kJoins false: the word's block joins no
+// words (TextBlock::joins()).
+template <bool kJoins = true, typename OverlongRun>
+inline bool _lineMayEndAfter(const TextWord &word, bool longWordLine, bool joinedLine,
+                             OverlongRun &&overlongRun) {
     if (word.endsWord()) {
         return true;
     }
-    return word.joined() ? (longWordLine || overlongRun) : (longWordLine && !joinedLine);
+    return (kJoins && word.joined()) ? (longWordLine || overlongRun())
+                                     : (longWordLine && !joinedLine);
 }
 // The width of the words from `from` to the end of their run: through the joined words and
 // the pieces of broken words, to the first word a line may end after at will.
 QFixed _runWidth(const QVector<TextWord> &words, int from);
+
+// The run of joined words a layout is in within one text block, and whether it is wider
+// than the line. It is measured only when a line could end at one of its no-break spaces,
+// once per run: most texts hold none, and then a layout at a new width measures nothing.
+class JoinedRun {
+public:
+    JoinedRun(const QVector<TextWord> &words, QFixed width) : _words(words), _width(width) {}
+
+    // After the layout placed word `index`: a word that ends at will closes its run. Nothing
+    // to follow in a block that joins no words (kJoins false).
+    template <bool kJoins = true>
+    void passed(int index) {
+        if (kJoins && _words[index].endsWord()) {
+            _start = index + 1;
+            _overlong = -1;
+        }
+    }
+    bool overlong() {
+        if (_overlong < 0) {
+            _overlong = (_runWidth(_words, _start) > _width) ? 1 : 0;
+        }
+        return _overlong != 0;
+    }
+
+private:
+    const QVector<TextWord> &_words;
+    const QFixed _width;
+    int _start = 0;
+    int _overlong = -1; // not measured yet
+};

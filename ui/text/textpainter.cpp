@@ -183,13 +183,11 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
             QFixed f_wLeft = _wLeft;
             int32 f_lineHeight = _lineHeight;
             int f = 0;
-            bool overlongRun = false; // the run of joined words at hand is wider than a line
+            JoinedRun run(words, _w);
+            const auto overlongRun = [&run] { return run.overlong(); };
             QFixed lpadding = b->f_lpadding();
             for (int j = 0; j < count; ++j) {
                 const TextWord *word = &words[j];
-                if (j == 0 || words[j - 1].endsWord()) {
-                    overlongRun = _runWidth(words, j) > _w;
-                }
                 const bool wordEndsHere = word->endsWord();
                 QFixed j_width = (word->f_width() >= 0) ? word->f_width() : -word->f_width();
                 const QFixed wordWidthLeft = _wLeft - lpadding - last_rBearing -
@@ -203,12 +201,13 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
                     if (wordEndsHere) {
                         longWordLine = false;
                     }
-                    if (_lineMayEndAfter(*word, longWordLine, overlongRun, joinedLine)) {
+                    if (_lineMayEndAfter(*word, longWordLine, joinedLine, overlongRun)) {
                         f_wLeft = _wLeft;
                         f_lineHeight = _lineHeight;
                         f = j + 1;
                         joinedLine = joinedLine || word->joined();
                     }
+                    run.passed(j);
                     continue;
                 }
                 // The last visible line of an elided text ends after this word instead.
@@ -238,6 +237,7 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
                 elisionReduction(blockHeight);
                 longWordLine = !word->endsWord();
                 joinedLine = word->joined();
+                run.passed(j);
                 f = j + 1;
                 f_wLeft = _wLeft;
                 f_lineHeight = _lineHeight;

@@ -2,8 +2,9 @@
 // one undo for the typing and the image and no replacement while redo steps exist; the
 // length limit (never splitting a pair or an emoji); the automatic height with its bounds
 // and the fake margin of the larger scales; the placeholder ended by setTextFast; the message
-// keys and spacedReturnedPasted; getText; a correction of correctValue in the edit's undo
-// step; and the scrollable label's checks run again over the area.
+// keys and spacedReturnedPasted; getText; lines of pasted text with no-break spaces; a
+// correction of correctValue in the edit's undo step; and the scrollable label's checks run
+// again over the area.
 
 #include "../widgets/scrollablelabelcases.h"
 #include "inputfixture.h"
@@ -14,9 +15,13 @@
 #include "ui/inputs/inputcommon.h"
 #include "ui/inputs/inputtouch.h"
 
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QtMath>
 
 using namespace TextareaTests;
 using namespace TestSupport;
@@ -417,9 +422,9 @@ private slots:
         QTest::newRow("the emoji alone") << withEmoji << 1 << 2 << kGrin;
         QTest::newRow("empty") << QString() << 0 << -1 << QString();
         QTest::newRow("start = end = 5") << QStringLiteral("abcdefgh") << 5 << 5 << QString();
-        QTest::newRow("non-breaking space")
-            << (QStringLiteral("a") + QChar(QChar::Nbsp) + QStringLiteral("b")) << 0 << -1
-            << QStringLiteral("a b");
+        // As pasted: a message sent from here joins the words as its writer did.
+        const QString joined = QStringLiteral("a") + QChar(QChar::Nbsp) + QStringLiteral("b");
+        QTest::newRow("non-breaking space") << joined << 0 << -1 << joined;
     }
     void getText() {
         QFETCH(QString, text);
@@ -428,6 +433,75 @@ private slots:
         QFETCH(QString, expected);
         FlatTextarea *area = _f->area(text);
         QCOMPARE(area->getText(start, end), expected);
+    }
+
+    // Text pasted with no-break spaces (from a web page) ends its lines between words as a
+    // message bubble does: joined words stay on one line where they fit one, a run of them
+    // wider than the area parts at those spaces, only a word wider than the area is cut. What
+    // the area gives, copies and takes back and again by undo and redo is what was pasted,
+    // and the cursor steps over each no-break space. '~' is U+00A0; the lines are as wide as
+    // `fills` and a little.
+    void pastedNoBreakText_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("fills");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("run wider than the area")
+            << "keeps~running~past~the~end~of~its~line"
+            << "keeps running past t" << QStringList{"keeps~running~past", "the~end~of~its~line"};
+        QTest::newRow("plain and no-break spaces")
+            << "we met at~the~Oak~Ring and~then~walked~home~along~the~river~in~the~rain"
+            << "and then walked h"
+            << QStringList{"we met", "at~the~Oak~Ring", "and~then~walked", "home~along~the",
+                           "river~in~the~rain"};
+        QTest::newRow("joined words that fit") << "see~you~soon"
+                                               << "see you soon t" << QStringList{"see~you~soon"};
+        QTest::newRow("word wider than the area among joined words")
+            << "aa~" + QString(20, 'x') + "~bb" << QString(8, 'x')
+            << QStringList{"aa", QString(8, 'x'), QString(8, 'x'), "xxxx~bb"};
+    }
+    void pastedNoBreakText() {
+        QFETCH(QString, source);
+        QFETCH(QString, fills);
+        QFETCH(QStringList, lines);
+        source.replace(QLatin1Char('~'), QChar(QChar::Nbsp));
+        FlatTextarea *area = _f->area();
+        QTextDocument *doc = area->document();
+        const QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+        const int lineWidth = qCeil(QFontMetricsF(doc->defaultFont()).horizontalAdvance(fills)) + 2;
+        area->resize(lineWidth + qCeil(frame.leftMargin() + frame.rightMargin()) + area->width() -
+                         area->viewport()->width(),
+                     area->height());
+        Fixture::paste(area, source);
+        const auto shownLines = [doc] {
+            QStringList out;
+            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+                const QTextLayout *layout = block.layout();
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    QString text = block.text().mid(line.textStart(), line.textLength());
+                    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+                    out << text.replace(QChar(QChar::Nbsp), QLatin1Char('~'));
+                }
+            }
+            return out;
+        };
+        QCOMPARE(shownLines(), lines);
+        QCOMPARE(area->getLastText(), source);
+
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), source);
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->getLastText(), QString());
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(area->getLastText(), source);
+        QCOMPARE(shownLines(), lines);
+
+        Fixture::setCursor(area, 0);
+        for (int i = 1; i <= source.size(); ++i) {
+            QTest::keyClick(area, Qt::Key_Right);
+            QCOMPARE(area->textCursor().position(), i);
+        }
     }
 
     // Copy gives the selection as plain text with the emoji as text.

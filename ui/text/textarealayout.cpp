@@ -1,0 +1,555 @@
+#include "ui/text/textarealayout.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QtMath>
+#include <private/qtextengine_p.h>
+#include <private/qtextimagehandler_p.h>
+
+namespace {
+
+// White space the toolkit ends a line at; a no-break space is white space that joins the
+// words beside it.
+bool noBreakSpaceAt(const QString &text, const QCharAttributes *attributes, int i) {
+    return attributes[i].whiteSpace && text.at(i).decompositionTag() == QChar::NoBreak;
+}
+bool breakingSpaceAt(const QString &text, const QCharAttributes *attributes, int i) {
+    return attributes[i].whiteSpace && text.at(i).decompositionTag() != QChar::NoBreak;
+}
+
+// A stretch of a paragraph that the toolkit never ends a line in, made of words joined by
+// no-break spaces: where its words after the first begin (the positions a line may end at,
+// after the spaces), the widths from its start to each of them and to the end of the word
+// before it, and its whole width.
+struct NoBreakRun {
+    int start = 0;
+    int end = 0; // before white space a line may end at, or a break
+    QFixed width;
+    QVector<int> joins;
+    QVector<QFixed> widthTo;     // from start to each join, the no-break spaces with it
+    QVector<QFixed> wordWidthTo; // from start to the end of the word before each join
+};
+
+// The paragraph's runs of joined words, in the engine of its layout once beginLayout()
+// itemized it: the break analysis and the shaped widths are the ones its lines are made of.
+QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
+    QVector<NoBreakRun> result;
+    const QString &text = engine->layoutData->string;
+    const int length = text.size();
+    bool any = false;
+    for (const QChar ch : text) {
+        if (ch.decompositionTag() == QChar::NoBreak) {
+            any = true;
+            break;
+        }
+    }
+    if (!any) {
+        return result;
+    }
+    const QCharAttributes *attributes = engine->attributes();
+    if (!attributes) {
+        return result;
+    }
+    int i = 0;
+    while (i < length) {
+        while (i < length && breakingSpaceAt(text, attributes, i)) {
+            ++i;
+        }
+        if (i >= length) {
+            break;
+        }
+        NoBreakRun run;
+        run.start = i;
+        QVector<int> wordEnds; // where the no-break spaces before each join begin
+        int j = i + 1;
+        for (; j < length; ++j) {
+            if (breakingSpaceAt(text, attributes, j) || attributes[j].lineBreak) {
+                break;
+            }
+            if (noBreakSpaceAt(text, attributes, j - 1) && !attributes[j].whiteSpace) {
+                // After no-break spaces: a join when a word stands before them.
+                int k = j - 1;
+                while (k > run.start && noBreakSpaceAt(text, attributes, k - 1)) {
+                    --k;
+                }
+                if (k > run.start && !attributes[k - 1].whiteSpace) {
+                    run.joins.push_back(j);
+                    wordEnds.push_back(k);
+                }
+            }
+        }
+        run.end = j;
+        if (!run.joins.isEmpty()) {
+            int last = run.end; // no-break spaces after the last word are not its width
+            while (last > run.joins.back() && noBreakSpaceAt(text, attributes, last - 1)) {
+                --last;
+            }
+            run.width = engine->width(run.start, last - run.start);
+            run.widthTo.reserve(run.joins.size());
+            run.wordWidthTo.reserve(run.joins.size());
+            int from = run.start;
+            QFixed sum = 0;
+            for (int k = 0; k < run.joins.size(); ++k) {
+                sum += engine->width(from, wordEnds.at(k) - from);
+                run.wordWidthTo.push_back(sum);
+                sum += engine->width(wordEnds.at(k), run.joins.at(k) - wordEnds.at(k));
+                run.widthTo.push_back(sum);
+                from = run.joins.at(k);
+            }
+            result.push_back(run);
+        }
+        i = j;
+    }
+    return result;
+}
+
+// QStyle's visual alignment without the widgets: left and right trade places in a
+// right-to-left paragraph unless the alignment is absolute.
+Qt::Alignment visualAlignment(Qt::LayoutDirection direction, Qt::Alignment alignment) {
+    if (direction == Qt::RightToLeft && !(alignment & Qt::AlignAbsolute)) {
+        if (alignment & Qt::AlignLeft) {
+            alignment = (alignment & ~Qt::AlignLeft) | Qt::AlignRight;
+        } else if (alignment & Qt::AlignRight) {
+            alignment = (alignment & ~Qt::AlignRight) | Qt::AlignLeft;
+        }
+    }
+    return alignment;
+}
+
+// What a line takes of the paragraph's height: its ascent, descent and leading, rounded up,
+// as the toolkit's document layout counts it.
+qreal lineAdvance(const QTextLine &line) {
+    return qCeil(line.ascent() + line.descent() + line.leading());
+}
+
+// The height a laid-out paragraph takes, its margins with it: its last line is whole.
+qreal paragraphHeight(const QTextBlock &block) {
+    const QTextLayout *layout = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    const int lines = layout->lineCount();
+    if (!lines) {
+        return format.topMargin() + format.bottomMargin();
+    }
+    const QTextLine last = layout->lineAt(lines - 1);
+    return last.y() + last.height() + format.bottomMargin();
+}
+
+// Lays the line out as the toolkit's document layout does: at word boundaries, and where a
+// word is wider than the line, anywhere when `anywhere`. True when its first word did not fit
+// it (and was cut, when `anywhere`).
+bool layoutLineAsToolkit(QTextLayout *layout, QTextLine &line, qreal width, bool anywhere) {
+    line.setLineWidth(width);
+    if (QFixed::fromReal(line.naturalTextWidth()) <= QFixed::fromReal(width)) {
+        return false;
+    }
+    if (!anywhere) {
+        return true;
+    }
+    QTextOption option = layout->textOption();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    line.setLineWidth(width);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout->setTextOption(option);
+    return true;
+}
+
+// Lays the line out to end exactly at `end`, a grapheme boundary after its start that fits
+// its width: broken anywhere, the line takes as many glyph clusters as that needs. False when
+// the toolkit cannot end it there (the line is then as it came out last).
+bool layoutLineTo(QTextLayout *layout, QTextLine &line, qreal width, int end) {
+    QTextOption option = layout->textOption();
+    const QTextOption::WrapMode mode = option.wrapMode();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    const int start = line.textStart();
+    const auto endFor = [&](int clusters) {
+        line.setNumColumns(clusters, width);
+        return line.textStart() + line.textLength();
+    };
+    // A cluster holds one character or more: as many clusters as characters reach the end
+    // or pass it, and the fewest that reach it are found by halving.
+    int low = 1, high = end - start;
+    bool reached = false;
+    if (endFor(high) == end) {
+        reached = true;
+    } else {
+        int best = 0;
+        while (low <= high) {
+            const int middle = low + (high - low) / 2;
+            const int at = endFor(middle);
+            if (at == end) {
+                reached = true;
+                break;
+            }
+            if (at < end) {
+                best = middle;
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
+        if (!reached && best > 0) {
+            endFor(best);
+        }
+    }
+    option.setWrapMode(mode);
+    layout->setTextOption(option);
+    return reached;
+}
+
+// The root frame's content box: where its paragraphs stand within the page.
+struct Frame {
+    qreal pageWidth = -1;
+    qreal left = 0, top = 0, right = 0, bottom = 0; // margin, border and padding
+    qreal width = -1;                               // of the lines; negative: unbounded
+};
+
+Frame rootFrame(const QTextDocument *doc) {
+    const QTextFrameFormat format = doc->rootFrame()->frameFormat();
+    const qreal edge = format.border() + format.padding();
+    Frame result;
+    result.pageWidth = doc->pageSize().width();
+    result.left = format.leftMargin() + edge;
+    result.right = format.rightMargin() + edge;
+    result.top = format.topMargin() + edge;
+    result.bottom = format.bottomMargin() + edge;
+    if (result.pageWidth >= 0) {
+        result.width = qMax<qreal>(0, result.pageWidth - result.left - result.right);
+    }
+    return result;
+}
+
+// Ends the line where the paragraph's joined words want it to end, when the toolkit's own
+// choice, already made, cuts a word (or lets it overflow) where a line could end at a
+// no-break space (`overflowed`: the line's first word did not fit it), or leaves the first
+// words of a run wider than a line to the next line.
+void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool overflowed,
+                     bool anywhere, const QVector<NoBreakRun> &runs) {
+    QTextEngine *engine = layout->engine();
+    const int start = line.textStart();
+    const int end = start + line.textLength();
+    const QFixed fixedWidth = QFixed::fromReal(width);
+    // The run the line's first word stands in when it did not fit the line (after the white
+    // space a paragraph may start with); else the run that follows the line, when it is wider
+    // than a whole line: the line takes its first words.
+    int first = start;
+    if (overflowed) {
+        const QString &text = engine->layoutData->string;
+        const QCharAttributes *attributes = engine->attributes();
+        while (first < text.size() && breakingSpaceAt(text, attributes, first)) {
+            ++first;
+        }
+    }
+    const NoBreakRun *run = nullptr;
+    for (const NoBreakRun &candidate : runs) {
+        if (overflowed ? (candidate.start <= first && candidate.end > first)
+                       : (candidate.start == end && candidate.width > fixedWidth)) {
+            run = &candidate;
+            break;
+        }
+        if (candidate.start > (overflowed ? first : end)) {
+            break; // the runs come in order
+        }
+    }
+    if (!run) {
+        return;
+    }
+    // The width from the line's start to the run's start (negative inside the run).
+    const QFixed before = (start <= run->start) ? engine->width(start, run->start - start)
+                                                : -engine->width(run->start, start - run->start);
+    // The line ends after the last word of the run that fits it; the no-break spaces after
+    // that word stand past the line's end as plain spaces do, and aligning the line leaves
+    // them out.
+    int target = -1;
+    QFixed targetWidth = fixedWidth;
+    for (int k = 0; k < run->joins.size(); ++k) {
+        const int join = run->joins.at(k);
+        if (join <= start) {
+            continue;
+        }
+        if (before + run->wordWidthTo.at(k) > fixedWidth) {
+            break;
+        }
+        target = join;
+        targetWidth = qMax(fixedWidth, before + run->widthTo.at(k));
+    }
+    if (target < 0 && overflowed && !anywhere) {
+        // A word wider than the line that is never cut stands alone on its line.
+        for (int k = 0; k < run->joins.size(); ++k) {
+            if (run->joins.at(k) > start) {
+                target = run->joins.at(k);
+                targetWidth = before + run->widthTo.at(k);
+                break;
+            }
+        }
+    }
+    if (target < 0 || target == end) {
+        return;
+    }
+    if (!layoutLineTo(layout, line, targetWidth.toReal(), target)) {
+        layoutLineAsToolkit(layout, line, width, anywhere);
+    }
+}
+
+// Lays the paragraph's lines out in its own coordinates; the paragraph is placed after.
+void layoutBlock(const QTextBlock &block, const Frame &box) {
+    const QTextDocument *doc = block.document();
+    QTextLayout *layout = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    const Qt::LayoutDirection direction = block.textDirection();
+
+    QTextOption option = doc->defaultTextOption();
+    option.setTextDirection(direction);
+    option.setTabs(format.tabPositions());
+    Qt::Alignment alignment = option.alignment();
+    if (format.hasProperty(QTextFormat::BlockAlignment)) {
+        alignment = format.alignment();
+    }
+    option.setAlignment(visualAlignment(direction, alignment));
+    if (format.nonBreakableLines() || box.width < 0) {
+        option.setWrapMode(QTextOption::ManualWrap);
+    }
+    const QTextOption::WrapMode mode = option.wrapMode();
+    // Word boundaries first, a word cut only where it is wider than its line.
+    const bool anywhere = (mode == QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const bool joins = anywhere || (mode == QTextOption::WordWrap);
+    if (anywhere) {
+        option.setWrapMode(QTextOption::WordWrap);
+    }
+    layout->setTextOption(option);
+    layout->setCursorMoveStyle(doc->defaultCursorMoveStyle());
+
+    const qreal indent = format.indent() * doc->indentWidth();
+    const qreal left = format.leftMargin() + (direction == Qt::RightToLeft ? 0 : indent);
+    const qreal right = format.rightMargin() + (direction == Qt::RightToLeft ? indent : 0);
+    const qreal width = qMax<qreal>(0, box.width - left - right);
+
+    layout->beginLayout();
+    const QVector<NoBreakRun> runs = joins ? noBreakRuns(layout->engine()) : QVector<NoBreakRun>();
+    qreal y = format.topMargin();
+    bool firstLine = true;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLeadingIncluded(true);
+        qreal x = left, lineWidth = width;
+        if (firstLine) {
+            const qreal textIndent = format.textIndent();
+            if (direction != Qt::RightToLeft) {
+                x += textIndent;
+            }
+            lineWidth = qMax<qreal>(0, lineWidth - textIndent);
+            firstLine = false;
+        }
+        const bool overflowed = layoutLineAsToolkit(layout, line, lineWidth, anywhere);
+        if (!runs.isEmpty()) {
+            endAtJoinedRuns(layout, line, lineWidth, overflowed, anywhere, runs);
+        }
+        line.setPosition(QPointF(x, y));
+        y += lineAdvance(line);
+    }
+    layout->endLayout();
+}
+
+} // namespace
+
+TextAreaLayout::TextAreaLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document) {
+    registerHandler(QTextFormat::ImageObject, new QTextImageHandler(this));
+}
+
+TextAreaLayout *TextAreaLayout::install(QTextDocument *document) {
+    auto *result = new TextAreaLayout(document);
+    if (QAbstractTextDocumentLayout *previous = document->documentLayout()) {
+        bool ok = false;
+        const int width = previous->property("cursorWidth").toInt(&ok);
+        if (ok) {
+            result->_cursorWidth = width;
+        }
+    }
+    document->setDocumentLayout(result);
+    return result;
+}
+
+void TextAreaLayout::setCursorWidth(int width) {
+    _cursorWidth = width;
+    emit update();
+}
+
+void TextAreaLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
+    Q_UNUSED(charsRemoved);
+    QTextDocument *doc = document();
+    const Frame box = rootFrame(doc);
+    const QTextBlock first = doc->findBlock(from);
+    const QTextBlock last = doc->findBlock(qMax(from, from + charsAdded - 1));
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        layoutBlock(block, box);
+        if (block == last) {
+            break;
+        }
+    }
+    placeBlocks();
+    emit update();
+}
+
+void TextAreaLayout::resizeInlineObject(QTextInlineObject item, int position,
+                                        const QTextFormat &format) {
+    QAbstractTextDocumentLayout::resizeInlineObject(item, position, format);
+    // An image in the middle of the line stands around half the font's x-height.
+    const QTextCharFormat character = format.toCharFormat();
+    if (character.verticalAlignment() == QTextCharFormat::AlignMiddle) {
+        const qreal height = item.ascent() + item.descent();
+        const qreal halfX = QFontMetrics(character.font()).xHeight() / 2.;
+        item.setAscent((height + halfX) / 2.);
+        item.setDescent((height - halfX) / 2.);
+    }
+}
+
+void TextAreaLayout::placeBlocks() {
+    const Frame box = rootFrame(document());
+    qreal y = 0;
+    qreal widest = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        if (!layout->lineCount()) {
+            layoutBlock(block, box);
+        }
+        // In the root frame's content box, as the toolkit's layout places them.
+        layout->setPosition(QPointF(0, y));
+        y += paragraphHeight(block);
+        for (int i = 0, count = layout->lineCount(); i < count; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            widest = qMax(widest, line.x() + line.naturalTextWidth());
+        }
+    }
+    const qreal width = (box.pageWidth >= 0) ? box.pageWidth : (box.left + widest + box.right);
+    _origin = QPointF(box.left, box.top);
+    const QSizeF size(width, box.top + y + box.bottom);
+    if (size != _size) {
+        _size = size;
+        emit documentSizeChanged(size);
+    }
+}
+
+void TextAreaLayout::draw(QPainter *painter, const PaintContext &context) {
+    const QRectF &clip = context.clip;
+    const QPen pen = painter->pen();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QRectF rect = blockBoundingRect(block);
+        if (!block.isVisible() ||
+            (clip.isValid() && (rect.bottom() < clip.y() || rect.top() > clip.bottom()))) {
+            continue;
+        }
+        const int position = block.position(), length = block.length();
+        QVector<QTextLayout::FormatRange> selections;
+        for (const Selection &range : context.selections) {
+            const int from = range.cursor.selectionStart() - position;
+            const int till = range.cursor.selectionEnd() - position;
+            if (from < length && till > 0 && till > from) {
+                QTextLayout::FormatRange one;
+                one.start = from;
+                one.length = till - from;
+                one.format = range.format;
+                selections.append(one);
+            } else if (!range.cursor.hasSelection() &&
+                       range.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                       block.contains(range.cursor.position())) {
+                // A full-width selection marks the line of its cursor.
+                const QTextLine line =
+                    layout->lineForTextPosition(range.cursor.position() - position);
+                QTextLayout::FormatRange one;
+                one.start = line.textStart();
+                one.length = line.textLength();
+                if (one.start + one.length == length - 1) {
+                    ++one.length; // the paragraph's end with it
+                }
+                one.format = range.format;
+                selections.append(one);
+            }
+        }
+        painter->setPen(context.palette.color(QPalette::Text));
+        layout->draw(painter, _origin, selections, clip);
+        int cursor = context.cursorPosition;
+        const bool preedit = (cursor < -1) && !layout->preeditAreaText().isEmpty();
+        if (preedit || (cursor >= position && cursor < position + length)) {
+            cursor = preedit ? (layout->preeditAreaPosition() - (cursor + 2)) : (cursor - position);
+            layout->drawCursor(painter, _origin, cursor, _cursorWidth);
+        }
+    }
+    painter->setPen(pen);
+}
+
+int TextAreaLayout::hitTest(const QPointF &given, Qt::HitTestAccuracy accuracy) const {
+    const QTextDocument *doc = document();
+    // In 26.6 fixed point, cut towards zero as the toolkit's layout takes it.
+    const QPointF point(QFixed::fromReal(given.x()).toReal(), QFixed::fromReal(given.y()).toReal());
+    int position = -1;
+    bool exact = false;
+    const QTextLayout *hit = nullptr;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QPointF at = layout->position() + _origin;
+        const QRectF rect = layout->boundingRect().translated(at);
+        if (point.y() < rect.top()) {
+            // Above this paragraph (and below the one before): its start.
+            position = block.position();
+            break;
+        }
+        if (point.y() > rect.bottom()) {
+            position = block.position() + block.length();
+            continue;
+        }
+        hit = layout;
+        const QPointF inside = point - at;
+        int offset = 0;
+        for (int i = 0, count = layout->lineCount(); i < count; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QRectF lineRect = line.naturalTextRect();
+            if (lineRect.top() > inside.y()) {
+                offset = qMin(offset, line.textStart());
+            } else if (lineRect.bottom() <= inside.y()) {
+                offset = qMax(offset, line.textStart() + line.textLength());
+            } else {
+                exact = (lineRect.left() <= inside.x() && lineRect.right() >= inside.x());
+                offset = line.xToCursor(inside.x(), accuracy == Qt::ExactHit
+                                                        ? QTextLine::CursorOnCharacter
+                                                        : QTextLine::CursorBetweenCharacters);
+                break;
+            }
+        }
+        position = block.position() + offset;
+        break;
+    }
+    if (accuracy == Qt::ExactHit && !exact) {
+        return -1;
+    }
+    int lastPosition = doc->rootFrame()->lastPosition();
+    if (hit && !hit->preeditAreaText().isEmpty()) {
+        lastPosition += hit->preeditAreaText().size();
+    }
+    return qBound(0, position, lastPosition);
+}
+
+int TextAreaLayout::pageCount() const { return 1; }
+
+QSizeF TextAreaLayout::documentSize() const { return _size; }
+
+QRectF TextAreaLayout::frameBoundingRect(QTextFrame *frame) const {
+    if (frame != document()->rootFrame()) {
+        return QRectF();
+    }
+    return QRectF(QPointF(), _size);
+}
+
+QRectF TextAreaLayout::blockBoundingRect(const QTextBlock &block) const {
+    if (!block.isValid() || !block.isVisible()) {
+        return QRectF();
+    }
+    const QTextLayout *layout = block.layout();
+    QRectF rect = layout->boundingRect();
+    rect.moveTopLeft(layout->position() + _origin);
+    return rect;
+}
