@@ -21,10 +21,7 @@ MessageField::MessageField(QWidget *parent, MessageFieldDelegate *delegate,
 bool MessageField::hasSendText() const {
     for (const QChar ch : getLastText()) {
         const ushort code = ch.unicode();
-        if (code != ' ' && code != QChar::Nbsp && code != '\n' && code != '\r' &&
-            !chReplacedBySpace(ch)) {
-            return true;
-        }
+        if (code != ' ' && code != '\n' && code != '\r' && !chReplacedBySpace(ch)) return true;
     }
     return false;
 }

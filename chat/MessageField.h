@@ -15,8 +15,7 @@ public:
     MessageField(QWidget *parent, MessageFieldDelegate *delegate, const style::flatTextarea &st,
                  const QString &placeholder = QString(), const QString &text = QString());
 
-    // Whether the text holds anything but spaces (no-break ones too), line breaks and
-    // characters sent as spaces.
+    // Whether the text holds anything but spaces, line breaks and characters sent as spaces.
     bool hasSendText() const;
 
     bool canInsertFromMimeData(const QMimeData *source) const override;

@@ -189,7 +189,7 @@ void FlatTextarea::checkContentHeight() {
 }
 
 QString FlatTextarea::getText(int start, int end) const {
-    return Ui::documentText(document(), start, end, true, true);
+    return Ui::documentText(document(), start, end, true);
 }
 
 void FlatTextarea::insertEmoji(const EmojiData *emoji, QTextCursor c) {
@@ -433,7 +433,7 @@ void FlatTextarea::applyCorrection(const QString &was, const QString &now) {
     int offset = 0;
     for (int position = 0; position < length; ++position) {
         starts.append(offset);
-        offset += Ui::documentText(doc, position, position + 1, true, true).size();
+        offset += Ui::documentText(doc, position, position + 1, true).size();
     }
     starts.append(offset);
     if (offset != was.size()) return; // not the text just read

@@ -8,8 +8,8 @@
 // keys (Enter submits, Escape cancels, Tab and the arrows go to the owner at the edges),
 // mentions as inline name images with the list of the members they name, and the list of the
 // web links of the text. Its lines end as a message bubble's do (TextAreaLayout): words
-// joined by no-break spaces part only where a run of them is wider than the line, and the
-// no-break spaces stay in the text it gives (sent, stored as a draft, copied).
+// joined by no-break spaces part only where a run of them is wider than the line; the text it
+// gives (sent, stored as a draft, copied) has plain spaces for them.
 //
 // The @-list is only added to: a mention image the user deletes keeps its entry. The chat
 // screen prunes the list against the text before it sends, or the members of deleted
@@ -56,7 +56,7 @@ public:
     int fakeMargin() const { return _fakeMargin; }
 
     // The plain text between two positions (0 and -1: all): emoji images as their text, a
-    // mention image as its name and one space, no-break spaces as they are.
+    // mention image as its name and one space, a no-break space as a plain one.
     QString getText(int start = 0, int end = -1) const;
     const QString &getLastText() const { return _lastText; }
     bool isUndoAvailable() const { return _undoAvailable; }

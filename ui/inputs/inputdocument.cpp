@@ -103,8 +103,7 @@ QVariant emojiImageResource(const QUrl &name, int fontHeight) {
     return QVariant();
 }
 
-QString documentText(const QTextDocument *doc, int start, int end, bool mentions,
-                     bool keepNoBreakSpaces) {
+QString documentText(const QTextDocument *doc, int start, int end, bool mentions) {
     if (end >= 0 && end <= start) return QString();
     if (start < 0) start = 0;
     const bool full = (start == 0) && (end < 0);
@@ -152,9 +151,7 @@ QString documentText(const QTextDocument *doc, int start, int end, bool mentions
             }
             for (const QChar ch : qAsConst(t)) {
                 switch (ch.unicode()) {
-                case QChar::Nbsp:
-                    result.append(keepNoBreakSpaces ? ch : QChar(QLatin1Char(' ')));
-                    break;
+                case QChar::Nbsp: result.append(QLatin1Char(' ')); break;
                 case QChar::LineSeparator:
                 case QChar::ParagraphSeparator:
                 case 0xFDD0:

@@ -42,11 +42,9 @@ void insertEmojiImage(QTextCursor c, const EmojiData *emoji, int fontHeight);
 QVariant emojiImageResource(const QUrl &name, int fontHeight);
 
 // The plain text between two document positions (0 and -1: the whole text), emoji images as
-// their text, line and paragraph separators as line feeds, non-breaking spaces as spaces
-// unless kept (the message text area sends them as they were pasted). With mentions, any
-// other image reads as its text and one space; else it reads as nothing.
-QString documentText(const QTextDocument *doc, int start, int end, bool mentions,
-                     bool keepNoBreakSpaces = false);
+// their text, non-breaking spaces as spaces, line and paragraph separators as line feeds.
+// With mentions, any other image reads as its text and one space; else it reads as nothing.
+QString documentText(const QTextDocument *doc, int start, int end, bool mentions);
 
 // Whether the document holds any text or more than one paragraph.
 bool documentHasText(const QTextDocument *doc);

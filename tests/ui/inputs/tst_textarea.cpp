@@ -422,9 +422,9 @@ private slots:
         QTest::newRow("the emoji alone") << withEmoji << 1 << 2 << kGrin;
         QTest::newRow("empty") << QString() << 0 << -1 << QString();
         QTest::newRow("start = end = 5") << QStringLiteral("abcdefgh") << 5 << 5 << QString();
-        // As pasted: a message sent from here joins the words as its writer did.
-        const QString joined = QStringLiteral("a") + QChar(QChar::Nbsp) + QStringLiteral("b");
-        QTest::newRow("non-breaking space") << joined << 0 << -1 << joined;
+        QTest::newRow("non-breaking space")
+            << (QStringLiteral("a") + QChar(QChar::Nbsp) + QStringLiteral("b")) << 0 << -1
+            << QStringLiteral("a b");
     }
     void getText() {
         QFETCH(QString, text);
@@ -437,10 +437,10 @@ private slots:
 
     // Text pasted with no-break spaces (from a web page) ends its lines between words as a
     // message bubble does: joined words stay on one line where they fit one, a run of them
-    // wider than the area parts at those spaces, only a word wider than the area is cut. What
-    // the area gives, copies and takes back and again by undo and redo is what was pasted,
-    // and the cursor steps over each no-break space. '~' is U+00A0; the lines are as wide as
-    // `fills` and a little.
+    // wider than the area parts at those spaces, only a word wider than the area is cut. The
+    // area keeps them (undo and redo take the paste back and again, lines as before, and the
+    // cursor steps over each no-break space); what it gives and copies has plain spaces for
+    // them. '~' is U+00A0; the lines are as wide as `fills` and a little.
     void pastedNoBreakText_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("fills");
@@ -486,15 +486,16 @@ private slots:
             return out;
         };
         QCOMPARE(shownLines(), lines);
-        QCOMPARE(area->getLastText(), source);
+        const QString given = QString(source).replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+        QCOMPARE(area->getLastText(), given);
 
         QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), source);
+        QCOMPARE(QApplication::clipboard()->text(), given);
         QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(area->getLastText(), QString());
         QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(area->getLastText(), source);
+        QCOMPARE(area->getLastText(), given);
         QCOMPARE(shownLines(), lines);
 
         Fixture::setCursor(area, 0);
