@@ -8,6 +8,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <memory>
+
 namespace Xmpp {
 namespace {
 
@@ -96,6 +98,13 @@ void appendElement(QString &out, const QDomElement &element, Scope scope) {
     out += QLatin1String("</") + name + QLatin1Char('>');
 }
 
+// A pulled message on its way to the worker thread, whole.
+struct PulledDocument {
+    QDomDocument document;
+    int status = -1;
+    ServiceEntry entry;
+};
+
 } // namespace
 
 QByteArray MessageWorker::stanzaBytes(const QDomElement &element) {
@@ -123,21 +132,36 @@ void MessageWorker::handleChatStanza(const QDomElement &element, int pulledStatu
     emit handleChatDocument(copy, pulledStatus);
 }
 
-void MessageWorker::handleOwnDocument(const QDomDocument &document, int pulledStatus,
+void MessageWorker::handleOwnDocument(QDomDocument &&document, int pulledStatus,
                                       const ServiceEntry &entry) {
+    // The call takes along what is its own, and frees it where it runs: the document's only
+    // handle, and a copy of the entry's uid made for it rather than a second reference to the
+    // caller's string. The calling thread may let its own go at any time then, and the call
+    // object, which Qt frees on whichever thread drops it last (an order ThreadSanitizer does
+    // not see), holds nothing the worker read.
+    auto pulled = std::make_unique<PulledDocument>();
+    pulled->document = document;
+    document = QDomDocument();
+    pulled->status = pulledStatus;
+    pulled->entry = {entry.uid.isNull() ? QString()
+                                        : QString(entry.uid.constData(), entry.uid.size()),
+                     entry.seqNo, entry.timestamp};
+    ThreadHandOff::handOver(pulled.get());
     // Queued after the documents before it, so the order of arrival holds.
     QMetaObject::invokeMethod(
         this,
-        [this, document, pulledStatus, entry]() mutable {
+        [this, call = std::move(pulled)]() mutable {
+            const std::unique_ptr<PulledDocument> own = std::move(call);
+            ThreadHandOff::takeOver(own.get());
             auto message = QSharedPointer<ChatMessage>::create();
-            message->parse(document.documentElement());
-            if (!saysItsEntry(*message, entry)) {
-                QDomElement root = document.documentElement();
-                if (!takeServiceEntry(root, entry)) return;
+            message->parse(own->document.documentElement());
+            if (!saysItsEntry(*message, own->entry)) {
+                QDomElement root = own->document.documentElement();
+                if (!takeServiceEntry(root, own->entry)) return;
                 message->parse(root);
             }
-            message->setPulledStatus(pulledStatus);
-            message->setPulledTime(entry.timestamp);
+            message->setPulledStatus(own->status);
+            message->setPulledTime(own->entry.timestamp);
             emit receiveChatMessage(message);
         },
         Qt::QueuedConnection);

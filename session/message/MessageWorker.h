@@ -27,11 +27,13 @@ public:
     // Copies the element into a document of its own and queues that to the worker thread.
     // A pulled stanza comes with the state the server gave it (ChatMessage::pulledStatus).
     void handleChatStanza(const QDomElement &element, int pulledStatus = -1);
-    // Queues the document itself, which nobody else uses (a pulled message's), with what the
-    // service keeps beside it: once parsed, a stanza that disagrees with its entry is
-    // restamped with the entry's number and time, or refused (takeServiceEntry).
-    void handleOwnDocument(const QDomDocument &document, int pulledStatus,
-                           const ServiceEntry &entry);
+    // Queues the document itself (a pulled message's), with what the service keeps beside it:
+    // once parsed, a stanza that disagrees with its entry is restamped with the entry's number
+    // and time, or refused (takeServiceEntry). The document is taken over: `document` is left
+    // null, and the caller must hold no other handle into it (an element of it let go on the
+    // caller's thread could meet the worker's thread freeing the tree). Nothing of the entry
+    // is shared with the caller.
+    void handleOwnDocument(QDomDocument &&document, int pulledStatus, const ServiceEntry &entry);
     // Lets the messages go on the worker thread, where they were made: freed there, their
     // many small blocks go back to that thread's own memory, not through another's.
     void release(QVector<QSharedPointer<Xmpp::ChatMessage>> messages);

@@ -108,7 +108,8 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
         const int status = int(pulled.status());
         QDomElement root = document.documentElement();
         if (m_type == 1 && m_reader && readAtOnce(root)) {
-            m_reader->handleOwnDocument(document, status, entry);
+            root = QDomElement(); // the worker takes the document's only handle
+            m_reader->handleOwnDocument(std::move(document), status, entry);
             continue;
         }
         if (m_type == 1 && !takeServiceEntry(root, entry)) continue;

@@ -4,6 +4,7 @@
 #include "session/login/XmppManager.h"
 
 #include "core/logs.h"
+#include "core/threadhandoff.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/message/ReceiptMessages.h"
@@ -114,9 +115,10 @@ QString XmppManager::userMessageRecv(const QString &peer, const QString &uid,
     if (QThread::currentThread() != thread()) {
         // Stored history announces deliveries from its own thread; the settings cache, the
         // registry lookup and the stream are this thread's. Dropped with the manager.
-        QMetaObject::invokeMethod(
-            this, [this, peer, uid, handler] { (void)userMessageRecv(peer, uid, handler); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, ThreadHandOff::queuedCall([this, peer, uid, handler] {
+                                      (void)userMessageRecv(peer, uid, handler);
+                                  }),
+                                  Qt::QueuedConnection);
         return QString();
     }
     if (!sendReadReceipts()) return QString();

@@ -7,6 +7,7 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
+#include "core/threadhandoff.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
 #include "session/message/ChatMessage.h"
@@ -110,10 +111,12 @@ public:
     }
 
 private:
-    // At once on the manager's thread, else queued to it (dropped if the manager goes).
+    // At once on the manager's thread, else queued to it (dropped if the manager goes), its
+    // crossing told to the thread sanitizer (core/threadhandoff.h).
     template <typename F>
     void post(F emission) {
-        QMetaObject::invokeMethod(m_manager, std::move(emission), Qt::AutoConnection);
+        QMetaObject::invokeMethod(m_manager, ThreadHandOff::queuedCall(std::move(emission)),
+                                  Qt::AutoConnection);
     }
     XmppManager *m_manager;
 };

@@ -15,6 +15,7 @@
 #include "support/TempWorkingDir.h"
 
 #include <QDomDocument>
+#include <QScopeGuard>
 #include <QtTest/QtTest>
 
 using namespace Xmpp;
@@ -185,6 +186,55 @@ private slots:
                                             "type='chat' id='x'")));
         h.drain(19);
         QCOMPARE(h.received, ids);
+    }
+
+    // A pulled message goes to the worker whole and shares nothing with the pulling thread,
+    // which lets its own go at once: the worker takes the document's handle over, and the
+    // call's uid is a string of its own, not the caller's counted once more (Qt frees the call
+    // object on whichever thread drops it last, an order the thread sanitizer cannot see). The
+    // message still comes back stamped with the entry's number and time.
+    void ownDocumentSharesNothing() {
+        QThread thread;
+        MessageWorker worker(&thread);
+        QSharedPointer<ChatMessage> received;
+        connect(
+            &worker, &MessageWorker::receiveChatMessage, &worker,
+            [&received](QSharedPointer<ChatMessage> message) { received = message; },
+            Qt::DirectConnection);
+        // The worker is kept busy, so that the call waits in its queue while it is looked at.
+        QSemaphore busy;
+        QSemaphore go;
+        const auto end = qScopeGuard([&] {
+            go.release();
+            thread.quit();
+            thread.wait();
+        });
+        QMetaObject::invokeMethod(
+            &worker,
+            [&] {
+                busy.release();
+                go.acquire();
+            },
+            Qt::QueuedConnection);
+        busy.acquire();
+        QDomDocument document;
+        QVERIFY(document.setContent(
+            chatStanza("p1", QStringLiteral("u2@example.org/pc"), ";seqNo=5;timestamp=1"), true));
+        const ServiceEntry entry{QString::fromLatin1("p1"), 5, 77};
+        QVERIFY(entry.uid.isDetached());
+        worker.handleOwnDocument(std::move(document), -1, entry);
+        QVERIFY(entry.uid.isDetached());
+        QVERIFY(document.isNull());
+        QSemaphore done;
+        QMetaObject::invokeMethod(
+            &worker, [&done] { done.release(); }, Qt::QueuedConnection);
+        go.release();
+        done.acquire();
+        QVERIFY(received);
+        QCOMPARE(received->uniqueId(), QStringLiteral("p1"));
+        QCOMPARE(received->seqNo(), QStringLiteral("5"));
+        QCOMPARE(received->timestamp(), QStringLiteral("77"));
+        QCOMPARE(received->pulledTime(), quint64(77));
     }
 
     // The bytes a stanza crosses to the worker as load back into the same tree: names,
