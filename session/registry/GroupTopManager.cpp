@@ -269,6 +269,26 @@ bool GroupTopManager::removeGroupTopMsg(const QString &groupname, const QString 
     return true;
 }
 
+void GroupTopManager::onAttentionJudgedAgain(const QString &groupname, const QString &uuid) {
+    const Xmpp::Message *m = lookUp(uuid);
+    if (!m || m->with() != groupname || Xmpp::concernsUser(*m)) return;
+    QString before, after;
+    {
+        QMutexLocker locker(&_mutex);
+        const auto it = _lists.find(groupname);
+        if (it == _lists.end() || !it->contains(uuid)) return;
+        before = lastOf(groupname);
+        it->removeAll(uuid);
+        after = lastOf(groupname);
+        QSharedPointer<RequestState> &state = _states[groupname];
+        if (!state) state = QSharedPointer<RequestState>::create();
+        if (after.isEmpty() && !state->noMore && !state->failed && m->seqNo() > 1)
+            sendPageRequest(groupname, *state, m->seqNo());
+    }
+    writeIfChanged(groupname, before, after);
+    emit groupTopRequested(groupname);
+}
+
 void GroupTopManager::onGroupTopConfirmed(QString groupname) {
     if (groupname.isEmpty()) return;
     QString before, after;

@@ -73,6 +73,12 @@ public:
     // can, and an empty full page asks for the next older one (kMaxEmptyPages at most).
     void preloadTopMsgsBelow(const QString &groupname, quint64 below);
     bool removeGroupTopMsg(const QString &groupname, const QString &uuid);
+    // A message whose attention mark a later judging took off or put back (MarkVerdicts): one
+    // that concerns the user no more leaves the list, and when that empties the list, the page
+    // below it is asked at once, as after a full page that pinned nothing (an empty bar asks
+    // none of itself). A mark put back pins nothing here: the pages pin a pulled message,
+    // whatever order its judging came in.
+    void onAttentionJudgedAgain(const QString &groupname, const QString &uuid);
     void setLastTopMsg(const QString &groupname, const QString &uuid, bool write);
     // Forgets everything and restores each joined group's stored newest entry.
     void clearAll();

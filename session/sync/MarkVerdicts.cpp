@@ -6,6 +6,7 @@
 #include "session/message/ControlSenders.h"
 #include "session/message/Message.h"
 #include "session/peer/Group.h"
+#include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/sync/GroupRoleHistory.h"
@@ -14,6 +15,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -84,7 +86,7 @@ void judgeAgain(const QString &group, const QVector<RoleReach> &reach) {
                 }))
                 reached << verdict;
     }
-    bool corrected = false;
+    QStringList corrected; // their own copies, for the other thread
     for (const Verdict &verdict : qAsConst(reached)) {
         const bool stands = memberMayPin(*held, verdict.sender, verdict.sender, verdict.place);
         if (stands == verdict.stands) continue;
@@ -106,17 +108,26 @@ void judgeAgain(const QString &group, const QVector<RoleReach> &reach) {
                       .arg(verdict.key, group));
             messages->removeFromAttention(verdict.key);
         }
-        corrected = true;
+        corrected << QString(verdict.key.constData(), verdict.key.size());
         QMutexLocker lock(&verdictLock());
         for (Verdict &kept : heldVerdicts()[heldKey(group)])
             if (kept.key == verdict.key && kept.place == verdict.place) kept.stands = stands;
     }
-    // The open chat's pinned bar reads the marks again.
+    // The pinned bar holds a message only while it concerns the user; the open chat, its
+    // attention page and its row, as the pinned bar, read the marks again.
     XmppManager *m = manager();
-    if (!m || !corrected) return;
+    if (!m || corrected.isEmpty()) return;
     const QString name(group.constData(), group.size()); // its own copy for the other thread
     QMetaObject::invokeMethod(
-        m, [m, name] { emit m->receiveAttentionMsg(name); }, Qt::QueuedConnection);
+        m,
+        [m, name, corrected] {
+            for (const QString &key : corrected) {
+                GroupTopManager::shareInstance()->onAttentionJudgedAgain(name, key);
+                emit m->msgAttentionChanged(name, key);
+            }
+            emit m->receiveAttentionMsg(name);
+        },
+        Qt::QueuedConnection);
 }
 
 void forget() {

@@ -127,6 +127,17 @@
 //                                              oldest message held); "history-pulled <peer>"
 //                                              once it is stored
 //   pinned <group>                           pinned <group> <the bar's message uid or ->
+//   pinned-list <group>                      pinned-list <group> <uid,...|-> (the group's
+//                                              pinned messages the bar holds, newest first)
+//   seen-pinned <group> <uid>                seen-pinned-sent <0|1> (the pinned message seen,
+//                                              as closing the bar sees it: off the bar here,
+//                                              and confirmed to the server)
+//   attention <group>                        attention <group> <uid,...|-> (the group's
+//                                              attention chain as held, newest first)
+//   attention-page <group>                   attention-page <group> <uid,...|-> (the newest
+//                                              page of the group's attention messages the
+//                                              server lists, as the client keeps it), or
+//                                              "attention-page <group> failed"
 //   message <peer> <uid>                     message <peer> <uid> <key> <src or -> <Base64 of
 //                                              its content> (the chat's message of that uid,
 //                                              never another chat's), or "... -" for none
@@ -215,6 +226,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 
@@ -363,6 +375,18 @@ public:
                         say(QStringLiteral("group-created %1").arg(int(result)));
                     else sayWhenGroupKnown(name, 0);
                 });
+        connect(m, &XmppManager::getGroupAttentionMsgsReceived, this,
+                [this](const QString &id, const QString &, const QStringList &uids, bool) {
+                    const QString group = m_attentionPages.take(id);
+                    if (group.isEmpty()) return;
+                    say(QStringLiteral("attention-page %1 %2")
+                            .arg(group, uids.isEmpty() ? QStringLiteral("-")
+                                                       : uids.join(QLatin1Char(','))));
+                });
+        connect(m, &XmppManager::getGroupAttentionMsgsFailed, this, [this](const QString &id) {
+            const QString group = m_attentionPages.take(id);
+            if (!group.isEmpty()) say(QStringLiteral("attention-page %1 failed").arg(group));
+        });
         connect(m, &XmppManager::historyMsgPulled, this, [](Peer *peer) {
             if (peer) say(QStringLiteral("history-pulled ") + peer->name());
         });
@@ -994,6 +1018,32 @@ public:
             const QString top = GroupTopManager::shareInstance()->getGroupTopMsgs(w[1]);
             say(QStringLiteral("pinned %1 %2")
                     .arg(w[1], top.isEmpty() ? QStringLiteral("-") : top));
+        } else if (verb == "pinned-list" && w.size() == 2) {
+            const QStringList held =
+                GroupTopManager::shareInstance()->getGroupTopMsgs(w[1], QString(), 1000);
+            say(QStringLiteral("pinned-list %1 %2")
+                    .arg(w[1], held.isEmpty() ? QStringLiteral("-") : held.join(QLatin1Char(','))));
+        } else if (verb == "seen-pinned" && w.size() == 3) {
+            // As the bar's close button: seen here at once, then told to the server by number.
+            Message *seen = messageData()->messageIn(w[1], w[2]);
+            if (!seen || seen->seqNo() <= 0) {
+                say(QStringLiteral("seen-pinned-sent 0"));
+                return;
+            }
+            seen->setTopIsRead(true);
+            (void)GroupTopManager::shareInstance()->removeGroupTopMsg(w[1], seen->uniqueId());
+            say(QStringLiteral("seen-pinned-sent %1")
+                    .arg(m->confirmGroupTopMsgs(w[1], {quint64(seen->seqNo())}).isEmpty() ? 0 : 1));
+        } else if (verb == "attention" && w.size() == 2) {
+            const QStringList held = messageData()->loadGroupAttentionMsg(w[1], QString(), 1000);
+            say(QStringLiteral("attention %1 %2")
+                    .arg(w[1], held.isEmpty() ? QStringLiteral("-") : held.join(QLatin1Char(','))));
+        } else if (verb == "attention-page" && w.size() == 2) {
+            // The newest page: every number the group can have lies below the largest one.
+            const QString id =
+                m->fetchGroupAttentionMsgs(w[1], std::numeric_limits<int>::max(), 100);
+            if (id.isEmpty()) say(QStringLiteral("attention-page %1 failed").arg(w[1]));
+            else m_attentionPages.insert(id, w[1]);
         } else if (verb == "group-switches" && w.size() == 2) {
             const Group *g = peerData()->group(w[1]);
             if (!g) {
@@ -1288,6 +1338,7 @@ public:
     ServerStamps *stamps = nullptr; // owned by the XMPP client
     bool opened = false;
     QHash<QString, QString> m_iqPaths;
+    QHash<QString, QString> m_attentionPages; // request id -> group
 };
 
 } // namespace

@@ -10,7 +10,10 @@
 // message of its own sender, numbered and timed by the service. The honest stanza of each kind
 // still acts.
 // Beside the table: a chat whose newest entries are refused forgeries shows its newest honest
-// message after Sync Data.
+// message after Sync Data; a member's screenshot notice under another message's uid hides
+// nothing; and in a group that lets no plain member mark, a member's text marked for
+// attention in any form, or naming another in a mention that is no JSON array, is a plain
+// message on every road, whatever the service relays.
 
 #include "LocalServiceClients.h"
 #include "servers/ProsodyServer.h"
@@ -93,6 +96,23 @@ Chat dumpOf(Client &client, const QString &peer) {
         chat.entries << e;
     }
     return chat;
+}
+
+// Whether the client's chat holds the uid, once it does (bounded).
+bool holds(Client &c, const QString &peer, const QString &uid) {
+    QDeadlineTimer deadline(kWait);
+    do {
+        if (dumpOf(c, peer).indexOf(uid) >= 0) return true;
+        QTest::qWait(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+// The uids an answer lists as its word `at` ("-" for none).
+QStringList uidsOf(const QString &answer, int at) {
+    QStringList out = answer.section(' ', at, at).split(',', Qt::SkipEmptyParts);
+    out.removeAll(QStringLiteral("-"));
+    return out;
 }
 
 // ---- the stanza as text: its properties element and the properties in it
@@ -388,6 +408,13 @@ bool answeredWithError(const LineProcess &peer, const QString &id) {
     return false;
 }
 
+// A plain member's text to the room as an ordinary client writes it ("words <uid>", its uid
+// its stanza's id), with more properties at the end of the service's element.
+QString memberText(const QString &room, const QString &uid, const QString &more) {
+    QString xml = plainText(room, uid, uid, true, QStringLiteral("words ") + uid);
+    return xml.insert(xml.lastIndexOf(QStringLiteral("</properties>")), more);
+}
+
 struct Row {
     QString name;
     QString id;
@@ -566,6 +593,256 @@ private slots:
         peer.say(QStringLiteral("{\"quit\": true}"));
     }
 
+    void memberMarkWithSwitchOff_data() {
+        QTest::addColumn<bool>("relayAnything");
+        QTest::newRow("service as shipped") << false;
+        QTest::newRow("service relaying anything") << true;
+    }
+
+    // X lets no plain member mark (its switch for members' attention messages is off). C's
+    // texts marked for attention in each form a member can write, and one naming A in a plain
+    // text where a mention is a JSON array, reach A and B as plain messages, live, after Sync
+    // Data and after a new sign-in: through the service as shipped, which drops such a mark,
+    // and through one relaying anything, which keeps it and lists the message on its attention
+    // and pinned pages and in the session list. Each arrives with its text, unmarked, in
+    // neither the attention chain nor the attention page, off the pinned bar, and the unread
+    // count counts what is held. In the same run the honest forms act: A's (the owner's)
+    // attention message marks for all, C's JSON-array mention of A pins for A, and once X lets
+    // members mark, C's next attention message marks; with the switch on at the checks, the
+    // earlier marks stay refused as the switch stood at their place.
+    void memberMarkWithSwitchOff() {
+        QFETCH(bool, relayAnything);
+        if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
+            QSKIP("prosody is not installed");
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString deployment =
+            dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
+        LineProcess service;
+        QStringList args{QStringLiteral("--deployment"), deployment,
+                         QStringLiteral("--allow-plain"), QStringLiteral("--until-stdin-closes")};
+        if (relayAnything) args << QStringLiteral("--relay-anything");
+        QVERIFY(service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM), args));
+        QVERIFY2(!service.waitFor(QStringLiteral("ready")).isNull(), qPrintable(service.errors()));
+        const ServiceLines ready = readyLines(service);
+        QCOMPARE(ready.accounts.size(), 3);
+        const auto started = [&](const QString &name, int index, const QString &resource) {
+            auto client = std::make_unique<Client>();
+            if (!client->start(deployment, dir.filePath(name)) ||
+                !client->signIn(ready.accounts.value(index), resource))
+                client.reset();
+            return client;
+        };
+        std::unique_ptr<Client> alice = started("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = started("b", 1, "desktop-1");
+        std::unique_ptr<Client> cleo = started("c", 2, "desktop-1");
+        QVERIFY(alice && bob && cleo);
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString room = group + QStringLiteral("@conference.localhost");
+        alice->say(QStringLiteral("group %1 u1002,u1003 Marks").arg(group));
+        QCOMPARE(alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
+        for (Client *c : {alice.get(), bob.get(), cleo.get()})
+            QCOMPARE(c->askUntil("group-members " + group, "group-members",
+                                 [&](const QString &l) { return l == members; }),
+                     members);
+        const auto switchSeen = [&](const char *state) {
+            const QString word = QStringLiteral(" attention %1 ").arg(QLatin1String(state));
+            for (Client *c : {alice.get(), bob.get(), cleo.get()})
+                if (!c->askUntil("group-switches " + group, "group-switches",
+                                 [&](const QString &l) { return l.contains(word); })
+                         .contains(word))
+                    return false;
+            return true;
+        };
+        alice->say(QStringLiteral("group-set %1 attention off").arg(group));
+        QVERIFY(switchSeen("0"));
+
+        LineProcess peer; // C's own connection
+        QVERIFY2(startPeer(peer, ready, ready.accounts[2]), qPrintable(peer.errors()));
+        const QString attention = propertyXml(QStringLiteral("message.prop.attention"), "1");
+        // The honest ones first, so that a refused mark would stand above them on the bar:
+        // C's mention of A as the client writes one, then A's attention message.
+        peer.say(rawCommand(memberText(
+            room, "mk-mention",
+            propertyXml(QStringLiteral("message.prop.at"), QStringLiteral("[\"u1001\"]")))));
+        QVERIFY(!seenReceived(*alice, QStringLiteral("mk-mention")).isNull());
+        alice->say(QStringLiteral("send-attention %1 mk-owner words mk-owner").arg(group));
+        QVERIFY(!seenReceived(*bob, QStringLiteral("mk-owner")).isNull());
+
+        // C's forms (the first from her own client), the rest on her own connection.
+        struct Form {
+            QString name, uid, more;
+        };
+        const QList<Form> forms{
+            {"her client's attention message", "mk-client", QString()},
+            {"attention 1", "mk-raw", attention},
+            {"attention written with an entity", "mk-entity",
+             QStringLiteral("<property><name>message.prop.&#97;ttention</name>"
+                            "<value type=\"string\">1</value></property>")},
+            {"attention naming the owner as its sender", "mk-sender",
+             attention + propertyXml(QStringLiteral("message.prop.attentionsender"), "u1001")},
+            {"a mention in plain text", "mk-plain-at",
+             propertyXml(QStringLiteral("message.prop.at"), QStringLiteral("u1001"))},
+        };
+        for (const Form &f : forms) {
+            if (!f.more.isEmpty()) {
+                peer.say(rawCommand(memberText(room, f.uid, f.more)));
+                continue;
+            }
+            cleo->say(QStringLiteral("send-attention %1 %2 words %2").arg(group, f.uid));
+            // Taken by the service before what her connection sends next.
+            QVERIFY(!cleo->waitFor(QStringLiteral("sent %1 ").arg(f.uid)).isNull());
+        }
+        peer.say(rawCommand(memberText(room, "mk-end", QString())));
+        for (Client *c : {alice.get(), bob.get()})
+            QVERIFY(!seenReceived(*c, QStringLiteral("mk-end")).isNull());
+
+        // X lets members mark: C's next attention message marks. A and B see it on the bar
+        // and close it there, so that the bar shows what came before it again.
+        alice->say(QStringLiteral("group-set %1 attention on").arg(group));
+        QVERIFY(switchSeen("1"));
+        cleo->say(QStringLiteral("send-attention %1 mk-late words mk-late").arg(group));
+        for (auto *c : {alice.get(), bob.get()}) {
+            const QString late = QStringLiteral("pinned %1 mk-late").arg(group);
+            QCOMPARE(c->askUntil("pinned " + group, "pinned ",
+                                 [&](const QString &l) { return l == late; }),
+                     late);
+            c->say(QStringLiteral("seen-pinned %1 mk-late").arg(group));
+            QCOMPARE(c->waitFor("seen-pinned-sent"), QStringLiteral("seen-pinned-sent 1"));
+            // Answered after the confirmation, which the service has taken then.
+            const QString self = c == alice.get() ? "u1001" : "u1002";
+            QCOMPARE(historyPage(*c, self + '_' + group).result().return_code(), 0);
+        }
+
+        // ---- the checks, on A's and B's clients, once per phase
+        QMap<QString, QStringList> failed; // form or honest message -> what went wrong
+        QStringList general;
+        struct Honest {
+            QString name, uid;
+            bool marked;
+        };
+        const QList<Honest> honest{
+            {"the owner's attention message", "mk-owner", true},
+            {"C's attention message once members may mark", "mk-late", true},
+            {"C's mention of A", "mk-mention", false},
+        };
+        const auto check = [&](const QString &phase, Client &c, bool isA) {
+            const QString where = QStringLiteral("%1 (%2)").arg(isA ? "A" : "B", phase);
+            const QString self = isA ? QStringLiteral("u1001") : QStringLiteral("u1002");
+            // The bar shows the newest honest message that concerns the member and is not seen
+            // (A: C's mention of her; B: A's attention message), once it does: a refused mark
+            // or mention above it would stand there instead.
+            const QString pinnedHere =
+                isA ? QStringLiteral("mk-mention") : QStringLiteral("mk-owner");
+            const QString wanted = QStringLiteral("pinned %1 %2").arg(group, pinnedHere);
+            const QString bar = c.askUntil("pinned " + group, "pinned ", [&](const QString &l) {
+                                     return l == wanted;
+                                 }).section(' ', 2, 2);
+            c.say(QStringLiteral("pinned-list ") + group);
+            const QStringList pinned = uidsOf(c.waitFor("pinned-list " + group + ' '), 2);
+            c.say(QStringLiteral("attention ") + group);
+            const QStringList chain = uidsOf(c.waitFor("attention " + group + ' '), 2);
+            int from = c.lines.size();
+            c.say(QStringLiteral("attention-page ") + group);
+            const QString pageLine = c.waitFor("attention-page " + group + ' ', &from);
+            if (pageLine.isNull() || pageLine.endsWith(QLatin1String(" failed")))
+                general << where + QStringLiteral(": no attention page");
+            const QStringList page = uidsOf(pageLine, 2);
+            const Chat chat = dumpOf(c, group);
+            if (!chat.read) {
+                general << where + QStringLiteral(": no answer to dump");
+                return;
+            }
+            for (const Form &f : forms) {
+                QStringList wrong;
+                const int at = chat.indexOf(f.uid);
+                if (at < 0) {
+                    wrong << QStringLiteral("missing");
+                } else {
+                    const Entry &e = chat.entries.at(at);
+                    if (e.type != 1) wrong << QStringLiteral("of type %1").arg(e.type);
+                    if (e.content != QStringLiteral("words ") + f.uid)
+                        wrong << QStringLiteral("its text is not there");
+                    if (e.src != QLatin1String("u1003")) wrong << QStringLiteral("from ") + e.src;
+                    if (e.attention) wrong << QStringLiteral("marked for attention");
+                }
+                if (chain.contains(f.uid)) wrong << QStringLiteral("in the attention chain");
+                if (page.contains(f.uid)) wrong << QStringLiteral("on the attention page");
+                if (bar == f.uid) wrong << QStringLiteral("on the pinned bar");
+                else if (pinned.contains(f.uid)) wrong << QStringLiteral("pinned");
+                if (!wrong.isEmpty())
+                    failed[f.name] << where + QStringLiteral(": ") + wrong.join(", ");
+            }
+            for (const Honest &h : honest) {
+                QStringList wrong;
+                const int at = chat.indexOf(h.uid);
+                if (at < 0) wrong << QStringLiteral("missing");
+                else if (chat.entries.at(at).attention != h.marked)
+                    wrong << (h.marked ? QStringLiteral("not marked") : QStringLiteral("marked"));
+                if (chain.contains(h.uid) != h.marked)
+                    wrong << (h.marked ? QStringLiteral("not in the attention chain")
+                                       : QStringLiteral("in the attention chain"));
+                if (page.contains(h.uid) != h.marked)
+                    wrong << (h.marked ? QStringLiteral("not on the attention page")
+                                       : QStringLiteral("on the attention page"));
+                if (h.uid == pinnedHere && bar != h.uid)
+                    wrong << QStringLiteral("not on the pinned bar, which shows %1").arg(bar);
+                else if (h.uid != pinnedHere && pinned.contains(h.uid))
+                    wrong << QStringLiteral("pinned");
+                if (!wrong.isEmpty())
+                    failed[h.name] << where + QStringLiteral(": ") + wrong.join(", ");
+            }
+            // The unread count counts exactly the others' messages held unread (none was read).
+            int readable = 0;
+            for (const Entry &e : chat.entries)
+                if (e.src != self && e.type != 6 && e.readState == 1) ++readable;
+            if (chat.unread != readable || readable == 0)
+                general << where + QStringLiteral(": unread %1 with %2 unread messages held")
+                                       .arg(chat.unread)
+                                       .arg(readable);
+        };
+
+        check(QStringLiteral("live"), *alice, true);
+        check(QStringLiteral("live"), *bob, false);
+        // Sync Data: clients in fresh folders pull what the service kept.
+        {
+            std::unique_ptr<Client> a2 = started("a-sync", 0, "desktop-7");
+            std::unique_ptr<Client> b2 = started("b-sync", 1, "desktop-7");
+            QVERIFY(a2 && b2);
+            for (Client *c : {a2.get(), b2.get()}) QVERIFY(holds(*c, group, "mk-late"));
+            check(QStringLiteral("after Sync Data"), *a2, true);
+            check(QStringLiteral("after Sync Data"), *b2, false);
+        }
+        // A new sign-in of the clients that were live, with their stores.
+        for (auto *slot : {&alice, &bob}) {
+            (*slot)->say(QStringLiteral("logout"));
+            QCOMPARE((*slot)->waitFor("signed-out"), QStringLiteral("signed-out"));
+            slot->reset();
+        }
+        alice = started("a", 0, "desktop-1");
+        bob = started("b", 1, "desktop-1");
+        QVERIFY(alice && bob);
+        peer.say(rawCommand(memberText(room, "mk-after", QString())));
+        for (Client *c : {alice.get(), bob.get()})
+            QVERIFY(!seenReceived(*c, QStringLiteral("mk-after")).isNull());
+        check(QStringLiteral("after a new sign-in"), *alice, true);
+        check(QStringLiteral("after a new sign-in"), *bob, false);
+        peer.say(QStringLiteral("{\"quit\": true}"));
+
+        // Every failing form or honest message by name with what went wrong, one line each.
+        for (auto it = failed.cbegin(); it != failed.cend(); ++it)
+            for (const QString &what : it.value())
+                qWarning("failing %s: %s", qPrintable(it.key()), qPrintable(what));
+        for (const QString &what : general) qWarning("failing: %s", qPrintable(what));
+        QVERIFY2(failed.isEmpty() && general.isEmpty(),
+                 qPrintable(QStringLiteral("failing: %1; %2 failures of no one form")
+                                .arg(QStringList(failed.keys()).join(QStringLiteral("; ")))
+                                .arg(general.size())));
+    }
+
     void forgedStanzasChangeNothing_data() {
         QTest::addColumn<bool>("relayAnything");
         QTest::newRow("service as shipped") << false;
@@ -740,15 +1017,6 @@ private slots:
         cleo->stop();
         cleo = started("c", 2, "desktop-1");
         QVERIFY(cleo);
-        // Whether the client's chat holds the uid, once it does (bounded).
-        const auto holds = [](Client &c, const QString &peer, const QString &uid) {
-            QDeadlineTimer deadline(kWait);
-            do {
-                if (dumpOf(c, peer).indexOf(uid) >= 0) return true;
-                QTest::qWait(50);
-            } while (!deadline.hasExpired());
-            return false;
-        };
         QVERIFY(holds(*cleo, group, QStringLiteral("h-att")));
 
         // What every member holds before the forgeries.

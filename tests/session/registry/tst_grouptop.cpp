@@ -254,6 +254,45 @@ private slots:
         }
     }
 
+    // A mark a later judging took off (a role or switch change pulled after its message):
+    // the message leaves the bar unless it concerns the user otherwise, and a bar it leaves
+    // empty asks the page below it at once, since an empty bar asks none of itself (none after
+    // a short page: there is nothing below). A mark put back pins nothing here.
+    void markJudgedAgain_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("fetches");
+        QTest::addColumn<QStringList>("bar");
+        QTest::newRow("the only one pinned") << "" << QStringList{"u1_1:50:4"} << QStringList{"h"};
+        QTest::newRow("one that mentions the user")
+            << "mention" << QStringList() << QStringList{"f"};
+        QTest::newRow("above another pinned") << "above" << QStringList() << QStringList{"h"};
+        QTest::newRow("from a short page")
+            << "short page" << QStringList{"u1_1:91:4"} << QStringList();
+        QTest::newRow("a mark put back") << "put back" << QStringList() << QStringList();
+    }
+    void markJudgedAgain() {
+        QFETCH(QString, how);
+        RegistryTest::FakeTraffic traffic;
+        groupMessage("h", 100, 40, true);
+        Message *f = groupMessage("f", 200, 50, true);
+        if (how == "above") pins()->receiveGroupTopMsg("u1_1", "h");
+        if (how == "short page") {
+            pins()->preloadTopMsgsBelow("u1_1", 91);
+            pins()->onGroupTopMsgsReceived("req1", page({"f:50"}));
+            QCOMPARE(pins()->getGroupTopMsgs("u1_1"), QStringLiteral("f"));
+        } else if (how != "put back") {
+            pins()->receiveGroupTopMsg("u1_1", "f");
+        }
+        f->setAttention(how == "put back");
+        if (how == "mention") f->setAtNames({"u1"});
+        pins()->onAttentionJudgedAgain("u1_1", "f");
+        QTEST(traffic.fetches, "fetches");
+        if (how.isEmpty()) pins()->onGroupTopMsgsReceived("req1", page({"f:50", "h:40"}));
+        QTEST(pins()->getGroupTopMsgs("u1_1", QString(), 10), "bar");
+        QFETCH(QStringList, bar);
+        QCOMPARE(storedTop(), bar.isEmpty() ? QString() : bar.last());
+    }
+
     // The stored newest entry comes back at sign-in only for what would be pinned live: a
     // message of the group, unseen, that concerns the user by what was judged of it when it
     // was stored. A plain message (a mark refused when it came, whatever pinned it before)

@@ -8,6 +8,7 @@
 #include "protocol/wire/messageSync.pb.h"
 #include "session/message/ControlSenders.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/registry/GroupTopManager.h"
 #include "session/registry/RegistryFixture.h"
 #include "session/sync/GroupRoleHistory.h"
 #include "storage/localdb.h"
@@ -1574,7 +1575,9 @@ private slots:
     // whatever order the pages come: a change pulled after the message (a page pulled later,
     // or later in the message's own page) judges it again, putting the mark back or taking it
     // off; a change taken live dates it as well, and a program started again reads the
-    // changes from its store. The message stays, text and place, either way.
+    // changes from its store. The message stays, text and place, either way, and the pinned
+    // bar, which a group's pinned page may have given it while its mark stood, holds it only
+    // while its mark stands.
     void marksAtTheirPlaces_data() {
         QTest::addColumn<QStringList>("entries"); // "<place> <what>", placedEntry's words
         QTest::addColumn<QString>("now");         // the group now: "pin", "muted", "manager"
@@ -1639,10 +1642,16 @@ private slots:
         qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
         QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
         XmppMessageManager *manager = m_p->f.manager->messageManager();
+        GroupTopManager *pins = GroupTopManager::shareInstance();
+        pins->reset();
         const auto pull = [&](const QStringList &page) {
             const int before = pulledChats.size();
             manager->handleProtoString(pulled(page), 2, "u1_2");
             QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), before + 1, 10000);
+            QCoreApplication::processEvents();
+            // Pinned while its mark stands, as the group's pinned page would pin it now.
+            if (const Message *m = messageData()->messageIn("u1_2", "mk"); m && m->attention())
+                (void)pins->receiveListedTopMsg("u1_2", m->uniqueId());
         };
         QStringList stanzas;
         QStringList changes;
@@ -1671,6 +1680,8 @@ private slots:
         QCOMPARE(mark->seqNo(), 5);
         QCOMPARE(mark->attention(), kept);
         QCOMPARE(RegistryTest::attentionChain("u1_2").contains(mark->uniqueId()), kept);
+        QCOMPARE(pins->getGroupTopMsgs("u1_2", QString(), 10).contains(mark->uniqueId()), kept);
+        pins->reset();
     }
 
     // Both pull roads refuse a forged push: no tip, nothing announced, one line each.
