@@ -428,6 +428,53 @@ struct Row {
 
 } // namespace
 
+// The local service of one test with its three demo accounts, and the session clients signed
+// in to it, each with a folder of the test's own.
+struct ServiceRun {
+    QTemporaryDir dir;
+    const QString deployment =
+        dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
+    LineProcess service;
+    ServiceLines ready;
+    QString failure; // what the service said when it did not get ready
+
+    bool start(bool relayAnything) {
+        QStringList args{QStringLiteral("--deployment"), deployment,
+                         QStringLiteral("--allow-plain"), QStringLiteral("--until-stdin-closes")};
+        if (relayAnything) args << QStringLiteral("--relay-anything");
+        if (!service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM), args) ||
+            service.waitFor(QStringLiteral("ready")).isNull()) {
+            failure = service.errors();
+            return false;
+        }
+        ready = readyLines(service);
+        return true;
+    }
+    // A client in the folder `name`, signed in as the demo account `index` (0: A); null when it
+    // did not start or sign in.
+    std::unique_ptr<Client> client(const QString &name, int index, const QString &resource) {
+        auto c = std::make_unique<Client>();
+        if (!c->start(deployment, dir.filePath(name)) ||
+            !c->signIn(ready.accounts.value(index), resource))
+            c.reset();
+        return c;
+    }
+};
+
+// A group of the three demo accounts that A makes with that title, once each client given
+// holds its three members: its name, empty when it was not made or not seen.
+QString groupOfThree(Client &owner, const QString &title, const QList<Client *> &seeing) {
+    const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+    owner.say(QStringLiteral("group %1 u1002,u1003 %2").arg(group, title));
+    if (owner.waitFor("group-created") != QLatin1String("group-created 0")) return QString();
+    const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
+    for (Client *c : seeing)
+        if (c->askUntil("group-members " + group, "group-members",
+                        [&](const QString &l) { return l == members; }) != members)
+            return QString();
+    return group;
+}
+
 class TestForgedStanzas : public QObject {
     Q_OBJECT
 
@@ -450,36 +497,17 @@ private slots:
             QSKIP("prosody is not installed");
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString deployment =
-            dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        LineProcess service;
-        QStringList args{QStringLiteral("--deployment"), deployment,
-                         QStringLiteral("--allow-plain"), QStringLiteral("--until-stdin-closes")};
-        if (relayAnything) args << QStringLiteral("--relay-anything");
-        QVERIFY(service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM), args));
-        QVERIFY2(!service.waitFor(QStringLiteral("ready")).isNull(), qPrintable(service.errors()));
-        const ServiceLines ready = readyLines(service);
-        QCOMPARE(ready.accounts.size(), 3);
-        const auto started = [&](const QString &name, int index, const QString &resource) {
-            auto client = std::make_unique<Client>();
-            if (!client->start(deployment, dir.filePath(name)) ||
-                !client->signIn(ready.accounts.value(index), resource))
-                client.reset();
-            return client;
-        };
-        std::unique_ptr<Client> alice = started("a", 0, "desktop-1");
-        std::unique_ptr<Client> bob = started("b", 1, "desktop-1");
+        ServiceRun run;
+        QVERIFY(run.dir.isValid());
+        QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
+        QCOMPARE(run.ready.accounts.size(), 3);
+        std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
         QVERIFY(alice && bob);
-        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString group =
+            groupOfThree(*alice, QStringLiteral("Shots"), {alice.get(), bob.get()});
+        QVERIFY(!group.isEmpty());
         const QString room = group + QStringLiteral("@conference.localhost");
-        alice->say(QStringLiteral("group %1 u1002,u1003 Shots").arg(group));
-        QCOMPARE(alice->waitFor("group-created"), QStringLiteral("group-created 0"));
-        const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
-        QCOMPARE(bob->askUntil("group-members " + group, "group-members",
-                               [&](const QString &l) { return l == members; }),
-                 members);
         // B's two older messages, then more than a fresh sign-in pulls of the group.
         for (const char *uid : {"sh-b1", "sh-b2"}) {
             bob->say(QStringLiteral("send %1 %2 words").arg(group, QLatin1String(uid)));
@@ -493,7 +521,7 @@ private slots:
         alice.reset();
 
         // A's client as Sync Data leaves it: a fresh folder, the newest page of the group.
-        alice = started("a-sync", 0, "desktop-7");
+        alice = run.client("a-sync", 0, "desktop-7");
         QVERIFY(alice);
         const auto heldFrom = [](Client &c, const QString &peer, const QString &uid) {
             c.say(QStringLiteral("message %1 %2").arg(peer, uid));
@@ -506,7 +534,7 @@ private slots:
         QVERIFY(heldFrom(*alice, group, QStringLiteral("sh-b1")).isEmpty());
 
         LineProcess peer; // C's own connection
-        QVERIFY2(startPeer(peer, ready, ready.accounts[2]), qPrintable(peer.errors()));
+        QVERIFY2(startPeer(peer, run.ready, run.ready.accounts[2]), qPrintable(peer.errors()));
         const QString toA = QStringLiteral("u1001@localhost");
         // The forged notices, then honest ones under ids of their own, which come after them.
         for (const QString &xml :
@@ -547,7 +575,7 @@ private slots:
             // A new sign-in with the same store.
             alice->say(QStringLiteral("logout"));
             QCOMPARE(alice->waitFor("signed-out"), QStringLiteral("signed-out"));
-            alice = started("a-sync", 0, "desktop-7");
+            alice = run.client("a-sync", 0, "desktop-7");
             QVERIFY(alice);
         }
 
@@ -556,7 +584,7 @@ private slots:
         // service's store (handed on) or is refused. It arrives at A's next sign-in; the older
         // page then brings B's message.
         const QString older = QStringLiteral("sh-f-3");
-        alice = started("a-away", 0, "desktop-8");
+        alice = run.client("a-away", 0, "desktop-8");
         QVERIFY(alice);
         QVERIFY(alice
                     ->askUntil("message " + group + " sh-f-25", "message " + group,
@@ -573,7 +601,7 @@ private slots:
             QVERIFY(
                 !peer.waitFor(QStringLiteral("{\"message\": \"%1\"").arg(older), &from).isNull());
         QCOMPARE(answeredWithError(peer, older), !relayAnything);
-        alice = started("a-away", 0, "desktop-8");
+        alice = run.client("a-away", 0, "desktop-8");
         QVERIFY(alice);
         QVERIFY(!seen(*alice, QStringLiteral("tip u1003 10")).isNull());
         for (int page = 0; page < 5 && heldFrom(*alice, group, older) != "u1002"; ++page) {
@@ -587,7 +615,7 @@ private slots:
             QCOMPARE(tipsIn(*alice, QStringLiteral("u1003"), shots), shots);
             alice->say(QStringLiteral("logout"));
             QCOMPARE(alice->waitFor("signed-out"), QStringLiteral("signed-out"));
-            alice = started("a-away", 0, "desktop-8");
+            alice = run.client("a-away", 0, "desktop-8");
             QVERIFY(alice);
         }
         peer.say(QStringLiteral("{\"quit\": true}"));
@@ -616,38 +644,18 @@ private slots:
             QSKIP("prosody is not installed");
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString deployment =
-            dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        LineProcess service;
-        QStringList args{QStringLiteral("--deployment"), deployment,
-                         QStringLiteral("--allow-plain"), QStringLiteral("--until-stdin-closes")};
-        if (relayAnything) args << QStringLiteral("--relay-anything");
-        QVERIFY(service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM), args));
-        QVERIFY2(!service.waitFor(QStringLiteral("ready")).isNull(), qPrintable(service.errors()));
-        const ServiceLines ready = readyLines(service);
-        QCOMPARE(ready.accounts.size(), 3);
-        const auto started = [&](const QString &name, int index, const QString &resource) {
-            auto client = std::make_unique<Client>();
-            if (!client->start(deployment, dir.filePath(name)) ||
-                !client->signIn(ready.accounts.value(index), resource))
-                client.reset();
-            return client;
-        };
-        std::unique_ptr<Client> alice = started("a", 0, "desktop-1");
-        std::unique_ptr<Client> bob = started("b", 1, "desktop-1");
-        std::unique_ptr<Client> cleo = started("c", 2, "desktop-1");
+        ServiceRun run;
+        QVERIFY(run.dir.isValid());
+        QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
+        QCOMPARE(run.ready.accounts.size(), 3);
+        std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
+        std::unique_ptr<Client> cleo = run.client("c", 2, "desktop-1");
         QVERIFY(alice && bob && cleo);
-        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString group =
+            groupOfThree(*alice, QStringLiteral("Marks"), {alice.get(), bob.get(), cleo.get()});
+        QVERIFY(!group.isEmpty());
         const QString room = group + QStringLiteral("@conference.localhost");
-        alice->say(QStringLiteral("group %1 u1002,u1003 Marks").arg(group));
-        QCOMPARE(alice->waitFor("group-created"), QStringLiteral("group-created 0"));
-        const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
-        for (Client *c : {alice.get(), bob.get(), cleo.get()})
-            QCOMPARE(c->askUntil("group-members " + group, "group-members",
-                                 [&](const QString &l) { return l == members; }),
-                     members);
         const auto switchSeen = [&](const char *state) {
             const QString word = QStringLiteral(" attention %1 ").arg(QLatin1String(state));
             for (Client *c : {alice.get(), bob.get(), cleo.get()})
@@ -661,7 +669,7 @@ private slots:
         QVERIFY(switchSeen("0"));
 
         LineProcess peer; // C's own connection
-        QVERIFY2(startPeer(peer, ready, ready.accounts[2]), qPrintable(peer.errors()));
+        QVERIFY2(startPeer(peer, run.ready, run.ready.accounts[2]), qPrintable(peer.errors()));
         const QString attention = propertyXml(QStringLiteral("message.prop.attention"), "1");
         // The honest ones first, so that a refused mark would stand above them on the bar:
         // C's mention of A as the client writes one, then A's attention message.
@@ -809,8 +817,8 @@ private slots:
         check(QStringLiteral("live"), *bob, false);
         // Sync Data: clients in fresh folders pull what the service kept.
         {
-            std::unique_ptr<Client> a2 = started("a-sync", 0, "desktop-7");
-            std::unique_ptr<Client> b2 = started("b-sync", 1, "desktop-7");
+            std::unique_ptr<Client> a2 = run.client("a-sync", 0, "desktop-7");
+            std::unique_ptr<Client> b2 = run.client("b-sync", 1, "desktop-7");
             QVERIFY(a2 && b2);
             for (Client *c : {a2.get(), b2.get()}) QVERIFY(holds(*c, group, "mk-late"));
             check(QStringLiteral("after Sync Data"), *a2, true);
@@ -822,8 +830,8 @@ private slots:
             QCOMPARE((*slot)->waitFor("signed-out"), QStringLiteral("signed-out"));
             slot->reset();
         }
-        alice = started("a", 0, "desktop-1");
-        bob = started("b", 1, "desktop-1");
+        alice = run.client("a", 0, "desktop-1");
+        bob = run.client("b", 1, "desktop-1");
         QVERIFY(alice && bob);
         peer.say(rawCommand(memberText(room, "mk-after", QString())));
         for (Client *c : {alice.get(), bob.get()})
@@ -858,50 +866,28 @@ private slots:
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
         const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString deployment =
-            dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        LineProcess service;
-        QStringList args{QStringLiteral("--deployment"), deployment,
-                         QStringLiteral("--allow-plain"), QStringLiteral("--until-stdin-closes")};
-        if (relayAnything) args << QStringLiteral("--relay-anything");
-        QVERIFY(service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM), args));
-        if (service.waitFor(QStringLiteral("ready")).isNull()) {
-            const QString errors = service.errors();
+        ServiceRun run;
+        QVERIFY(run.dir.isValid());
+        if (!run.start(relayAnything)) {
             if (relayAnything)
                 QSKIP(qPrintable(QStringLiteral("tessaly-service does not take --relay-anything "
                                                 "(yet): ") +
-                                 errors.trimmed()));
-            QFAIL(qPrintable(errors));
+                                 run.failure.trimmed()));
+            QFAIL(qPrintable(run.failure));
         }
-        const ServiceLines ready = readyLines(service);
-        const QList<Account> &accounts = ready.accounts;
-        QCOMPARE(accounts.size(), 3);
+        QCOMPARE(run.ready.accounts.size(), 3);
 
         // A owns the group, B is a member whose messages C would reach, C a plain member and
         // the other side of A's chat with her.
-        const auto started = [&](const QString &name, int index, const QString &resource) {
-            auto client = std::make_unique<Client>();
-            if (!client->start(deployment, dir.filePath(name)) ||
-                !client->signIn(accounts.value(index), resource))
-                client.reset();
-            return client;
-        };
-        std::unique_ptr<Client> alice = started("a", 0, "desktop-1");
-        std::unique_ptr<Client> bob = started("b", 1, "desktop-1");
-        std::unique_ptr<Client> cleo = started("c", 2, "desktop-1");
+        std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
+        std::unique_ptr<Client> cleo = run.client("c", 2, "desktop-1");
         QVERIFY(alice && bob && cleo);
 
-        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString group =
+            groupOfThree(*alice, QStringLiteral("Forged"), {alice.get(), bob.get(), cleo.get()});
+        QVERIFY(!group.isEmpty());
         const QString room = group + QStringLiteral("@conference.localhost");
-        alice->say(QStringLiteral("group %1 u1002,u1003 Forged").arg(group));
-        QCOMPARE(alice->waitFor("group-created"), QStringLiteral("group-created 0"));
-        const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
-        for (Client *c : {alice.get(), bob.get(), cleo.get()})
-            QCOMPARE(c->askUntil("group-members " + group, "group-members",
-                                 [&](const QString &l) { return l == members; }),
-                     members);
         // Members may send attention messages and mark their own.
         alice->say(QStringLiteral("group-set %1 attention on").arg(group));
         for (Client *c : {alice.get(), bob.get(), cleo.get()})
@@ -1015,7 +1001,7 @@ private slots:
                      pinned);
         // C's client again, without taking what it writes: her own store is looked at too.
         cleo->stop();
-        cleo = started("c", 2, "desktop-1");
+        cleo = run.client("c", 2, "desktop-1");
         QVERIFY(cleo);
         QVERIFY(holds(*cleo, group, QStringLiteral("h-att")));
 
@@ -1093,7 +1079,7 @@ private slots:
         }
 
         LineProcess peer; // C's own connection
-        QVERIFY2(startPeer(peer, ready, accounts[2]), qPrintable(peer.errors()));
+        QVERIFY2(startPeer(peer, run.ready, run.ready.accounts[2]), qPrintable(peer.errors()));
         for (const Row &row : rows) peer.say(rawCommand(row.stanza));
         // Then on each road an honest stanza that is seen arriving: everything before it has.
         const auto markers = [&](const QString &tag) {
@@ -1395,9 +1381,9 @@ private slots:
 
         // Sync Data: clients in fresh folders pull what the service kept.
         {
-            std::unique_ptr<Client> a2 = started("a-sync", 0, "desktop-7");
-            std::unique_ptr<Client> b2 = started("b-sync", 1, "desktop-7");
-            std::unique_ptr<Client> c2 = started("c-sync", 2, "desktop-7");
+            std::unique_ptr<Client> a2 = run.client("a-sync", 0, "desktop-7");
+            std::unique_ptr<Client> b2 = run.client("b-sync", 1, "desktop-7");
+            std::unique_ptr<Client> c2 = run.client("c-sync", 2, "desktop-7");
             QVERIFY(a2 && b2 && c2);
             QVERIFY(holds(*a2, QStringLiteral("u1003"), QStringLiteral("fz-end-a")));
             QVERIFY(holds(*c2, QStringLiteral("u1001"), QStringLiteral("fz-end-a")));
@@ -1427,9 +1413,9 @@ private slots:
             QCOMPARE((*slot)->waitFor("signed-out"), QStringLiteral("signed-out"));
             slot->reset();
         }
-        alice = started("a", 0, "desktop-1");
-        bob = started("b", 1, "desktop-1");
-        cleo = started("c", 2, "desktop-1");
+        alice = run.client("a", 0, "desktop-1");
+        bob = run.client("b", 1, "desktop-1");
+        cleo = run.client("c", 2, "desktop-1");
         QVERIFY(alice && bob && cleo);
         markers(QStringLiteral("fz-after"));
         QVERIFY(!seenReceived(*alice, QStringLiteral("fz-after-a")).isNull());
@@ -1484,42 +1470,23 @@ private slots:
             QSKIP("prosody is not installed");
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString deployment =
-            dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        LineProcess service;
-        QVERIFY(service.start(
-            QStringLiteral(TESSALY_SERVICE_PROGRAM),
-            {QStringLiteral("--deployment"), deployment, QStringLiteral("--allow-plain"),
-             QStringLiteral("--until-stdin-closes"), QStringLiteral("--relay-anything")}));
-        QVERIFY2(!service.waitFor(QStringLiteral("ready")).isNull(), qPrintable(service.errors()));
-        const ServiceLines ready = readyLines(service);
-        QCOMPARE(ready.accounts.size(), 3);
-        const auto started = [&](const QString &name, int index, const QString &resource) {
-            auto client = std::make_unique<Client>();
-            if (!client->start(deployment, dir.filePath(name)) ||
-                !client->signIn(ready.accounts.value(index), resource))
-                client.reset();
-            return client;
-        };
-        std::unique_ptr<Client> alice = started("a", 0, "desktop-1");
-        std::unique_ptr<Client> bob = started("b", 1, "desktop-1");
+        ServiceRun run;
+        QVERIFY(run.dir.isValid());
+        QVERIFY2(run.start(true), qPrintable(run.failure));
+        QCOMPARE(run.ready.accounts.size(), 3);
+        std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
         QVERIFY(alice && bob);
-        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString group =
+            groupOfThree(*alice, QStringLiteral("Fillers"), {alice.get(), bob.get()});
+        QVERIFY(!group.isEmpty());
         const QString room = group + QStringLiteral("@conference.localhost");
-        alice->say(QStringLiteral("group %1 u1002,u1003 Fillers").arg(group));
-        QCOMPARE(alice->waitFor("group-created"), QStringLiteral("group-created 0"));
-        const QString members = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
-        QCOMPARE(bob->askUntil("group-members " + group, "group-members",
-                               [&](const QString &l) { return l == members; }),
-                 members);
         for (int i = 1; i <= 5; ++i) {
             bob->say(QStringLiteral("send %1 rw-x%2 X%2").arg(group).arg(i));
             QVERIFY(!bob->waitFor(QStringLiteral("sent rw-x%1 0 ").arg(i)).isNull());
         }
         LineProcess peer; // C's own connection
-        QVERIFY2(startPeer(peer, ready, ready.accounts[2]), qPrintable(peer.errors()));
+        QVERIFY2(startPeer(peer, run.ready, run.ready.accounts[2]), qPrintable(peer.errors()));
         for (int i = 1; i <= 25; ++i) {
             const QString uid = QStringLiteral("rw-f%1").arg(i);
             QString filler = plainText(room, uid, uid, true, QStringLiteral("filler"));
@@ -1544,7 +1511,7 @@ private slots:
         peer.say(QStringLiteral("{\"quit\": true}"));
 
         // Sync Data: a client in a fresh folder, the chat not opened.
-        std::unique_ptr<Client> afresh = started("a-sync", 0, "desktop-7");
+        std::unique_ptr<Client> afresh = run.client("a-sync", 0, "desktop-7");
         QVERIFY(afresh);
         const QString shown =
             afresh->askUntil(QStringLiteral("history ") + group, QStringLiteral("history ") + group,
