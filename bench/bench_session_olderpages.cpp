@@ -8,6 +8,8 @@
 // in an honest chat, whose page below holds the first message: one page, with the same pause
 // before a person's request. Printed last: the ratio, the time in seconds behind the block
 // and the requests it took (the pages holding something, one here, plus those passed over).
+// A run that does not reach the first message ends the program with exit status 1, the runs
+// after it skipped.
 
 #include "protocol/wire/messageSync.pb.h"
 #include "session/login/XmppManager.h"
@@ -102,13 +104,19 @@ double reachFirst(int oldest, int honest, int *requests) {
 
 int g_blockRequests = 0;
 double g_blockSeconds = -1;
+bool g_unreached = false; // a run did not reach the first message: the program fails
 
 // Behind the block: the newest is number 1,931.
 void BM_BehindDestroyedBlock(benchmark::State &state) {
+    if (g_unreached) {
+        state.SkipWithError("an earlier run did not reach the first message");
+        return;
+    }
     for (auto _ : state) {
         int requests = 0;
         const double seconds = reachFirst(kHonest + kDestroyed + 1, kHonest, &requests);
         if (seconds < 0) {
+            g_unreached = true;
             state.SkipWithError("the first message was not reached");
             return;
         }
@@ -125,10 +133,15 @@ BENCHMARK(BM_BehindDestroyedBlock)
 
 // The reference: an honest chat whose oldest shown message is number 21.
 void BM_HonestPage(benchmark::State &state) {
+    if (g_unreached) {
+        state.SkipWithError("an earlier run did not reach the first message");
+        return;
+    }
     for (auto _ : state) {
         int requests = 0;
         const double seconds = reachFirst(21, 20, &requests);
         if (seconds < 0) {
+            g_unreached = true;
             state.SkipWithError("the first message was not reached");
             return;
         }
@@ -148,6 +161,10 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_unreached) {
+        std::fprintf(stderr, "a run did not reach the chat's first message\n");
+        return 1;
+    }
     reporter.printTimeRatio("BM_BehindDestroyedBlock/iterations:1/repeats:3/manual_time",
                             "BM_HonestPage/iterations:1/repeats:3/manual_time");
     std::printf("behind %d destroyed entries: the first message in %.2f s, %d requests\n",
