@@ -475,15 +475,29 @@ QString groupOfThree(Client &owner, const QString &title, const QList<Client *> 
     return group;
 }
 
+// What the forged-stanza runs need beside the service and is not installed here: empty when
+// nothing is missing.
+QString missingPeers() {
+    if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
+        return QStringLiteral("prosody is not installed");
+    if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+        return QStringLiteral("python3-slixmpp is not installed");
+    return QString();
+}
+
+// Each run once through the service as shipped and once through one relaying anything, so
+// that the client alone is tried where the service would refuse.
+void serviceColumns() {
+    QTest::addColumn<bool>("relayAnything");
+    QTest::newRow("service as shipped") << false;
+    QTest::newRow("service relaying anything") << true;
+}
+
 class TestForgedStanzas : public QObject {
     Q_OBJECT
 
 private slots:
-    void screenshotUnderAnotherUid_data() {
-        QTest::addColumn<bool>("relayAnything");
-        QTest::newRow("service as shipped") << false;
-        QTest::newRow("service relaying anything") << true;
-    }
+    void screenshotUnderAnotherUid_data() { serviceColumns(); }
 
     // C's screenshot notice under the uid of B's message of the group, which A's client does
     // not hold yet (after Sync Data), in the group and straight to A, live and while A is away:
@@ -493,10 +507,8 @@ private slots:
     // beside it. C's honest notices under ids of their own still tell their tips.
     void screenshotUnderAnotherUid() {
         QFETCH(bool, relayAnything);
-        if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
-            QSKIP("prosody is not installed");
-        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
-            QSKIP("python3-slixmpp is not installed");
+        const QString missing = missingPeers();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         ServiceRun run;
         QVERIFY(run.dir.isValid());
         QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
@@ -621,11 +633,7 @@ private slots:
         peer.say(QStringLiteral("{\"quit\": true}"));
     }
 
-    void memberMarkWithSwitchOff_data() {
-        QTest::addColumn<bool>("relayAnything");
-        QTest::newRow("service as shipped") << false;
-        QTest::newRow("service relaying anything") << true;
-    }
+    void memberMarkWithSwitchOff_data() { serviceColumns(); }
 
     // X lets no plain member mark (its switch for members' attention messages is off). C's
     // texts marked for attention in each form a member can write, and one naming A in a plain
@@ -640,10 +648,8 @@ private slots:
     // earlier marks stay refused as the switch stood at their place.
     void memberMarkWithSwitchOff() {
         QFETCH(bool, relayAnything);
-        if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
-            QSKIP("prosody is not installed");
-        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
-            QSKIP("python3-slixmpp is not installed");
+        const QString missing = missingPeers();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         ServiceRun run;
         QVERIFY(run.dir.isValid());
         QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
@@ -851,20 +857,14 @@ private slots:
                                 .arg(general.size())));
     }
 
-    void forgedStanzasChangeNothing_data() {
-        QTest::addColumn<bool>("relayAnything");
-        QTest::newRow("service as shipped") << false;
-        QTest::newRow("service relaying anything") << true;
-    }
+    void forgedStanzasChangeNothing_data() { serviceColumns(); }
 
     // The table, on every member's client (C forges on a connection of her own): see the file's
     // head.
     void forgedStanzasChangeNothing() {
         QFETCH(bool, relayAnything);
-        if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
-            QSKIP("prosody is not installed");
-        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
-            QSKIP("python3-slixmpp is not installed");
+        const QString missing = missingPeers();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
         ServiceRun run;
         QVERIFY(run.dir.isValid());
@@ -1466,10 +1466,8 @@ private slots:
     // is opened, A's client holds X5 as the chat's last message, which its row shows, and
     // none of the fillers.
     void refusedNewestEntriesAfterSyncData() {
-        if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
-            QSKIP("prosody is not installed");
-        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
-            QSKIP("python3-slixmpp is not installed");
+        const QString missing = missingPeers();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         ServiceRun run;
         QVERIFY(run.dir.isValid());
         QVERIFY2(run.start(true), qPrintable(run.failure));
