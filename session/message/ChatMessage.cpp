@@ -169,6 +169,10 @@ bool ChatMessage::isCtrlMessage() const {
 bool ChatMessage::hasAttention() const {
     const QString mark = attention();
     if (mark.isNull()) return false;
+    // The case of ASCII letters alone is folded, as the service folds it: a letter outside
+    // ASCII that Unicode folds onto one ("falſe") leaves the message marked on both sides.
+    for (const QChar c : mark)
+        if (c.unicode() >= 0x80) return true;
     for (const char *unmarked : JxReading::attentionUnmarked) {
         if (mark.compare(QLatin1String(unmarked), Qt::CaseInsensitive) == 0) return false;
     }
