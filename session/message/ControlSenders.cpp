@@ -368,12 +368,8 @@ bool ownerOrManager(const Group &group, const QString &member) {
 
 } // namespace
 
-bool memberMayPin(const Group &group, const QString &member, const QString &author, qint64 place) {
-    if (place <= 0) {
-        if (ownerOrManager(group, member)) return true;
-        return !member.isEmpty() && member == author && group.memberSendTopMessage() &&
-               !group.forbiddenState();
-    }
+bool ownerOrManagerAt(const Group &group, const QString &member, qint64 place) {
+    if (place <= 0) return ownerOrManager(group, member);
     if (member.isEmpty()) return false;
     // A few look-ups in the group's indexed record, however long it is.
     const QString name = group.name();
@@ -381,7 +377,15 @@ bool memberMayPin(const Group &group, const QString &member, const QString &auth
     const RolesAtPlace at =
         GroupRoleHistory::rolesFor(name, now, Utils::groupNameToCreator(name), place, {member},
                                    GroupRoleHistory::Past::TheGroupNow);
-    if (member == at.roles.owner || at.roles.managers.contains(member)) return true;
+    return member == at.roles.owner || at.roles.managers.contains(member);
+}
+
+bool memberMayPin(const Group &group, const QString &member, const QString &author, qint64 place) {
+    if (ownerOrManagerAt(group, member, place)) return true;
+    if (place <= 0)
+        return !member.isEmpty() && member == author && group.memberSendTopMessage() &&
+               !group.forbiddenState();
+    const QString name = group.name();
     return member == author &&
            GroupRoleHistory::switchAt(name, kMembersPinSwitch, group.memberSendTopMessage(),
                                       place) &&

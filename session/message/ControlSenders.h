@@ -245,6 +245,9 @@ bool groupPushAllowed(const GroupPushRule &rule, const QString &member, const Gr
 // newest change the record knows, the group now decides, so a live message is judged by it.
 bool memberMayPin(const Group &group, const QString &member, const QString &author,
                   qint64 place = 0);
+// Whether the member was the group's owner or one of its managers at `place`, as memberMayPin
+// judges it (0: the group as the registry holds it now).
+bool ownerOrManagerAt(const Group &group, const QString &member, qint64 place = 0);
 bool memberMayDestroyRemotely(const Group &group, const QString &member);
 // A received group message's attention mark stands only while its sender may pin it in its
 // group at the message's place (memberMayPin of its own message at its seqNo), whichever road

@@ -22,7 +22,6 @@
 #include "session/peer/User.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
-#include "session/sync/GroupRoleHistory.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -111,15 +110,10 @@ bool destroysInGroup(const QString &group, const QString &member) {
 bool decidesInGroupAt(const QString &group, const QString &member, const ChatMessage &message) {
     Peers *peers = peerData();
     const Group *g = peers ? peers->group(group) : nullptr;
-    if (!g || member.isEmpty()) return false;
-    GroupRoles roles{g->owner(), g->managers().keys()};
+    if (!g) return false;
     bool numbered = false;
     const qint64 place = message.seqNo().toLongLong(&numbered);
-    if (message.pulledStatus() >= 0 && numbered && place > 0)
-        roles = GroupRoleHistory::rolesFor(group, roles, Utils::groupNameToCreator(group), place,
-                                           {member})
-                    .roles;
-    return member == roles.owner || roles.managers.contains(member);
+    return ownerOrManagerAt(*g, member, message.pulledStatus() >= 0 && numbered ? place : 0);
 }
 
 // Whether an own device's group destroy names, by its "with" as the service writes it for the
