@@ -177,6 +177,9 @@ public:
     bool security() const { return _security; }
     void setSecurity(bool on);
     MessageBurnType burnType() const { return _burnType; }
+    // Whether a message read from `msg` burns (a destroy on the server takes it): what its
+    // sender asked, but a poll and a review never do.
+    static MessageBurnType burnTypeOf(const ChatMessage &msg);
     void setBurnType(MessageBurnType type);
 
     Attachment attachment() const;

@@ -110,6 +110,12 @@ QStringList Message::mentionedNames(const QString &value) {
     return names;
 }
 
+Message::MessageBurnType Message::burnTypeOf(const ChatMessage &msg) {
+    const QString word = msg.isMediaMessage() ? msg.ctrlMsgType() : QString();
+    if (word == MValue::MsgTypeGroupVote || word == MValue::MsgTypeGroupReview) return BurnNever;
+    return msg.destroy() == MValue::BurnNever ? BurnNever : BurnShould;
+}
+
 bool Message::parse(ChatMessage *msg) {
     // The key it is kept under was chosen when it was made: its uid, or its chat's key.
     if (_uniqueId.isEmpty()) setUniqueId(ownCopy(msg->uniqueId()));
@@ -128,7 +134,7 @@ bool Message::parse(ChatMessage *msg) {
     setDir(parties.fromSelf ? Send : Recv);
     if (canUpdateReadState(Unread)) setReadState(Unread);
     setSecurity(msg->security() == MValue::Encryption);
-    setBurnType(msg->destroy() == MValue::BurnNever ? BurnNever : BurnShould);
+    setBurnType(burnTypeOf(*msg));
 
     const MessageStatus pending = _dir == Recv ? Downloading : Inprogress;
     if (msg->isMediaMessage()) {
@@ -148,12 +154,10 @@ bool Message::parse(ChatMessage *msg) {
         } else if (word == MValue::MsgTypeGroupVote) {
             setType(GroupVote);
             setState(Success);
-            setBurnType(BurnNever);
             setContent(pollContent(msg->body()));
         } else if (word == MValue::MsgTypeGroupReview) {
             setType(GroupReview);
             setState(Success);
-            setBurnType(BurnNever);
             setContent(reviewContent(msg->body()));
         } else if (word == MValue::MsgTypeChannelArticle) {
             setType(ChannelArticle);

@@ -37,8 +37,7 @@ MessageParties messageParties(const ChatMessage &message) {
     return parties;
 }
 
-QString storedChatOf(const ChatMessage &message) {
-    const MessageParties parties = messageParties(message);
+QString storedChatOf(const MessageParties &parties) {
     return isCustomerServerNumber(parties.sender) ? customerServer() : parties.peer;
 }
 

@@ -35,7 +35,7 @@ MessageParties messageParties(const ChatMessage &message);
 // The chat a received message is kept in once stored: the peer of its parties, or the
 // assistant for a message from the assistant's number. A uid is chosen by its sender, so a
 // stored message of the same uid in another chat is another message, never this one.
-QString storedChatOf(const ChatMessage &message);
+QString storedChatOf(const MessageParties &parties);
 // The sender a received message is kept under: that of its parties, or the assistant for a
 // message from the assistant's number.
 QString storedSenderOf(const MessageParties &parties);

@@ -80,13 +80,7 @@ bool pulledGone(int status, const ChatMessage &message) {
     switch (status) {
     case ServerStatus::Deleted: return true;
     case ServerStatus::Destroyed:
-    case ServerStatus::AllDestroyed: {
-        // A poll and a review never burn, whatever they say (Message::parse).
-        const QString word = message.ctrlMsgType();
-        const bool neverBurns = message.isMediaMessage() && (word == MValue::MsgTypeGroupVote ||
-                                                             word == MValue::MsgTypeGroupReview);
-        return message.destroy() != MValue::BurnNever && !neverBurns;
-    }
+    case ServerStatus::AllDestroyed: return Message::burnTypeOf(message) == Message::BurnShould;
     default: return false;
     }
 }
@@ -137,8 +131,7 @@ ReceivedVerdict readReceivedMessage(const ChatMessage &message) {
             verdict, qstrcmp(verdict.parties.refusal, "uid") == 0 ? Refusal::Uid : Refusal::Sender);
     }
     verdict.sender = storedSenderOf(verdict.parties);
-    verdict.chat =
-        isCustomerServerNumber(verdict.parties.sender) ? customerServer() : verdict.parties.peer;
+    verdict.chat = storedChatOf(verdict.parties);
     verdict.seqNo = storedSeqNoOf(message);
     return verdict;
 }
