@@ -419,6 +419,8 @@ void TextAreaLayout::placeBlocks() {
         // In the root frame's content box, as the toolkit's layout places them.
         layout->setPosition(QPointF(0, y));
         y += paragraphHeight(block);
+        // Only a document of no page width is as wide as its widest line.
+        if (box.pageWidth >= 0) continue;
         for (int i = 0, count = layout->lineCount(); i < count; ++i) {
             const QTextLine line = layout->lineAt(i);
             widest = qMax(widest, line.x() + line.naturalTextWidth());

@@ -7,9 +7,9 @@
 // those spaces before a word is cut, and only a single word wider than the line is cut, as
 // in the message bubbles. Every other line ends where the toolkit ends it.
 //
-// Only the lines change: the document keeps its text, so what is read, copied, dragged,
-// undone and sent holds the no-break spaces as they were pasted, and the cursor moves over
-// them as over any character.
+// Only the lines change: the document keeps its text, no-break spaces and all, and the
+// cursor moves over them as over any character (what the field gives to send, keep as a
+// draft and copy reads them as plain spaces: FlatTextarea).
 
 #include <QAbstractTextDocumentLayout>
 #include <QPointF>
