@@ -121,14 +121,23 @@ void LayoutReference(benchmark::State &state) {
     }
 }
 
-void ResizeOurs(benchmark::State &state) {
+// The history's texts parsed once (the first `count`; all with -1), with `space` for every
+// space.
+std::vector<std::unique_ptr<Text>> parsedHistory(int count = -1, QChar space = QLatin1Char(' ')) {
     const auto &texts = history();
+    const int n = count < 0 ? int(texts.size()) : count;
     std::vector<std::unique_ptr<Text>> set;
-    set.reserve(texts.size());
-    for (const QString &source : texts) {
+    set.reserve(n);
+    for (int i = 0; i < n; ++i) {
         set.push_back(std::make_unique<Text>(100));
-        set.back()->setText(benchFont(), source, kOptions);
+        set.back()->setText(benchFont(), QString(texts[i]).replace(QLatin1Char(' '), space),
+                            kOptions);
     }
+    return set;
+}
+
+// Laid out again at every width from 200 to 600 pixels.
+void resizeHeights(benchmark::State &state, const std::vector<std::unique_ptr<Text>> &set) {
     for (auto _ : state) {
         int64_t sum = 0;
         for (const auto &text : set) {
@@ -140,27 +149,13 @@ void ResizeOurs(benchmark::State &state) {
     }
 }
 
+void ResizeOurs(benchmark::State &state) { resizeHeights(state, parsedHistory()); }
+
 // The same history pasted from a web page: every space a no-break space, so that each
 // paragraph is one run of joined words that its lines part at those spaces. Against
 // ResizeOurs, the cost of the no-break-space rule where it applies.
 void ResizeJoinedOurs(benchmark::State &state) {
-    const auto &texts = history();
-    std::vector<std::unique_ptr<Text>> set;
-    set.reserve(texts.size());
-    for (const QString &source : texts) {
-        set.push_back(std::make_unique<Text>(100));
-        set.back()->setText(benchFont(), QString(source).replace(QLatin1Char(' '), QChar(0x00A0)),
-                            kOptions);
-    }
-    for (auto _ : state) {
-        int64_t sum = 0;
-        for (const auto &text : set) {
-            for (int width = 200; width < 600; width += 20) {
-                sum += text->countHeight(width);
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    resizeHeights(state, parsedHistory(-1, QChar(0x00A0)));
 }
 
 void ResizeReference(benchmark::State &state) {
@@ -191,16 +186,6 @@ void ResizeReference(benchmark::State &state) {
 const int kWindow = 40;
 const int kWindows = 50;
 const int kPaintWidth = 450;
-
-std::vector<std::unique_ptr<Text>> parsedHistory(int count) {
-    const auto &texts = history();
-    std::vector<std::unique_ptr<Text>> set;
-    for (int i = 0; i < count; ++i) {
-        set.push_back(std::make_unique<Text>(100));
-        set.back()->setText(benchFont(), texts[i], kOptions);
-    }
-    return set;
-}
 
 void PaintOurs(benchmark::State &state) {
     const auto set = parsedHistory(kWindow + kWindows);

@@ -438,7 +438,13 @@ struct ServiceRun {
     ServiceLines ready;
     QString failure; // what the service said when it did not get ready
 
+    // False, with `failure` saying why, when the service did not get ready with its three demo
+    // accounts.
     bool start(bool relayAnything) {
+        if (!dir.isValid()) {
+            failure = QStringLiteral("no temporary folder");
+            return false;
+        }
         QStringList args{QStringLiteral("--deployment"), deployment,
                          QStringLiteral("--allow-plain"), QStringLiteral("--until-stdin-closes")};
         if (relayAnything) args << QStringLiteral("--relay-anything");
@@ -448,6 +454,11 @@ struct ServiceRun {
             return false;
         }
         ready = readyLines(service);
+        if (ready.accounts.size() != 3) {
+            failure = QStringLiteral("the service listed %1 demo accounts, not 3")
+                          .arg(ready.accounts.size());
+            return false;
+        }
         return true;
     }
     // A client in the folder `name`, signed in as the demo account `index` (0: A); null when it
@@ -510,9 +521,7 @@ private slots:
         const QString missing = missingPeers();
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         ServiceRun run;
-        QVERIFY(run.dir.isValid());
         QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
-        QCOMPARE(run.ready.accounts.size(), 3);
         std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
         std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
         QVERIFY(alice && bob);
@@ -651,9 +660,7 @@ private slots:
         const QString missing = missingPeers();
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         ServiceRun run;
-        QVERIFY(run.dir.isValid());
         QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
-        QCOMPARE(run.ready.accounts.size(), 3);
         std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
         std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
         std::unique_ptr<Client> cleo = run.client("c", 2, "desktop-1");
@@ -867,15 +874,7 @@ private slots:
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
         ServiceRun run;
-        QVERIFY(run.dir.isValid());
-        if (!run.start(relayAnything)) {
-            if (relayAnything)
-                QSKIP(qPrintable(QStringLiteral("tessaly-service does not take --relay-anything "
-                                                "(yet): ") +
-                                 run.failure.trimmed()));
-            QFAIL(qPrintable(run.failure));
-        }
-        QCOMPARE(run.ready.accounts.size(), 3);
+        QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
 
         // A owns the group, B is a member whose messages C would reach, C a plain member and
         // the other side of A's chat with her.
@@ -1469,9 +1468,7 @@ private slots:
         const QString missing = missingPeers();
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         ServiceRun run;
-        QVERIFY(run.dir.isValid());
         QVERIFY2(run.start(true), qPrintable(run.failure));
-        QCOMPARE(run.ready.accounts.size(), 3);
         std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
         std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
         QVERIFY(alice && bob);

@@ -54,10 +54,11 @@ struct Case {
     QString uid;         // the stanza's id, which is its uid
     QString propertyUid; // the uid its properties give instead, where it is another
     QString chat() const { return group ? kGroup : kContact; }
-    // What no road may take as a message: refused whole, a receipt, an error, a control.
+    // What no road may take as a message: refused whole, dropped, a receipt, an error, a
+    // control.
     bool noMessage() const {
         const QString kind = reading.value("kind").toString();
-        return reading.value("refused").toBool() ||
+        return reading.value("refused").toBool() || reading.contains(QLatin1String("dropped")) ||
                (kind != QLatin1String("text") && kind != QLatin1String("media"));
     }
 };
@@ -472,9 +473,10 @@ private slots:
         std::map<QString, Outcomes> &seen = m_seen[membersMark];
         const Outcome live = seen["live"].value(c.name);
         if (c.noMessage()) QVERIFY2(!live.taken, qPrintable(described(live)));
-        if (c.name == QLatin1String("a plain text") || c.name == QLatin1String("a group text") ||
-            c.name.contains(QLatin1String("ABC")) || c.name.contains(QLatin1Char('{')))
-            QVERIFY(live.taken);
+        // What the reading takes as a message under its own uid arrives live: roads that all
+        // dropped an honest text would agree with one another.
+        if (!c.noMessage() && c.propertyUid.isEmpty())
+            QVERIFY2(live.taken, qPrintable(described(live)));
         if (live.taken && c.group) {
             // A plain member's mark stands only while the group lets members mark.
             const bool marked = c.reading.value("attention").toBool();
