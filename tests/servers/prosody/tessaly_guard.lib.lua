@@ -238,7 +238,7 @@ end
 function guard.unmark(props)
 	props:maptags(function(p)
 		local key = p.name == "property" and p:get_child_text("name");
-		if key == "message.prop.attention" or key == "message.prop.attentionsender" then
+		if key == attention_property or key == "message.prop.attentionsender" then
 			return nil;
 		end
 		return p;

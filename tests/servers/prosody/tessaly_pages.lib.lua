@@ -36,7 +36,7 @@ function attention_stanza_xml(entry)
 	local stanza = require "util.xml".parse(entry.xml);
 	local props = stanza and stanza:get_child("properties", props_ns);
 	if not props then return entry.xml; end
-	props:tag("property"):text_tag("name", "message.prop.attention")
+	props:tag("property"):text_tag("name", attention_property)
 		:tag("value", { type = "string" }):text("1"):up():up();
 	return tostring(stanza);
 end
@@ -50,7 +50,7 @@ function group_history.marked(xml, on)
 	if not props then return xml; end
 	guard.unmark(props);
 	if on then
-		props:tag("property"):text_tag("name", "message.prop.attention")
+		props:tag("property"):text_tag("name", attention_property)
 			:tag("value", { type = "string" }):text("1"):up():up();
 	end
 	return tostring(stanza);
