@@ -217,13 +217,6 @@ end
 local group_destroy_kinds = { bulk_remote_destroy = "list", room_remote_destroy = "all",
 	muc_remote_destroy_receipts = "receipt", room_remote_destroy_receipts = "receipt" };
 
--- Whether a group's entry is a file message (the file kind, as the group's files page lists
--- them), still there.
-local function file_entry(entry)
-	return entry ~= nil and not entry.destroyed
-		and entry_values(entry)["message.prop.ctrl.msgtype"] == "file";
-end
-
 -- What a group destroy of `sender` acts on, by its body (decoded as `request`): nil and the
 -- refusal's condition and text, or a test of the entries it removes. A member destroys its own
 -- messages of the group, where the group allows it (its remote destroy switch, on until turned

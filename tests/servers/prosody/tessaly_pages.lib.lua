@@ -517,17 +517,13 @@ serve("mucreview#delete", "mucreview", function(user, fields)
 	return ok_result;
 end);
 
--- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
--- message when its control type is "file" (the property as the client writes it).
-local function is_file_entry(entry)
-	return not entry.destroyed and entry_values(entry)["message.prop.ctrl.msgtype"] == "file";
-end
+-- ---- the file pages of a chat, for the shared-files screen: its file messages (file_entry).
 
 -- The files of one session, newest first, as the page [index, index + len) with the count.
 local function file_page(list, index, len)
 	local found = {};
 	for i = #list, 1, -1 do
-		if is_file_entry(list[i]) then found[#found + 1] = list[i].xml; end
+		if file_entry(list[i]) then found[#found + 1] = list[i].xml; end
 	end
 	local out = { ok_result, wire.uint(2, #found) };
 	for i = index + 1, math.min(#found, index + len) do out[#out + 1] = wire.bytes(3, found[i]); end

@@ -396,6 +396,14 @@ function entry_values(entry)
 	return values;
 end
 
+-- Whether a kept entry is a file message still there (its control type "file", as the
+-- client writes it): the files pages list these and Clean File removes only these, so both
+-- must judge a stanza alike.
+function file_entry(entry)
+	return entry ~= nil and not entry.destroyed
+		and entry_values(entry)["message.prop.ctrl.msgtype"] == "file";
+end
+
 -- Whether a property's value marks the message for attention: any but none and the table's
 -- unmarking values ("", "0" and "false"), without regard to case.
 function attention_word(v)
