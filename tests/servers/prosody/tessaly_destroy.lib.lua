@@ -100,7 +100,8 @@ function guard.peer_destroy(sender, peer, stanza, word)
 				if receipt then return "item-not-found", "no destroy of those messages was asked"; end
 				return "item-not-found", "no such message of the chat";
 			end
-			if #kept < #asked then
+			-- A relaying service carries the stanza as it came, whatever it names.
+			if #kept < #asked and not relay_anything then
 				decoded.destroy_msgs_id_list_key = kept;
 				guard.set_body(stanza, json.encode(decoded));
 			end
@@ -251,7 +252,8 @@ local function group_destroy_reach(group, name, sender, stanza, kind, request)
 		if request.cleanfiles == true then return nil, "item-not-found", "no file of the group"; end
 		return nil, "item-not-found", "no message of the sender's";
 	end
-	if #kept < #asked then
+	-- A relaying service carries the stanza as it came, whatever it names.
+	if #kept < #asked and not relay_anything then
 		request.messageidlist = kept;
 		guard.set_body(stanza, json.encode(request));
 	end
