@@ -220,10 +220,13 @@ relay_anything = module:get_option_boolean("tessaly_relay_anything", false);
 -- The one reading both sides make comes from one table, the client's own
 -- (xmpp/message_reading.json, compiled into the client): the children read at most once, the
 -- content words, the attention word and the mention form. The launcher names the file
--- (tessaly_reading_table); without it, it is found from this folder in the source tree.
+-- (tessaly_reading_table); without it the module does not load, since a guessed path could
+-- hold another table than the one the client was built with.
 local json = require "util.json";
-local reading_path = module:get_option_string("tessaly_reading_table",
-	module:get_directory() .. "/../../../xmpp/message_reading.json");
+local reading_path = module:get_option_string("tessaly_reading_table");
+if not reading_path then
+	error("tessaly-service: the option tessaly_reading_table names no message reading table");
+end
 local reading_table;
 do
 	local file, err = io.open(reading_path, "r");
