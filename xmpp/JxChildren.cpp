@@ -25,14 +25,13 @@ JxChild jxSingleChild(const QDomElement &parent, const QString &name, const QStr
     return found;
 }
 
-int jxOnceOnlyRow(const QString &name, const QString &ns, const QString &ownNs,
-                  const QString &receiptsNs) {
+int jxOnceOnlyRow(const QString &name, const QString &ns, const QString &ownNs) {
     for (int row = 0; row < JxReading::Once::Count; ++row) {
         const JxReading::Row &r = JxReading::onceOnly[row];
-        const bool inNs = r.ns[0] == '\0'  ? ns == ownNs
-                          : r.ns[0] == '{' ? !receiptsNs.isEmpty() && ns == receiptsNs
-                                           : ns == QLatin1String(r.ns);
-        if (!inNs) continue;
+        // A "{...}" row stands for a namespace the service fills in and this layer does not
+        // know: its text is no namespace, so a child named so must not fall into the row.
+        if (r.ns[0] == '{') continue;
+        if (r.ns[0] == '\0' ? ns != ownNs : ns != QLatin1String(r.ns)) continue;
         for (int i = 0; i < r.nameCount; ++i) {
             if (name == QLatin1String(r.names[i])) return row;
         }

@@ -27,10 +27,8 @@ JxChild jxSingleChild(const QDomElement &parent, const QString &name, const QStr
 // The row of the message reading table's once-only children (JxReading::Once, from
 // xmpp/message_reading.json) that a child of a message belongs to, -1 for none: by its local
 // name and namespace, "" of the table being the message's own namespace `ownNs`. The rows of
-// the service's server receipts, a namespace the stanza layer does not know, are found only
-// when `receiptsNs` gives it.
-int jxOnceOnlyRow(const QString &name, const QString &ns, const QString &ownNs,
-                  const QString &receiptsNs = QString());
+// the service's server receipts, a namespace the stanza layer does not know, are never found.
+int jxOnceOnlyRow(const QString &name, const QString &ns, const QString &ownNs);
 
 // The fault of the first row of the table's children read once within a once-only child
 // (JxReading::within) that `child`, of the row `row`, holds twice; empty when none.

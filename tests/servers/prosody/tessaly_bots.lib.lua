@@ -26,21 +26,13 @@ local function subscribed(user, name)
 end
 
 -- Why the service does not take a message to the bot: an error condition and its text; nil
--- when it takes it. What a bot reads is a text or content of the bot chat under its uid,
--- naming the bot's chat when it names one.
+-- when it takes it. What a bot reads is a text or content of the bot chat under its uid (as
+-- any chat's road judges it), naming the bot's chat when it names one.
 local function bot_message_refusal(stanza, props, bot_jid)
 	if relay_anything then return nil; end
-	if guard.carries_push(stanza) then
-		return "not-acceptable", "a group push comes from the service alone";
-	end
+	local condition, text = guard.message_refusal(stanza, props, "bot");
+	if condition then return condition, text; end
 	if is_control(props) then return "not-acceptable", "a bot takes no control message"; end
-	if property(props, "message.prop.chattype") ~= "bot" then
-		return "not-acceptable", "not a message of this chat's type";
-	end
-	local id = stanza.attr.id or "";
-	if id == "" then return "bad-request", "a message has an id"; end
-	local uid = property(props, "message.prop.id");
-	if uid ~= nil and uid ~= id then return "bad-request", "a message's uid is its id"; end
 	local with = property(props, "message.prop.with");
 	if with ~= nil and with ~= bot_jid then
 		return "not-acceptable", "a text names its own chat";

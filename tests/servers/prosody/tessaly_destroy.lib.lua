@@ -100,7 +100,8 @@ function guard.peer_destroy(sender, peer, stanza, word)
 				if receipt then return "item-not-found", "no destroy of those messages was asked"; end
 				return "item-not-found", "no such message of the chat";
 			end
-			if #kept < #asked then
+			-- A relaying service carries the stanza as it came, whatever it names.
+			if #kept < #asked and not relay_anything then
 				decoded.destroy_msgs_id_list_key = kept;
 				guard.set_body(stanza, json.encode(decoded));
 			end
@@ -217,13 +218,6 @@ end
 local group_destroy_kinds = { bulk_remote_destroy = "list", room_remote_destroy = "all",
 	muc_remote_destroy_receipts = "receipt", room_remote_destroy_receipts = "receipt" };
 
--- Whether a group's entry is a file message (the file kind, as the group's files page lists
--- them), still there.
-local function file_entry(entry)
-	return entry ~= nil and not entry.destroyed
-		and entry_values(entry)["message.prop.ctrl.msgtype"] == "file";
-end
-
 -- What a group destroy of `sender` acts on, by its body (decoded as `request`): nil and the
 -- refusal's condition and text, or a test of the entries it removes. A member destroys its own
 -- messages of the group, where the group allows it (its remote destroy switch, on until turned
@@ -258,7 +252,8 @@ local function group_destroy_reach(group, name, sender, stanza, kind, request)
 		if request.cleanfiles == true then return nil, "item-not-found", "no file of the group"; end
 		return nil, "item-not-found", "no message of the sender's";
 	end
-	if #kept < #asked then
+	-- A relaying service carries the stanza as it came, whatever it names.
+	if #kept < #asked and not relay_anything then
 		request.messageidlist = kept;
 		guard.set_body(stanza, json.encode(request));
 	end

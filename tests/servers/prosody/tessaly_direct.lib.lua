@@ -46,7 +46,7 @@ local function on_chat_message(event)
 	if peer_host ~= host or not peer then return; end -- components route as they are
 	if not user_known(peer) then return; end -- Prosody bounces it
 	local what = "a message to " .. peer;
-	local condition, text = guard.message_refusal(stanza, props, false);
+	local condition, text = guard.message_refusal(stanza, props, "single");
 	if condition then return guard.refuse(origin, stanza, condition, text, what); end
 	-- A kept message names the chat it was written in, the addressee's, as the sender's
 	-- other clients file it by that name.

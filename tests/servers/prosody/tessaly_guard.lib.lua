@@ -138,17 +138,17 @@ function guard.carries_push(stanza)
 	return type(decoded) == "table" and decoded.mucroomname ~= nil;
 end
 
--- Why the service does not relay a member's message to a group's room (to_group) or to an
--- account: an error condition and its text; nil when it relays it. A message that is kept
--- (not a control message) has the chat type of its road ("group" or "single") and an id that
--- is its uid too.
-function guard.message_refusal(stanza, props, to_group)
+-- Why the service does not relay a message of an account's on the road of the chat type
+-- `chat_type` ("single" to an account, "group" to a group's room, "bot" to a bot): an error
+-- condition and its text; nil when it relays it. A message that is kept (not a control
+-- message) has the chat type of its road and an id that is its uid too.
+function guard.message_refusal(stanza, props, chat_type)
 	if relay_anything then return nil; end
 	if guard.carries_push(stanza) then
 		return "not-acceptable", "a group push comes from the service alone";
 	end
 	local control = is_control(props);
-	if to_group then
+	if chat_type == "group" then
 		if stanza.attr.type ~= "groupchat" then
 			return "not-acceptable", "a group message is of type groupchat";
 		end
@@ -157,7 +157,7 @@ function guard.message_refusal(stanza, props, to_group)
 		end
 	end
 	if control then return nil; end
-	if property(props, "message.prop.chattype") ~= (to_group and "group" or "single") then
+	if property(props, "message.prop.chattype") ~= chat_type then
 		return "not-acceptable", "not a message of this chat's type";
 	end
 	local id = stanza.attr.id or "";
@@ -238,7 +238,7 @@ end
 function guard.unmark(props)
 	props:maptags(function(p)
 		local key = p.name == "property" and p:get_child_text("name");
-		if key == "message.prop.attention" or key == "message.prop.attentionsender" then
+		if key == attention_property or key == "message.prop.attentionsender" then
 			return nil;
 		end
 		return p;

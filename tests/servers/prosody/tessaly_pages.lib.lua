@@ -36,7 +36,7 @@ function attention_stanza_xml(entry)
 	local stanza = require "util.xml".parse(entry.xml);
 	local props = stanza and stanza:get_child("properties", props_ns);
 	if not props then return entry.xml; end
-	props:tag("property"):text_tag("name", "message.prop.attention")
+	props:tag("property"):text_tag("name", attention_property)
 		:tag("value", { type = "string" }):text("1"):up():up();
 	return tostring(stanza);
 end
@@ -50,7 +50,7 @@ function group_history.marked(xml, on)
 	if not props then return xml; end
 	guard.unmark(props);
 	if on then
-		props:tag("property"):text_tag("name", "message.prop.attention")
+		props:tag("property"):text_tag("name", attention_property)
 			:tag("value", { type = "string" }):text("1"):up():up();
 	end
 	return tostring(stanza);
@@ -517,17 +517,13 @@ serve("mucreview#delete", "mucreview", function(user, fields)
 	return ok_result;
 end);
 
--- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
--- message when its control type is "file" (the property as the client writes it).
-local function is_file_entry(entry)
-	return not entry.destroyed and entry_values(entry)["message.prop.ctrl.msgtype"] == "file";
-end
+-- ---- the file pages of a chat, for the shared-files screen: its file messages (file_entry).
 
 -- The files of one session, newest first, as the page [index, index + len) with the count.
 local function file_page(list, index, len)
 	local found = {};
 	for i = #list, 1, -1 do
-		if is_file_entry(list[i]) then found[#found + 1] = list[i].xml; end
+		if file_entry(list[i]) then found[#found + 1] = list[i].xml; end
 	end
 	local out = { ok_result, wire.uint(2, #found) };
 	for i = index + 1, math.min(#found, index + len) do out[#out + 1] = wire.bytes(3, found[i]); end

@@ -39,7 +39,7 @@ on_group_message = function(origin, stanza, name, props)
 		return true;
 	end
 	local what = "a message to group " .. name;
-	local condition, text = guard.message_refusal(stanza, props, true);
+	local condition, text = guard.message_refusal(stanza, props, "group");
 	if condition then return guard.refuse(origin, stanza, condition, text, what); end
 	local ts = now_ms();
 	local control = is_control(props);

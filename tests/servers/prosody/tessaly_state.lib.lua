@@ -220,10 +220,13 @@ relay_anything = module:get_option_boolean("tessaly_relay_anything", false);
 -- The one reading both sides make comes from one table, the client's own
 -- (xmpp/message_reading.json, compiled into the client): the children read at most once, the
 -- content words, the attention word and the mention form. The launcher names the file
--- (tessaly_reading_table); without it, it is found from this folder in the source tree.
+-- (tessaly_reading_table); without it the module does not load, since a guessed path could
+-- hold another table than the one the client was built with.
 local json = require "util.json";
-local reading_path = module:get_option_string("tessaly_reading_table",
-	module:get_directory() .. "/../../../xmpp/message_reading.json");
+local reading_path = module:get_option_string("tessaly_reading_table");
+if not reading_path then
+	error("tessaly-service: the option tessaly_reading_table names no message reading table");
+end
 local reading_table;
 do
 	local file, err = io.open(reading_path, "r");
@@ -394,6 +397,14 @@ function entry_values(entry)
 	local values = stanza and loose_values(stanza) or {};
 	entry_readings[entry] = { xml = entry.xml, values = values };
 	return values;
+end
+
+-- Whether a kept entry is a file message still there (its control type "file", as the
+-- client writes it): the files pages list these and Clean File removes only these, so both
+-- must judge a stanza alike.
+function file_entry(entry)
+	return entry ~= nil and not entry.destroyed
+		and entry_values(entry)["message.prop.ctrl.msgtype"] == "file";
 end
 
 -- Whether a property's value marks the message for attention: any but none and the table's
