@@ -49,6 +49,16 @@ public:
     // with its entry; 0 for one that came live, or without it.
     quint64 pulledTime() const { return m_pulledTime; }
     void setPulledTime(quint64 time) { m_pulledTime = time; }
+    // Who marked this very stanza's entry for attention with the marking request, and the
+    // place of that mark in the own session, as the service says of the entry it lists (its
+    // own field beside the stanza, which no sender writes); empty and 0 for the sender's own
+    // mark, and for a stanza that came without its entry.
+    QString serviceMarker() const { return m_serviceMarker; }
+    quint64 serviceMarkPlace() const { return m_serviceMarkPlace; }
+    void setServiceMark(const QString &marker, quint64 place) {
+        m_serviceMarker = marker;
+        m_serviceMarkPlace = place;
+    }
     QString security() const { return value(PSecurity); }
     void setSecurity(const QString &v) { set(PSecurity, v); }
     QString with() const { return value(PWith); }
@@ -207,6 +217,8 @@ private:
     QString m_refusal;
     int m_pulledStatus = -1;
     quint64 m_pulledTime = 0;
+    QString m_serviceMarker;
+    quint64 m_serviceMarkPlace = 0;
     int m_holds = 0;
     bool m_heldReload = false;
 };

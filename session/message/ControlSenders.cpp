@@ -7,12 +7,15 @@
 #include "protocol/StanzaSenders.h"
 #include "protocol/XmppUtils.h"
 #include "protocol/xmppHeader.h"
+#include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Group.h"
 #include "session/peer/Peer.h"
 #include "session/sync/GroupRoleHistory.h"
 #include "session/sync/MarkVerdicts.h"
+
+#include <QMetaObject>
 
 namespace Xmpp {
 
@@ -396,17 +399,37 @@ bool memberMayDestroyRemotely(const Group &group, const QString &member) {
     return ownerOrManager(group, member) || (!member.isEmpty() && group.remoteDestroy());
 }
 
-bool keepAttentionMark(Message &message, const Group *group) {
+bool keepAttentionMark(Message &message, const Group *group, bool mayWait) {
     if (!group || !message.attention() || message.chatType() != Message::GroupChat) return true;
     const qint64 place = qMax(0, message.seqNo());
-    const bool stands = memberMayPin(*group, message.src(), message.src(), place);
-    const bool first =
-        MarkVerdicts::note(group->name(), message.uniqueId(), message.src(), place, stands);
+    const MarkVerdicts::MarkOrigin origin{message.src(), place, message.markedBy(),
+                                          message.markPlace()};
+    const bool stands = MarkVerdicts::markStands(*group, origin);
+    // Where the record of roles and switches does not reach back to the place that decides
+    // the mark, the group now cannot tell: the mark waits for the pages below.
+    const bool byMarker = !origin.marker.isEmpty() && origin.marker != origin.sender;
+    const qint64 decides = byMarker && origin.markPlace > 0 ? origin.markPlace : place;
+    const QString name = group->name();
+    const bool pending =
+        !stands && mayWait && place > 0 && decides < GroupRoleHistory::readFrom(name);
+    const bool first = MarkVerdicts::note(name, message.uniqueId(), origin, stands, pending);
     if (stands) return true;
-    if (first)
+    if (pending) {
+        if (first) {
+            LOG_I(QStringLiteral("recv msg %1: its attention mark waits until the record of %2 "
+                                 "reaches its place")
+                      .arg(message.uniqueId(), message.with()));
+            if (XmppManager *m = manager()) {
+                const QString own(name.constData(), name.size());
+                QMetaObject::invokeMethod(
+                    m, [own] { (void)MarkVerdicts::judgePending(own); }, Qt::QueuedConnection);
+            }
+        }
+    } else if (first) {
         LOG_W(QStringLiteral("recv msg %1: its attention mark refused, from a member who may not "
                              "pin in %2")
                   .arg(message.uniqueId(), message.with()));
+    }
     message.setAttention(false);
     message.setAttentioner(QString());
     return false;

@@ -256,8 +256,12 @@ bool memberMayDestroyRemotely(const Group &group, const QString &member);
 // then. False, and the mark cleared with one log line (once for the message at that place
 // whatever roads offer it), when it may not; true for any other message. The verdict is kept
 // for the session, so that a change noted later that dates the message otherwise judges it
-// again (session/sync/MarkVerdicts.h).
-bool keepAttentionMark(Message &message, const Group *group);
+// again (session/sync/MarkVerdicts.h). A mark another member put on the message (the member
+// the service names, Message::markedBy) is judged by that member's right at the mark's place.
+// With `mayWait`, a mark refused at a place the group's record of roles and switches does not
+// reach back to (after Sync Data, on a new device) is off only while it waits: it is judged
+// again once the pages below are read (MarkVerdicts::judgePending).
+bool keepAttentionMark(Message &message, const Group *group, bool mayWait = false);
 
 // A refused push is logged by kind, stanza and sender, never by what it says.
 void logGroupPushRefusal(const GroupPushRule &rule, const QString &stanzaId, const char *why,

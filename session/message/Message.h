@@ -200,6 +200,15 @@ public:
     void setAttention(bool on);
     QString attentioner() const { return _attentioner; }
     void setAttentioner(const QString &attentioner);
+    // Who marked the message for attention and at which place of the own session, as the
+    // service's entry says (ChatMessage::serviceMarker); empty for the sender's own mark.
+    // Read where the mark is judged; not stored.
+    QString markedBy() const { return _markedBy; }
+    qint64 markPlace() const { return _markPlace; }
+    void setServiceMark(const QString &marker, qint64 place) {
+        _markedBy = marker;
+        _markPlace = place;
+    }
     QStringList atNames() const { return _atNames; }
     void setAtNames(const QStringList &names);
     QString sourceDevice() const { return _sourceDevice; }
@@ -355,6 +364,8 @@ private:
     void keepAttachment(const Attachment &attachment);
     bool _attention = false;
     QString _attentioner;
+    QString _markedBy;
+    qint64 _markPlace = 0;
     QStringList _atNames;
     QString _sourceDevice;
     QString _withDevice;

@@ -174,6 +174,8 @@ bool Message::parse(ChatMessage *msg) {
     setAttachment(msg->attachment());
     setAttention(msg->hasAttention());
     setAttentioner(ownCopy(msg->attentionSender()));
+    setServiceMark(ownCopy(msg->serviceMarker()),
+                   qint64(qMin<quint64>(msg->serviceMarkPlace(), quint64(INT64_MAX))));
     setAtNames(mentionedNames(msg->atSomeone()));
     setSourceDevice(ownCopy(msg->sourceDevice()));
     setWithDevice(ownCopy(msg->withDevice()));

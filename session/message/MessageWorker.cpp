@@ -143,9 +143,11 @@ void MessageWorker::handleOwnDocument(QDomDocument &&document, int pulledStatus,
     pulled->document = document;
     document = QDomDocument();
     pulled->status = pulledStatus;
-    pulled->entry = {entry.uid.isNull() ? QString()
-                                        : QString(entry.uid.constData(), entry.uid.size()),
-                     entry.seqNo, entry.timestamp};
+    const auto ownString = [](const QString &text) {
+        return text.isNull() ? QString() : QString(text.constData(), text.size());
+    };
+    pulled->entry = {ownString(entry.uid), entry.seqNo, entry.timestamp, ownString(entry.marker),
+                     entry.markPlace};
     ThreadHandOff::handOver(pulled.get());
     // Queued after the documents before it, so the order of arrival holds.
     QMetaObject::invokeMethod(
@@ -162,6 +164,7 @@ void MessageWorker::handleOwnDocument(QDomDocument &&document, int pulledStatus,
             }
             message->setPulledStatus(own->status);
             message->setPulledTime(own->entry.timestamp);
+            message->setServiceMark(own->entry.marker, own->entry.markPlace);
             emit receiveChatMessage(message);
         },
         Qt::QueuedConnection);

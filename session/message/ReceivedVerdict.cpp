@@ -42,7 +42,7 @@ ReceivedVerdict verdictRefused(ReceivedVerdict verdict, Refusal why) {
 // another number, is a copy to it either way.
 Message *heldInItsChat(Messages &messages, const QString &uid, const ReceivedCase &how,
                        ReceivedVerdict &verdict, bool *copy) {
-    if (how.road != ReceivedRoad::Listed) {
+    if (how.road != ReceivedRoad::Listed || how.settles) {
         Message *aside = nullptr;
         Message *held =
             messages.heldFor(verdict.chat, uid, verdict.sender, verdict.seqNo, copy, &aside);
@@ -164,9 +164,10 @@ ReceivedVerdict judgeReceived(const ChatMessage &message, const ReceivedCase &ho
         // Live (or kept while the account was away) the held one was there first, and the
         // service stamped its entry before this one's. A pull comes in no such order: there
         // the service's entry times tell, and a held one proven later is the copy.
-        Message *later = how.road == ReceivedRoad::Pulled
-                             ? messages->putAsideLaterElsewhere(verdict.chat, uid, how.entryTime)
-                             : nullptr;
+        const bool settles =
+            how.road == ReceivedRoad::Pulled || (how.road == ReceivedRoad::Listed && how.settles);
+        Message *later =
+            settles ? messages->putAsideLaterElsewhere(verdict.chat, uid, how.entryTime) : nullptr;
         if (!later) {
             logUidCopyRefusal(chatType, message.id(), uid, message.from());
             return verdictRefused(verdict, Refusal::Elsewhere);
@@ -188,7 +189,9 @@ bool judgeAttention(Message &message, bool made, ReceivedRoad road) {
     if (message.src() == selfName()) return true;
     if (!made && road != ReceivedRoad::Live) return true;
     Peers *peers = peerData();
-    return keepAttentionMark(message, peers ? peers->group(message.with()) : nullptr);
+    // Live the message is the group's newest, which the group now judges.
+    return keepAttentionMark(message, peers ? peers->group(message.with()) : nullptr,
+                             road != ReceivedRoad::Live);
 }
 
 bool concernsUser(const Message &message) {

@@ -15,9 +15,9 @@
 //   - its parties (who may send which chat type, ControlSenders.h);
 //   - the chat's message of the uid it is again, or copies (Messages::heldFor), a message
 //     of the uid destroyed here, a message of another chat holding the uid (live the held
-//     one was there first; on a pull the service's times tell; a listed stanza never changes
-//     what is held, so it takes nothing another holds), and on a pull an entry the service
-//     lists burnt or destroyed;
+//     one was there first; on a pull, and on a listed stanza read outside the registry's
+//     locks, the service's numbers and times tell), and on a pull an entry the service lists
+//     burnt or destroyed;
 // and, once the road has the stored message, its attention mark by its sender's rights and
 // whether it concerns the user for the pinned bar. What stays a road's own is counting,
 // receipts, announcing and where a record is kept.
@@ -60,6 +60,13 @@ struct ReceivedCase {
     quint64 entryTime = 0;
     // Listed: the chat the answer lists (empty: any).
     QString listedChat;
+    // Listed, read while the reader holds none of the registry's locks (nor the pinned
+    // messages'): a copy of the uid, in the chat or in another, is settled as a pull settles
+    // it, by the service's numbers and its time (entryTime, the time the service stamped
+    // into the stanza): the earlier entry keeps the uid and a later copy held is put aside,
+    // so that a page never refuses the earlier message for a later copy. Off, a listed
+    // stanza changes nothing held and takes nothing another holds.
+    bool settles = false;
 };
 
 // The case of a message the message manager hands over: pulled when a pull brought it.

@@ -18,6 +18,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
+#include "session/sync/MarkVerdicts.h"
 #include "session/sync/StanzaMessages.h"
 #include "session/sync/XmppInfoSyncManager.h"
 #include "session/traffic/ServerStatus.h"
@@ -53,6 +54,10 @@ receivePulledSessionMsgThread::receivePulledSessionMsgThread(QObject *parent) : 
 void receivePulledSessionMsgThread::run() {
     const Received received = receive();
     if (m_type != 2) return;
+    // The page's pushes are noted: the group's record of roles and switches reaches down to
+    // it, and the marks that waited for it are judged (or the page below asked for them).
+    if (received.read && !m_group.group.isEmpty())
+        MarkVerdicts::pageRead(m_group.group, received.lowest, received.highest);
     if (Peer *found = received.found) {
         found->setRequestOldHistory(false);
         emit historyMsgPulled(found);
@@ -96,6 +101,7 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
     for (const auto &pulled : answer.msgs()) {
         if (pulled.seqno() > 0 && (received.lowest == 0 || pulled.seqno() < received.lowest))
             received.lowest = pulled.seqno();
+        received.highest = std::max<quint64>(received.highest, pulled.seqno());
         const std::string &content = pulled.content();
         QDomDocument document;
         const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
@@ -103,8 +109,7 @@ receivePulledSessionMsgThread::Received receivePulledSessionMsgThread::receive()
         // The entry's uid, number and time are the service's; the stanza's are its sender's. A
         // chat message is held to them where it is read, once parsed (the worker, handler);
         // anything else before it goes on.
-        const ServiceEntry entry{QString::fromStdString(pulled.id()), pulled.seqno(),
-                                 pulled.timestamp()};
+        const ServiceEntry entry = serviceEntryOf(pulled);
         const int status = int(pulled.status());
         QDomElement root = document.documentElement();
         if (m_type == 1 && m_reader && readAtOnce(root)) {
@@ -160,6 +165,7 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         if (!takeServiceEntry(*element, entry)) return nullptr;
         parsed.parse(*element);
     }
+    parsed.setServiceMark(entry.marker, entry.markPlace);
     if (parsed.isCtrlMessage()) {
         // A pulled screenshot notice becomes its tip only: it was confirmed when it was live.
         if (parsed.ctrlMsgType() == MValue::MsgTypeScreenshot)

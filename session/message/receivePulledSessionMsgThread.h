@@ -62,6 +62,7 @@ private:
     struct Received {
         bool read = false;
         quint64 lowest = 0;
+        quint64 highest = 0;
         Peer *found = nullptr;
     };
     // Decodes and hands on the answer.

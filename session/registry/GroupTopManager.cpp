@@ -138,11 +138,29 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
     {
         QMutexLocker locker(&_mutex);
         if (id.isEmpty() || !_requests.contains(id)) return;
+        group = _requests.value(id);
+    }
+    const wire::GroupUnconfirmedTopMessageGetResponse answer =
+        protobuf::messageSync::groupUnconfirmedTopMessageGetResponseFrom(content);
+    // A copy of an entry's uid held here (in the group or another chat) is settled before
+    // the page is read, by the service's numbers and times as a pull settles it: settling
+    // takes the registry's locks, which take this one after theirs, so never inside it.
+    if (answer.has_result() && answer.result().return_code() == 0) {
+        for (const wire::IMMessage &entry : answer.msgs()) {
+            if (entry.has_istop() && !entry.istop()) continue;
+            QDomDocument document;
+            if (!document.setContent(QString::fromStdString(entry.content()), true)) continue;
+            QDomElement stanza = document.documentElement();
+            if (Xmpp::takeServiceEntry(stanza, Xmpp::serviceEntryOf(entry)))
+                Xmpp::settleListedCopies(stanza, group);
+        }
+    }
+    {
+        QMutexLocker locker(&_mutex);
+        if (!_requests.contains(id)) return;
         group = _requests.take(id);
         const auto state = _states.value(group);
         if (!state || state->requestId != id) return;
-        const wire::GroupUnconfirmedTopMessageGetResponse answer =
-            protobuf::messageSync::groupUnconfirmedTopMessageGetResponseFrom(content);
         if (!answer.has_result()) {
             LOG_W(QStringLiteral("group top msgs get Result failed !res.has_result()"));
             return;
@@ -162,9 +180,8 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
             QDomDocument document;
             if (!document.setContent(QString::fromStdString(entry.content()), true)) continue;
             QDomElement stanza = document.documentElement();
-            if (!Xmpp::takeServiceEntry(
-                    stanza, {QString::fromStdString(entry.id()), entry.seqno(), entry.timestamp()}))
-                continue;
+            const Xmpp::ServiceEntry listed = Xmpp::serviceEntryOf(entry);
+            if (!Xmpp::takeServiceEntry(stanza, listed)) continue;
             // The entry names a message of this group by the uid the message carries (its
             // sender wrote it, as the stanza's id): a message of another chat is never
             // pinned here. One the registry does not hold is stored from the stanza; the
@@ -172,7 +189,8 @@ void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
             Xmpp::SessionTraffic *traffic = Xmpp::sessionTraffic();
             bool made = false;
             Xmpp::Message *m =
-                traffic ? traffic->storeMessageFromStanza(document.documentElement(), group, &made)
+                traffic ? traffic->storeMessageFromStanza(document.documentElement(), group, &made,
+                                                          listed.marker, listed.markPlace)
                         : nullptr;
             std::unique_ptr<Xmpp::Message> built(made ? m : nullptr);
             if (!m) continue;
@@ -271,7 +289,12 @@ bool GroupTopManager::removeGroupTopMsg(const QString &groupname, const QString 
 
 void GroupTopManager::onAttentionJudgedAgain(const QString &groupname, const QString &uuid) {
     const Xmpp::Message *m = lookUp(uuid);
-    if (!m || m->with() != groupname || Xmpp::concernsUser(*m)) return;
+    if (!m || m->with() != groupname) return;
+    // A mark that stands again goes back on the bar where it stood, unless it was seen.
+    if (Xmpp::concernsUser(*m)) {
+        if (!m->topIsRead()) (void)receiveListedTopMsg(groupname, uuid);
+        return;
+    }
     QString before, after;
     {
         QMutexLocker locker(&_mutex);

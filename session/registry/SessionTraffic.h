@@ -27,9 +27,12 @@ public:
     // group (never a message of another chat): the one the registry holds (`*made` false),
     // else one parsed, decrypted and written to storage (`*made` true, owned by the caller);
     // null when the stanza holds no message of that group. Called under the pinned-message
-    // manager's lock: it must not take the registry's cache mutex.
+    // manager's lock: it must not take the registry's cache mutex. `marker` and `markPlace`
+    // are who marked the entry for attention and where, as the service lists it (empty: the
+    // sender's own mark, or none).
     virtual Message *storeMessageFromStanza(const QDomElement &stanza, const QString &group,
-                                            bool *made) = 0;
+                                            bool *made, const QString &marker,
+                                            quint64 markPlace) = 0;
 };
 
 // How many messages one pull of missing history asks for at most: one page of history, as

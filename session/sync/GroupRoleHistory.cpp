@@ -99,6 +99,9 @@ struct Held {
     QVariantList unstored;
     // The parts of the record stored after its whole list.
     int parts = 0;
+    // The lowest place from which on every push of the group's history has been read (the
+    // changes it holds are all there are); kReachesNothing while no page of it was read.
+    qint64 readFrom = kReachesNothing;
 };
 
 // Account and group -> the group's changes, read from the store on first use.
@@ -112,6 +115,9 @@ QString heldKey(const QString &group) { return selfName() + QLatin1Char('_') + g
 QString storeKey(const QString &group) {
     return QString::fromLatin1(Local::DB::Key::GroupRolesKey).arg(group);
 }
+
+// Where the record's reach is kept, beside it.
+QString readFromKey(const QString &group) { return storeKey(group) + QLatin1String(":from"); }
 
 QVariantList recordOf(const GroupRoleChange &change) {
     return {change.place,  qint32(change.kind), change.name,
@@ -327,10 +333,17 @@ Held &heldLocked(const QString &group) {
     auto it = heldGroups().find(key);
     if (it != heldGroups().end()) return *it;
     Held held;
-    for (const QVariant &stored : Local::DB::messageValueForKey(storeKey(group)).toList()) {
+    const QVariant record = Local::DB::messageValueForKey(storeKey(group));
+    for (const QVariant &stored : record.toList()) {
         GroupRoleChange change;
         if (changeOf(stored, &change)) held.changes << change;
     }
+    bool known = false;
+    const qint64 from = Local::DB::messageValueForKey(readFromKey(group)).toLongLong(&known);
+    // A record an older version wrote took every change from the group's start on, as it
+    // kept no reach: it reaches back to the first place.
+    if (known && from > 0) held.readFrom = from;
+    else if (record.isValid()) held.readFrom = 1;
     std::stable_sort(held.changes.begin(), held.changes.end(), byPlace);
     indexAll(held);
     QStringList names;
@@ -460,6 +473,28 @@ bool drop(const QString &group, const QString &source, qint64 place, QVector<Rol
     held.unstored << QVariant(QVariantList{QString(kDropStep), source, place});
     storeLocked(group);
     return true;
+}
+
+bool historyRead(const QString &group, qint64 lowest, qint64 highest) {
+    if (group.isEmpty() || lowest <= 0 || highest < lowest) return false;
+    QMutexLocker lock(&historyLock());
+    Held &held = heldLocked(group);
+    // The first page read of a record that reaches nothing is the newest (the sign-in's
+    // pull comes first); after it only a page that meets the reach extends it.
+    const bool extends = held.readFrom == kReachesNothing
+                             ? true
+                             : lowest < held.readFrom && highest + 1 >= held.readFrom;
+    if (!extends) return false;
+    held.readFrom = lowest;
+    if (Local::DB::isOpen() && !Local::DB::setMessageValueForKey(readFromKey(group), lowest))
+        LOG_W(QStringLiteral("the reach of a group's role changes was not stored"));
+    return true;
+}
+
+qint64 readFrom(const QString &group) {
+    if (group.isEmpty()) return kReachesNothing;
+    QMutexLocker lock(&historyLock());
+    return heldLocked(group).readFrom;
 }
 
 QVector<GroupRoleChange> changes(const QString &group) {

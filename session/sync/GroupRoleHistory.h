@@ -111,6 +111,16 @@ bool drop(const QString &group, const QString &source, qint64 place,
 // The group's changes, by place.
 QVector<GroupRoleChange> changes(const QString &group);
 
+// How far back the record reaches: the lowest place from which on every push of the group's
+// own session has been read, so that the changes it holds there are all the group made. A
+// store made afresh (after Sync Data, on a new device) reaches nothing until the first page
+// of the group's history is read; a record an older version wrote reaches the first place.
+inline constexpr qint64 kReachesNothing = std::numeric_limits<qint64>::max();
+qint64 readFrom(const QString &group);
+// A page of the group's history from `lowest` to `highest` was read and its pushes noted:
+// true when it extended the reach (it meets it, or is the first page read).
+bool historyRead(const QString &group, qint64 lowest, qint64 highest);
+
 // The roles at a place, from the roles now and the changes known (`creator`: who made the
 // group, the owner before every known change).
 RolesAtPlace rolesAt(const QVector<GroupRoleChange> &changes, const GroupRoles &now,

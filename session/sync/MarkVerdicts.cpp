@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 
 namespace Xmpp {
 namespace MarkVerdicts {
@@ -30,9 +31,9 @@ constexpr int kKeptMarks = 500;
 
 struct Verdict {
     QString key;
-    QString sender;
-    qint64 place = 0;
+    MarkOrigin origin;
     bool stands = false;
+    bool pending = false;
 };
 
 QMutex &verdictLock() {
@@ -50,52 +51,33 @@ QString heldKey(const QString &group) { return selfName() + QLatin1Char('_') + g
 
 } // namespace
 
-bool note(const QString &group, const QString &key, const QString &sender, qint64 place,
-          bool stands) {
-    if (group.isEmpty() || key.isEmpty() || place <= 0) return true;
-    QMutexLocker lock(&verdictLock());
-    QVector<Verdict> &verdicts = heldVerdicts()[heldKey(group)];
-    for (Verdict &verdict : verdicts) {
-        if (verdict.key != key) continue;
-        const bool same =
-            verdict.place == place && verdict.sender == sender && verdict.stands == stands;
-        verdict.sender = sender;
-        verdict.place = place;
-        verdict.stands = stands;
-        return !same;
-    }
-    if (verdicts.size() >= kKeptMarks) verdicts.removeFirst();
-    verdicts << Verdict{key, sender, place, stands};
-    return true;
-}
+namespace {
 
-void judgeAgain(const QString &group, const QVector<RoleReach> &reach) {
-    if (group.isEmpty() || reach.isEmpty()) return;
-    Peers *peers = peerData();
+// Puts the marks whose verdict changed right on the stored messages, and tells the views.
+void correct(const QString &group, const Group &held, const QVector<Verdict> &reached) {
     Messages *messages = messageData();
-    const Group *held = peers ? peers->group(group) : nullptr;
-    if (!held || !messages) return;
-    QVector<Verdict> reached;
-    {
-        QMutexLocker lock(&verdictLock());
-        const auto it = heldVerdicts().constFind(heldKey(group));
-        if (it == heldVerdicts().constEnd()) return;
-        for (const Verdict &verdict : *it)
-            if (std::any_of(reach.cbegin(), reach.cend(), [&](const RoleReach &r) {
-                    return r.reachesMark(verdict.place, verdict.sender);
-                }))
-                reached << verdict;
-    }
+    if (!messages) return;
     QStringList corrected; // their own copies, for the other thread
     for (const Verdict &verdict : qAsConst(reached)) {
-        const bool stands = memberMayPin(*held, verdict.sender, verdict.sender, verdict.place);
-        if (stands == verdict.stands) continue;
+        const bool stands = markStands(held, verdict.origin);
+        if (stands == verdict.stands) {
+            if (verdict.pending) {
+                QMutexLocker lock(&verdictLock());
+                for (Verdict &kept : heldVerdicts()[heldKey(group)])
+                    if (kept.key == verdict.key) kept.pending = false;
+            }
+            if (!stands && verdict.pending)
+                LOG_W(QStringLiteral("recv msg %1: its attention mark refused, from a member who "
+                                     "may not pin in %2 at its place")
+                          .arg(verdict.key, group));
+            continue;
+        }
         // Only a stored message that still shows what its judging left of it: one not stored
         // yet is judged again by the next change, and a mark given or taken since by other
         // means is not this verdict's to change.
         const Message *stored = messages->message(verdict.key);
-        if (!stored || stored->with() != group || stored->src() != verdict.sender ||
-            stored->seqNo() != verdict.place || stored->attention() != verdict.stands)
+        if (!stored || stored->with() != group || stored->src() != verdict.origin.sender ||
+            stored->seqNo() != verdict.origin.place || stored->attention() != verdict.stands)
             continue;
         if (stands) {
             LOG_I(QStringLiteral("recv msg %1: its attention mark stands at its place in %2, as a "
@@ -111,7 +93,10 @@ void judgeAgain(const QString &group, const QVector<RoleReach> &reach) {
         corrected << QString(verdict.key.constData(), verdict.key.size());
         QMutexLocker lock(&verdictLock());
         for (Verdict &kept : heldVerdicts()[heldKey(group)])
-            if (kept.key == verdict.key && kept.place == verdict.place) kept.stands = stands;
+            if (kept.key == verdict.key && kept.origin.place == verdict.origin.place) {
+                kept.stands = stands;
+                kept.pending = false;
+            }
     }
     // The pinned bar holds a message only while it concerns the user; the open chat, its
     // attention page and its row, as the pinned bar, read the marks again.
@@ -128,6 +113,122 @@ void judgeAgain(const QString &group, const QVector<RoleReach> &reach) {
             emit m->receiveAttentionMsg(name);
         },
         Qt::QueuedConnection);
+}
+
+} // namespace
+
+bool markStands(const Group &group, const MarkOrigin &origin) {
+    if (origin.marker.isEmpty() || origin.marker == origin.sender)
+        return memberMayPin(group, origin.sender, origin.sender, origin.place);
+    return memberMayPin(group, origin.marker, origin.sender,
+                        origin.markPlace > 0 ? origin.markPlace : origin.place);
+}
+
+bool note(const QString &group, const QString &key, const MarkOrigin &origin, bool stands,
+          bool pending) {
+    if (group.isEmpty() || key.isEmpty() || origin.place <= 0) return true;
+    QMutexLocker lock(&verdictLock());
+    QVector<Verdict> &verdicts = heldVerdicts()[heldKey(group)];
+    for (Verdict &verdict : verdicts) {
+        if (verdict.key != key) continue;
+        const bool same = verdict.origin.place == origin.place &&
+                          verdict.origin.sender == origin.sender &&
+                          verdict.origin.marker == origin.marker && verdict.stands == stands &&
+                          verdict.pending == pending;
+        verdict.origin = origin;
+        verdict.stands = stands;
+        verdict.pending = pending;
+        return !same;
+    }
+    if (verdicts.size() >= kKeptMarks) verdicts.removeFirst();
+    verdicts << Verdict{key, origin, stands, pending};
+    return true;
+}
+
+void judgeAgain(const QString &group, const QVector<RoleReach> &reach) {
+    if (group.isEmpty() || reach.isEmpty()) return;
+    Peers *peers = peerData();
+    const Group *held = peers ? peers->group(group) : nullptr;
+    if (!held) return;
+    QVector<Verdict> reached;
+    {
+        QMutexLocker lock(&verdictLock());
+        const auto it = heldVerdicts().constFind(heldKey(group));
+        if (it == heldVerdicts().constEnd()) return;
+        for (const Verdict &verdict : *it)
+            if (!verdict.pending &&
+                std::any_of(reach.cbegin(), reach.cend(), [&](const RoleReach &r) {
+                    return r.reachesMark(verdict.origin.place, verdict.origin.sender) ||
+                           (!verdict.origin.marker.isEmpty() &&
+                            r.reachesMark(verdict.origin.markPlace, verdict.origin.marker));
+                }))
+                reached << verdict;
+    }
+    correct(group, *held, reached);
+}
+
+bool judgePending(const QString &group) {
+    if (group.isEmpty()) return false;
+    Peers *peers = peerData();
+    const Group *held = peers ? peers->group(group) : nullptr;
+    if (!held) return false;
+    const qint64 from = GroupRoleHistory::readFrom(group);
+    QVector<Verdict> reached;
+    qint64 below = 0; // the highest pending place the record does not reach yet
+    {
+        QMutexLocker lock(&verdictLock());
+        const auto it = heldVerdicts().constFind(heldKey(group));
+        if (it == heldVerdicts().constEnd()) return false;
+        for (const Verdict &verdict : *it) {
+            if (!verdict.pending) continue;
+            const qint64 place =
+                qMin(verdict.origin.place, verdict.origin.markPlace > 0 ? verdict.origin.markPlace
+                                                                        : verdict.origin.place);
+            if (place >= from) reached << verdict;
+            else below = qMax(below, place);
+        }
+    }
+    correct(group, *held, reached);
+    if (below <= 0 || from == GroupRoleHistory::kReachesNothing) return false;
+    // The page below the reach, as scrolling back would ask it: its pushes extend the record.
+    XmppManager *m = manager();
+    if (!m) return true;
+    const QString name(group.constData(), group.size());
+    const int start = int(qMin<qint64>(from, INT_MAX));
+    QMetaObject::invokeMethod(
+        m, [m, name, start] { (void)m->fetchSessionOldHistoryMsg(name, start, 20); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void endPending(const QString &group) {
+    Peers *peers = peerData();
+    const Group *held = peers ? peers->group(group) : nullptr;
+    if (!held) return;
+    QVector<Verdict> pending;
+    {
+        QMutexLocker lock(&verdictLock());
+        const auto it = heldVerdicts().constFind(heldKey(group));
+        if (it == heldVerdicts().constEnd()) return;
+        for (const Verdict &verdict : *it)
+            if (verdict.pending) pending << verdict;
+    }
+    correct(group, *held, pending);
+}
+
+void pageRead(const QString &group, quint64 lowest, quint64 highest) {
+    if (group.isEmpty()) return;
+    if (lowest == 0) {
+        if (GroupRoleHistory::readFrom(group) != GroupRoleHistory::kReachesNothing)
+            endPending(group);
+        return;
+    }
+    const auto clamp = [](quint64 v) { return qint64(qMin<quint64>(v, quint64(INT64_MAX))); };
+    // Only a page that extends the reach asks for the next: one that does not (the same page
+    // again, a page elsewhere) ends the round.
+    if (!GroupRoleHistory::historyRead(group, clamp(lowest), clamp(highest))) return;
+    if (lowest <= 1) endPending(group);
+    else (void)judgePending(group);
 }
 
 void forget() {

@@ -15,15 +15,40 @@
 
 namespace Xmpp {
 
+class Group;
 struct RoleReach;
 
 namespace MarkVerdicts {
 
+// Who gave a message its mark and where: its sender at the message's place, or the member the
+// service names (Message::markedBy) at the place of the mark.
+struct MarkOrigin {
+    QString sender;
+    qint64 place = 0;
+    QString marker; // empty: the sender's own mark
+    qint64 markPlace = 0;
+};
+// Whether the mark stands in the group by the right of whoever made it, at its place.
+bool markStands(const Group &group, const MarkOrigin &origin);
+
 // Notes the verdict of the mark of the group's message (its registry key, its sender and its
 // place) that it was just given: true when it is the first for the message at that place with
-// that verdict, so that a refusal given again on another road is not logged again.
-bool note(const QString &group, const QString &key, const QString &sender, qint64 place,
-          bool stands);
+// that verdict, so that a refusal given again on another road is not logged again. A pending
+// one waits for the group's record of roles and switches to reach back to its place
+// (GroupRoleHistory::readFrom): its mark is off meanwhile, and it is judged once the record
+// reaches it (judgePending), when the pages below are pulled for it.
+bool note(const QString &group, const QString &key, const MarkOrigin &origin, bool stands,
+          bool pending = false);
+// Judges the group's pending marks that the record reaches now, and asks for the page of the
+// group's history below the reach while any is left below it (false: none left). Any thread.
+bool judgePending(const QString &group);
+// Every pending mark of the group is judged as the record stands: the history holds no more
+// below the reach.
+void endPending(const QString &group);
+// A page of the group's own session from `lowest` to `highest` was read, its pushes noted (0
+// and 0: an answer without entries, so nothing is left below it): the record's reach follows
+// it and the pending marks it now reaches are judged. Any thread.
+void pageRead(const QString &group, quint64 lowest, quint64 highest);
 // Judges again the group's noted marks that the changes reach, by the group as the registry
 // holds it now, and corrects the stored messages whose verdict changed.
 void judgeAgain(const QString &group, const QVector<RoleReach> &reach);

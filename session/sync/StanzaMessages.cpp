@@ -2,11 +2,13 @@
 
 #include "core/logs.h"
 #include "protocol/xmppHeader.h"
+#include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/ControlSenders.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
+#include "session/message/PulledHistorySink.h"
 #include "session/message/ReceivedVerdict.h"
 #include "session/message/XmppProperties.h"
 #include "session/message/XmppProperty.h"
@@ -60,7 +62,35 @@ void keepMade(StanzaMessage &out, std::unique_ptr<Message> made, StanzaMessageOp
     out.message = held;
 }
 
+// The verdict of a listed stanza; settling, the copies it puts aside are told to their
+// views as a pull's are.
+ReceivedVerdict judgeListed(const ChatMessage &wire, const QString &chat, bool settles) {
+    ReceivedCase how;
+    how.road = ReceivedRoad::Listed;
+    how.listedChat = chat;
+    how.settles = settles;
+    // The time the service filed the entry at: the page's own (takeServiceEntry wrote it
+    // into the stanza), else the one the service stamped into the stanza it kept.
+    how.entryTime = wire.timestamp().toULongLong();
+    ReceivedVerdict verdict = judgeReceived(wire, how);
+    if (!verdict.putAside.isEmpty()) {
+        XmppManager *m = manager();
+        PulledHistorySink *sink = m ? m->pulledHistorySink() : nullptr;
+        for (Message *aside : verdict.putAside)
+            if (sink)
+                sink->copyPutAside(aside->with(), aside->uniqueId(), aside->src(), aside->seqNo());
+    }
+    return verdict;
+}
+
 } // namespace
+
+void settleListedCopies(const QDomElement &element, const QString &chat) {
+    if (!isReceivedChatStanza(element)) return;
+    ChatMessage wire;
+    wire.parse(element);
+    (void)judgeListed(wire, chat, true);
+}
 
 StanzaMessage storedMessageFromStanza(const QString &xml, const StanzaMessageOptions &options) {
     QDomDocument document;
@@ -73,16 +103,16 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
     StanzaMessage out;
     out.stanzaId = ChatMessage::getMessageUUID(element);
     Messages *messages = messageData();
-    // The live road's verdict, as a listed stanza takes it: nothing held is put aside for
-    // it, and a stanza that is no chat message, or that the live road refuses, makes
-    // nothing here either.
+    // The live road's verdict, as a listed stanza takes it: a stanza that is no chat
+    // message, or that the live road refuses, makes nothing here either.
     if (!isReceivedChatStanza(element)) return out;
     ChatMessage wire;
     wire.parse(element);
-    ReceivedCase how;
-    how.road = ReceivedRoad::Listed;
-    how.listedChat = options.chat;
-    const ReceivedVerdict verdict = judgeReceived(wire, how);
+    wire.setServiceMark(options.marker, options.markPlace);
+    const bool keptSomewhere =
+        options.writeThrough || options.keep != StanzaMessageOptions::Keep::Caller;
+    const ReceivedVerdict verdict =
+        judgeListed(wire, options.chat, options.settle && keptSomewhere);
     if (!verdict.taken()) return out;
     const QString chat = verdict.chat;
     const QString uid = wire.uniqueId();
@@ -90,9 +120,7 @@ StanzaMessage storedMessageFromElement(const QDomElement &element,
     if (!found) {
         // Only a message that reaches storage needs a key of its own: one kept by the caller
         // and never written can take the uid, whatever holds it.
-        const bool stored =
-            options.writeThrough || options.keep != StanzaMessageOptions::Keep::Caller;
-        const QString key = stored ? messages->keyForNew(chat, uid) : uid;
+        const QString key = keptSomewhere ? messages->keyForNew(chat, uid) : uid;
         // Empty: made under it meanwhile by another road.
         found = key.isEmpty() ? messages->messageIn(chat, uid) : nullptr;
         if (!found) {

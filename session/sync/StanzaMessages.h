@@ -43,6 +43,16 @@ struct StanzaMessageOptions {
     // A message made here from the assistant's built-in name is filed under the configured
     // assistant account (sender and peer).
     bool renameAssistant = false;
+    // A copy of the stanza's uid held in its chat or in another is settled as a pull settles
+    // it (ReceivedCase::settles): the earlier entry, by the service's numbers and times, keeps
+    // the uid, a later copy held is put aside and its views told. Off where the reader holds
+    // the pinned messages' lock (it settles first, settleListedCopies), and for a message
+    // nobody keeps, which must not push aside what it will not stand in for.
+    bool settle = true;
+    // Who marked the listed entry for attention and where, as the service lists it
+    // (ServiceEntry::marker): a mark made here is judged by that member's right.
+    QString marker;
+    quint64 markPlace = 0;
 };
 
 struct StanzaMessage {
@@ -76,7 +86,24 @@ struct ServiceEntry {
     QString uid;
     quint64 seqNo = 0;
     quint64 timestamp = 0;
+    // Who marked the entry for attention with the marking request, and the place of the mark
+    // in the own session (ChatMessage::serviceMarker); empty and 0: none, or the sender's own.
+    QString marker;
+    quint64 markPlace = 0;
 };
+// The service's entry of a listed or pulled message as the answer gives it.
+template <typename Entry>
+ServiceEntry serviceEntryOf(const Entry &entry) {
+    ServiceEntry out;
+    out.uid = QString::fromStdString(entry.id());
+    out.seqNo = entry.seqno();
+    out.timestamp = entry.timestamp();
+    if (entry.has_attentionmarker()) {
+        out.marker = QString::fromStdString(entry.attentionmarker());
+        out.markPlace = entry.attentionmarkplace();
+    }
+    return out;
+}
 
 // Makes a listed stanza say what the service says of its entry: a stanza whose uid is not the
 // entry's, or that carries a number other than the entry's, is refused (false, one log line);
@@ -88,6 +115,12 @@ struct ServiceEntry {
 // none when the entry has none, its time): then takeServiceEntry would leave it as it is,
 // and the stanza need not be read again.
 bool saysItsEntry(const ChatMessage &parsed, const ServiceEntry &entry);
+
+// Settles the listed stanza's uid against the copies held (as StanzaMessageOptions::settle
+// does) and makes nothing: for a reader that goes on to read the stanza under the pinned
+// messages' lock, which settling may not take inside it (it takes the registry's locks, which
+// take the pinned messages' lock after theirs). Called with none of those locks held.
+void settleListedCopies(const QDomElement &element, const QString &chat);
 
 // The stored message of one message element, made without registering it: filled from the
 // element, marked sent and delivered when it is the own account's, written through to

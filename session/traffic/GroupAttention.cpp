@@ -115,9 +115,10 @@ void XmppManager::onGetGroupAttentionMsgsResult(XmppResult result, JxStanza *sta
         QDomDocument document;
         if (!document.setContent(QString::fromStdString(entry.content()), true)) continue;
         QDomElement stanza = document.documentElement();
-        if (!takeServiceEntry(
-                stanza, {QString::fromStdString(entry.id()), entry.seqno(), entry.timestamp()}))
-            continue;
+        const ServiceEntry listed = serviceEntryOf(entry);
+        if (!takeServiceEntry(stanza, listed)) continue;
+        options.marker = listed.marker;
+        options.markPlace = listed.markPlace;
         // On the page only while its mark stands as the live road judges it: a message made
         // here whose mark its sender might not give is kept as a plain one, and a held one
         // keeps what was judged of it.

@@ -19,9 +19,14 @@ QString ManagerSessionTraffic::fetchGroupTopMsgs(const QString &group, int seqNo
 }
 
 Message *ManagerSessionTraffic::storeMessageFromStanza(const QDomElement &stanza,
-                                                       const QString &group, bool *made) {
+                                                       const QString &group, bool *made,
+                                                       const QString &marker, quint64 markPlace) {
     StanzaMessageOptions options;
     options.chat = group;
+    options.marker = marker;
+    options.markPlace = markPlace;
+    // Read under the pinned messages' lock: the caller settled the stanza's copies first.
+    options.settle = false;
     StanzaMessage read = storedMessageFromElement(stanza, options);
     if (made) *made = read.created;
     return read.created ? read.owned.release() : read.message;

@@ -15,8 +15,8 @@ public:
     // The manager's fetchGroupTopMsgs; empty without a manager.
     QString fetchGroupTopMsgs(const QString &group, int seqNo, int count) override;
     // Made from the stanza without touching the registry (newStoredMessage).
-    Message *storeMessageFromStanza(const QDomElement &stanza, const QString &group,
-                                    bool *made) override;
+    Message *storeMessageFromStanza(const QDomElement &stanza, const QString &group, bool *made,
+                                    const QString &marker, quint64 markPlace) override;
 };
 
 } // namespace Xmpp

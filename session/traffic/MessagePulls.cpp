@@ -19,6 +19,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/SessionTraffic.h"
+#include "session/sync/MarkVerdicts.h"
 #include "session/traffic/ServerStatus.h"
 
 #include <QDomDocument>
@@ -311,6 +312,26 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
             handled = [this, peer, entries = std::move(entries), then = std::move(handled)] {
                 if (then) then();
                 discountUnheldEntries(peer, entries);
+            };
+        }
+    }
+    // A group's page of missing history, once handled, has its pushes noted: the group's
+    // record of roles and switches reaches down to it (older pages tell it where they are
+    // stored).
+    const Peer *pulledPeer = !older && !peer.isEmpty() ? peerData()->peer(peer) : nullptr;
+    if (pulledPeer && pulledPeer->isGroup()) {
+        quint64 lowest = 0;
+        quint64 highest = 0;
+        const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(text.toLatin1());
+        for (const auto &pulled : answer.msgs()) {
+            if (pulled.seqno() == 0) continue;
+            if (lowest == 0 || pulled.seqno() < lowest) lowest = pulled.seqno();
+            highest = std::max<quint64>(highest, pulled.seqno());
+        }
+        if (lowest > 0) {
+            handled = [then = std::move(handled), peer, lowest, highest] {
+                if (then) then();
+                MarkVerdicts::pageRead(peer, lowest, highest);
             };
         }
     }

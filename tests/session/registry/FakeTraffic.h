@@ -31,7 +31,7 @@ public:
     // The group's message the registry holds first, by the stanza's id (the entries of
     // these tests carry no properties), else what `build` makes.
     Xmpp::Message *storeMessageFromStanza(const QDomElement &stanza, const QString &group,
-                                          bool *made) override {
+                                          bool *made, const QString &, quint64) override {
         if (made) *made = false;
         if (Xmpp::Message *held =
                 Xmpp::messageData()->messageIn(group, stanza.attribute(QStringLiteral("id"))))

@@ -257,7 +257,8 @@ private slots:
     // A mark a later judging took off (a role or switch change pulled after its message):
     // the message leaves the bar unless it concerns the user otherwise, and a bar it leaves
     // empty asks the page below it at once, since an empty bar asks none of itself (none after
-    // a short page: there is nothing below). A mark put back pins nothing here.
+    // a short page: there is nothing below). A mark put back goes back on the bar, where its
+    // time puts it.
     void markJudgedAgain_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("fetches");
@@ -268,7 +269,7 @@ private slots:
         QTest::newRow("above another pinned") << "above" << QStringList() << QStringList{"h"};
         QTest::newRow("from a short page")
             << "short page" << QStringList{"u1_1:91:4"} << QStringList();
-        QTest::newRow("a mark put back") << "put back" << QStringList() << QStringList();
+        QTest::newRow("a mark put back") << "put back" << QStringList() << QStringList{"f"};
     }
     void markJudgedAgain() {
         QFETCH(QString, how);

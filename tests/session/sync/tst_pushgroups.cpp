@@ -11,6 +11,7 @@
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/RegistryFixture.h"
 #include "session/sync/GroupRoleHistory.h"
+#include "session/sync/StanzaMessages.h"
 #include "storage/localdb.h"
 #include "support/ChatMessageFields.h"
 
@@ -116,6 +117,16 @@ QString pulled(const QStringList &stanzas) {
 // "unmade").
 QString placedEntry(const QString &what, int place) {
     const QString time = QString::number(1700000000000LL + place);
+    if (what == "text")
+        return TestSupport::stanza(
+            QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=group;id=t%1;"
+                           "security=plain;seqNo=%1;timestamp=%2;with=%3")
+                .arg(place)
+                .arg(time, room("u1_2")),
+            QStringLiteral("plain"),
+            QStringLiteral("type='groupchat' id='t%1' from='%2' to='%3'")
+                .arg(place)
+                .arg(room("u1_2", "u5"), userJid("u100")));
     if (what == "mark")
         return TestSupport::stanza(
             QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=group;id=mk;"
@@ -1681,6 +1692,60 @@ private slots:
         QCOMPARE(mark->attention(), kept);
         QCOMPARE(RegistryTest::attentionChain("u1_2").contains(mark->uniqueId()), kept);
         QCOMPARE(pins->getGroupTopMsgs("u1_2", QString(), 10).contains(mark->uniqueId()), kept);
+        pins->reset();
+    }
+
+    // A store made afresh (after Sync Data, on a new device) holds no record of the group's
+    // switches below the pages read: a member's mark deeper than they reach is not refused by
+    // the group as it is now, it waits, off, until the pages below are read, and then stands
+    // (the switch was on then) or is refused (it never was), back on the attention chain and
+    // the pinned bar where it stands.
+    void markWaitsForTheRecordToReachIt_data() {
+        QTest::addColumn<QString>("between"); // the entry at 8, between the mark and the newest
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the switch turned off after the mark") << "pin-off" << true;
+        QTest::newRow("no change: off then as now") << "text" << false;
+    }
+    void markWaitsForTheRecordToReachIt() {
+        QFETCH(QString, between);
+        QFETCH(bool, kept);
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {});
+        group()->setMemberSendTopMessage(false);
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
+        XmppMessageManager *manager = m_p->f.manager->messageManager();
+        GroupTopManager *pins = GroupTopManager::shareInstance();
+        pins->reset();
+        const auto pull = [&](const QStringList &entries) {
+            QStringList page;
+            for (const QString &entry : entries)
+                page << placedEntry(entry.section(' ', 1), entry.section(' ', 0, 0).toInt());
+            const int before = pulledChats.size();
+            manager->handleProtoString(pulled(page), 2, "u1_2");
+            QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), before + 1, 10000);
+            QCoreApplication::processEvents();
+        };
+        const auto marked = [&] {
+            const Message *m = messageData()->messageIn("u1_2", "mk");
+            return m && m->attention();
+        };
+        pull({"20 text"}); // the newest page: the record reaches from 20
+        QCOMPARE(GroupRoleHistory::readFrom("u1_2"), qint64(20));
+        // The mark's stanza listed by a page of the service's (the attention page, say).
+        StanzaMessageOptions options;
+        options.chat = "u1_2";
+        options.keep = StanzaMessageOptions::Keep::Attention;
+        const StanzaMessage listed = storedMessageFromStanza(placedEntry("mark", 5), options);
+        QVERIFY(listed);
+        QVERIFY(!marked());
+        pull({QStringLiteral("8 %1").arg(between), "19 text"});
+        QCOMPARE(GroupRoleHistory::readFrom("u1_2"), qint64(8));
+        QVERIFY(!marked()); // 5 is still below the reach
+        pull({"5 mark", "7 text"});
+        QCOMPARE(GroupRoleHistory::readFrom("u1_2"), qint64(5));
+        QTRY_COMPARE(marked(), kept);
+        QCOMPARE(RegistryTest::attentionChain("u1_2").contains(listed.uid), kept);
+        QTRY_COMPARE(pins->getGroupTopMsgs("u1_2", QString(), 10).contains(listed.uid), kept);
         pins->reset();
     }
 

@@ -196,9 +196,9 @@ private slots:
         QTest::newRow("a stanza of another chat than listed") << Keep::Caller << "s1"
                                                               << "u1_1@conference.example.org/u3"
                                                               << "u2" << 0 << "none";
-        QTest::newRow("another sender's copy in the chat") << Keep::Attention << "s1"
-                                                           << "u1@example.org/pc"
-                                                           << "u2" << 0 << "none";
+        QTest::newRow("another sender's later copy in the chat") << Keep::Attention << "s1"
+                                                                 << "u1@example.org/pc"
+                                                                 << "u2" << 3 << "none";
         QTest::newRow("the sender's entry of another number")
             << Keep::Attention << "s1" << peer << "u2" << 5 << "none";
     }
@@ -243,6 +243,79 @@ private slots:
             QCOMPARE(out.message->uniqueId(), key);
             QCOMPARE(out.message->wireUid(), propertyId);
             QVERIFY(out.message != stored);
+        }
+    }
+
+    // A page settles a copy of its stanza's uid as a pull does, by the service's numbers and
+    // times: the earlier entry keeps the uid, and a later copy held (another account's text
+    // under the uid of a member's message, in another chat or in the chat itself) is put
+    // aside for it, so that no page refuses the earlier message for a later copy. A later
+    // listed copy is refused, and a message nobody keeps pushes nothing aside.
+    void settledCopies_data() {
+        QTest::addColumn<QString>("heldChat");
+        QTest::addColumn<QString>("heldSrc");
+        QTest::addColumn<int>("heldSeq");
+        QTest::addColumn<quint64>("heldTime"); // the listed entry's is 1700000000000
+        QTest::addColumn<Keep>("keep");
+        QTest::addColumn<bool>("listedKeepsUid");
+        const quint64 later = 1700000000000ULL + 60000;
+        const quint64 earlier = 1700000000000ULL - 60000;
+        QTest::newRow("a later copy in another chat")
+            << "u2"
+            << "u2" << 9 << later << Keep::Attention << true;
+        QTest::newRow("a later copy in another chat, files page")
+            << "u2"
+            << "u2" << 9 << later << Keep::Cache << true;
+        QTest::newRow("an earlier message in another chat")
+            << "u2"
+            << "u2" << 9 << earlier << Keep::Attention << false;
+        QTest::newRow("a later copy in another chat, kept by nobody")
+            << "u2"
+            << "u2" << 9 << later << Keep::Caller << false;
+        QTest::newRow("another sender's later copy in the group")
+            << "u1_1"
+            << "u3" << 9 << later << Keep::Attention << true;
+        QTest::newRow("another sender's earlier message in the group")
+            << "u1_1"
+            << "u3" << 3 << earlier << Keep::Attention << false;
+    }
+    void settledCopies() {
+        QFETCH(QString, heldChat);
+        QFETCH(QString, heldSrc);
+        QFETCH(int, heldSeq);
+        QFETCH(quint64, heldTime);
+        QFETCH(Keep, keep);
+        QFETCH(bool, listedKeepsUid);
+        Env env;
+        RegistryTest::Spec spec;
+        spec.uid = QStringLiteral("k7");
+        spec.with = heldChat;
+        spec.src = heldSrc;
+        spec.seqNo = heldSeq;
+        spec.time = heldTime;
+        spec.content = QStringLiteral("the copy");
+        Message *held = RegistryTest::store(spec);
+        StanzaMessageOptions options;
+        options.keep = keep;
+        options.chat = QStringLiteral("u1_1");
+        options.writeThrough = keep != Keep::Caller;
+        const StanzaMessage out =
+            storedMessageFromStanza(chat("k7", "u1_1@conference.example.org/u2",
+                                         "u1_1@conference.example.org", "group", ";attention=1"),
+                                    options);
+        const Message *inGroup = messageData()->messageIn(QStringLiteral("u1_1"), "k7");
+        const Message *inHeldChat = messageData()->messageIn(heldChat, "k7");
+        if (listedKeepsUid) {
+            QVERIFY(out);
+            QVERIFY(inGroup);
+            QCOMPARE(inGroup->src(), QStringLiteral("u2"));
+            QCOMPARE(inGroup->content(), QStringLiteral("hello"));
+            if (heldChat != QLatin1String("u1_1")) QVERIFY(!inHeldChat);
+        } else {
+            QVERIFY(inHeldChat);
+            QCOMPARE(inHeldChat->content(), QStringLiteral("the copy"));
+            QCOMPARE(held->content(), QStringLiteral("the copy"));
+            if (heldChat != QLatin1String("u1_1") && keep != Keep::Caller) QVERIFY(!inGroup);
         }
     }
 
