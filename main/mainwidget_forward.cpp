@@ -1,6 +1,7 @@
 // Forwarding: messages copied into another chat as new messages of the own account. A forward
-// is taken up (refused for chats that may not take it), kept as the forwarding selection with
-// the bar's texts, and sent when the user next sends a text or a card in the target chat.
+// is taken up (refused for chats that may not take it, a bot chat saying which kind it cannot
+// take), kept as the forwarding selection with the bar's texts, and sent when the user next
+// sends a text or a card in the target chat.
 // Nothing of a forwarded message is reused: texts, cards and shares get a fresh uid, channel
 // articles one new message per article, media a new upload from the local copy. Beside it the
 // link put into a chat's draft, reading a chat on the server, and the refresh of items whose
@@ -57,6 +58,26 @@ bool mutedForMe(Xmpp::Peer *peer) {
 bool voiceOnly(Xmpp::Peer *peer) {
     Xmpp::Group *group = groupOf(peer);
     return group && group->voiceState();
+}
+
+// Why a bot chat cannot take a message of this kind from the person, in the words the other
+// ways of sending it there use; empty when it takes it. A bot reads the person's texts and
+// takes shares and media as any chat does, but no contact card and no channel article.
+QString refusedByBot(Xmpp::Message::ChatMessageType type) {
+    if (type == Xmpp::Message::Card) return lang(lng_bot_not_support_send_card);
+    if (type == Xmpp::Message::ChannelArticle) return lang(lng_channel_cant_share_to_bot);
+    return QString();
+}
+
+// The refusal of the first message of the selection that a bot chat cannot take; empty when
+// it takes them all.
+QString refusedByBot(const QMap<QString, HistoryItem *> &selection) {
+    for (const HistoryItem *item : selection) {
+        const Xmpp::Message *message = item ? item->message() : nullptr;
+        const QString why = message ? refusedByBot(message->type()) : QString();
+        if (!why.isEmpty()) return why;
+    }
+    return QString();
 }
 
 bool carriesAudio(const HistoryItem *item) {
@@ -170,6 +191,17 @@ bool MainWidget::onForward(const QString &peerName, ForwardWhatMessages what) {
         inform(_window, lang(lng_forward_cant));
         return false;
     }
+    // A bot chat takes the selection only whole, as a voice-only group does, and says what
+    // it cannot take.
+    if (target->isBot()) {
+        const QString why = refusedByBot(_toForward);
+        if (!why.isEmpty()) {
+            _toForward.clear();
+            updateForwardingTexts();
+            inform(_window, why);
+            return false;
+        }
+    }
     updateForwardingTexts();
     showPeerHistory(peerName, target->firstUnreadMessage(), false);
     _history->onClearSelected();
@@ -235,7 +267,7 @@ void MainWidget::finishForwarding(History *history, bool attention) {
     Xmpp::Peer *target = history->getPeer();
     if (!_toForward.isEmpty()) {
         readServerHistory(history, false);
-        if (!target || target->isChannel() || target->isBot()) {
+        if (!target || target->isChannel()) {
             cancelForwarding();
             return;
         }
@@ -258,12 +290,13 @@ void MainWidget::finishForwarding(History *history, bool attention) {
         }
         // Decided before anything is sent: sending may replace items of the selection.
         QStringList uids;
-        const bool self = target->isSelf(), voice = voiceOnly(target);
+        const bool self = target->isSelf(), voice = voiceOnly(target), bot = target->isBot();
         for (const HistoryItem *item : items) {
             const Xmpp::Message *message = item->message();
             if (!message) continue;
             if (self ? !item->canStoreToOrvo() : !item->canForward()) continue;
             if (voice && message->type() != Xmpp::Message::Audio) continue;
+            if (bot && !refusedByBot(message->type()).isEmpty()) continue;
             uids << item->uuid();
         }
         _forwardingBatch = true;

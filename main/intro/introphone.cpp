@@ -169,6 +169,10 @@ void IntroPhone::activate() {
     _server->showServerName();
     show();
     enableAll(true);
+    // The account comes focused with its number selected: after a sign-out (Log Out and Sync
+    // Data alike) it holds the most recent account, and a person who types the number again
+    // replaces it instead of writing it twice.
+    _phone->selectAll();
 }
 
 void IntroPhone::deactivate() {

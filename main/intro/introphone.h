@@ -4,8 +4,9 @@
 // after the chosen country), the password and "Store Password", signing in at once by the
 // password mechanism. Links lead to the code login, the directory login and the password
 // reset. Accounts used here before (at most five, the most recent first) are offered under
-// an arrow beside the account, the most recent one already filled in. Started with a
-// partner's access token, the step is only a header and a button that signs in with it.
+// an arrow beside the account, the most recent one already filled in and selected whenever
+// the step shows, so that typing an account replaces it. Started with a partner's access
+// token, the step is only a header and a button that signs in with it.
 //
 // The store-password choice is made before the login starts: the saved password's validity
 // follows the box, so the session manager keeps the password exactly when asked, and an

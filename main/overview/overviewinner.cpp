@@ -97,6 +97,8 @@ OverviewInner::OverviewInner(OverviewInnerHost *host, ScrollArea *scroll, Xmpp::
                 &OverviewInner::onQueryChannelArticleHistoryReceived);
         connect(manager, &Xmpp::XmppManager::groupFilesCleaned, this,
                 &OverviewInner::onGroupFilesCleaned);
+        connect(manager, &Xmpp::XmppManager::remoteDestroyReceived, this,
+                &OverviewInner::onRemoteDestroyReceived);
     }
 }
 
@@ -1003,7 +1005,7 @@ void OverviewInner::cleanFileSelectedItems() {
             }
             if (files.isEmpty()) continue;
             if ((!manager || !manager->cleanGroupFiles(chat.key(), files)) && _host)
-                _host->tellFailure(lang(lng_clean_files_unanswered));
+                _host->tellFailure(lang(lng_clean_files_not_sent));
             continue;
         }
         for (auto sender = chat->cbegin(); sender != chat->cend(); ++sender) {
@@ -1036,12 +1038,22 @@ void OverviewInner::cleanFileSelectedItems() {
 void OverviewInner::onGroupFilesCleaned(QString group, QStringList uids, int result, QString why) {
     if (!_peer || _peer->name() != group) return;
     if (result != Xmpp::XmppResultSuccess) {
+        // No answer says nothing of the files: the service may still take the request, and
+        // its late answer comes here again.
         if (_host)
-            _host->tellFailure(result == Xmpp::XmppResultFailure && !why.isEmpty()
-                                   ? lng_clean_files_refused(lt_error, why)
-                                   : lang(lng_clean_files_unanswered));
+            _host->tellFailure(result == Xmpp::XmppResultTimeout ? lang(lng_clean_files_unanswered)
+                               : why.isEmpty()                   ? lang(lng_clean_files_not_sent)
+                                               : lng_clean_files_refused(lt_error, why));
         return;
     }
+    dropDestroyedRows(uids);
+}
+
+void OverviewInner::onRemoteDestroyReceived(QString peer, QStringList uids) {
+    if (_peer && _peer->name() == peer) dropDestroyedRows(uids);
+}
+
+void OverviewInner::dropDestroyedRows(const QStringList &uids) {
     OverviewModel *m = model(_category);
     int removed = 0;
     for (const QString &uid : qAsConst(uids)) {

@@ -191,9 +191,13 @@ public slots:
     void onSessionFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
                                     QString filter = QString());
     void onSessionFileQueryFailed(QString filter);
-    // The service's answer to a Clean File in the shown group: the rows go once it took it;
-    // else they stay and the person is told why.
+    // The service's answer to a Clean File in the shown group, also one after the time-out:
+    // the rows go once it took it; else they stay and the person is told why (or that no
+    // answer came yet).
     void onGroupFilesCleaned(QString group, QStringList uids, int result, QString why);
+    // Messages of the shown chat destroyed for every member (a Clean File by the group's
+    // owner or a manager on another device, the service's push of it): their rows go.
+    void onRemoteDestroyReceived(QString peer, QStringList uids);
     void onOrvoCloudMsgQueryReceived(bool ok, unsigned long long categoryId,
                                      QVector<Xmpp::Message *> &msgs, unsigned long long total,
                                      QString info);
@@ -221,6 +225,8 @@ protected:
     QStringList actedUids() const;
     // Files into a category with the chooser: the sequence numbers of `uids`.
     void chooseCategoryFor(const QStringList &uids);
+    // The rows of messages the service destroyed go, with the count, once.
+    void dropDestroyedRows(const QStringList &uids);
 
     // TouchTarget
     bool contextMenuOpen() const override { return _menu != nullptr; }

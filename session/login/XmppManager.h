@@ -691,7 +691,8 @@ public:
     // Clean File in a group, the owner's and the managers': a destroy of the group's file
     // messages named (any member's) on every member's devices. False when it could not be
     // written; else groupFilesCleaned tells how the service answered, and once it took it
-    // the files go from here too (remoteDestroyReceived).
+    // the files go from here too (remoteDestroyReceived). An answer after the time-out was
+    // told is told as well, as a second groupFilesCleaned.
     bool cleanGroupFiles(const QString &group, const QStringList &uids);
     // Marks the own messages of the chat with the user `peer` as asked to be destroyed as a
     // whole: those stamped no later than the chat's newest message now, by one record with
@@ -1018,7 +1019,8 @@ signals:
     void remoteDestroyReceived(QString peer, QStringList messageIds);
     void peerRemoteDestroyReceived(QString peer, QString who, quint64 time);
     // The answer to cleanGroupFiles: XmppResultSuccess once the service took it, else the
-    // failure (with the service's own words on a refusal) or the time-out.
+    // failure (with the service's own words on a refusal) or the time-out; after a time-out,
+    // the service's late answer (taken or refused) once more.
     void groupFilesCleaned(QString group, QStringList uids, int result, QString why);
     void incomingVoipCall(QString peer, QString callId, QString subject, QString caller,
                           QList<QVariant> callees, bool video, bool conference);

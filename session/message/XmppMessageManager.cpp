@@ -189,7 +189,7 @@ bool XmppMessageManager::takeStanza(const QDomElement &element, int pulledStatus
         const QString id = element.attribute(QStringLiteral("id"));
         if (id.isEmpty()) return false;
         if (m_tasks.contains(id)) handleErrorBounce(id, element);
-        else
+        else if (!takeLateAnswer(id, element, false))
             LOG_W(QStringLiteral("message error from %1 answers no own send, dropped")
                       .arg(element.attribute(QStringLiteral("from"))));
         return true;
@@ -233,7 +233,7 @@ bool XmppMessageManager::handleReceipt(const QDomElement &element) {
     }
     const QString id = receipt.ackId();
     const XmppMessageTask *task = m_tasks.value(id);
-    if (!task) return false;
+    if (!task) return takeLateAnswer(id, element, true);
     // Only the server confirms what it took over; a receipt from anyone else must not end
     // a task.
     if (!Senders::isServer(element.attribute(QStringLiteral("from")))) {
@@ -279,6 +279,45 @@ void XmppMessageManager::handleErrorBounce(const QString &id, const QDomElement 
         told->refused(text.isEmpty() ? condition : text);
     }
     taskDone(id, XmppResultFailure, true);
+}
+
+void XmppMessageManager::awaitLateAnswer(const QString &id) {
+    const XmppMessageTask *task = m_tasks.value(id);
+    if (!task || !dynamic_cast<const XmppLateAnswerHandler *>(task->handler.data())) return;
+    m_lateOrder.removeOne(id);
+    m_late.insert(id, {task->handler, task->message->to().section(QLatin1Char('/'), 0, 0)});
+    m_lateOrder << id;
+    while (m_lateOrder.size() > kLateAnswersKept) m_late.remove(m_lateOrder.takeFirst());
+}
+
+bool XmppMessageManager::takeLateAnswer(const QString &id, const QDomElement &element,
+                                        bool receipt) {
+    const auto found = m_late.constFind(id);
+    if (found == m_late.cend()) return false;
+    const QString from = element.attribute(QStringLiteral("from"));
+    QString why;
+    if (receipt) {
+        if (!Senders::isServer(from)) return false;
+    } else {
+        // As for a pending send: only where it went, or the own server, answers it, and a
+        // temporary refusal is no answer yet.
+        if (from.section(QLatin1Char('/'), 0, 0).compare(found->to, Qt::CaseInsensitive) != 0 &&
+            !Senders::isServer(from))
+            return false;
+        const QDomElement error = element.firstChildElement(QStringLiteral("error"));
+        const QString kind = error.attribute(QStringLiteral("type"));
+        if (kind == QLatin1String("wait") || kind == QLatin1String("continue")) return true;
+        const QString text = error.firstChildElement(QStringLiteral("text")).text().trimmed();
+        why = text.isEmpty() ? error.firstChildElement().tagName() : text;
+    }
+    const QSharedPointer<XmppAbstractResultHandler> handler = found->handler;
+    m_late.remove(id);
+    m_lateOrder.removeOne(id);
+    LOG_I(QStringLiteral("message %1 answered after its time-out: %2")
+              .arg(id, receipt ? QStringLiteral("taken") : QStringLiteral("refused")));
+    if (const auto *late = dynamic_cast<const XmppLateAnswerHandler *>(handler.data()))
+        late->answeredLate(receipt, why);
+    return true;
 }
 
 void XmppMessageManager::onReceiveChatMessage(QSharedPointer<ChatMessage> message) {
@@ -620,6 +659,7 @@ void XmppMessageManager::messageResend(QString id) {
 
 void XmppMessageManager::messageTimeout(QString id) {
     LOG_I(QStringLiteral("message %1 task timeout.").arg(id));
+    awaitLateAnswer(id);
     taskDone(id, XmppResultTimeout, false);
 }
 

@@ -38,6 +38,17 @@ public:
     virtual void refused(const QString &why) const = 0;
 };
 
+// A handler that also hears the server's answer when it comes after its send timed out: a
+// stalled service may still take what it was sent, and whoever was told of the time-out must
+// learn it. The time-out is reported as for any handler; the server's receipt, or its final
+// refusal (the text of its error, else its condition), under the same id later is told here
+// once. Implemented beside XmppAbstractResultHandler by the same object.
+class XmppLateAnswerHandler {
+public:
+    virtual ~XmppLateAnswerHandler() = default;
+    virtual void answeredLate(bool taken, const QString &why) const = 0;
+};
+
 // The client's handling of message stanzas. It sorts every received message stanza into
 // server receipt, chat message (parsed and decrypted on the worker thread, then either the
 // server's reflection of an own sent message or a message for the session manager),
@@ -46,7 +57,8 @@ public:
 // down, resends the same stanza when a try runs out and reports a time-out (2) when the
 // tries are used up; the receive side ends a task with success (0), or with failure (1) when
 // the addressee or the server refuses the stanza for good (an error other than "wait"). The
-// caller's handler hears exactly one result per task, never while the task mutex is held.
+// caller's handler hears exactly one result per task, never while the task mutex is held (and
+// one that listens for it, an answer the server sends after the time-out: XmppLateAnswerHandler).
 class XmppMessageManager : public JxClientExtension {
     Q_OBJECT
 
@@ -121,6 +133,10 @@ public:
     bool ticking() const { return m_timer.isActive() || m_tickAt >= 0; }
     // The countdown of a task: seconds left in the current try, tries left.
     QPair<quint16, quint16> countdown(const QString &id) const;
+    // How many timed-out sends still listen for a late answer (XmppLateAnswerHandler).
+    int lateAnswersAwaited() const { return int(m_late.size()); }
+    // At most this many timed-out sends listen for a late answer; the oldest stops first.
+    static constexpr int kLateAnswersKept = 64;
 
     // Reports `result` to the task's handler; `clear` then removes the task.
     void taskDone(QString id, Xmpp::XmppResult result, bool clear);
@@ -149,6 +165,11 @@ private:
     // An error stanza under a pending task's id: a final refusal from the addressee or the
     // own server ends the task with failure; a temporary one leaves it to its resends.
     void handleErrorBounce(const QString &id, const QDomElement &element);
+    // A timed-out send whose handler hears a late answer listens for one from here on.
+    void awaitLateAnswer(const QString &id);
+    // The server's receipt or an error stanza under the id of a timed-out send that awaits a
+    // late answer; false when the stanza is not such an answer.
+    bool takeLateAnswer(const QString &id, const QDomElement &element, bool receipt);
     // handleStanza for a live stanza (-1), or for a pulled one with the state the server gave it.
     bool takeStanza(const QDomElement &element, int pulledStatus);
     void dispatchCtrl(const QSharedPointer<ChatMessage> &message);
@@ -225,6 +246,15 @@ private:
     // from its input for as long.
     QQueue<std::function<void()>> m_waiting;
     QElapsedTimer m_turn; // since this turn's first handled work; invalid between turns
+    // The timed-out sends that listen for a late answer, by id: the handler and the address
+    // the send went to (an error from there or from the server is its answer); their ids
+    // oldest first.
+    struct LateAnswer {
+        QSharedPointer<XmppAbstractResultHandler> handler;
+        QString to;
+    };
+    QHash<QString, LateAnswer> m_late;
+    QStringList m_lateOrder;
     // The tick's walk: the ids counted in this tick, the next one, those run out.
     QStringList m_tickIds;
     int m_tickAt = -1; // -1: no walk on its way

@@ -70,8 +70,10 @@ QStringList wireUids(const QString &peer, const QStringList &ids) {
 
 // The service's answer to a Clean File in a group, told once (the engine reports once per
 // message the request names): on its receipt the files go here as they went for every member,
-// on a refusal the person hears why.
-class FileCleanAnswer : public XmppRefusalHandler {
+// on a refusal the person hears why. An answer after the time-out is told too: a stalled
+// service that takes the request later has cleaned the files for every member, this device's
+// user among them, and tells nobody else here (its push goes to the other devices only).
+class FileCleanAnswer : public XmppRefusalHandler, public XmppLateAnswerHandler {
 public:
     FileCleanAnswer(XmppManager *manager, const QString &group, const QStringList &uids)
         : m_manager(manager), m_group(group), m_uids(uids) {}
@@ -79,10 +81,12 @@ public:
     void operator()(XmppResult, JxStanza *) const override {}
     void operator()(XmppResult, QString) const override {}
     void operator()(XmppResult result, QString, QString) const override {
-        if (std::exchange(m_told, true) || !m_manager) return;
-        if (result == XmppResultSuccess) emit m_manager->remoteDestroyReceived(m_group, m_uids);
-        else LOG_W(QStringLiteral("clean files of group %1 failed (%2)").arg(m_group).arg(result));
-        emit m_manager->groupFilesCleaned(m_group, m_uids, result, m_why);
+        if (std::exchange(m_told, true)) return;
+        tell(result, m_why);
+    }
+    void answeredLate(bool taken, const QString &why) const override {
+        LOG_I(QStringLiteral("clean files of group %1 answered late").arg(m_group));
+        tell(taken ? XmppResultSuccess : XmppResultFailure, why);
     }
     void operator()(QString, QVector<QString>, void *) const override {}
     void operator()(bool, int, QVector<Xmpp::Message *>, void *) const override {}
@@ -90,6 +94,13 @@ public:
     void refused(const QString &why) const override { m_why = why; }
 
 private:
+    void tell(XmppResult result, const QString &why) const {
+        if (!m_manager) return;
+        if (result == XmppResultSuccess) emit m_manager->remoteDestroyReceived(m_group, m_uids);
+        else LOG_W(QStringLiteral("clean files of group %1 failed (%2)").arg(m_group).arg(result));
+        emit m_manager->groupFilesCleaned(m_group, m_uids, result, why);
+    }
+
     QPointer<XmppManager> m_manager;
     QString m_group;
     QStringList m_uids;

@@ -40,6 +40,7 @@
 #include "xmpp/JxConfiguration.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -92,6 +93,42 @@ struct PhoneWorld {
         step->passwordInput()->setText(password);
     }
     const JxConfiguration &config() { return manager.client()->configuration(); }
+};
+
+// The window's parts as recording doubles, but for the sign-in screen the program builds.
+class RealIntroScreens : public FakeWindowScreens {
+public:
+    using FakeWindowScreens::FakeWindowScreens;
+    IntroScreen *createIntro(QWidget *parent) override {
+        return new IntroWidget(parent, App::wnd());
+    }
+};
+
+// A window showing its main screen (a double) with the sign-in screen the program builds,
+// registered as App::wnd() for its life.
+struct SignedInWindow {
+    CallLog log;
+    FakeWindowBoxes boxes{&log};
+    ScopedWindowBoxes useBoxes{&boxes};
+    RealIntroScreens screens{&log};
+    ScopedWindowScreens useScreens{&screens};
+    Xmpp::XmppManager manager;
+    std::unique_ptr<TWindow> window = std::make_unique<TWindow>();
+    TWindow *previous = App::setWnd(window.get());
+
+    SignedInWindow() {
+        window->createWinId();
+        window->init();
+        window->resize(1000, 620);
+        window->setupMain(false);
+        window->disconnectXmppSignals();
+        window->firstShow();
+    }
+    ~SignedInWindow() {
+        App::setWnd(previous);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 } // namespace
@@ -175,6 +212,45 @@ private slots:
         QCOMPARE(world.step->loginUsername(), QStringLiteral("u13800138004"));
         QCOMPARE(world.step->passwordInput()->text(), QStringLiteral("kept pw"));
         QVERIFY(world.step->historyList()->isHidden());
+    }
+
+    // Log Out and Sync Data end the session by one road (App::logOut) and bring back the same
+    // sign-in fields: the most recent account, selected, so that the number typed again
+    // replaces it (it once became "10011001" and the service said "Invalid password"), with an
+    // empty password and Store Password unticked.
+    void afterSessionEnd_data() {
+        QTest::addColumn<bool>("syncData");
+        QTest::newRow("Log Out") << false;
+        QTest::newRow("Sync Data") << true;
+    }
+    void afterSessionEnd() {
+        QFETCH(bool, syncData);
+        accounts()->saveAccount(QStringLiteral("u1001"));
+        accounts()->updateUserActiveTime(QStringLiteral("u1001"));
+        accounts()->setCurrentUser(QStringLiteral("u1001"));
+        SignedInWindow world;
+        TWindow *window = world.window.get();
+        Xmpp::setSelf(QStringLiteral("u1001"));
+        QVERIFY(Local::DB::initDB(QStringLiteral("u1001@im.test"), QByteArray(32, 'k')));
+
+        QSignalSpy cleared(window, &TWindow::tempDirCleared);
+        if (syncData) window->onSyncDataSure();
+        else window->onLogoutSure();
+        QTRY_VERIFY_WITH_TIMEOUT(cleared.size() == 1, 30000);
+        auto *intro = qobject_cast<IntroWidget *>(window->introWidget());
+        QVERIFY(intro);
+        intro->onIntroNext();
+        intro->animStep_stage(10000);
+        auto *step = qobject_cast<IntroPhone *>(intro->stage(1));
+        QVERIFY(step && step->isVisible());
+        PhonePartInput *account = step->accountInput();
+        QCOMPARE(step->loginUsername(), QStringLiteral("u1001"));
+        QVERIFY(account->hasFocus());
+        QCOMPARE(account->selectedText(), account->text());
+        QVERIFY(step->passwordInput()->text().isEmpty());
+        QVERIFY(!step->storePassword()->checked());
+        QTest::keyClicks(account, QStringLiteral("1001"));
+        QCOMPARE(step->loginUsername(), QStringLiteral("u1001"));
     }
 
     // Typed digits are grouped after China's pattern; the user name drops every blank.

@@ -435,7 +435,12 @@ private slots:
         QTest::newRow("into the own account: what may be stored")
             << "u1" << QStringList{"n1", "n2"} << QStringList{"u1 1 keep"} << none << "none";
         QTest::newRow("into a channel") << "c1" << QStringList{"t1"} << none << none << "none";
-        QTest::newRow("into a bot") << "bot_1" << QStringList{"t1"} << none << none << "none";
+        // A bot reads the person's texts and takes shares and media as any chat does.
+        QTest::newRow("into a bot: a text, a share and an image")
+            << "bot_1" << QStringList{"t1", "s1", "i1"}
+            << QStringList{"bot_1 1 first", "bot_1 11 shared"}
+            << QStringList{"history.upload photo 64x32 20x10 attention=0 reply= to bot_1"}
+            << "none";
         QTest::newRow("customer service, a card among the texts")
             << "u9" << QStringList{"t1", "k1"} << none << none
             << "inform " + QString(lang(lng_attach_unsupported_msg_send_to_orvo_pondra));
@@ -490,6 +495,40 @@ private slots:
         QVERIFY(!w.main()->hasForwardingItems());
         // Nothing of the originals is reused.
         for (const QString &uid : w.sentUids()) QVERIFY(!selection.contains(uid));
+        // Each copy goes on the road of the target's kind of chat.
+        if (target == "bot_1") {
+            for (const Xmpp::ChatMessage &wire : w.written())
+                QCOMPARE(wire.chatType(), QString("bot"));
+        }
+    }
+
+    // A bot chat takes no contact card and no channel article from the person: a selection
+    // holding one is refused whole when it is taken up, in the words the other ways of
+    // sending it there use, the open chat left alone and nothing waiting to go with the next
+    // text sent into the bot chat.
+    void refusedByABot_data() {
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("a card among the texts")
+            << QStringList{"t1", "k1"} << "inform " + QString(lang(lng_bot_not_support_send_card));
+        QTest::newRow("a channel article")
+            << QStringList{"a1"} << "inform " + QString(lang(lng_channel_cant_share_to_bot));
+    }
+    void refusedByABot() {
+        QFETCH(QStringList, selection);
+        QFETCH(QString, box);
+        World w;
+        w.stored("t1", Message::Text, 1000, "first");
+        w.stored("k1", Message::Card, 1100, "{\"card\":1}");
+        w.stored("a1", Message::ChannelArticle, 1200, "[{\"article_id\":\"a9\"}]");
+        w.select(selection);
+        w.main()->showPeerHistory("u1_1", QString(), false);
+        QVERIFY(!w.main()->onForward("bot_1", ForwardSelectedMessages));
+        QCOMPARE(w.layerBox(), box);
+        QVERIFY(!w.main()->hasForwardingItems());
+        QCOMPARE(w.page(), QString("u1_1"));
+        w.main()->finishForwarding(App::history("bot_1"), false);
+        QVERIFY(w.sent().isEmpty());
     }
 
     // The messages go out in the order they were written, not in the order of their uids;

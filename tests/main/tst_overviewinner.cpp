@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "history/HistoryDragFormats.h"
 #include "history/HistoryDragOut.h"
+#include "lang/lang.h"
 #include "main/overview/overviewfilenodes.h"
 #include "main/overview/overviewinner.h"
 #include "main/overview/overviewmessagenodes.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -681,22 +683,33 @@ private slots:
 
     // Clean File in a group, by its owner: one request to the group destroy service names
     // the group's file messages, whoever sent them (a text in the selection is left out),
-    // and the rows stay until the service answers. Its receipt takes them away with the count;
-    // a refusal or no answer leaves them and tells the person why, the service's own words on
-    // a refusal.
+    // and the rows stay until the service answers. Its receipt takes them away with the count
+    // and from the chat; a refusal leaves them and tells why, in the service's own words. No
+    // answer leaves them and says only that none came yet: a stalled service may still take
+    // the request, and its answer after the time-out counts as a timely one.
     void groupCleaning_data() {
-        QTest::addColumn<QString>("answer"); // receipt, refusal or silence
+        QTest::addColumn<QStringList>("answers"); // in turn: receipt, refusal, silence
         QTest::addColumn<QStringList>("rowsAfter");
-        QTest::addColumn<QString>("told");
-        const QStringList all{"g0", "g1", "p0"};
-        QTest::newRow("the service takes it") << "receipt" << QStringList{"p0"} << QString();
-        QTest::newRow("the service refuses it") << "refusal" << all << "no file of the group";
-        QTest::newRow("no answer") << "silence" << all << "did not answer";
+        QTest::addColumn<QStringList>("told");
+        const QStringList all{"g0", "g1", "p0"}, gone{"p0"}, none;
+        const QString unanswered = lang(lng_clean_files_unanswered);
+        const QString refused = lng_clean_files_refused(lt_error, "no file of the group");
+        QTest::newRow("the service takes it") << QStringList{"receipt"} << gone << none;
+        QTest::newRow("the service refuses it")
+            << QStringList{"refusal"} << all << QStringList{refused};
+        QTest::newRow("no answer") << QStringList{"silence"} << all << QStringList{unanswered};
+        QTest::newRow("taken after the time-out")
+            << QStringList{"silence", "receipt"} << gone << QStringList{unanswered};
+        QTest::newRow("refused after the time-out")
+            << QStringList{"silence", "refusal"} << all << QStringList{unanswered, refused};
+        // The first answer counts; a resend's answer after it is none of the request's.
+        QTest::newRow("taken after the time-out, then a resend refused")
+            << QStringList{"silence", "receipt", "refusal"} << gone << QStringList{unanswered};
     }
     void groupCleaning() {
-        QFETCH(QString, answer);
+        QFETCH(QStringList, answers);
         QFETCH(QStringList, rowsAfter);
-        QFETCH(QString, told);
+        QFETCH(QStringList, told);
         const QString group = QStringLiteral("u100_1");
         Xmpp::Group *g = _world->addGroup(group, "Team", {kChatListSelf, "u2"});
         g->setOwner(kChatListSelf);
@@ -713,6 +726,7 @@ private slots:
         OverviewModel *m = inner->model(-2);
         for (const char *uid : {"g0", "g1", "p0"}) m->addSelectedByUID(uid);
         inner->setSelectMode(true);
+        QSignalSpy fromChat(_fx->manager.get(), &Xmpp::XmppManager::remoteDestroyReceived);
         const int before = _fx->messages().size();
         inner->cleanFileSelectedItems();
         const QList<SentStanza> sent = _fx->messages().mid(before);
@@ -733,29 +747,66 @@ private slots:
             QVERIFY(doc.setContent(xml, true));
             QVERIFY(_fx->manager->messageManager()->handleStanza(doc.documentElement()));
         };
-        if (answer == QLatin1String("receipt")) {
-            offer(QStringLiteral("<message xmlns='jabber:client' from='%1'><received xmlns='%2' "
-                                 "id='%3' timestamp='1700000000000'/></message>")
-                      .arg(QLatin1String(kSessionDomain), Xmpp::serverReceiptsNamespace(),
-                           sent[0].id));
-        } else if (answer == QLatin1String("refusal")) {
-            offer(QStringLiteral(
-                      "<message xmlns='jabber:client' type='error' id='%1' from='%2'><error "
-                      "type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
-                      "<text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>no file of the "
-                      "group</text></error></message>")
-                      .arg(sent[0].id, sent[0].to));
-        } else {
-            _fx->tick(61);
+        for (const QString &answer : answers) {
+            if (answer == QLatin1String("receipt")) {
+                offer(QStringLiteral("<message xmlns='jabber:client' from='%1'><received "
+                                     "xmlns='%2' id='%3' timestamp='1700000000000'/></message>")
+                          .arg(QLatin1String(kSessionDomain), Xmpp::serverReceiptsNamespace(),
+                               sent[0].id));
+            } else if (answer == QLatin1String("refusal")) {
+                offer(QStringLiteral(
+                          "<message xmlns='jabber:client' type='error' id='%1' from='%2'><error "
+                          "type='cancel'><item-not-found "
+                          "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text "
+                          "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>no file of the "
+                          "group</text></error></message>")
+                          .arg(sent[0].id, sent[0].to));
+            } else {
+                _fx->tick(61);
+                QVERIFY(!_fx->manager->messageManager()->hasTask(sent[0].id));
+            }
         }
         QStringList rows;
         for (const char *uid : {"g0", "g1", "p0"})
             if (m->nodeByUID(uid)) rows << QString::fromLatin1(uid);
         QCOMPARE(rows, rowsAfter);
+        const bool taken = rowsAfter.size() < 3;
         QCOMPARE(_host.lines.filter("decrease"),
-                 told.isEmpty() ? QStringList{"decrease -2 2"} : QStringList());
-        QCOMPARE(_host.told.size(), told.isEmpty() ? 0 : 1);
-        if (!told.isEmpty()) QVERIFY2(_host.told[0].contains(told), qPrintable(_host.told[0]));
+                 taken ? QStringList{"decrease -2 2"} : QStringList());
+        QCOMPARE(_host.told, told);
+        // The chat loses the files as the page does, once.
+        QCOMPARE(fromChat.size(), taken ? 1 : 0);
+        if (taken) {
+            QCOMPARE(fromChat[0][0].toString(), group);
+            QStringList uids = fromChat[0][1].toStringList();
+            uids.sort();
+            QCOMPARE(uids, (QStringList{"g0", "g1"}));
+        }
+        // Still listening only while no answer came.
+        QCOMPARE(_fx->manager->messageManager()->lateAnswersAwaited(),
+                 answers.last() == QLatin1String("silence") ? 1 : 0);
+    }
+
+    // A member's page follows the service's push of a Clean File (or any destroy of the
+    // shown chat's messages for every member): the rows go with the count, once; another
+    // chat's destroy leaves the page alone.
+    void destroyedForEveryMember() {
+        const QString group = QStringLiteral("u100_2");
+        _world->addGroup(group, "Crew", {kChatListSelf, "u2"})->setOwner("u2");
+        auto inner = list(group, -2);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files(group, 3, "d");
+        emit _fx->manager->sessionFileQueryReceived(&page, 3, QString());
+        OverviewModel *m = inner->model(-2);
+        m->addSelectedByUID("d1");
+        emit _fx->manager->remoteDestroyReceived(QStringLiteral("u100_1"), {"d0"});
+        QVERIFY(m->nodeByUID("d0"));
+        emit _fx->manager->remoteDestroyReceived(group, {"d0", "d1"});
+        emit _fx->manager->remoteDestroyReceived(group, {"d0", "d1"});
+        QVERIFY(!m->nodeByUID("d0") && !m->nodeByUID("d1"));
+        QVERIFY(m->nodeByUID("d2"));
+        QCOMPARE(m->selectedNodeCount(), 0);
+        QCOMPARE(_host.lines.filter("decrease"), QStringList{"decrease -2 2"});
     }
 
     // An entry the server has not numbered cannot be filed: nothing is asked.

@@ -1,9 +1,10 @@
 // The delivery engine: when a message stanza is written and when its caller hears the one
 // result, per id for control messages, after the addressee's refusal, across pauses,
-// replaced ids, handlers that send again and sends from another thread. Ticks are driven by
-// hand.
+// replaced ids, handlers that send again and sends from another thread, and the server's
+// answer after a time-out for handlers that listen for it. Ticks are driven by hand.
 
 #include "MessageManagerFixture.h"
+#include "protocol/IqNamespace.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
@@ -70,6 +71,40 @@ ChatMessage *chatMessage(const QString &id) {
     message->setTo(QStringLiteral("u2@example.com"));
     if (!id.isEmpty()) message->setUniqueId(id);
     return message;
+}
+
+// A handler that also listens for the server's answer after the time-out.
+class LateListener : public XmppAbstractResultHandler, public XmppLateAnswerHandler {
+public:
+    void operator()(XmppResult, JxStanza *) const override {}
+    void operator()(XmppResult result, QString) const override { results << int(result); }
+    void operator()(XmppResult, QString, QString) const override {}
+    void operator()(QString, QVector<QString>, void *) const override {}
+    void operator()(bool, int, QVector<Xmpp::Message *>, void *) const override {}
+    void operator()(QMap<QString, Xmpp::Dialog *>, void *) const override {}
+    void answeredLate(bool taken, const QString &why) const override {
+        late << (taken ? QStringLiteral("taken") : QStringLiteral("refused: ") + why);
+    }
+    mutable QList<int> results;
+    mutable QStringList late;
+};
+
+// The server's receipt of `id`, or an error of `type` for it, from `from`.
+bool offer(XmppMessageManager &engine, const QString &id, const QString &from,
+           const QString &errorType = QString()) {
+    QDomDocument doc;
+    const QString xml =
+        errorType.isEmpty()
+            ? QStringLiteral("<message xmlns='jabber:client' from='%1'><received xmlns='%2' "
+                             "id='%3' timestamp='1700000000000'/></message>")
+                  .arg(from, serverReceiptsNamespace(), id)
+            : QStringLiteral("<message xmlns='jabber:client' type='error' id='%1' from='%2'><error "
+                             "type='%3'><not-allowed xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+                             "<text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>too late</text>"
+                             "</error></message>")
+                  .arg(id, from, errorType);
+    if (!doc.setContent(xml, true)) return false;
+    return engine.handleStanza(doc.documentElement());
 }
 
 void tick(XmppMessageManager &engine, Wire &wire, int count = 1) {
@@ -180,6 +215,76 @@ private slots:
         QCOMPARE(recorder.calls.size(), 1);
         QCOMPARE(wire.sendTicks, sendTicks);
         QVERIFY(!engine.ticking());
+    }
+
+    // A send whose handler listens for it hears the server's answer after the time-out, once:
+    // its receipt, or a final refusal from where it went or from the server; an answer from
+    // anyone else, or a refusal for now, is none. A handler that does not listen hears
+    // nothing after its time-out, and the stanza is not the engine's.
+    void lateAnswer_data() {
+        QTest::addColumn<bool>("listens");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("errorType"); // "": the server's receipt
+        QTest::addColumn<bool>("taken");        // the engine took the stanza (an error always)
+        QTest::addColumn<QStringList>("late");
+        const QString server = QStringLiteral("example.com"), peer("u2@example.com");
+        QTest::newRow("the server's receipt")
+            << true << server << "" << true << QStringList{"taken"};
+        QTest::newRow("a receipt from another sender")
+            << true << peer << "" << false << QStringList();
+        QTest::newRow("refused where it went")
+            << true << peer << "cancel" << true << QStringList{"refused: too late"};
+        QTest::newRow("refused by the server")
+            << true << server << "modify" << true << QStringList{"refused: too late"};
+        QTest::newRow("refused by anyone else") << true << "u3@example.com"
+                                                << "cancel" << true << QStringList();
+        QTest::newRow("refused for now") << true << peer << "wait" << true << QStringList();
+        QTest::newRow("a handler that does not listen")
+            << false << server << "" << false << QStringList();
+    }
+    void lateAnswer() {
+        QFETCH(bool, listens);
+        QFETCH(QString, from);
+        QFETCH(QString, errorType);
+        QFETCH(bool, taken);
+        QFETCH(QStringList, late);
+        XmppMessageManager engine;
+        Wire wire;
+        wire.attach(engine);
+        const auto listener = QSharedPointer<LateListener>::create();
+        Recorder recorder;
+        QVERIFY(engine.sendMessage(chatMessage(QStringLiteral("m1")),
+                                   listens ? listener : recorder.chat(), 1, 1));
+        tick(engine, wire);
+        QCOMPARE(listens ? listener->results.size() : recorder.calls.size(), 1);
+        QCOMPARE(engine.taskCount(), 0);
+        QCOMPARE(engine.lateAnswersAwaited(), listens ? 1 : 0);
+        QCOMPARE(offer(engine, QStringLiteral("m1"), from, errorType), taken);
+        QCOMPARE(listener->late, late);
+        QCOMPARE(engine.lateAnswersAwaited(), listens && late.isEmpty() ? 1 : 0);
+        // Once answered, it listens no more.
+        (void)offer(engine, QStringLiteral("m1"), QStringLiteral("example.com"), QString());
+        QCOMPARE(listener->late.size(), late.size() + (listens && late.isEmpty() ? 1 : 0));
+        QCOMPARE(listener->results.size(), listens ? 1 : 0);
+    }
+
+    // At most kLateAnswersKept timed-out sends listen; the oldest stops first.
+    void lateAnswersAreBounded() {
+        XmppMessageManager engine;
+        Wire wire;
+        wire.attach(engine);
+        const auto listener = QSharedPointer<LateListener>::create();
+        const int kept = XmppMessageManager::kLateAnswersKept;
+        for (int i = 0; i <= kept; ++i) {
+            QVERIFY(engine.sendMessage(chatMessage(QStringLiteral("m%1").arg(i, 3, 10, QChar('0'))),
+                                       listener, 1, 1));
+        }
+        tick(engine, wire);
+        QCOMPARE(engine.lateAnswersAwaited(), kept);
+        QVERIFY(!offer(engine, QStringLiteral("m000"), QStringLiteral("example.com")));
+        QVERIFY(offer(engine, QStringLiteral("m%1").arg(kept, 3, 10, QChar('0')),
+                      QStringLiteral("example.com")));
+        QCOMPARE(listener->late, QStringList{"taken"});
     }
 
     void resendsAreLoggedWithTriesLeft() {
