@@ -164,6 +164,8 @@ bool XmppMessageManager::sendOnOwnThread(JxMessage *message,
         written = write(*message);
     }
     if (!m_timer.isActive()) m_timer.start(kTickMs);
+    // A new send under the id of a timed-out one takes its answers from here on.
+    if (m_late.remove(id)) m_lateOrder.removeOne(id);
 
     // Reports run without the lock, so a handler may send again.
     if (replaced) {

@@ -268,7 +268,8 @@ private slots:
         QCOMPARE(listener->results.size(), listens ? 1 : 0);
     }
 
-    // At most kLateAnswersKept timed-out sends listen; the oldest stops first.
+    // At most kLateAnswersKept timed-out sends listen; the oldest stops first, and one whose
+    // id a new send takes stops at once.
     void lateAnswersAreBounded() {
         XmppMessageManager engine;
         Wire wire;
@@ -282,6 +283,9 @@ private slots:
         tick(engine, wire);
         QCOMPARE(engine.lateAnswersAwaited(), kept);
         QVERIFY(!offer(engine, QStringLiteral("m000"), QStringLiteral("example.com")));
+        // A new send under a timed-out one's id takes its answers.
+        QVERIFY(engine.sendMessage(chatMessage(QStringLiteral("m001")), listener, 1, 1));
+        QCOMPARE(engine.lateAnswersAwaited(), kept - 1);
         QVERIFY(offer(engine, QStringLiteral("m%1").arg(kept, 3, 10, QChar('0')),
                       QStringLiteral("example.com")));
         QCOMPARE(listener->late, QStringList{"taken"});
