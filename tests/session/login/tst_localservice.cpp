@@ -3762,13 +3762,13 @@ private slots:
     }
 
     // An id names one message of one chat: the service gives no message of a member an id
-    // that names another sender's message of its chat (a copied uid is refused), and its
-    // destroys, burns and receipts act on the sender's own messages of that chat (a receipt
-    // on the other side's) and on nothing of any other chat. Each forged form, sent on a
-    // connection of C's own, is refused with an error; what another chat holds under a copied
-    // id stays as it is, in the statuses, the pulls and a client that signs in afresh; and
-    // the honest forms still act: a copy of an id of another chat is a message of its own,
-    // C destroys her own messages, one by one and the whole chat, and B's read receipt counts.
+    // that names another sender's message of its chat, nor a text one that its addressees keep
+    // in another chat (a copied uid is refused), and its destroys, burns and receipts act on
+    // the sender's own messages of that chat (a receipt on the other side's) and on nothing of
+    // any other chat. Each forged form, sent on a connection of C's own, is refused with an
+    // error; what another chat holds under a copied id stays as it is, in the statuses, the
+    // pulls and a client that signs in afresh; and the honest forms still act: C destroys her
+    // own messages, one by one and the whole chat, and B's read receipt counts.
     void copiedIdsNameNoOtherMessage() {
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
@@ -3826,13 +3826,13 @@ private slots:
             // A mark for attention of B's message, which a member may not set.
             {"cp-r9",
              message(room, "cp-r9", "groupchat", "cp-g", controlProperties("translate_atten_msg"))},
+            // A text to A under the uid of B's message of the group, which A keeps there.
+            {"cp-g", message(toA, "cp-g", chat, "copied", textProperties(single, "cp-g"))},
+            // A destroy on the road of C's chat with A naming B's message of the group.
+            {"cp-r10",
+             message(destroyA, "cp-r10", chat, "cp-g", controlProperties("remote_destroy"))},
         };
         const QList<QPair<QString, QString>> honest{
-            // A text to A under the uid of B's message of the group: a message of its own.
-            {"cp-h1", message(toA, "cp-g", chat, "copied", textProperties(single, "cp-g"))},
-            // Its destroy, which removes that message alone.
-            {"cp-h2",
-             message(destroyA, "cp-h2", chat, "cp-g", controlProperties("remote_destroy"))},
             // The destroy of C's own messages of the chat with A.
             {"cp-h3", message(destroyA, "cp-h3", chat, "u1003@localhost",
                               controlProperties("jid_remote_destroy"))},
@@ -3842,10 +3842,15 @@ private slots:
         QVERIFY(sendAll(peer, stanzas));
         for (const auto &form : refused)
             QVERIFY2(answeredWithError(peer, form.first), qPrintable(form.first));
-        for (const char *id : {"cp-h2", "cp-h3"}) QVERIFY2(!answeredWithError(peer, id), id);
+        QVERIFY(!answeredWithError(peer, QStringLiteral("cp-h3")));
+        // Both texts under B's uid (the group's and the one to A) were refused.
+        QCOMPARE(peer.all(QStringLiteral("{\"message\": \"cp-g\""))
+                     .filter(QStringLiteral("\"type\": \"error\""))
+                     .size(),
+                 2);
 
-        // A's chat with C: A's message stands once; C's own are gone, her copy of the
-        // group's id among them.
+        // A's chat with C: A's message stands once; C's own are gone, and nothing of hers
+        // took the group's id.
         const auto entries = [](Client &c, const QString &session) {
             QStringList out;
             const wire::ChatSessionMessageGetResponse page = historyPage(c, session);
@@ -3857,7 +3862,7 @@ private slots:
             return out;
         };
         QCOMPARE(entries(alice, QStringLiteral("u1001_u1003")),
-                 (QStringList{"cp-ac:kept", "cp-ca:gone", "cp-g:gone"}));
+                 (QStringList{"cp-ac:kept", "cp-ca:gone"}));
         // A's message to B is not read, whatever C's receipt said.
         const auto stateOfAB = [&] {
             return listedStates(alice, QStringLiteral("u1001_u1002"), QStringLiteral("cp-ab"),
