@@ -394,9 +394,10 @@ function group_history.newest_pinned(user, session)
 end
 
 -- GroupUnconfirmedTopMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (negative) } ->
--- GroupUnconfirmedTopMessageGetResponse { result 1, msgs 2 (IMMessage with isTop 8) }: the
--- messages of the member's session of the group older than the number asked that concern
--- the member, newest first, those it confirmed with status Confirmed (9).
+-- GroupUnconfirmedTopMessageGetResponse { result 1, msgs 2 (IMMessage with isTop 8, and a
+-- member's mark: group_history.mark_fields) }: the messages of the member's session of the
+-- group older than the number asked that concern the member, newest first, those it
+-- confirmed with status Confirmed (9).
 serve("sessiongrouptopmessagequery", "sessiongrouptopmessagequery", function(user, fields)
 	local session, start, want, name = attention_query(user, fields);
 	if not session then return start; end
@@ -413,7 +414,7 @@ serve("sessiongrouptopmessagequery", "sessiongrouptopmessagequery", function(use
 				.. wire.uint(3, entry.ts) .. wire.bytes(4, attention_of(name, entry)
 					and attention_stanza_xml(entry) or entry.xml)
 				.. wire.uint(6, seen[entry.seq] and 9 or 0) .. wire.bool(7, entry.security)
-				.. wire.bool(8, true));
+				.. wire.bool(8, true) .. group_history.mark_fields(name, entry));
 		end
 	end
 	return table.concat(out);

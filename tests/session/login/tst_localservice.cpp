@@ -267,7 +267,7 @@ private slots:
         // the service makes.
         m_deployment =
             m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        // A key bundle for each group the functions below make (26), and a few to spare: the
+        // A key bundle for each group the functions below make (27), and a few to spare: the
         // service refuses a group once they are used up.
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
@@ -2984,6 +2984,111 @@ private slots:
             page(cleo, QStringLiteral("u1003_") + group, 100);
         QCOMPARE(stranger.result().return_code(), 403u);
         QCOMPARE(stranger.msgs_size(), 0);
+    }
+
+    // The owner A marks B's plain message by the marking request: the attention page, the
+    // pinned page and a pull of the history name her as its marker with the place of the mark
+    // in the reader's own session (C joined later: her numbers are not A's), a message sent as
+    // an attention message names nobody, and once A unmarks it the pull names nobody either.
+    void pagesOfMarksAndReplies() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group = newGroup("Marks", QStringLiteral("u1002"), {&alice, &bob});
+        QVERIFY(!group.isEmpty());
+        const auto sent = [](Client &c, const QString &command, const QString &uid) {
+            c.say(command);
+            return c.waitFor(QStringLiteral("sent %1 ").arg(uid))
+                .startsWith(QStringLiteral("sent %1 0 ").arg(uid));
+        };
+        QVERIFY(sent(bob, QStringLiteral("send %1 pm-b0 before C").arg(group), "pm-b0"));
+        alice.say(QStringLiteral("invite %1 u1003").arg(group));
+        QCOMPARE(alice.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
+        const QString all = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
+        QCOMPARE(cleo.askUntil("group-members " + group, "group-members",
+                               [&](const QString &l) { return l == all; }),
+                 all);
+        QVERIFY(sent(bob, QStringLiteral("send-attention %1 pm-att look").arg(group), "pm-att"));
+        QVERIFY(sent(bob, QStringLiteral("send %1 pm-b1 plain").arg(group), "pm-b1"));
+        QVERIFY(sent(alice, QStringLiteral("send %1 pm-a1 hers").arg(group), "pm-a1"));
+        QVERIFY(sent(cleo, QStringLiteral("send %1 pm-c1 hers").arg(group), "pm-c1"));
+        for (const char *uid : {"pm-a1", "pm-c1"})
+            QVERIFY(!bob.waitFor(QStringLiteral("received %1 ").arg(QLatin1String(uid))).isNull());
+        QVERIFY(sent(bob, QStringLiteral("send-reply %1 pm-ra pm-a1 to A").arg(group), "pm-ra"));
+        QVERIFY(sent(bob, QStringLiteral("send-reply %1 pm-rc pm-c1 to C").arg(group), "pm-rc"));
+
+        const QString ownA = QStringLiteral("u1001_") + group;
+        const QString ownC = QStringLiteral("u1003_") + group;
+        // Where each reader's session stands before the mark, and A's number of B's message.
+        const auto lastSeq = [](const wire::ChatSessionMessageGetResponse &page) {
+            quint64 last = 0;
+            for (const auto &m : page.msgs()) last = qMax(last, quint64(m.seqno()));
+            return last;
+        };
+        const wire::ChatSessionMessageGetResponse pulledA = historyPage(alice, ownA);
+        const quint64 placeA = lastSeq(pulledA), placeC = lastSeq(historyPage(cleo, ownC));
+        QVERIFY2(placeA != placeC, "C's numbers of the group are A's");
+        quint64 markedSeq = 0;
+        for (const auto &m : pulledA.msgs())
+            if (m.id() == "pm-b1") markedSeq = m.seqno();
+        QVERIFY(markedSeq > 0);
+        const auto mark = [&](bool cancel) {
+            wire::AttentionMessageManagementRequest request;
+            request.set_sessionid(ownA.toStdString());
+            request.add_seqnos(markedSeq);
+            request.set_cancel(cancel);
+            alice.say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
+                      base64Of(request));
+            return iqReply(alice.waitFor("iq attentionmessagemanagement")).first;
+        };
+        QCOMPARE(mark(false), 0);
+
+        // Each entry as "<uid>", with "=<marker>@<place>" when it names a marker.
+        const auto listed = [](const auto &msgs, bool markedOnly) {
+            QStringList out;
+            for (const wire::IMMessage &m : msgs) {
+                if (markedOnly && !m.has_attentionmarker()) continue;
+                QString item = QString::fromStdString(m.id());
+                if (m.has_attentionmarker() || m.has_attentionmarkplace())
+                    item += QStringLiteral("=%1@%2")
+                                .arg(QString::fromStdString(m.attentionmarker()))
+                                .arg(m.attentionmarkplace());
+                out << item;
+            }
+            return out;
+        };
+        const auto page = [&](Client &c, const char *path, const QString &session) {
+            wire::GroupAttentionMessageGetRequest request; // the pinned page's has the same fields
+            request.set_sessionid(session.toStdString());
+            request.set_messageseqno(100000);
+            request.set_len(-30);
+            c.say(QStringLiteral("iq %1 %1 ").arg(QLatin1String(path)) + base64Of(request));
+            wire::GroupAttentionMessageGetResponse response;
+            if (!response.ParsePartialFromString(
+                    QByteArray::fromBase64(
+                        iqReply(c.waitFor(QStringLiteral("iq ") + QLatin1String(path))).second)
+                        .toStdString()) ||
+                response.result().return_code() != 0)
+                return QStringList{QStringLiteral("failed")};
+            return listed(response.msgs(), false);
+        };
+        const QString byA = QStringLiteral("pm-b1=u1001@");
+        QCOMPARE(page(alice, "sessiongroupattentionmessage", ownA),
+                 (QStringList{byA + QString::number(placeA), "pm-att"}));
+        QCOMPARE(page(cleo, "sessiongroupattentionmessage", ownC),
+                 (QStringList{byA + QString::number(placeC), "pm-att"}));
+        QCOMPARE(page(alice, "sessiongrouptopmessagequery", ownA),
+                 (QStringList{byA + QString::number(placeA), "pm-att"}));
+        QCOMPARE(page(cleo, "sessiongrouptopmessagequery", ownC),
+                 (QStringList{byA + QString::number(placeC), "pm-att"}));
+        QCOMPARE(listed(historyPage(alice, ownA).msgs(), true),
+                 QStringList{byA + QString::number(placeA)});
+        QCOMPARE(listed(historyPage(cleo, ownC).msgs(), true),
+                 QStringList{byA + QString::number(placeC)});
+        // Unmarked: off the attention page, and no entry names a marker.
+        QCOMPARE(mark(true), 0);
+        QCOMPARE(page(alice, "sessiongroupattentionmessage", ownA), QStringList{"pm-att"});
+        QCOMPARE(listed(historyPage(alice, ownA).msgs(), true), QStringList());
+        QCOMPARE(listed(historyPage(cleo, ownC).msgs(), true), QStringList());
     }
 
     // Group burn receipts go to the message-status service, which tells the writer of a
