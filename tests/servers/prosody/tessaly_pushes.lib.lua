@@ -370,11 +370,18 @@ serve("sessionmessagestatus", "sessionmessagestatus", function(user, fields)
 	return table.concat(out);
 end);
 
--- Whether a group message concerns the member: sent or marked as an attention message, or
--- naming the member among those it mentions, read as the clients read a mention.
+-- Whether a group message concerns the member: sent or marked as an attention message,
+-- naming the member among those it mentions, read as the clients read a mention, or a reply
+-- quoting a message of the member's, read as the clients read one: a reply is a message
+-- carrying the quoted message's uid, and the quoted sender ("message.prop.ref_src", a
+-- jid or a bare name) is its name before any "@".
 local function concerns(user, name, entry)
 	if attention_of(name, entry) then return true; end
-	return mentions(entry_values(entry)[mention_property], user);
+	local values = entry_values(entry);
+	if mentions(values[mention_property], user) then return true; end
+	local quoted = values["message.prop.ref_src"];
+	return values["message.prop.ref_uid"] ~= nil and type(quoted) == "string"
+		and (quoted:match("^([^@]*)@") or quoted) == user;
 end
 
 -- The newest message pinned for the member: another member's that concerns it and that it

@@ -2990,6 +2990,8 @@ private slots:
     // pinned page and a pull of the history name her as its marker with the place of the mark
     // in the reader's own session (C joined later: her numbers are not A's), a message sent as
     // an attention message names nobody, and once A unmarks it the pull names nobody either.
+    // B's reply quoting A's message concerns A: on her pinned page and her newest pinned one,
+    // not on C's; his reply quoting C's is on C's page, not on A's.
     void pagesOfMarksAndReplies() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
         Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
@@ -3077,13 +3079,25 @@ private slots:
         QCOMPARE(page(cleo, "sessiongroupattentionmessage", ownC),
                  (QStringList{byA + QString::number(placeC), "pm-att"}));
         QCOMPARE(page(alice, "sessiongrouptopmessagequery", ownA),
-                 (QStringList{byA + QString::number(placeA), "pm-att"}));
+                 (QStringList{"pm-ra", byA + QString::number(placeA), "pm-att"}));
         QCOMPARE(page(cleo, "sessiongrouptopmessagequery", ownC),
-                 (QStringList{byA + QString::number(placeC), "pm-att"}));
+                 (QStringList{"pm-rc", byA + QString::number(placeC), "pm-att"}));
         QCOMPARE(listed(historyPage(alice, ownA).msgs(), true),
                  QStringList{byA + QString::number(placeA)});
         QCOMPARE(listed(historyPage(cleo, ownC).msgs(), true),
                  QStringList{byA + QString::number(placeC)});
+        // A's newest pinned message, as the session list names it.
+        alice.say(QStringLiteral("iq changedmessagesync changedmessagesync -"));
+        wire::ChangedMessageSyncResponse sessions;
+        QVERIFY(sessions.ParseFromString(
+            QByteArray::fromBase64(iqReply(alice.waitFor("iq changedmessagesync")).second)
+                .toStdString()));
+        QString top = QStringLiteral("not listed");
+        for (const wire::ChatSessionInfo &info : sessions.addedsessionlist())
+            if (QString::fromStdString(info.sessionid()) == ownA)
+                top = QString::fromStdString(info.lasttopmessage());
+        QVERIFY2(top.contains(QLatin1String("pm-ra")), qPrintable(top));
+
         // Unmarked: off the attention page, and no entry names a marker.
         QCOMPARE(mark(true), 0);
         QCOMPARE(page(alice, "sessiongroupattentionmessage", ownA), QStringList{"pm-att"});
