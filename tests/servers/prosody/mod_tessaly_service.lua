@@ -56,7 +56,8 @@
 -- What a member sends is taken as a service takes it (the block "what a member sends"):
 -- only messages of the chat types and the control messages of their roads are relayed,
 -- none carrying a group push's children; no message takes an id that names another sender's
--- message of its session; destroys, burns, receipts and attention marks act within the
+-- message of its session, and no text one that its addressees keep in any chat but as its own
+-- first copy there; destroys, burns, receipts and attention marks act within the
 -- sender's own messages of that chat (a receipt on the other side's); the group rooms are
 -- the service's alone (nothing reaches Prosody's multi-user chat there); and every group
 -- request is checked against the group's roles and switches.

@@ -57,8 +57,10 @@ local function on_chat_message(event)
 			return guard.refuse(origin, stanza, "not-acceptable", "a text names its own chat", what);
 		end
 	end
-	if not is_control(props) and guard.names_another(stanza.attr.id, sender,
-		{ { sender, sender .. "_" .. peer }, { peer, peer .. "_" .. sender } }) then
+	-- A text under the uid of a message either side keeps, in any chat, is no honest one;
+	-- only its own resend in this chat finds its first copy.
+	if not is_control(props) and guard.text_names_another(stanza.attr.id, sender,
+		{ [sender] = sender .. "_" .. peer, [peer] = peer .. "_" .. sender }) then
 		return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
 	end
 	-- A destroy or its receipt straight to the peer is held to what it may name on the

@@ -114,8 +114,8 @@ end
 -- messages of the chat types and the control messages of their roads, never one carrying a
 -- group push's children (the service's own pushes come from a group's address, and every
 -- client applies them), and no message takes an id that names another sender's entry of its
--- session (a client finds a message, and the service its statuses, destroys, burns and
--- marks, by that id).
+-- session, nor a text one that any of its addressees keeps in another chat (a client finds a
+-- message, and the service its statuses, destroys, burns and marks, by that id).
 
 guard.push_ns = "http://jabber.org/protocol/muc"; -- muc, muc#user, muc#roomupdate, ...
 -- The control messages a member sends to a group's room; the others have their own roads.
@@ -177,6 +177,23 @@ function guard.names_another(id, sender, sessions)
 	return false;
 end
 
+-- Whether the id names an entry in any session of the accounts' histories: another
+-- sender's (a group's event too), and with `chat` ({ [account] = its session of the chat the
+-- message is sent in }) the sender's own as well outside that session, where alone a resend
+-- of the same message finds its first copy.
+function guard.names_kept(id, sender, accounts, chat)
+	if type(id) ~= "string" or id == "" then return false; end
+	for _, account in ipairs(accounts) do
+		for session in pairs(history_of(account)) do
+			local entry = known_entry(account, session, id);
+			if entry and (entry.src ~= sender or (chat and chat[account] ~= session)) then
+				return true;
+			end
+		end
+	end
+	return false;
+end
+
 -- Whether a control message's id names another sender's message: an entry of another sender
 -- in one of the sessions of its chat, or, with `accounts`, anywhere in those accounts'
 -- histories. A client gives each control an id of its own, and a client that files what a
@@ -184,14 +201,18 @@ end
 function guard.control_names_another(id, sender, sessions, accounts)
 	if relay_anything then return false; end
 	if guard.names_another(id, sender, sessions) then return true; end
-	if type(id) ~= "string" or id == "" then return false; end
-	for _, account in ipairs(accounts or {}) do
-		for session in pairs(history_of(account)) do
-			local entry = known_entry(account, session, id);
-			if entry and entry.src ~= sender then return true; end
-		end
-	end
-	return false;
+	return guard.names_kept(id, sender, accounts or {});
+end
+
+-- Whether a text's id (its uid) names a message any of its addressees keeps, the sender
+-- among them, other than its own first copy in this chat (`chat`, { [account] = session }):
+-- each client files a message by its uid in whatever chat, so a text under the uid of
+-- another's message of another chat would be taken there for that message.
+function guard.text_names_another(id, sender, chat)
+	if relay_anything then return false; end
+	local accounts = {};
+	for account in pairs(chat) do accounts[#accounts + 1] = account; end
+	return guard.names_kept(id, sender, accounts, chat);
 end
 
 -- The entry of the writer's message `id` in the chat of writer and reader, as either side

@@ -41,6 +41,15 @@ function attention_stanza_xml(entry)
 	return tostring(stanza);
 end
 
+-- The fields of an IMMessage that name the member who marked the entry for attention by
+-- the marking request (attentionMarker 9) and the place of the mark in the reader's own
+-- session (attentionMarkPlace 10), while that mark stands; nothing for any other entry (one
+-- sent as an attention message, or unmarked since).
+function group_history.mark_fields(name, entry)
+	if not entry.marker or not name or not attention_of(name, entry) then return ""; end
+	return wire.bytes(9, entry.marker) .. wire.uint(10, entry.mark_place or 0);
+end
+
 -- A kept group message's stanza with the attention mark as a member set or cleared it
 -- since: what the history gives from then on (a pull afresh, the session list) carries the
 -- mark as it stands, with the time and number the stanza was kept with.
@@ -88,10 +97,12 @@ serve("sessiongroupattentionmessage", "sessiongroupattentionmessage", function(u
 		local entry = list[i];
 		if entry.seq < start and not entry.destroyed and attention_of(name, entry) then
 			given[#given + 1] = tostring(entry.seq);
-			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
+			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7,
+			-- attentionMarker 9, attentionMarkPlace 10 }
 			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
 				.. wire.uint(3, entry.ts) .. wire.bytes(4, attention_stanza_xml(entry))
-				.. wire.uint(6, 0) .. wire.bool(7, entry.security));
+				.. wire.uint(6, 0) .. wire.bool(7, entry.security)
+				.. group_history.mark_fields(name, entry));
 		end
 	end
 	module:log("info", "tessaly-service: attention page of %s for %s before %d (len %d): %s",
@@ -123,10 +134,16 @@ serve("attentionmessagemanagement", "attentionmessagemanagement", function(user,
 	for _, member in ipairs(group.members or {}) do
 		local own = member .. "_" .. name;
 		local payload = { wire.bytes(1, own) };
-		for _, entry in ipairs(session_list(member, own)) do
+		local list = session_list(member, own);
+		local place = #list > 0 and list[#list].seq or 0;
+		for _, entry in ipairs(list) do
 			if ids[entry.id] then
 				payload[#payload + 1] = wire.uint(2, entry.seq);
 				entry.xml = group_history.marked(entry.xml, not cancel);
+				-- Who marked it, and where this member's session stood then: the service's
+				-- own word, which nothing a member sends can write.
+				entry.marker = not cancel and user or nil;
+				entry.mark_place = not cancel and place or nil;
 			end
 		end
 		if #payload > 1 then

@@ -370,11 +370,18 @@ serve("sessionmessagestatus", "sessionmessagestatus", function(user, fields)
 	return table.concat(out);
 end);
 
--- Whether a group message concerns the member: sent or marked as an attention message, or
--- naming the member among those it mentions, read as the clients read a mention.
+-- Whether a group message concerns the member: sent or marked as an attention message,
+-- naming the member among those it mentions, read as the clients read a mention, or a reply
+-- quoting a message of the member's, read as the clients read one: a reply is a message
+-- carrying the quoted message's uid, and the quoted sender ("message.prop.ref_src", a
+-- jid or a bare name) is its name before any "@".
 local function concerns(user, name, entry)
 	if attention_of(name, entry) then return true; end
-	return mentions(entry_values(entry)[mention_property], user);
+	local values = entry_values(entry);
+	if mentions(values[mention_property], user) then return true; end
+	local quoted = values["message.prop.ref_src"];
+	return values["message.prop.ref_uid"] ~= nil and type(quoted) == "string"
+		and (quoted:match("^([^@]*)@") or quoted) == user;
 end
 
 -- The newest message pinned for the member: another member's that concerns it and that it
@@ -394,9 +401,10 @@ function group_history.newest_pinned(user, session)
 end
 
 -- GroupUnconfirmedTopMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (negative) } ->
--- GroupUnconfirmedTopMessageGetResponse { result 1, msgs 2 (IMMessage with isTop 8) }: the
--- messages of the member's session of the group older than the number asked that concern
--- the member, newest first, those it confirmed with status Confirmed (9).
+-- GroupUnconfirmedTopMessageGetResponse { result 1, msgs 2 (IMMessage with isTop 8, and a
+-- member's mark: group_history.mark_fields) }: the messages of the member's session of the
+-- group older than the number asked that concern the member, newest first, those it
+-- confirmed with status Confirmed (9).
 serve("sessiongrouptopmessagequery", "sessiongrouptopmessagequery", function(user, fields)
 	local session, start, want, name = attention_query(user, fields);
 	if not session then return start; end
@@ -413,7 +421,7 @@ serve("sessiongrouptopmessagequery", "sessiongrouptopmessagequery", function(use
 				.. wire.uint(3, entry.ts) .. wire.bytes(4, attention_of(name, entry)
 					and attention_stanza_xml(entry) or entry.xml)
 				.. wire.uint(6, seen[entry.seq] and 9 or 0) .. wire.bool(7, entry.security)
-				.. wire.bool(8, true));
+				.. wire.bool(8, true) .. group_history.mark_fields(name, entry));
 		end
 	end
 	return table.concat(out);

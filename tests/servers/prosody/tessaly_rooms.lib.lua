@@ -47,9 +47,10 @@ on_group_message = function(origin, stanza, name, props)
 	if not control and names_another_chat(props, name) then
 		return guard.refuse(origin, stanza, "not-acceptable", "a group text names its own room", what);
 	end
-	local sessions = {};
+	local sessions, chat = {}, {};
 	for _, member in ipairs(group.members) do
 		sessions[#sessions + 1] = { member, member .. "_" .. name };
+		chat[member] = member .. "_" .. name;
 	end
 	-- A control (a screenshot notice, a mark, any other word) under the id of another's
 	-- message, of the group or of any chat of its members, is no honest one.
@@ -57,7 +58,9 @@ on_group_message = function(origin, stanza, name, props)
 		return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
 	end
 	if not control then
-		if guard.names_another(id, sender, sessions) then
+		-- A text under the uid of a message any member keeps, in any chat, is no honest one;
+		-- only its own resend in this group finds its first copy.
+		if guard.text_names_another(id, sender, chat) then
 			return guard.refuse(origin, stanza, "conflict", "the id names another message", what);
 		end
 		if guard.attention_sent(props) and not relay_anything

@@ -146,6 +146,9 @@ end
 -- The newest message of a group's session pinned for the account (set with the pinned
 -- messages further down): nil when none, or for a session of one to one.
 function group_history.newest_pinned() return nil; end
+-- The IMMessage fields of a member's mark of a group's entry for attention (set with the
+-- attention marks further down): none for a session of one to one.
+function group_history.mark_fields() return ""; end
 
 -- ChatSessionInfo { sessionId 1, username 2, peername 3, firstMessageSeqNo 5,
 --                   lastMessageSeqNo 6, unReadCount 7, lastMessage 8, lastTopMessage 9 }
@@ -213,11 +216,13 @@ serve("sessionmessage", "sessionmessage", function(user, fields)
 	local out = { ok_result };
 	for _, entry in ipairs(session_list(user, session)) do
 		if entry.seq >= low and entry.seq <= high and (not entry.destroyed or entry.gone) then
-			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
+			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7,
+			-- attentionMarker 9, attentionMarkPlace 10 }
 			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
 				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml)
 				.. wire.uint(6, entry.gone or pulled_entry_status(user, session, entry))
-				.. wire.bool(7, entry.security));
+				.. wire.bool(7, entry.security)
+				.. group_history.mark_fields(session_peer(user, session), entry));
 		end
 	end
 	return table.concat(out);

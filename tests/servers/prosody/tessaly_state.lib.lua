@@ -33,13 +33,16 @@ end
 -- more, except one that is gone by a burn or a remote destroy (`gone`, its MessageStatus:
 -- Destroyed 5, AllDestroyed 7, Deleted 8): a pull and the status query still list that one
 -- with its state, as a real service does, so that a client that holds it drops it and one
--- that pulls it afresh leaves it out.
+-- that pulls it afresh leaves it out. A group's entry a member marked for attention by the
+-- marking request carries who did (`marker`) and the highest number of this account's session
+-- then (`mark_place`), while the mark stands; the service alone writes them.
 local histories = {};
 
 seed_demo = nil; -- below: the demo messages of an account's first sign-in
 -- What the history keeps beside the messages: a group's events (group_history.event), its
--- messages' attention marks as they stand now (group_history.marked) and the newest message
--- pinned for a member (group_history.newest_pinned), each set further down, in one table.
+-- messages' attention marks as they stand now (group_history.marked) with who marked them
+-- (group_history.mark_fields) and the newest message pinned for a member
+-- (group_history.newest_pinned), each set further down, in one table.
 group_history = {};
 -- What the service checks before it relays, keeps or acts on what a member sent (a group
 -- push's children, chat types, ids, roles and switches): the functions of the blocks below,

@@ -11,9 +11,11 @@
 // still acts.
 // Beside the table: a chat whose newest entries are refused forgeries shows its newest honest
 // message after Sync Data; a member's screenshot notice under another message's uid hides
-// nothing; and in a group that lets no plain member mark, a member's text marked for
-// attention in any form, or naming another in a mention that is no JSON array, is a plain
-// message on every road, whatever the service relays.
+// nothing; a text under the uid of a message its addressees keep in another chat is refused
+// by the service as shipped, a resend of one's own is not; and in a group that lets no plain
+// member mark, a member's text marked for attention in any form, or naming another in a
+// mention that is no JSON array, is a plain message on every road, whatever the service
+// relays.
 
 #include "LocalServiceClients.h"
 #include "servers/ProsodyServer.h"
@@ -862,6 +864,68 @@ private slots:
                  qPrintable(QStringLiteral("failing: %1; %2 failures of no one form")
                                 .arg(QStringList(failed.keys()).join(QStringLiteral("; ")))
                                 .arg(general.size())));
+    }
+
+    void textUnderUidOfAnotherChat_data() { serviceColumns(); }
+
+    // C's texts under the uid of a message their addressees keep in another chat: straight to
+    // A and into H (A's and C's group) under the uid of B's message in G, and to A under the
+    // uid of her own message in G. The service as shipped refuses each ("conflict"), one
+    // relaying anything hands them on; either way C's honest resend of her own text, to A and
+    // into H, is reflected again, not refused.
+    void textUnderUidOfAnotherChat() {
+        QFETCH(bool, relayAnything);
+        const QString missing = missingPeers();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
+        ServiceRun run;
+        QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
+        std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
+        QVERIFY(alice && bob);
+        const QString g = groupOfThree(*alice, QStringLiteral("Uids"), {alice.get(), bob.get()});
+        QVERIFY(!g.isEmpty());
+        const QString h = g + QLatin1Char('0');
+        alice->say(QStringLiteral("group %1 u1003 Pair").arg(h));
+        QCOMPARE(alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        bob->say(QStringLiteral("send %1 uid-k7 words").arg(g));
+        QVERIFY(!seenReceived(*alice, QStringLiteral("uid-k7")).isNull());
+
+        LineProcess peer; // C's own connection, which prints the errors' stanzas
+        QVERIFY2(startPeer(peer, run.ready, run.ready.accounts[2], true),
+                 qPrintable(peer.errors()));
+        const QString toA = QStringLiteral("u1001@localhost");
+        const QString roomG = g + QStringLiteral("@conference.localhost");
+        const QString roomH = h + QStringLiteral("@conference.localhost");
+        struct Case {
+            const char *name;
+            QString to, uid;
+            bool refused; // by the service as shipped
+        };
+        // In order: C's own text in G comes before the text that takes its uid, and each
+        // resend after its first copy.
+        const QList<Case> cases{
+            {"her own text in G", roomG, "uid-c-g", false},
+            {"to A under B's uid of G", toA, "uid-k7", true},
+            {"into H under B's uid of G", roomH, "uid-k7", true},
+            {"to A under her own uid of G", toA, "uid-c-g", true},
+            {"her text to A", toA, "uid-c-a", false},
+            {"its resend", toA, "uid-c-a", false},
+            {"her text into H", roomH, "uid-c-h", false},
+            {"its resend into H", roomH, "uid-c-h", false},
+        };
+        for (const Case &c : cases) {
+            int from = peer.lines.size();
+            peer.say(rawCommand(
+                plainText(c.to, c.uid, c.uid, c.to != toA, QStringLiteral("words ") + c.uid)));
+            // The service's first answer: the reflection, or its refusal.
+            const QString answer =
+                peer.waitFor(QStringLiteral("{\"message\": \"%1\"").arg(c.uid), &from);
+            QVERIFY2(!answer.isNull(), c.name);
+            const bool refused = answer.contains(QStringLiteral("\"type\": \"error\""));
+            QVERIFY2(refused == (c.refused && !relayAnything), c.name);
+            if (refused) QVERIFY2(answer.contains(QStringLiteral("conflict")), c.name);
+        }
+        peer.say(QStringLiteral("{\"quit\": true}"));
     }
 
     void forgedStanzasChangeNothing_data() { serviceColumns(); }

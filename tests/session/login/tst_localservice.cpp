@@ -267,7 +267,7 @@ private slots:
         // the service makes.
         m_deployment =
             m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
-        // A key bundle for each group the functions below make (26), and a few to spare: the
+        // A key bundle for each group the functions below make (27), and a few to spare: the
         // service refuses a group once they are used up.
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
@@ -2986,6 +2986,125 @@ private slots:
         QCOMPARE(stranger.msgs_size(), 0);
     }
 
+    // The owner A marks B's plain message by the marking request: the attention page, the
+    // pinned page and a pull of the history name her as its marker with the place of the mark
+    // in the reader's own session (C joined later: her numbers are not A's), a message sent as
+    // an attention message names nobody, and once A unmarks it the pull names nobody either.
+    // B's reply quoting A's message concerns A: on her pinned page and her newest pinned one,
+    // not on C's; his reply quoting C's is on C's page, not on A's.
+    void pagesOfMarksAndReplies() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group = newGroup("Marks", QStringLiteral("u1002"), {&alice, &bob});
+        QVERIFY(!group.isEmpty());
+        const auto sent = [](Client &c, const QString &command, const QString &uid) {
+            c.say(command);
+            return c.waitFor(QStringLiteral("sent %1 ").arg(uid))
+                .startsWith(QStringLiteral("sent %1 0 ").arg(uid));
+        };
+        QVERIFY(sent(bob, QStringLiteral("send %1 pm-b0 before C").arg(group), "pm-b0"));
+        alice.say(QStringLiteral("invite %1 u1003").arg(group));
+        QCOMPARE(alice.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
+        const QString all = QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group);
+        QCOMPARE(cleo.askUntil("group-members " + group, "group-members",
+                               [&](const QString &l) { return l == all; }),
+                 all);
+        QVERIFY(sent(bob, QStringLiteral("send-attention %1 pm-att look").arg(group), "pm-att"));
+        QVERIFY(sent(bob, QStringLiteral("send %1 pm-b1 plain").arg(group), "pm-b1"));
+        QVERIFY(sent(alice, QStringLiteral("send %1 pm-a1 hers").arg(group), "pm-a1"));
+        QVERIFY(sent(cleo, QStringLiteral("send %1 pm-c1 hers").arg(group), "pm-c1"));
+        for (const char *uid : {"pm-a1", "pm-c1"})
+            QVERIFY(!bob.waitFor(QStringLiteral("received %1 ").arg(QLatin1String(uid))).isNull());
+        QVERIFY(sent(bob, QStringLiteral("send-reply %1 pm-ra pm-a1 to A").arg(group), "pm-ra"));
+        QVERIFY(sent(bob, QStringLiteral("send-reply %1 pm-rc pm-c1 to C").arg(group), "pm-rc"));
+
+        const QString ownA = QStringLiteral("u1001_") + group;
+        const QString ownC = QStringLiteral("u1003_") + group;
+        // Where each reader's session stands before the mark, and A's number of B's message.
+        const auto lastSeq = [](const wire::ChatSessionMessageGetResponse &page) {
+            quint64 last = 0;
+            for (const auto &m : page.msgs()) last = qMax(last, quint64(m.seqno()));
+            return last;
+        };
+        const wire::ChatSessionMessageGetResponse pulledA = historyPage(alice, ownA);
+        const quint64 placeA = lastSeq(pulledA), placeC = lastSeq(historyPage(cleo, ownC));
+        QVERIFY2(placeA != placeC, "C's numbers of the group are A's");
+        quint64 markedSeq = 0;
+        for (const auto &m : pulledA.msgs())
+            if (m.id() == "pm-b1") markedSeq = m.seqno();
+        QVERIFY(markedSeq > 0);
+        const auto mark = [&](bool cancel) {
+            wire::AttentionMessageManagementRequest request;
+            request.set_sessionid(ownA.toStdString());
+            request.add_seqnos(markedSeq);
+            request.set_cancel(cancel);
+            alice.say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
+                      base64Of(request));
+            return iqReply(alice.waitFor("iq attentionmessagemanagement")).first;
+        };
+        QCOMPARE(mark(false), 0);
+
+        // Each entry as "<uid>", with "=<marker>@<place>" when it names a marker.
+        const auto listed = [](const auto &msgs, bool markedOnly) {
+            QStringList out;
+            for (const wire::IMMessage &m : msgs) {
+                if (markedOnly && !m.has_attentionmarker()) continue;
+                QString item = QString::fromStdString(m.id());
+                if (m.has_attentionmarker() || m.has_attentionmarkplace())
+                    item += QStringLiteral("=%1@%2")
+                                .arg(QString::fromStdString(m.attentionmarker()))
+                                .arg(m.attentionmarkplace());
+                out << item;
+            }
+            return out;
+        };
+        const auto page = [&](Client &c, const char *path, const QString &session) {
+            wire::GroupAttentionMessageGetRequest request; // the pinned page's has the same fields
+            request.set_sessionid(session.toStdString());
+            request.set_messageseqno(100000);
+            request.set_len(-30);
+            c.say(QStringLiteral("iq %1 %1 ").arg(QLatin1String(path)) + base64Of(request));
+            wire::GroupAttentionMessageGetResponse response;
+            if (!response.ParsePartialFromString(
+                    QByteArray::fromBase64(
+                        iqReply(c.waitFor(QStringLiteral("iq ") + QLatin1String(path))).second)
+                        .toStdString()) ||
+                response.result().return_code() != 0)
+                return QStringList{QStringLiteral("failed")};
+            return listed(response.msgs(), false);
+        };
+        const QString byA = QStringLiteral("pm-b1=u1001@");
+        QCOMPARE(page(alice, "sessiongroupattentionmessage", ownA),
+                 (QStringList{byA + QString::number(placeA), "pm-att"}));
+        QCOMPARE(page(cleo, "sessiongroupattentionmessage", ownC),
+                 (QStringList{byA + QString::number(placeC), "pm-att"}));
+        QCOMPARE(page(alice, "sessiongrouptopmessagequery", ownA),
+                 (QStringList{"pm-ra", byA + QString::number(placeA), "pm-att"}));
+        QCOMPARE(page(cleo, "sessiongrouptopmessagequery", ownC),
+                 (QStringList{"pm-rc", byA + QString::number(placeC), "pm-att"}));
+        QCOMPARE(listed(historyPage(alice, ownA).msgs(), true),
+                 QStringList{byA + QString::number(placeA)});
+        QCOMPARE(listed(historyPage(cleo, ownC).msgs(), true),
+                 QStringList{byA + QString::number(placeC)});
+        // A's newest pinned message, as the session list names it.
+        alice.say(QStringLiteral("iq changedmessagesync changedmessagesync -"));
+        wire::ChangedMessageSyncResponse sessions;
+        QVERIFY(sessions.ParseFromString(
+            QByteArray::fromBase64(iqReply(alice.waitFor("iq changedmessagesync")).second)
+                .toStdString()));
+        QString top = QStringLiteral("not listed");
+        for (const wire::ChatSessionInfo &info : sessions.addedsessionlist())
+            if (QString::fromStdString(info.sessionid()) == ownA)
+                top = QString::fromStdString(info.lasttopmessage());
+        QVERIFY2(top.contains(QLatin1String("pm-ra")), qPrintable(top));
+
+        // Unmarked: off the attention page, and no entry names a marker.
+        QCOMPARE(mark(true), 0);
+        QCOMPARE(page(alice, "sessiongroupattentionmessage", ownA), QStringList{"pm-att"});
+        QCOMPARE(listed(historyPage(alice, ownA).msgs(), true), QStringList());
+        QCOMPARE(listed(historyPage(cleo, ownC).msgs(), true), QStringList());
+    }
+
     // Group burn receipts go to the message-status service, which tells the writer of a
     // message that burns after reading of its first burner and, once every other member
     // burnt it, that all did; an ordinary message is only read.
@@ -3762,13 +3881,13 @@ private slots:
     }
 
     // An id names one message of one chat: the service gives no message of a member an id
-    // that names another sender's message of its chat (a copied uid is refused), and its
-    // destroys, burns and receipts act on the sender's own messages of that chat (a receipt
-    // on the other side's) and on nothing of any other chat. Each forged form, sent on a
-    // connection of C's own, is refused with an error; what another chat holds under a copied
-    // id stays as it is, in the statuses, the pulls and a client that signs in afresh; and
-    // the honest forms still act: a copy of an id of another chat is a message of its own,
-    // C destroys her own messages, one by one and the whole chat, and B's read receipt counts.
+    // that names another sender's message of its chat, nor a text one that its addressees keep
+    // in another chat (a copied uid is refused), and its destroys, burns and receipts act on
+    // the sender's own messages of that chat (a receipt on the other side's) and on nothing of
+    // any other chat. Each forged form, sent on a connection of C's own, is refused with an
+    // error; what another chat holds under a copied id stays as it is, in the statuses, the
+    // pulls and a client that signs in afresh; and the honest forms still act: C destroys her
+    // own messages, one by one and the whole chat, and B's read receipt counts.
     void copiedIdsNameNoOtherMessage() {
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
@@ -3826,13 +3945,13 @@ private slots:
             // A mark for attention of B's message, which a member may not set.
             {"cp-r9",
              message(room, "cp-r9", "groupchat", "cp-g", controlProperties("translate_atten_msg"))},
+            // A text to A under the uid of B's message of the group, which A keeps there.
+            {"cp-g", message(toA, "cp-g", chat, "copied", textProperties(single, "cp-g"))},
+            // A destroy on the road of C's chat with A naming B's message of the group.
+            {"cp-r10",
+             message(destroyA, "cp-r10", chat, "cp-g", controlProperties("remote_destroy"))},
         };
         const QList<QPair<QString, QString>> honest{
-            // A text to A under the uid of B's message of the group: a message of its own.
-            {"cp-h1", message(toA, "cp-g", chat, "copied", textProperties(single, "cp-g"))},
-            // Its destroy, which removes that message alone.
-            {"cp-h2",
-             message(destroyA, "cp-h2", chat, "cp-g", controlProperties("remote_destroy"))},
             // The destroy of C's own messages of the chat with A.
             {"cp-h3", message(destroyA, "cp-h3", chat, "u1003@localhost",
                               controlProperties("jid_remote_destroy"))},
@@ -3842,10 +3961,15 @@ private slots:
         QVERIFY(sendAll(peer, stanzas));
         for (const auto &form : refused)
             QVERIFY2(answeredWithError(peer, form.first), qPrintable(form.first));
-        for (const char *id : {"cp-h2", "cp-h3"}) QVERIFY2(!answeredWithError(peer, id), id);
+        QVERIFY(!answeredWithError(peer, QStringLiteral("cp-h3")));
+        // Both texts under B's uid (the group's and the one to A) were refused.
+        QCOMPARE(peer.all(QStringLiteral("{\"message\": \"cp-g\""))
+                     .filter(QStringLiteral("\"type\": \"error\""))
+                     .size(),
+                 2);
 
-        // A's chat with C: A's message stands once; C's own are gone, her copy of the
-        // group's id among them.
+        // A's chat with C: A's message stands once; C's own are gone, and nothing of hers
+        // took the group's id.
         const auto entries = [](Client &c, const QString &session) {
             QStringList out;
             const wire::ChatSessionMessageGetResponse page = historyPage(c, session);
@@ -3857,7 +3981,7 @@ private slots:
             return out;
         };
         QCOMPARE(entries(alice, QStringLiteral("u1001_u1003")),
-                 (QStringList{"cp-ac:kept", "cp-ca:gone", "cp-g:gone"}));
+                 (QStringList{"cp-ac:kept", "cp-ca:gone"}));
         // A's message to B is not read, whatever C's receipt said.
         const auto stateOfAB = [&] {
             return listedStates(alice, QStringLiteral("u1001_u1002"), QStringLiteral("cp-ab"),
