@@ -407,8 +407,7 @@ bool keepAttentionMark(Message &message, const Group *group, bool mayWait) {
     const bool stands = MarkVerdicts::markStands(*group, origin);
     // Where the record of roles and switches does not reach back to the place that decides
     // the mark, the group now cannot tell: the mark waits for the pages below.
-    const bool byMarker = !origin.marker.isEmpty() && origin.marker != origin.sender;
-    const qint64 decides = byMarker && origin.markPlace > 0 ? origin.markPlace : place;
+    const qint64 decides = MarkVerdicts::decidingPlace(origin);
     const QString name = group->name();
     const bool pending =
         !stands && mayWait && place > 0 && decides < GroupRoleHistory::readFrom(name);

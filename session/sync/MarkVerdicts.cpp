@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -48,6 +49,16 @@ QHash<QString, QVector<Verdict>> &heldVerdicts() {
 }
 
 QString heldKey(const QString &group) { return selfName() + QLatin1Char('_') + group; }
+
+// Whether a mark of the group waits for the record to reach below `from`.
+bool waitsBelow(const QString &group, qint64 from) {
+    QMutexLocker lock(&verdictLock());
+    const auto it = heldVerdicts().constFind(heldKey(group));
+    if (it == heldVerdicts().constEnd()) return false;
+    return std::any_of(it->cbegin(), it->cend(), [from](const Verdict &v) {
+        return v.pending && decidingPlace(v.origin) < from;
+    });
+}
 
 } // namespace
 
@@ -115,7 +126,34 @@ void correct(const QString &group, const Group &held, const QVector<Verdict> &re
         Qt::QueuedConnection);
 }
 
+// Asks the page of the group's history below `start` for the marks that wait (on the manager's
+// thread). The older-history road takes one pull of a chat at a time, and none before the
+// sign-in is done: a page it does not take now is asked again a moment later, while marks
+// still wait below the reach, a bounded number of times.
+void askBelow(XmppManager *m, const QString &group, int start, int attempt) {
+    constexpr int kPage = 20;
+    constexpr int kAttempts = 30;
+    constexpr int kAgainMs = 1000;
+    if (m->fetchSessionOldHistoryMsg(group, start, kPage)) return;
+    if (attempt >= kAttempts) {
+        LOG_W(QStringLiteral("the marks of %1 waiting below %2: the page below was not taken")
+                  .arg(group)
+                  .arg(start));
+        return;
+    }
+    QTimer::singleShot(kAgainMs, m, [m, group, attempt] {
+        const qint64 from = GroupRoleHistory::readFrom(group);
+        if (from == GroupRoleHistory::kReachesNothing || !waitsBelow(group, from)) return;
+        askBelow(m, group, int(qMin<qint64>(from, INT_MAX)), attempt + 1);
+    });
+}
+
 } // namespace
+
+qint64 decidingPlace(const MarkOrigin &origin) {
+    const bool byMarker = !origin.marker.isEmpty() && origin.marker != origin.sender;
+    return byMarker && origin.markPlace > 0 ? origin.markPlace : origin.place;
+}
 
 bool markStands(const Group &group, const MarkOrigin &origin) {
     if (origin.marker.isEmpty() || origin.marker == origin.sender)
@@ -181,9 +219,7 @@ bool judgePending(const QString &group) {
         if (it == heldVerdicts().constEnd()) return false;
         for (const Verdict &verdict : *it) {
             if (!verdict.pending) continue;
-            const qint64 place =
-                qMin(verdict.origin.place, verdict.origin.markPlace > 0 ? verdict.origin.markPlace
-                                                                        : verdict.origin.place);
+            const qint64 place = decidingPlace(verdict.origin);
             if (place >= from) reached << verdict;
             else below = qMax(below, place);
         }
@@ -196,8 +232,7 @@ bool judgePending(const QString &group) {
     const QString name(group.constData(), group.size());
     const int start = int(qMin<qint64>(from, INT_MAX));
     QMetaObject::invokeMethod(
-        m, [m, name, start] { (void)m->fetchSessionOldHistoryMsg(name, start, 20); },
-        Qt::QueuedConnection);
+        m, [m, name, start] { askBelow(m, name, start, 0); }, Qt::QueuedConnection);
     return true;
 }
 

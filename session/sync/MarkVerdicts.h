@@ -30,6 +30,9 @@ struct MarkOrigin {
 };
 // Whether the mark stands in the group by the right of whoever made it, at its place.
 bool markStands(const Group &group, const MarkOrigin &origin);
+// The place whose roles and switches decide it: the mark's when another member made it, else
+// the message's.
+qint64 decidingPlace(const MarkOrigin &origin);
 
 // Notes the verdict of the mark of the group's message (its registry key, its sender and its
 // place) that it was just given: true when it is the first for the message at that place with

@@ -866,6 +866,134 @@ private slots:
                                 .arg(general.size())));
     }
 
+    void syncDataShowsWhatEachChatShowed_data() { serviceColumns(); }
+
+    // What A's chats show is the same on a fresh device (Sync Data) as it was before: the
+    // group's attention page, its pinned messages, its files page and C's chat, for every
+    // honest mark and pin, whatever C sends under the uids of B's messages. The honest ones: a
+    // member's attention message of each of B and C sent while members might mark, deep below
+    // the newest page once the owner turned that off, the owner's mark on B's plain text
+    // (the marking request, which the service records as the owner's), B's reply quoting A's
+    // message and B's file. C writes A direct texts under the uids of B's marked message and
+    // of his file: the service as shipped refuses them; relaying anything it keeps them in
+    // A's chat with C, later than B's entries, and the fresh device takes C's chat first.
+    void syncDataShowsWhatEachChatShowed() {
+        QFETCH(bool, relayAnything);
+        const QString missing = missingPeers();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
+        ServiceRun run;
+        QVERIFY2(run.start(relayAnything), qPrintable(run.failure));
+        std::unique_ptr<Client> alice = run.client("a", 0, "desktop-1");
+        std::unique_ptr<Client> bob = run.client("b", 1, "desktop-1");
+        std::unique_ptr<Client> cleo = run.client("c", 2, "desktop-1");
+        QVERIFY(alice && bob && cleo);
+        const QString group =
+            groupOfThree(*alice, QStringLiteral("Views"), {alice.get(), bob.get(), cleo.get()});
+        QVERIFY(!group.isEmpty());
+        const auto sent = [](Client &c, const QString &command, const QString &uid) {
+            c.say(command);
+            return c.waitFor(QStringLiteral("sent %1 ").arg(uid)).section(' ', 2, 2) == "0";
+        };
+        QVERIFY(sent(*cleo,
+                     QStringLiteral("send-attention %1 sv-member words sv-member").arg(group),
+                     "sv-member"));
+        QVERIFY(
+            sent(*bob, QStringLiteral("send-attention %1 sv-k7 words sv-k7").arg(group), "sv-k7"));
+        QVERIFY(sent(*bob, QStringLiteral("send-file %1 sv-file report.pdf 2048").arg(group),
+                     "sv-file"));
+        QVERIFY(sent(*alice, QStringLiteral("send %1 sv-q words sv-q").arg(group), "sv-q"));
+        QVERIFY(!seenReceived(*bob, QStringLiteral("sv-q")).isNull());
+        QVERIFY(sent(*bob, QStringLiteral("send-reply %1 sv-reply sv-q words sv-reply").arg(group),
+                     "sv-reply"));
+        QVERIFY(
+            sent(*bob, QStringLiteral("send %1 sv-plain words sv-plain").arg(group), "sv-plain"));
+        QVERIFY(!seenReceived(*alice, QStringLiteral("sv-plain")).isNull());
+        alice->say(QStringLiteral("group-set %1 attention off").arg(group));
+        QVERIFY(alice
+                    ->askUntil(
+                        "group-switches " + group, "group-switches",
+                        [](const QString &l) { return l.contains(QLatin1String(" attention 0 ")); })
+                    .contains(QLatin1String(" attention 0 ")));
+        // The owner marks B's plain text by the marking request, at its number in A's session.
+        const Chat before = dumpOf(*alice, group);
+        const int plainAt = before.indexOf(QStringLiteral("sv-plain"));
+        QVERIFY(plainAt >= 0);
+        wire::AttentionMessageManagementRequest mark;
+        mark.set_sessionid(QString(QStringLiteral("u1001_") + group).toStdString());
+        mark.add_seqnos(quint64(before.entries.at(plainAt).seq));
+        mark.set_cancel(false);
+        alice->say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
+                   base64Of(mark));
+        QCOMPARE(iqReply(alice->waitFor("iq attentionmessagemanagement")).first, 0);
+        // The group goes on: the marks sink below the newest page.
+        bob->say(QStringLiteral("send-many %1 30 sv-more").arg(group));
+        QVERIFY(bob->waitFor("sent-all sv-more").startsWith(QLatin1String("sent-all sv-more 30 ")));
+        cleo->say(QStringLiteral("send u1001 sv-k7 words of a copy"));
+        cleo->waitFor(QStringLiteral("sent sv-k7 "));
+        cleo->say(QStringLiteral("send u1001 sv-file words of a copy"));
+        cleo->waitFor(QStringLiteral("sent sv-file "));
+        cleo->say(QStringLiteral("send u1001 sv-own words of her own"));
+        QVERIFY(!seenReceived(*alice, QStringLiteral("sv-own")).isNull());
+
+        // What a client shows of the chats, once it shows `wanted` (bounded): the attention
+        // page, the pinned list, the files page, C's chat's texts.
+        struct View {
+            QStringList attention, pinned, files, cleoTexts;
+            bool operator==(const View &o) const {
+                return attention == o.attention && pinned == o.pinned && files == o.files &&
+                       cleoTexts == o.cleoTexts;
+            }
+            QString text() const {
+                return QStringLiteral("attention [%1] pinned [%2] files [%3] C's chat [%4]")
+                    .arg(attention.join(','), pinned.join(','), files.join(','),
+                         cleoTexts.join(','));
+            }
+        };
+        const auto sorted = [](QStringList list) {
+            list.sort();
+            return list;
+        };
+        const auto viewOf = [&](Client &c) {
+            View v;
+            int from = c.lines.size();
+            c.say(QStringLiteral("attention-page ") + group);
+            v.attention = sorted(uidsOf(c.waitFor("attention-page " + group + ' ', &from), 2));
+            c.say(QStringLiteral("pinned-list ") + group);
+            v.pinned = sorted(uidsOf(c.waitFor("pinned-list " + group + ' '), 2));
+            c.say(QStringLiteral("room-files ") + group);
+            QStringList files;
+            for (const QString &item : uidsOf(c.waitFor("room-files "), 1))
+                files << item.section(':', 0, 0);
+            v.files = sorted(files);
+            for (const Entry &e : dumpOf(c, QStringLiteral("u1003")).entries)
+                if (e.type == 1) v.cleoTexts << e.uid;
+            v.cleoTexts = sorted(v.cleoTexts);
+            return v;
+        };
+        const auto viewOnceItIs = [&](Client &c, const View &wanted) {
+            QDeadlineTimer deadline(kWait * 2);
+            View v = viewOf(c);
+            while (!(v == wanted) && !deadline.hasExpired()) {
+                QTest::qWait(200);
+                v = viewOf(c);
+            }
+            return v;
+        };
+        View expected;
+        expected.attention = sorted({"sv-member", "sv-k7", "sv-plain"});
+        expected.pinned = sorted({"sv-member", "sv-k7", "sv-plain", "sv-reply"});
+        expected.files = QStringList{"sv-file"};
+        expected.cleoTexts = QStringList{"sv-own"};
+        const View live = viewOnceItIs(*alice, expected);
+        QVERIFY2(live == expected, qPrintable("live: " + live.text()));
+        // Sync Data: a client in a fresh folder pulls what the service kept.
+        std::unique_ptr<Client> fresh = run.client("a-sync", 0, "desktop-7");
+        QVERIFY(fresh);
+        QVERIFY(!seen(*fresh, QStringLiteral("received sv-own ")).isNull());
+        const View afresh = viewOnceItIs(*fresh, expected);
+        QVERIFY2(afresh == expected, qPrintable("after Sync Data: " + afresh.text()));
+    }
+
     void textUnderUidOfAnotherChat_data() { serviceColumns(); }
 
     // C's texts under the uid of a message their addressees keep in another chat: straight to
