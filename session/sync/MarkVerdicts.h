@@ -30,8 +30,8 @@ struct MarkOrigin {
 };
 // Whether the mark stands in the group by the right of whoever made it, at its place.
 bool markStands(const Group &group, const MarkOrigin &origin);
-// The place whose roles and switches decide it: the mark's when another member made it, else
-// the message's.
+// The place whose roles and switches decide it: just after the mark's when another member
+// made it (the service names the newest entry of the session then), else the message's.
 qint64 decidingPlace(const MarkOrigin &origin);
 
 // Notes the verdict of the mark of the group's message (its registry key, its sender and its

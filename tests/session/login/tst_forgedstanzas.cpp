@@ -907,7 +907,44 @@ private slots:
                      "sv-reply"));
         QVERIFY(
             sent(*bob, QStringLiteral("send %1 sv-plain words sv-plain").arg(group), "sv-plain"));
-        QVERIFY(!seenReceived(*alice, QStringLiteral("sv-plain")).isNull());
+        QVERIFY(sent(*cleo, QStringLiteral("send %1 sv-cplain words sv-cplain").arg(group),
+                     "sv-cplain"));
+        // C mentions A as the client writes a mention, on her own connection.
+        LineProcess peer;
+        QVERIFY2(startPeer(peer, run.ready, run.ready.accounts[2]), qPrintable(peer.errors()));
+        peer.say(rawCommand(memberText(
+            group + QStringLiteral("@conference.localhost"), "sv-mention",
+            propertyXml(QStringLiteral("message.prop.at"), QStringLiteral("[\"u1001\"]")))));
+        QVERIFY(!seenReceived(*alice, QStringLiteral("sv-mention")).isNull());
+        QVERIFY(!seenReceived(*bob, QStringLiteral("sv-cplain")).isNull());
+        // A member's message marked by the marking request, at its number in the marker's own
+        // session.
+        const auto markAs = [&](Client &c, const QString &self, const QString &uid) {
+            const Chat chat = dumpOf(c, group);
+            const int at = chat.indexOf(uid);
+            if (at < 0) return -1;
+            wire::AttentionMessageManagementRequest request;
+            request.set_sessionid(QString(self + '_' + group).toStdString());
+            request.add_seqnos(quint64(chat.entries.at(at).seq));
+            request.set_cancel(false);
+            c.say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
+                  base64Of(request));
+            return iqReply(c.waitFor("iq attentionmessagemanagement")).first;
+        };
+        // B, a manager for a while, marks C's plain text, then is no manager any more: his
+        // mark stands, judged by his role where he made it.
+        const auto managersSeen = [&](const QString &managers) {
+            return bob->askUntil("group-info " + group, "group-info",
+                                 [&](const QString &l) { return l.section(' ', 3) == managers; })
+                       .section(' ', 3) == managers;
+        };
+        alice->say(QStringLiteral("managers %1 u1002").arg(group));
+        QCOMPARE(alice->waitFor("managers-sent"), QStringLiteral("managers-sent 1"));
+        QVERIFY(managersSeen(QStringLiteral("u1002")));
+        QCOMPARE(markAs(*bob, QStringLiteral("u1002"), QStringLiteral("sv-cplain")), 0);
+        alice->say(QStringLiteral("managers %1 -").arg(group));
+        QCOMPARE(alice->waitFor("managers-sent"), QStringLiteral("managers-sent 1"));
+        QVERIFY(managersSeen(QString()));
         alice->say(QStringLiteral("group-set %1 attention off").arg(group));
         QVERIFY(alice
                     ->askUntil(
@@ -915,16 +952,7 @@ private slots:
                         [](const QString &l) { return l.contains(QLatin1String(" attention 0 ")); })
                     .contains(QLatin1String(" attention 0 ")));
         // The owner marks B's plain text by the marking request, at its number in A's session.
-        const Chat before = dumpOf(*alice, group);
-        const int plainAt = before.indexOf(QStringLiteral("sv-plain"));
-        QVERIFY(plainAt >= 0);
-        wire::AttentionMessageManagementRequest mark;
-        mark.set_sessionid(QString(QStringLiteral("u1001_") + group).toStdString());
-        mark.add_seqnos(quint64(before.entries.at(plainAt).seq));
-        mark.set_cancel(false);
-        alice->say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
-                   base64Of(mark));
-        QCOMPARE(iqReply(alice->waitFor("iq attentionmessagemanagement")).first, 0);
+        QCOMPARE(markAs(*alice, QStringLiteral("u1001"), QStringLiteral("sv-plain")), 0);
         // The group goes on: the marks sink below the newest page.
         bob->say(QStringLiteral("send-many %1 30 sv-more").arg(group));
         QVERIFY(bob->waitFor("sent-all sv-more").startsWith(QLatin1String("sent-all sv-more 30 ")));
@@ -932,6 +960,14 @@ private slots:
         cleo->waitFor(QStringLiteral("sent sv-k7 "));
         cleo->say(QStringLiteral("send u1001 sv-file words of a copy"));
         cleo->waitFor(QStringLiteral("sent sv-file "));
+        // And into another group of the three, and into the group itself.
+        const QString other =
+            groupOfThree(*alice, QStringLiteral("Other"), {alice.get(), bob.get(), cleo.get()});
+        QVERIFY(!other.isEmpty());
+        cleo->say(QStringLiteral("send %1 sv-k7 words of a copy").arg(other));
+        cleo->waitFor(QStringLiteral("sent sv-k7 "));
+        peer.say(rawCommand(
+            memberText(group + QStringLiteral("@conference.localhost"), "sv-plain", QString())));
         cleo->say(QStringLiteral("send u1001 sv-own words of her own"));
         QVERIFY(!seenReceived(*alice, QStringLiteral("sv-own")).isNull());
 
@@ -980,8 +1016,9 @@ private slots:
             return v;
         };
         View expected;
-        expected.attention = sorted({"sv-member", "sv-k7", "sv-plain"});
-        expected.pinned = sorted({"sv-member", "sv-k7", "sv-plain", "sv-reply"});
+        expected.attention = sorted({"sv-member", "sv-k7", "sv-plain", "sv-cplain"});
+        expected.pinned =
+            sorted({"sv-member", "sv-k7", "sv-plain", "sv-cplain", "sv-reply", "sv-mention"});
         expected.files = QStringList{"sv-file"};
         expected.cleoTexts = QStringList{"sv-own"};
         const View live = viewOnceItIs(*alice, expected);
@@ -992,6 +1029,16 @@ private slots:
         QVERIFY(!seen(*fresh, QStringLiteral("received sv-own ")).isNull());
         const View afresh = viewOnceItIs(*fresh, expected);
         QVERIFY2(afresh == expected, qPrintable("after Sync Data: " + afresh.text()));
+        // The other group holds no copy of B's message, and the group holds B's own.
+        for (Client *c : {alice.get(), fresh.get()}) {
+            QCOMPARE(dumpOf(*c, other).indexOf(QStringLiteral("sv-k7")), -1);
+            const Chat chat = dumpOf(*c, group);
+            const int at = chat.indexOf(QStringLiteral("sv-plain"));
+            QVERIFY(at >= 0);
+            QCOMPARE(chat.entries.at(at).src, QStringLiteral("u1002"));
+            QCOMPARE(chat.entries.at(at).content, QStringLiteral("words sv-plain"));
+        }
+        peer.say(QStringLiteral("{\"quit\": true}"));
     }
 
     void textUnderUidOfAnotherChat_data() { serviceColumns(); }
