@@ -671,6 +671,7 @@ private slots:
             << "receipt" << 25 << 23;
         QTest::newRow("a second properties element, deep") << "properties" << 8 << 23;
         QTest::newRow("a text without its properties, deep") << "bare" << 8 << 23;
+        QTest::newRow("a text whose properties give its time alone, deep") << "time" << 8 << 23;
     }
     void countAfterSyncData() {
         QFETCH(QString, form);
@@ -690,6 +691,12 @@ private slots:
                 xml.replace(QStringLiteral("</message>"),
                             QStringLiteral("<properties xmlns='%1'/></message>")
                                 .arg(XmppProperties::xmlns()));
+            else if (form == QLatin1String("time"))
+                xml = TestSupport::stanza(
+                    QStringLiteral("timestamp=1700000000000;seqNo=%1").arg(seq),
+                    QStringLiteral("hi"),
+                    QStringLiteral("type='chat' id='n%1' from='u2@im.test/pc' to='u1@im.test'")
+                        .arg(seq));
             else
                 xml = QStringLiteral("<message xmlns='jabber:client' type='chat' id='n%1' "
                                      "from='u2@im.test/pc' to='u1@im.test'><body>hi</body>"
