@@ -41,6 +41,12 @@ inline constexpr char TopicListKey[] = "topic:list:owner:%1"; // owner (account 
 inline constexpr char TopicGenericKey[] = "topic:%1:%2";      // topic id, property name
 inline constexpr char GroupRolesKey[] = "roles:group:%1";     // group id -> its role changes
 // (their whole list; the steps since it was written whole under the key + ":0", ":1", ...)
+// A message destroyed or burnt in a chat: chat, wire uid -> its sender, its number and the
+// place in the ring of records that holds it (DestroyedRecords); the ring's places, and the
+// place written next.
+inline constexpr char DestroyedUidKey[] = "destroyed:uid:%1:%2";
+inline constexpr char DestroyedRingKey[] = "destroyed:ring:%1"; // place -> chat, wire uid
+inline constexpr char DestroyedNextKey[] = "destroyed:next";
 
 // Declared by the format, never used.
 inline constexpr char GroupMemberLastMessage[] = "group:%1:member:%2:last_message";

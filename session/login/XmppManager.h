@@ -1291,10 +1291,13 @@ private:
         QMap<int, bool> counts; // number -> counted by the list (held, or refused)
         QSet<int> unheld;       // refused or dropped, counted by the list
         QSet<int> discounted;   // lowered the count already
-        // The pull again of the entries the held history spans, asked at sign-in (start,
-        // length); length 0: none.
+        // The pull again of the entries the count can reach, asked at sign-in (start,
+        // length; length 0: none), and the lowest number of those that go through the
+        // receiving road when not held: the held history's span. Those below it (all of a
+        // chat pulled afresh) are read for the count alone, and store nothing.
         quint64 recountStart = 0;
         qint64 recountLength = 0;
+        quint64 recountRoadFrom = 0;
     };
     QHash<QString, ListedUnread> m_listedUnread;
 
@@ -1304,15 +1307,21 @@ public:
         int seq = 0;
         int status = 0;
         QString content; // the stanza kept
+        // Read for the count alone (nothing of it goes through the receiving road), and
+        // whether the client refuses it whatever it holds (refusedAlone).
+        bool countOnly = false;
+        bool refused = false;
     };
 
 private:
     void discountUnheldEntries(const QString &chat, const QList<PulledEntry> &entries);
     // At sign-in, a chat whose listed count is more than its held unread messages and the
-    // gap can stand for has the entries its held history spans pulled again (those not held
-    // alone go through the receiving road), to be held to the count.
+    // gap can stand for has the entries the count can reach pulled again from its newest held
+    // number `local` (those not held alone go through the receiving road), to be held to the
+    // count; one whose pulls bring only its newest entry and the page before it (local 0:
+    // pulled afresh) has the newest entries the count covers pulled for the count.
     void pullUnexplainedUnread(const QString &name, const Peer *peer, qint64 local, qint64 last,
-                               quint32 unread);
+                               quint64 first, quint32 unread);
     // ---- group attention and pinned messages (session/traffic/GroupAttention.cpp) ----
     void connectGroupAttentionSignals();
     bool canSendGroupAttention(const QString &group) const;

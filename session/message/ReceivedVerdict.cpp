@@ -154,7 +154,8 @@ ReceivedVerdict judgeReceived(const ChatMessage &message, const ReceivedCase &ho
     verdict.held = heldInItsChat(*messages, uid, how, verdict, &copy);
     if (copy) return verdictRefused(verdict, Refusal::Copy);
     if (verdict.held) return verdict;
-    if (messages->destroyedFor(verdict.chat, uid, verdict.sender, verdict.seqNo)) {
+    if (messages->destroyedFor(verdict.chat, uid, verdict.sender, verdict.seqNo,
+                               how.road == ReceivedRoad::Pulled)) {
         // An ordinary destroy's copy on its way, or another's copy of a destroyed message's
         // uid: information, no fault.
         LOG_I(QStringLiteral("message %1 has been deleted").arg(uid));

@@ -5,6 +5,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Group.h"
+#include "session/registry/DestroyedRecords.h"
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
@@ -808,8 +809,13 @@ QString destroyedKey(const QString &chat, const QString &uid) {
 
 void Messages::cacheDestoryed(const QString &chat, const QString &uid, const QString &sender,
                               int seqNo) {
-    QMutexLocker locker(&_destroyedMutex);
-    _destroyed.insert(destroyedKey(chat, uid), Destroyed{now(), sender, seqNo});
+    {
+        QMutexLocker locker(&_destroyedMutex);
+        _destroyed.insert(destroyedKey(chat, uid), Destroyed{now(), sender, seqNo});
+    }
+    // Kept for the account too, so that a restart or a sign-in, which forget the above,
+    // take no copy of it either.
+    if (!sender.isEmpty()) (void)DestroyedRecords::keep(chat, uid, sender, seqNo);
 }
 
 bool Messages::destoryed(const QString &chat, const QString &uid) const {
@@ -820,14 +826,37 @@ bool Messages::destoryed(const QString &chat, const QString &uid) const {
 }
 
 bool Messages::destroyedFor(const QString &chat, const QString &uid, const QString &sender,
-                            int seqNo) const {
-    QMutexLocker locker(&_destroyedMutex);
-    const auto it = _destroyed.constFind(destroyedKey(chat, uid));
-    if (it == _destroyed.constEnd()) return false;
-    if (it->sender.isEmpty() || it->sender == sender) return now() - it->time < kDestroyedWindowMs;
+                            int seqNo, bool pulled) const {
+    Destroyed record;
+    bool found = false;
+    bool recent = false;
+    {
+        QMutexLocker locker(&_destroyedMutex);
+        const auto it = _destroyed.constFind(destroyedKey(chat, uid));
+        if (it != _destroyed.constEnd()) {
+            found = true;
+            record = *it;
+            // Unsigned: a time recorded in the future gives a huge difference, so false.
+            recent = now() - it->time < kDestroyedWindowMs;
+        }
+    }
+    if (!found) {
+        const std::optional<DestroyedRecord> kept = DestroyedRecords::find(chat, uid);
+        if (!kept) return false;
+        record.sender = kept->sender;
+        record.seqNo = kept->seqNo;
+    }
+    if (record.sender.isEmpty()) return recent;
+    if (record.sender == sender) {
+        if (recent) return true;
+        // Past the minute in which its copies on their way are refused, only the destroyed
+        // entry itself comes back, on a pull (the service's state of it is applied as to any
+        // entry): any other of the sender's is a copy.
+        return !pulled || (record.seqNo > 0 && seqNo != record.seqNo);
+    }
     // Another sender's: the earlier of the two by the service's numbers keeps the uid, and
     // one without a number to tell is the copy.
-    return it->seqNo > 0 && (seqNo <= 0 || seqNo > it->seqNo);
+    return record.seqNo > 0 && (seqNo <= 0 || seqNo > record.seqNo);
 }
 
 void Messages::clearCachedDestoryed() {

@@ -147,19 +147,24 @@ public:
 
     // A removed message counts as destroyed in its chat for 60 s by the local clock: a copy
     // of it that was on its way is not taken in again. By chat and uid (from the wire), with
-    // the sender it was kept under and its number (0: none), when known.
+    // the sender it was kept under and its number (0: none), when known. One with a sender is
+    // also kept in the account's message database (DestroyedRecords), which a restart and a
+    // sign-in keep while they forget the 60 s.
     void cacheDestoryed(const QString &chat, const QString &uid, const QString &sender = QString(),
                         int seqNo = 0);
     bool destoryed(const QString &chat, const QString &uid) const;
     // Whether a message of `chat` arriving under that uid from `sender`, numbered `seqNo` by
-    // the service (0: none), is refused for the destroyed message of the uid: its own copy
-    // while it counts as destroyed (destoryed), and another sender's later copy of its uid
-    // for as long as the record is kept, as heldFor refuses one beside a held message. Another
-    // sender's message numbered before the destroyed one is the earlier of the two, and the
-    // destroyed one was its copy: it is taken. A record that names no sender refuses any
-    // message of the uid while it counts as destroyed.
-    bool destroyedFor(const QString &chat, const QString &uid, const QString &sender,
-                      int seqNo) const;
+    // the service (0: none), is refused for the destroyed message of the uid, by the record
+    // of this run or the one the account keeps: any of the sender's while it counts as
+    // destroyed (destoryed), and after that any of the sender's but the destroyed entry
+    // itself on a pull (`pulled`: its number, or any when the record has none), whose state
+    // the service tells; another sender's later copy of its uid for as long as the record is
+    // kept, as heldFor refuses one beside a held message. Another sender's message numbered
+    // before the destroyed one is the earlier of the two, and the destroyed one was its copy:
+    // it is taken. A record that names no sender refuses any message of the uid while it
+    // counts as destroyed.
+    bool destroyedFor(const QString &chat, const QString &uid, const QString &sender, int seqNo,
+                      bool pulled = false) const;
     void clearCachedDestoryed();
 
     bool cached(const QString &uid) const;

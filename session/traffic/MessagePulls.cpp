@@ -13,6 +13,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
+#include "session/message/ReceivedVerdict.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/ops/IqRequest.h"
 #include "session/peer/Peer.h"
@@ -104,9 +105,27 @@ bool othersMessage(const QString &content, const QString &self) {
     return parsed.refused() || !parsed.isCtrlMessage();
 }
 
+// Whether a stanza is refused as a message whatever the client holds: a message stanza of a
+// chat type that carries a server receipt, or that the verdict's reading of the message alone
+// refuses (its parse, no properties of the service's, its chat type, a uid other than its
+// id). Asked of an entry read for the count alone, which no road judges then.
+bool refusedAlone(const QString &content) {
+    QDomDocument document;
+    if (!document.setContent(content, true)) return false;
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("message") || !ChatMessage::isChatMessage(root))
+        return false;
+    if (!isReceivedChatStanza(root)) return true;
+    ChatMessage parsed;
+    parsed.parse(root);
+    if (receivedKindRefusal(parsed) != Refusal::None) return true;
+    return parsed.uniqueId().isEmpty() || parsed.uniqueId() != parsed.id();
+}
+
 // The entries of a pulled page up to the session list's last number, which alone its count
-// covers.
-QList<XmppManager::PulledEntry> pulledEntries(const QByteArray &result, quint64 last) {
+// covers; those below `roadFrom` are read for the count alone.
+QList<XmppManager::PulledEntry> pulledEntries(const QByteArray &result, quint64 last,
+                                              quint64 roadFrom = 0) {
     QList<XmppManager::PulledEntry> entries;
     const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(result);
     if (!answer.has_result() || answer.result().return_code() != 0) return entries;
@@ -117,18 +136,22 @@ QList<XmppManager::PulledEntry> pulledEntries(const QByteArray &result, quint64 
         entry.seq = int(pulled.seqno());
         entry.status = int(pulled.status());
         entry.content = QString::fromUtf8(pulled.content().c_str());
+        entry.countOnly = pulled.seqno() < roadFrom;
+        if (entry.countOnly) entry.refused = refusedAlone(entry.content);
         entries.append(entry);
     }
     return entries;
 }
 
-// The answer with only the entries the chat holds no message under, written as it came.
-QString notHeldOnly(const QByteArray &result, const QString &peer) {
+// The answer with only the entries from `roadFrom` on that the chat holds no message under,
+// written as it came.
+QString notHeldOnly(const QByteArray &result, const QString &peer, quint64 roadFrom) {
     const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(result);
     wire::ChatSessionMessageGetResponse kept;
     *kept.mutable_result() = answer.result();
     Messages *messages = messageData();
     for (const auto &pulled : answer.msgs()) {
+        if (pulled.seqno() < roadFrom) continue;
         if (pulled.seqno() > 0 && pulled.seqno() <= quint64(INT_MAX) &&
             messages->messageBySeqno(peer, int(pulled.seqno())))
             continue;
@@ -268,7 +291,14 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
     std::function<void()> handled;
     const quint64 start = request.messageseqno();
     const qint64 back = request.len();
-    if (!older && back < 0 && start > 0 && start <= quint64(INT_MAX) && !peer.isEmpty()) {
+    // The sign-in's pull again of entries the count covers, for the count alone: it leads
+    // no chain of pulls below it.
+    const auto listedOf = peer.isEmpty() ? m_listedUnread.end() : m_listedUnread.find(peer);
+    const bool recount = !older && listedOf != m_listedUnread.end() &&
+                         listedOf->recountLength != 0 && start == listedOf->recountStart &&
+                         back == listedOf->recountLength;
+    if (!older && !recount && back < 0 && start > 0 && start <= quint64(INT_MAX) &&
+        !peer.isEmpty()) {
         // The service's time of a newest entry alone, for the row of a chat it leaves empty.
         quint64 newestTime = 0;
         if (back == -1) {
@@ -298,15 +328,16 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
     // Once the page is handled, what it did not bring among the entries the session list
     // counted lowers the chat's count.
     QString text = iq->result();
-    if (!peer.isEmpty() && m_listedUnread.contains(peer)) {
-        ListedUnread &listed = m_listedUnread[peer];
-        QList<PulledEntry> entries = pulledEntries(text.toLatin1(), listed.last);
+    if (listedOf != m_listedUnread.end()) {
+        ListedUnread &listed = *listedOf;
+        QList<PulledEntry> entries =
+            pulledEntries(text.toLatin1(), listed.last, recount ? listed.recountRoadFrom : 0);
         // The sign-in's pull again of what the chat holds, for its count alone: the messages
-        // held stay out of the road, so that it changes nothing of them.
-        if (!older && listed.recountLength != 0 && start == listed.recountStart &&
-            back == listed.recountLength) {
+        // held stay out of the road, so that it changes nothing of them, and so does what
+        // lies below the held history.
+        if (recount) {
             listed.recountLength = 0;
-            text = notHeldOnly(text.toLatin1(), peer);
+            text = notHeldOnly(text.toLatin1(), peer, listed.recountRoadFrom);
         }
         if (!entries.isEmpty()) {
             handled = [this, peer, entries = std::move(entries), then = std::move(handled)] {
@@ -432,7 +463,9 @@ void XmppManager::discountUnheldEntries(const QString &chat, const QList<PulledE
             listed.unheld.remove(entry.seq);
         } else {
             counts = !gone && othersMessage(entry.content, self);
-            if (counts) listed.unheld.insert(entry.seq);
+            // One read for the count alone is not held for want of a page that stores it,
+            // unless the client refuses it whatever it holds.
+            if (counts && (!entry.countOnly || entry.refused)) listed.unheld.insert(entry.seq);
         }
         listed.counts.insert(entry.seq, counts);
     }

@@ -22,6 +22,7 @@
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "session/registry/SessionTraffic.h"
 #include "session/sync/SecurityModeSwitch.h"
 #include "session/sync/StanzaMessages.h"
 
@@ -194,6 +195,9 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
                 name, ListedUnread{last, session.unreadcount(), session.unreadcount(), {}, {}, {}});
         else m_listedUnread.remove(name);
         (void)requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
+        if (last > 0)
+            pullUnexplainedUnread(name, peer, 0, qint64(last), session.firstmessageseqno(),
+                                  session.unreadcount());
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
         peer->setFirstSeqNo(int(session.firstmessageseqno()));
@@ -223,16 +227,18 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         const quint64 first = session.firstmessageseqno();
         if (local == 0 && last > 0) {
             (void)requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
+            pullUnexplainedUnread(name, peer, 0, last, first, session.unreadcount());
         } else if (last > local && last - local > 1000) {
             // Too far behind to fill the gap: the local history starts again from the
             // newest message.
             clearPeerMsgsBeforeSeqno(peer->name(), int(local + 1));
             (void)requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
+            pullUnexplainedUnread(name, peer, 0, last, first, session.unreadcount());
         } else if (last > local) {
             (void)requestChatMsg(name, quint64(last), local - last);
         }
         if (local > 0 && last >= local && last - local <= 1000)
-            pullUnexplainedUnread(name, peer, local, last, session.unreadcount());
+            pullUnexplainedUnread(name, peer, local, last, first, session.unreadcount());
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
         peer->setFirstSeqNo(int(first));
@@ -287,31 +293,58 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
 }
 
 void XmppManager::pullUnexplainedUnread(const QString &name, const Peer *peer, qint64 local,
-                                        qint64 last, quint32 unread) {
-    // What the pull of the gap may bring stands for as many counted messages as it has entries.
-    const quint64 behind = quint64(last - local);
-    if (unread <= behind) return;
-    const quint32 needed = unread - quint32(behind);
-    const int bound = int(std::min<quint32>(2 * needed + 20, 400));
-    const HeldTail tail = heldTail(peer, needed, bound);
-    if (tail.unread >= needed) return;
-    // Only the numbers the held history spans: what lies below it was never read here, and
-    // is no entry this client refused.
-    if (tail.lowest <= 0 || tail.lowest >= local) return;
-    const qint64 length = std::min<qint64>(local - tail.lowest + 1, 400);
-    // The list counts more than the chat holds to read: the entries the held history spans
-    // are pulled again, so that those this client refused (kept by a service that relays
-    // what it should not) leave the count. Only those not held go through the receiving road
-    // again: a held message takes no state from this pull.
+                                        qint64 last, quint64 first, quint32 unread) {
     const auto listed = m_listedUnread.find(name);
     if (listed == m_listedUnread.end()) return;
-    if (!requestChatMsg(name, quint64(local), -length)) return;
+    const qint64 lowest = std::max<qint64>(qint64(first), 1);
+    quint64 start = 0;
+    qint64 length = 0;
+    quint64 roadFrom = 0;
+    if (local > 0) {
+        // What the pull of the gap may bring stands for as many counted messages as it has
+        // entries.
+        const quint64 behind = quint64(last - local);
+        if (unread <= behind) return;
+        const quint32 needed = unread - quint32(behind);
+        const int bound = int(std::min<quint32>(2 * needed + 20, 400));
+        const HeldTail tail = heldTail(peer, needed, bound);
+        if (tail.unread >= needed) return;
+        // The entries the held history spans, and below it as far as the count can reach:
+        // an entry refused at an earlier sign-in may lie under the oldest message held (after
+        // Sync Data the chat holds only what its pages stored above it).
+        qint64 reach = bound;
+        roadFrom = quint64(local) + 1;
+        if (tail.lowest > 0 && tail.lowest < local) {
+            reach = std::max<qint64>(reach, local - tail.lowest + 1);
+            roadFrom = quint64(tail.lowest);
+        }
+        length = std::min<qint64>(std::min<qint64>(reach, local - lowest + 1), 400);
+        start = quint64(local);
+    } else {
+        // The sign-in's pulls bring the newest entry and the page before it (a chat pulled
+        // afresh, after Sync Data or a gap too long to fill): the entries the count covers
+        // below them are pulled for the count alone.
+        if (unread <= 1) return;
+        length =
+            std::min<qint64>(std::min<qint64>(2 * qint64(unread) + 20, 400), last - lowest + 1);
+        if (length <= kPulledHistoryPage + 1) return;
+        start = quint64(last);
+        roadFrom = start + 1;
+    }
+    if (length <= 0) return;
+    // The list counts more than the chat holds to read: those entries are pulled again, so
+    // that those this client refused (kept by a service that relays what it should not)
+    // leave the count. Only those not held within the held history's span go through the
+    // receiving road again: a held message takes no state from this pull, and what lies
+    // below the span (the whole chat, pulled afresh) is left to the pages that store it.
+    if (!requestChatMsg(name, start, -length)) return;
     LOG_I(QStringLiteral("unread count of %1 above the unread messages held: entries from %2 "
                          "pulled again")
               .arg(name)
-              .arg(local));
-    listed->recountStart = quint64(local);
+              .arg(start));
+    listed->recountStart = start;
     listed->recountLength = -length;
+    listed->recountRoadFrom = roadFrom;
 }
 
 } // namespace Xmpp

@@ -1,5 +1,6 @@
 #include "RegistryFixture.h"
 
+#include "session/registry/DestroyedRecords.h"
 #include "session/registry/TopicServer.h"
 #include "support/StoredValues.h"
 
@@ -509,6 +510,30 @@ private slots:
         QVERIFY(!messageData()->destoryed("u2", "d"));
         QVERIFY(!messageData()->destoryed("u2", "never"));
         messageData()->setClock(nullptr);
+    }
+
+    // The record the account keeps past a restart: by chat and uid, the sender and number
+    // alone; at most kDestroyedRecordsKept of them, the oldest written over, and a uid
+    // recorded again keeps its place.
+    void destroyedKeptBounded() {
+        const auto kept = [](const char *uid) {
+            return DestroyedRecords::find("u2", QString::fromLatin1(uid)).has_value();
+        };
+        QVERIFY(DestroyedRecords::keep("u2", "oldest", "u2", 3));
+        for (int i = 1; i < kDestroyedRecordsKept; ++i)
+            QVERIFY(DestroyedRecords::keep("u2", QString::number(i), "u2", i + 3));
+        QVERIFY(kept("oldest"));
+        QVERIFY(DestroyedRecords::keep("u2", "1", "u3", 9));
+        QVERIFY(kept("oldest"));
+        QCOMPARE(DestroyedRecords::find("u2", "1")->sender, QStringLiteral("u3"));
+        QCOMPARE(DestroyedRecords::find("u2", "1")->seqNo, 9);
+        QVERIFY(DestroyedRecords::keep("u2", "newest", "u2", 5000));
+        QVERIFY(!kept("oldest"));
+        QVERIFY(kept("1") && kept("2") && kept("newest"));
+        QVERIFY(!DestroyedRecords::find("u3", "newest"));
+        // Nothing without a sender to hold a later message to.
+        QVERIFY(!DestroyedRecords::keep("u2", "nobody", QString(), 4));
+        QVERIFY(!kept("nobody"));
     }
 
     // A stored message that did not finish comes back as failed.

@@ -5,6 +5,7 @@
 
 #include "BundledSession.h"
 
+#include "protocol/IqNamespace.h"
 #include "protocol/wire/configSync.pb.h"
 #include "protocol/wire/messageSync.pb.h"
 #include "session/login/XmppManager.h"
@@ -611,17 +612,23 @@ private slots:
     // spans are pulled again, and only those not held go through the receiving road, so the
     // held ones keep what they are (1 is listed as deleted here, and stays). A count the held
     // unread messages explain asks nothing.
+    // The same with m3 alone held (as after Sync Data, whose pages stored nothing under it):
+    // the entries under the oldest held message are pulled again as far as the count reaches.
     void countOverHeldUnread_data() {
         QTest::addColumn<int>("listed");
+        QTest::addColumn<bool>("oldHeld");
         QTest::addColumn<QStringList>("expectedPulls");
         QTest::addColumn<int>("expected");
-        QTest::newRow("explained") << 1 << QStringList() << 1;
-        QTest::newRow("a refused entry counted") << 2 << QStringList{"u1_u2,3,-3"} << 1;
+        QTest::newRow("explained") << 1 << true << QStringList() << 1;
+        QTest::newRow("a refused entry counted") << 2 << true << QStringList{"u1_u2,3,-3"} << 1;
+        QTest::newRow("a refused entry counted under the oldest held")
+            << 2 << false << QStringList{"u1_u2,3,-3"} << 1;
     }
     void countOverHeldUnread() {
         QFETCH(int, listed);
+        QFETCH(bool, oldHeld);
         Harness h;
-        h.local("m1", 1)->setReadState(Message::Read);
+        if (oldHeld) h.local("m1", 1)->setReadState(Message::Read);
         h.local("m3", 3);
         Peer *u2 = peerData()->peer(QStringLiteral("u2"));
         h.answer(updated(session("u2", 1, 3, quint32(listed))));
@@ -645,8 +652,86 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
         }
         QTEST(int(u2->unreadNumber()), "expected");
-        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), (QStringList{"m3", "m1"}));
+        const QStringList held = oldHeld ? QStringList{"m3", "m1"} : QStringList{"m3"};
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), held);
         QVERIFY(!messageData()->message(QStringLiteral("m2")));
+    }
+
+    // A chat pulled afresh (after Sync Data) whose count reaches below the newest entry and
+    // the page before it, which the sign-in's pulls bring: the entries the count covers are
+    // pulled for the count, and one the client refuses leaves it (here u2's 30 entries, the
+    // newest 24 counted, the refused one at 8, under the 21 newest; or at 25, among them).
+    void countAfterSyncData_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("refusedSeq");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("honest") << "" << 0 << 24;
+        QTest::newRow("a text carrying a server receipt, deep") << "receipt" << 8 << 23;
+        QTest::newRow("a text carrying a server receipt, in the newest page")
+            << "receipt" << 25 << 23;
+        QTest::newRow("a second properties element, deep") << "properties" << 8 << 23;
+        QTest::newRow("a text without its properties, deep") << "bare" << 8 << 23;
+        QTest::newRow("a text whose properties give its time alone, deep") << "time" << 8 << 23;
+    }
+    void countAfterSyncData() {
+        QFETCH(QString, form);
+        QFETCH(int, refusedSeq);
+        Harness h;
+        Peer *u2 = peerData()->peer(QStringLiteral("u2"));
+        h.answer(added(session("u2", 1, 30, 24)));
+        const auto content = [&](int seq) {
+            QString xml = stanza(QStringLiteral("n%1").arg(seq), seq);
+            if (seq != refusedSeq) return xml;
+            if (form == QLatin1String("receipt"))
+                xml.replace(QStringLiteral("<body>"),
+                            QStringLiteral("<received xmlns='%1' id='n%2' timestamp='1'/><body>")
+                                .arg(serverReceiptsNamespace())
+                                .arg(seq - 1));
+            else if (form == QLatin1String("properties"))
+                xml.replace(QStringLiteral("</message>"),
+                            QStringLiteral("<properties xmlns='%1'/></message>")
+                                .arg(XmppProperties::xmlns()));
+            else if (form == QLatin1String("time"))
+                xml = TestSupport::stanza(
+                    QStringLiteral("timestamp=1700000000000;seqNo=%1").arg(seq),
+                    QStringLiteral("hi"),
+                    QStringLiteral("type='chat' id='n%1' from='u2@im.test/pc' to='u1@im.test'")
+                        .arg(seq));
+            else
+                xml = QStringLiteral("<message xmlns='jabber:client' type='chat' id='n%1' "
+                                     "from='u2@im.test/pc' to='u1@im.test'><body>hi</body>"
+                                     "</message>")
+                          .arg(seq);
+            return xml;
+        };
+        // Every pull is answered with the entries it asks for, until none is left.
+        int answered = 0;
+        for (;;) {
+            QList<SentStanza> pulls;
+            for (const SentStanza &s : h.fx.iqs())
+                if (s.element == QLatin1String("sessionmessage")) pulls << s;
+            if (answered == pulls.size()) break;
+            const SentStanza pull = pulls.at(answered++);
+            const auto asked = pull.payload<wire::ChatSessionMessageGetRequest>();
+            wire::ChatSessionMessageGetResponse answer;
+            answer.mutable_result()->set_return_code(0);
+            const qint64 from = qint64(asked.messageseqno());
+            const qint64 to = asked.len() < 0 ? from + asked.len() + 1 : from + asked.len();
+            for (qint64 seq = std::max<qint64>(std::min(from, to), 1);
+                 seq <= std::min<qint64>(std::max(from, to), 30); ++seq) {
+                wire::IMMessage *m = answer.add_msgs();
+                const QString xml = content(int(seq));
+                setKeptEntry(m, xml, quint64(seq));
+                m->set_content(xml.toStdString());
+                m->set_status(wire::Sended);
+                m->set_security(false);
+            }
+            QVERIFY(h.fx.answerResult(pull, answer));
+            QTRY_VERIFY_WITH_TIMEOUT(!h.fx.manager->messageManager()->pullingMissing(), 20000);
+        }
+        QVERIFY(answered > 0);
+        QTEST(int(u2->unreadNumber()), "expected");
+        QVERIFY(!messageData()->message(QStringLiteral("n%1").arg(refusedSeq)));
     }
 
     // What a sign-in found among a chat's held messages serves the next one while nothing in

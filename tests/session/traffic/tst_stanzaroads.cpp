@@ -383,22 +383,45 @@ class TestStanzaRoads : public QObject {
     }
 
 private slots:
-    // A message of the group destroyed here, or listed destroyed by a pull, and a message of
-    // another member's under its uid. The earlier of the two by the service's numbers keeps
-    // the uid: another member's later copy is refused on every road, also after the minute in
-    // which the destroyed message's own copies are refused, and another member's earlier
-    // message, which the destroyed one copied, is taken on every road at once.
+    // A message of the group destroyed here, or listed destroyed by a pull, and a message
+    // under its uid. The earlier of the two by the service's numbers keeps the uid: another
+    // member's later copy is refused on every road, also after the minute in which the
+    // destroyed message's own copies are refused, and another member's earlier message, which
+    // the destroyed one copied, is taken on every road at once. The destroyed message's own
+    // sender's copies under another number stay refused after the minute; after a restart
+    // (the registry's memory gone, the account's store kept) all of these are judged alike,
+    // and the destroyed entry itself pulled again is read as any pulled entry (listed
+    // deleted: gone; listed sent: taken, as its state tells).
     void copyUnderADestroyedUid_data() {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("destroyedFrom");
         QTest::addColumn<int>("destroyedSeq");
         QTest::addColumn<int>("arrivingSeq");
-        QTest::addColumn<int>("laterMs"); // live: the arrival after the destroy
+        QTest::addColumn<int>("laterMs"); // the arrival after the destroy
+        QTest::addColumn<bool>("here");   // destroyed here (else listed so by the pull)
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("arrivingGone"); // pulled: the arriving entry listed deleted
         QTest::addColumn<bool>("taken");
+        const QString u2 = kContact;
         for (const char *road : {"live", "sign-in pull", "older history"}) {
-            QTest::addRow("%s: a later copy", road) << road << "u3" << 5 << 9 << 120000 << false;
+            const bool live = qstrcmp(road, "live") == 0;
+            QTest::addRow("%s: a later copy", road)
+                << road << "u3" << 5 << 9 << 120000 << live << false << false << false;
             QTest::addRow("%s: the earlier message of a destroyed copy's uid", road)
-                << road << "u3" << 9 << 5 << 1000 << true;
+                << road << "u3" << 9 << 5 << 1000 << live << false << false << true;
+            QTest::addRow("%s: the sender's later copy past the minute", road)
+                << road << u2 << 5 << 9 << 120000 << true << false << false << false;
+            QTest::addRow("%s: a later copy after a restart", road)
+                << road << "u3" << 5 << 9 << 1000 << true << true << false << false;
+            QTest::addRow("%s: the sender's later copy after a restart", road)
+                << road << u2 << 5 << 9 << 1000 << true << true << false << false;
+            QTest::addRow("%s: the earlier message of a destroyed copy's uid after a restart", road)
+                << road << "u3" << 9 << 5 << 1000 << true << true << false << true;
+            QTest::addRow("%s: the destroyed message itself after a restart", road)
+                << road << u2 << 5 << 5 << 1000 << true << true << false << !live;
+            if (!live)
+                QTest::addRow("%s: the destroyed entry itself listed deleted after a restart", road)
+                    << road << u2 << 5 << 5 << 1000 << true << true << true << false;
         }
     }
     void copyUnderADestroyedUid() {
@@ -407,13 +430,23 @@ private slots:
         QFETCH(int, destroyedSeq);
         QFETCH(int, arrivingSeq);
         QFETCH(int, laterMs);
+        QFETCH(bool, here);
+        QFETCH(bool, restart);
+        QFETCH(bool, arrivingGone);
         QFETCH(bool, taken);
         DeploymentSettings::setNamespaceBase(QLatin1String(kSessionBase));
         Account a(true);
         quint64 now = 1000000;
         messageData()->setClock([&now] { return now; });
         const QString arriving = groupText(QStringLiteral("b1"), kContact, arrivingSeq);
-        if (road == QLatin1String("live")) {
+        Case c;
+        c.uid = QStringLiteral("b1");
+        c.stanza = arriving;
+        wire::ChatSessionMessageGetResponse answer;
+        answer.mutable_result()->set_return_code(0);
+        answer.mutable_result()->set_description("");
+        if (here) {
+            // Destroyed here: held, then removed.
             RegistryTest::Spec held;
             held.uid = QStringLiteral("b1");
             held.with = kGroup;
@@ -421,23 +454,25 @@ private slots:
             held.seqNo = destroyedSeq;
             RegistryTest::store(held);
             messageData()->removeMessage(kGroup, QStringLiteral("b1"));
-            now += quint64(laterMs);
-            Case c;
-            c.stanza = arriving;
-            a.live({c}, false);
         } else {
-            wire::ChatSessionMessageGetResponse answer;
-            answer.mutable_result()->set_return_code(0);
-            answer.mutable_result()->set_description("");
+            // Listed destroyed by the pull that brings the other entry.
             Case destroyed;
             destroyed.uid = QStringLiteral("b1");
             destroyed.stanza = groupText(destroyed.uid, destroyedFrom, destroyedSeq);
-            Case c;
-            c.uid = QStringLiteral("b1");
-            c.stanza = arriving;
             addEntry(answer.mutable_msgs(), destroyed, destroyedSeq);
             answer.mutable_msgs()->rbegin()->set_status(wire::Deleted);
+        }
+        now += quint64(laterMs);
+        if (restart) {
+            // What a restart forgets; the account's databases stay.
+            messageData()->clearCachedDestoryed();
+            messageData()->clear();
+        }
+        if (road == QLatin1String("live")) {
+            a.live({c}, false);
+        } else {
             addEntry(answer.mutable_msgs(), c, arrivingSeq);
+            if (arrivingGone) answer.mutable_msgs()->rbegin()->set_status(wire::Deleted);
             bool handled = false;
             a.messages()->handleProtoString(pagesBase64(answer), road == "sign-in pull" ? 1 : 2,
                                             kGroup, [&handled] { handled = true; });
