@@ -136,9 +136,11 @@ void MessageWorker::handleOwnDocument(QDomDocument &&document, int pulledStatus,
                                       const ServiceEntry &entry) {
     // The call takes along what is its own, and frees it where it runs: the document's only
     // handle, and a copy of the entry's uid made for it rather than a second reference to the
-    // caller's string. The calling thread may let its own go at any time then, and the call
-    // object, which Qt frees on whichever thread drops it last (an order ThreadSanitizer does
-    // not see), holds nothing the worker read.
+    // caller's string. The calling thread may let its own go at any time then. Qt makes the
+    // call object around the function and frees it on whichever thread drops it last, both
+    // inside its own code: the function is queued as a told hand-off (core/threadhandoff.h),
+    // so that what was made here before the call and the call object's end are ordered for
+    // ThreadSanitizer, and whatever this thread writes after it is not.
     auto pulled = std::make_unique<PulledDocument>();
     pulled->document = document;
     document = QDomDocument();
@@ -148,37 +150,30 @@ void MessageWorker::handleOwnDocument(QDomDocument &&document, int pulledStatus,
     };
     pulled->entry = {ownString(entry.uid), entry.seqNo, entry.timestamp, ownString(entry.marker),
                      entry.markPlace};
-    ThreadHandOff::handOver(pulled.get());
+    auto read = [this, call = std::move(pulled)]() mutable {
+        const std::unique_ptr<PulledDocument> own = std::move(call);
+        auto message = QSharedPointer<ChatMessage>::create();
+        message->parse(own->document.documentElement());
+        if (!saysItsEntry(*message, own->entry)) {
+            QDomElement root = own->document.documentElement();
+            if (!takeServiceEntry(root, own->entry)) return;
+            message->parse(root);
+        }
+        message->setPulledStatus(own->status);
+        message->setPulledTime(own->entry.timestamp);
+        message->setServiceMark(own->entry.marker, own->entry.markPlace);
+        emit receiveChatMessage(message);
+    };
     // Queued after the documents before it, so the order of arrival holds.
-    QMetaObject::invokeMethod(
-        this,
-        [this, call = std::move(pulled)]() mutable {
-            const std::unique_ptr<PulledDocument> own = std::move(call);
-            ThreadHandOff::takeOver(own.get());
-            auto message = QSharedPointer<ChatMessage>::create();
-            message->parse(own->document.documentElement());
-            if (!saysItsEntry(*message, own->entry)) {
-                QDomElement root = own->document.documentElement();
-                if (!takeServiceEntry(root, own->entry)) return;
-                message->parse(root);
-            }
-            message->setPulledStatus(own->status);
-            message->setPulledTime(own->entry.timestamp);
-            message->setServiceMark(own->entry.marker, own->entry.markPlace);
-            emit receiveChatMessage(message);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, ThreadHandOff::queuedCall(std::move(read)),
+                              Qt::QueuedConnection);
 }
 
 void MessageWorker::release(QVector<QSharedPointer<ChatMessage>> messages) {
-    // The call object holds them, and goes on the worker thread once it has run there.
-    ThreadHandOff::handOver(this);
+    // The call object holds them, and goes on the worker thread once it has run there (or on
+    // this one, should Qt drop it here last: the told hand-off orders either end).
     QMetaObject::invokeMethod(
-        this,
-        [this, held = std::move(messages)] {
-            Q_UNUSED(held)
-            ThreadHandOff::takeOver(this);
-        },
+        this, ThreadHandOff::queuedCall([held = std::move(messages)] { Q_UNUSED(held) }),
         Qt::QueuedConnection);
 }
 

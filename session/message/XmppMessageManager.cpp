@@ -77,7 +77,7 @@ bool reflectedByOwnAccount(const ChatMessage &message) {
 
 XmppMessageManager::XmppMessageManager()
     : m_workerThread(new QThread(this)), m_worker(m_workerThread) {
-    // A message the worker made crosses over in a queued call whose first line takes it over
+    // A message the worker made crosses over in a queued call told to the thread sanitizer
     // (core/threadhandoff.h), not as a queued signal's argument: Qt would copy that inside its
     // library, and the slot's generated code would read the copy and count a reference before
     // any line of ours could take the message over.
@@ -85,13 +85,8 @@ XmppMessageManager::XmppMessageManager()
         &m_worker, &MessageWorker::receiveChatMessage, this,
         [this](QSharedPointer<ChatMessage> message) {
             if (!message) return;
-            ThreadHandOff::handOver(message.data());
             QMetaObject::invokeMethod(
-                this,
-                [this, message] {
-                    ThreadHandOff::takeOver(message.data());
-                    onReceiveChatMessage(message);
-                },
+                this, ThreadHandOff::queuedCall([this, message] { onReceiveChatMessage(message); }),
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
@@ -107,8 +102,13 @@ XmppMessageManager::~XmppMessageManager() {
     m_workerThread->quit();
     m_workerThread->wait();
     // A pull still decoding must end before its parent (this manager) destroys it.
+    // Those left are deleted with this object's children: each one's end is taken over first
+    // (handed over at its finished(), startPull).
     const auto pulls = findChildren<receivePulledSessionMsgThread *>();
-    for (receivePulledSessionMsgThread *pull : pulls) pull->wait();
+    for (receivePulledSessionMsgThread *pull : pulls) {
+        pull->wait();
+        ThreadHandOff::takeOver(pull);
+    }
     // Their elements still queued to this manager are never delivered now.
     qDeleteAll(m_pulledInFlight);
     m_pulledInFlight.clear();
@@ -125,13 +125,10 @@ bool XmppMessageManager::sendMessage(JxMessage *message,
     if (QThread::currentThread() != thread()) {
         // The tables and the stream belong to the manager's thread: a send from another
         // thread (delivery receipts stored by a history pull) is carried over there.
-        ThreadHandOff::handOver(message);
         QMetaObject::invokeMethod(
-            this,
-            [this, message, handler, timeout, retries] {
-                ThreadHandOff::takeOver(message);
+            this, ThreadHandOff::queuedCall([this, message, handler, timeout, retries] {
                 (void)sendOnOwnThread(message, handler, timeout, retries);
-            },
+            }),
             Qt::QueuedConnection);
         return true;
     }
@@ -492,7 +489,6 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
     if (type == 2) thread->setPulledGroup(XmppInfoSyncManager::pulledGroupOf(olderHistoryPeer));
     thread->setSink(m_historySink);
     thread->setReader(&m_worker);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // The element crosses over as a pointer in a queued call, which is dropped unread if the
     // manager goes first: it is noted when it leaves the pulling thread, so that the manager
     // frees what never arrived.
@@ -503,16 +499,15 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
                 QMutexLocker lock(&m_pulledMutex);
                 m_pulledInFlight.insert(element);
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, element, status] {
-                    {
-                        QMutexLocker lock(&m_pulledMutex);
-                        if (!m_pulledInFlight.remove(element)) return;
-                    }
-                    onChatDomRequested(element, status);
-                },
-                Qt::QueuedConnection);
+            const auto deliver = [this, element, status] {
+                {
+                    QMutexLocker lock(&m_pulledMutex);
+                    if (!m_pulledInFlight.remove(element)) return;
+                }
+                onChatDomRequested(element, status);
+            };
+            QMetaObject::invokeMethod(this, ThreadHandOff::queuedCall(deliver),
+                                      Qt::QueuedConnection);
         },
         Qt::DirectConnection);
     if (type == 1) {
@@ -525,21 +520,18 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
         const quint64 pull = ++m_pullsStarted;
         if (handled) m_pullsHandled.insert(pull, std::move(handled));
         connect(thread, &QThread::finished, this, [this, pull] {
-            QMetaObject::invokeMethod(
-                &m_worker,
-                [this, pull] {
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, pull] {
-                            inTurn([this, pull] {
-                                missingPullDone();
-                                if (const std::function<void()> then = m_pullsHandled.take(pull))
-                                    then();
-                            });
-                        },
-                        Qt::QueuedConnection);
-                },
-                Qt::QueuedConnection);
+            const auto done = [this, pull] {
+                inTurn([this, pull] {
+                    missingPullDone();
+                    if (const std::function<void()> then = m_pullsHandled.take(pull)) then();
+                });
+            };
+            const auto back = [this, done] {
+                QMetaObject::invokeMethod(this, ThreadHandOff::queuedCall(done),
+                                          Qt::QueuedConnection);
+            };
+            QMetaObject::invokeMethod(&m_worker, ThreadHandOff::queuedCall(back),
+                                      Qt::QueuedConnection);
         });
     }
     if (type == 2 && handled) {
@@ -547,6 +539,23 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
         // comes after what the decoding handed over here.
         connect(thread, &QThread::finished, this, [then = std::move(handled)] { then(); });
     }
+    // The thread is deleted here once it has run, by a call that its end queues as a told
+    // hand-off (core/threadhandoff.h): Qt orders a deleteLater() after finished() inside its
+    // own code, unseen by ThreadSanitizer, and the destructor's reads of what the thread wrote
+    // would look unordered. Connected last, its call comes after those its end queued above.
+    // The thread object itself is handed over too, for this manager's end, which deletes a
+    // pull that never got that call (~XmppMessageManager).
+    connect(
+        thread, &QThread::finished, this,
+        [this, thread] {
+            ThreadHandOff::handOver(thread);
+            const auto end = [thread] {
+                thread->wait(); // past the end of its finished()
+                delete thread;
+            };
+            QMetaObject::invokeMethod(this, ThreadHandOff::queuedCall(end), Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     thread->start(QThread::InheritPriority);
 }
 
