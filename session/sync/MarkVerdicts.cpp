@@ -50,14 +50,33 @@ QHash<QString, QVector<Verdict>> &heldVerdicts() {
 
 QString heldKey(const QString &group) { return selfName() + QLatin1Char('_') + group; }
 
-// Whether a mark of the group waits for the record to reach below `from`.
-bool waitsBelow(const QString &group, qint64 from) {
+// The group's verdicts that `pick` takes, copied out under the lock.
+template <typename Pick>
+QVector<Verdict> picked(const QString &group, Pick pick) {
+    QVector<Verdict> out;
     QMutexLocker lock(&verdictLock());
     const auto it = heldVerdicts().constFind(heldKey(group));
-    if (it == heldVerdicts().constEnd()) return false;
-    return std::any_of(it->cbegin(), it->cend(), [from](const Verdict &v) {
-        return v.pending && decidingPlace(v.origin) < from;
-    });
+    if (it == heldVerdicts().constEnd()) return out;
+    for (const Verdict &verdict : *it)
+        if (pick(verdict)) out << verdict;
+    return out;
+}
+
+const Group *heldGroup(const QString &group) {
+    Peers *peers = peerData();
+    return peers && !group.isEmpty() ? peers->group(group) : nullptr;
+}
+
+// The member whose role decides the mark: the one who made it.
+QString decidingMember(const MarkOrigin &origin) {
+    return origin.marker.isEmpty() ? origin.sender : origin.marker;
+}
+
+// Whether a mark of the group waits for the record to reach below `from`.
+bool waitsBelow(const QString &group, qint64 from) {
+    return !picked(group, [from](const Verdict &v) {
+                return v.pending && decidingPlace(v.origin) < from;
+            }).isEmpty();
 }
 
 } // namespace
@@ -187,48 +206,25 @@ bool note(const QString &group, const QString &key, const MarkOrigin &origin, bo
 }
 
 void judgeAgain(const QString &group, const QVector<RoleReach> &reach) {
-    if (group.isEmpty() || reach.isEmpty()) return;
-    Peers *peers = peerData();
-    const Group *held = peers ? peers->group(group) : nullptr;
-    if (!held) return;
-    QVector<Verdict> reached;
-    {
-        QMutexLocker lock(&verdictLock());
-        const auto it = heldVerdicts().constFind(heldKey(group));
-        if (it == heldVerdicts().constEnd()) return;
-        for (const Verdict &verdict : *it)
-            if (!verdict.pending &&
-                std::any_of(reach.cbegin(), reach.cend(), [&](const RoleReach &r) {
-                    return r.reachesMark(verdict.origin.place, verdict.origin.sender) ||
-                           (!verdict.origin.marker.isEmpty() &&
-                            r.reachesMark(verdict.origin.markPlace, verdict.origin.marker));
-                }))
-                reached << verdict;
-    }
-    correct(group, *held, reached);
+    const Group *held = heldGroup(group);
+    if (!held || reach.isEmpty()) return;
+    correct(group, *held, picked(group, [&](const Verdict &verdict) {
+                return !verdict.pending &&
+                       std::any_of(reach.cbegin(), reach.cend(), [&](const RoleReach &r) {
+                           return r.reachesMark(decidingPlace(verdict.origin),
+                                                decidingMember(verdict.origin));
+                       });
+            }));
 }
 
 bool judgePending(const QString &group) {
-    if (group.isEmpty()) return false;
-    Peers *peers = peerData();
-    const Group *held = peers ? peers->group(group) : nullptr;
+    const Group *held = heldGroup(group);
     if (!held) return false;
     const qint64 from = GroupRoleHistory::readFrom(group);
-    QVector<Verdict> reached;
-    qint64 below = 0; // the highest pending place the record does not reach yet
-    {
-        QMutexLocker lock(&verdictLock());
-        const auto it = heldVerdicts().constFind(heldKey(group));
-        if (it == heldVerdicts().constEnd()) return false;
-        for (const Verdict &verdict : *it) {
-            if (!verdict.pending) continue;
-            const qint64 place = decidingPlace(verdict.origin);
-            if (place >= from) reached << verdict;
-            else below = qMax(below, place);
-        }
-    }
-    correct(group, *held, reached);
-    if (below <= 0 || from == GroupRoleHistory::kReachesNothing) return false;
+    correct(group, *held, picked(group, [from](const Verdict &verdict) {
+                return verdict.pending && decidingPlace(verdict.origin) >= from;
+            }));
+    if (from == GroupRoleHistory::kReachesNothing || !waitsBelow(group, from)) return false;
     // The page below the reach, as scrolling back would ask it: its pushes extend the record.
     XmppManager *m = manager();
     if (!m) return true;
@@ -240,18 +236,9 @@ bool judgePending(const QString &group) {
 }
 
 void endPending(const QString &group) {
-    Peers *peers = peerData();
-    const Group *held = peers ? peers->group(group) : nullptr;
-    if (!held) return;
-    QVector<Verdict> pending;
-    {
-        QMutexLocker lock(&verdictLock());
-        const auto it = heldVerdicts().constFind(heldKey(group));
-        if (it == heldVerdicts().constEnd()) return;
-        for (const Verdict &verdict : *it)
-            if (verdict.pending) pending << verdict;
-    }
-    correct(group, *held, pending);
+    if (const Group *held = heldGroup(group))
+        correct(group, *held,
+                picked(group, [](const Verdict &verdict) { return verdict.pending; }));
 }
 
 void pageRead(const QString &group, quint64 lowest, quint64 highest) {

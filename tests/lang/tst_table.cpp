@@ -72,7 +72,7 @@ private slots:
                 QCOMPARE(loader.keyIndex(name.toLatin1()), lngkeys_cnt);
             }
         }
-        QCOMPARE(plain, 1387);
+        QCOMPARE(plain, 1388);
         QCOMPARE(tagged, 233);
         QCOMPARE(sub, 123);
         for (int t = 0; t < lngtags_cnt; ++t)
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(int(lng_weekday7_full), 95);
         QCOMPARE(int(lng_box_ok), 100);
         QCOMPARE(int(lng_file_save_as_suffix_info), 1726);
-        QCOMPARE(int(lngkeys_cnt), 1743);
+        QCOMPARE(int(lngkeys_cnt), 1744);
         QCOMPARE(int(lt_current), 0);
         QCOMPARE(int(lt_max), 1);
         QCOMPARE(int(lt_count), 8);
