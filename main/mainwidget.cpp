@@ -131,6 +131,7 @@ void MainWidget::connectSession() {
         connect(m, &M::peerRemoteDestroyReceived, this, &MainWidget::peerRemoteDestroyReceived);
         connect(m, &M::deleteLocalMsgReceived, this, &MainWidget::onDeleteLocalMsgReceived);
         connect(m, &M::copyPutAside, this, &MainWidget::msgCopyPutAside);
+        connect(m, &M::tipMovedAside, this, &MainWidget::msgTipMovedAside);
         connect(m, &M::deleteSessionReceived, this, &MainWidget::onDeleteSessionReceived);
         connect(m, &M::deleteSessionMsgsFailed, this, &MainWidget::onDeleteSessionMsgsFailed);
         connect(m, &M::deleteSessionFailed, this, &MainWidget::onDeleteSessionFailed);

@@ -332,6 +332,10 @@ public:
     // Another sender's later copy of a uid, put aside in the store for the earlier message
     // that takes its key: its item (of that key, from that sender) leaves the views.
     void msgCopyPutAside(QString peer, QString key, QString sender);
+    // A tip an earlier version kept under a message's uid was moved aside in the store, from
+    // `from` to `to` (empty: gone): its item of the old key leaves the views, and the tip shows
+    // under its new key in its place among the chat's loaded items.
+    void msgTipMovedAside(QString peer, QString from, QString to);
     // Registers the peer's item of uid again and repaints it (an older twin wins: this one goes).
     void updateHistoryItem(QString peer, QString uid, bool resetTime);
     // After a chat became empty; nothing to do. Virtual for the tests.

@@ -168,6 +168,31 @@ void MainWidget::msgCopyPutAside(QString peer, QString key, QString sender) {
     _history->reloadLastMessage(peer);
 }
 
+void MainWidget::msgTipMovedAside(QString peer, QString from, QString to) {
+    // The item of the old key shows an object the store keeps no more, while the key may
+    // already name the message of the uid (here or in another chat): left, it would stand for
+    // that message once it comes, and a page asked from it would read the message's chat.
+    HistoryItem *item = App::histItemById(peer, from);
+    const Xmpp::Message *shown = item ? item->message() : nullptr;
+    if (!item || (shown && shown->type() != Xmpp::Message::Tips)) return;
+    // The tip under its new key takes the old item's very place (and its part as the chat's
+    // last message): the store kept its place in the chain.
+    History *history = item->history();
+    Xmpp::Message *moved = to.isEmpty() ? nullptr : Xmpp::messageData()->message(to);
+    if (history && moved && moved->with() == peer && !App::histItemById(peer, to)) {
+        HistoryItem *now = history->addToHistory(moved);
+        if (HistoryBlock *block = now ? item->block() : nullptr) {
+            now = history->addNewInTheMiddle(now, history->blockss().indexOf(block),
+                                             block->items.indexOf(item));
+        }
+        if (now) App::itemReplaced(item, now);
+    }
+    item->destroy();
+    Xmpp::Peer *open = this->peer();
+    if (open && open->name() == peer) itemResized(nullptr, false);
+    _history->reloadLastMessage(peer);
+}
+
 void MainWidget::onLogsSent(CloudFileResult result, QString, CloudFileKey key, QString fid) {
     if (result != CloudFileSucceed) return;
     // Only a plain file name inside the logs folder: a key with a path cannot reach another

@@ -108,6 +108,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
 
 XmppManager::~XmppManager() {
     revokeCallbacks();
+    disconnectReceiveRoad();
     if (gManager == this) gManager = nullptr;
     delete m_client; // and with it the extensions
     if (sessionServices() == m_services) setSessionServices(m_services->previous);

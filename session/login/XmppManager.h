@@ -1004,6 +1004,12 @@ signals:
     // the earlier message of that uid, which takes the key: the views drop the copy (the
     // item of that key from `sender`) before the earlier message comes.
     void copyPutAside(Xmpp::PeerName chat, QString key, QString sender);
+    // A tip an earlier version kept under a message's uid (or the chat's key of it) was moved
+    // aside for the message of that uid: the registry keeps it under `to` now (empty: it went
+    // as a copy goes), in its place in `chat`, and `from` may already name the message. The
+    // views drop what they show of `from` in `chat` and show the tip as `to`, before the
+    // message comes.
+    void tipMovedAside(Xmpp::PeerName chat, QString from, QString to);
     // Server states applied to a stored message raise the receipt signals below (the chat
     // and the message's unique id), as received receipts do.
     // ---- received control and system messages (session/traffic/ControlSink.cpp) ----
@@ -1234,9 +1240,14 @@ private:
     // session/traffic/ServerStatus.cpp) ----
     // Connects the message manager's received messages and installs the older-history sink.
     void connectReceiveRoad();
+    // Gives the registry's tip listener back as connectReceiveRoad found it.
+    void disconnectReceiveRoad();
     // Runs `emission` on the manager's thread: at once there, else queued.
     void emitOnOwnThread(std::function<void()> emission);
     PulledHistorySink *m_pulledHistorySink = nullptr; // child QObject
+    // The registry's listener of moved tips before this manager's, put back when it goes.
+    std::function<void(const QString &, const QString &, const QString &)> m_previousTipMoved;
+    bool m_tipMovedInstalled = false;
     // How often the same missing messages were asked for in this sign-in.
     MissingPulls m_missingPulls;
     // And the same page of older history: a page that brings nothing the chat can show (its

@@ -235,14 +235,22 @@ QVector<QString> Messages::loadMessages(const QString &peerName, const QString &
         LOG_W(QStringLiteral("loadMessages, emtpy uuid"));
         return page;
     }
+    // A page is one chat's: a key that names another chat's message now (a tip an earlier
+    // version kept under a uid, moved aside for the message of that uid) starts none, and no
+    // link leads the walk into another chat's history.
+    const auto ofChat = [&](const Message *m) { return m && m->with() == peerName; };
     Message *anchor = message(fromUid);
     if (!anchor) {
         LOG_W(QStringLiteral("loadMessages, no message %1").arg(fromUid));
         return page;
     }
+    if (!ofChat(anchor)) {
+        LOG_W(QStringLiteral("loadMessages, message %1 is not of chat %2").arg(fromUid, peerName));
+        return page;
+    }
     for (int step = 0; step < qAbs(offset); ++step) {
         Message *next = message(offset < 0 ? anchor->next() : anchor->prev());
-        if (!next) break;
+        if (!ofChat(next)) break;
         anchor = next;
     }
     const Group *group = peerData()->group(peerName);
@@ -250,7 +258,7 @@ QVector<QString> Messages::loadMessages(const QString &peerName, const QString &
     QSet<QString> seen;
     Message *m = anchor;
     int counted = 0;
-    while (m && counted < count && !seen.contains(m->uniqueId())) {
+    while (ofChat(m) && counted < count && !seen.contains(m->uniqueId())) {
         seen.insert(m->uniqueId());
         const bool passOver =
             (m->security() && !securityMode) || (hideTips && m->type() == Message::Tips);

@@ -673,14 +673,34 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, 
 bool Messages::moveTipAside(const QString &key) {
     // Only a key a wire uid reaches: the uid, or the uid's chat key.
     if (!Message::isWireUid(Message::wireUidOf(key))) return false;
-    QMutexLocker locker(&_cacheMutex);
-    Message *tip = message(key);
-    if (!tip || tip->type() != Message::Tips || tip->uniqueId() != key) return false;
-    moveTipLocked(tip);
+    QString chat, to;
+    {
+        QMutexLocker locker(&_cacheMutex);
+        Message *tip = message(key);
+        if (!tip || tip->type() != Message::Tips || tip->uniqueId() != key) return false;
+        chat = tip->with();
+        to = moveTipLocked(tip);
+    }
+    // Outside the lock: a listener on the thread of the views may call back at once.
+    TipMovedListener told;
+    {
+        QMutexLocker locker(&_tipMovedMutex);
+        told = _tipMoved;
+    }
+    if (told) told(chat, key, to);
     return true;
 }
 
-void Messages::moveTipLocked(Message *tip) {
+Messages::TipMovedListener Messages::setTipMovedListener(TipMovedListener listener) {
+    QMutexLocker locker(&_tipMovedMutex);
+    std::swap(listener, _tipMoved);
+    return listener;
+}
+
+QString Messages::moveTipLocked(Message *tip) {
+    // Before anything frees the old key: nothing done to the old object (a view marking it
+    // read, say) writes under it again, where the message of the uid is stored next.
+    tip->setAutoSave(false);
     const QString chat = tip->with();
     const QString from = tip->uniqueId();
     const QString to = keptTipKey(chat, Message::wireUidOf(from));
@@ -693,13 +713,14 @@ void Messages::moveTipLocked(Message *tip) {
         LOG_W(QStringLiteral("tip %1 of %2 put aside: it stood under the id of the stanza that "
                              "told it")
                   .arg(from, chat));
+        // Its neighbours and its chat let go of it; its own keys go with destroy().
         if (!removeMessageLocked(chat, from, false)) {
             // Of a chat the registry does not hold: in no chain, only its keys to go.
             forget(tip);
             retire(tip);
             tip->destroy();
         }
-        return;
+        return QString();
     }
     LOG_I(QStringLiteral("tip %1 of %2 moved aside: it stood under the id of the stanza that "
                          "told it")
@@ -725,14 +746,13 @@ void Messages::moveTipLocked(Message *tip) {
     forget(tip);
     retire(tip); // holders may still point at it; freed by clear()
     tip->destroy();
-    // Nothing a view does to the old object writes under the freed key any more.
-    tip->setAutoSave(false);
     if (moved->seqNo() > 0) {
         const QString number = seqnoKey(chat, moved->seqNo());
         if (Local::DB::messageValueForKey(number).toString() == from)
             (void)Local::DB::setMessageValueForKey(number, to);
     }
     registerLocked(moved);
+    return to;
 }
 
 QVector<QString> Messages::historyUids(Peer *peer) {

@@ -288,6 +288,15 @@ public:
     using Clock = std::function<quint64()>;
     void setClock(Clock clock) { _clock = std::move(clock); }
 
+    // Told of every tip moved aside (moveTipAside): its chat, the key it stood under and the
+    // key it is kept under now (empty: it went as a copy goes, and is kept no more). Called on
+    // the thread that moved it, with no lock of the registry held, once the store and the
+    // chains name the new key; the views drop what they show of the old key. Returns the
+    // listener it replaces; an empty one hears nothing.
+    using TipMovedListener =
+        std::function<void(const QString &chat, const QString &from, const QString &to)>;
+    TipMovedListener setTipMovedListener(TipMovedListener listener);
+
 private:
     bool inCache(const QString &uid) const;
     // A tip an earlier version kept under a key a wire uid reaches (the uid, or its chat's
@@ -299,8 +308,9 @@ private:
     // The key a tip of `chat` that an earlier version kept under the uid (or the uid's chat
     // key) is moved aside to.
     static QString keptTipKey(const QString &chat, const QString &uid);
-    // moveTipAside with the cache mutex held, for the tip object kept under its key.
-    void moveTipLocked(Message *tip);
+    // moveTipAside with the cache mutex held, for the tip object kept under its key: the key
+    // it is kept under now, empty when it went as a copy goes.
+    QString moveTipLocked(Message *tip);
     // The chat-list entries of the names, each with its last message (lastDialogs).
     QMap<QString, Dialog *> walkDialogs(bool securityMode, const QStringList &names,
                                         const QString &self);
@@ -406,6 +416,8 @@ private:
     // false when the end does not cover it (nothing is changed then).
     bool insertBelowHistory(Peer *peer, Message *message, quint64 time);
     Clock _clock;
+    TipMovedListener _tipMoved;
+    QMutex _tipMovedMutex; // the listener, set on one thread and called on any
     // The chats whose kept look is known to be gone from storage, with the account they are
     // of; each chat's count of changes in this run (heldChanged), and the count when this
     // run kept its look. A leaf lock: nothing else is taken under it but the database's.

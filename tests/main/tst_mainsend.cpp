@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "history/History.h"
+#include "history/HistoryPageLoader.h"
 #include "history/HistoryWorld.h"
 #include "main/mainhistoryscreen.h"
 #include "main/mainplaceholders.h"
@@ -592,6 +593,81 @@ private slots:
         QVERIFY(App::histItemById("u1_1", "x1"));
         emit w.m().copyPutAside("u1_1", "x1", "u2");
         QVERIFY(!App::histItemById("u1_1", "x1"));
+    }
+
+    // A tip an earlier version kept under a message's uid, in Cleo's chat (u2, its newest and
+    // the only entry shown there) or in the group, is moved aside in the store as the message
+    // of the uid arrives for the group: the views then show what a fresh start shows. The tip
+    // stands under its new key in its place, nothing of its old key is left in its chat, the
+    // chats' last messages and their next older pages start from their own entries, and the
+    // message of the uid has an item of its own.
+    void tipMovedAside_data() {
+        QTest::addColumn<QString>("tipChat");
+        QTest::newRow("in Cleo's chat") << "u2";
+        QTest::newRow("in the group") << "u1_1";
+    }
+    void tipMovedAside() {
+        QFETCH(QString, tipChat);
+        World w;
+        const auto spec = [](const QString &uid, const QString &with, quint64 time) {
+            RegistryTest::Spec s;
+            s.uid = uid;
+            s.with = with;
+            s.time = time;
+            s.seqNo = int(time / 10);
+            return s;
+        };
+        RegistryTest::store(spec("c1", "u2", 100)); // in the store only, as before a page
+        w.stored("old", "u1_1", true, Message::Text, Message::BurnNever, 110);
+        RegistryTest::Spec oldTip = spec("b1", tipChat, 200);
+        oldTip.type = Message::Tips;
+        oldTip.src.clear();
+        oldTip.received = false;
+        oldTip.content = Xmpp::Tips(Xmpp::Tips::Screenshot, "u3", "", "", "", false, "").dump();
+        App::history(tipChat)->addNewMessage(RegistryTest::store(oldTip), NewMessageLast);
+        w.stored("new", "u1_1", true, Message::Text, Message::BurnNever, 900);
+
+        QList<QStringList> moved;
+        QObject::connect(&w.m(), &Xmpp::XmppManager::tipMovedAside, &w.holder,
+                         [&](const QString &chat, const QString &from, const QString &to) {
+                             moved.append({chat, from, to});
+                         });
+        bool copy = true;
+        QVERIFY(!Xmpp::messageData()->heldFor("u1_1", "b1", "u2", 95, &copy));
+        QCOMPARE(moved.size(), 1);
+        const QString kept = moved.at(0).at(2);
+        QCOMPARE(moved.at(0), (QStringList{tipChat, "b1", kept}));
+        QCOMPARE(Xmpp::messageData()->message(kept)->type(), Message::Tips);
+        // Then the message of the uid, as the road shows it.
+        Message *message = RegistryTest::store(spec("b1", "u1_1", 950));
+        App::history("u1_1")->addNewMessage(message, NewMessageUnread);
+
+        HistoryItem *ofUid = App::histItemById("u1_1", "b1");
+        QVERIFY(ofUid && ofUid->block());
+        QCOMPARE(ofUid->message(), message);
+        QVERIFY(!App::histItemById("u2", "b1"));
+        HistoryItem *ofTip = App::histItemById(tipChat, kept);
+        QVERIFY(ofTip && ofTip->block());
+        QCOMPARE(ofTip->history(), App::history(tipChat));
+        QCOMPARE(App::history("u1_1")->getLastMsg(), ofUid);
+        QCOMPARE(App::history("u2")->getLastMsg(), tipChat == "u2" ? ofTip : nullptr);
+        const QStringList order =
+            tipChat == "u2" ? QStringList{kept} : QStringList{"old", kept, "new", "b1"};
+        QStringList shown;
+        for (HistoryBlock *block : App::history(tipChat)->blockss())
+            for (HistoryItem *item : qAsConst(block->items))
+                if (item->type() != HistoryItemDate) shown << item->uuid();
+        QCOMPARE(shown, order);
+        // The next older page of Cleo's chat is hers: from the tip (its oldest entry shown),
+        // never from the uid the group's message holds now.
+        if (tipChat == "u2") {
+            const auto page =
+                HistoryPageLoader::request(HistoryPageLoader::Page::Older, App::history("u2"));
+            QCOMPARE(page.start, kept);
+            QCOMPARE(QStringList(
+                         Xmpp::messageData()->loadMessages("u2", page.start, 0, 50, true).toList()),
+                     (QStringList{kept, "c1"}));
+        }
     }
 
     // The upload result deletes only a plain file name inside the logs folder.

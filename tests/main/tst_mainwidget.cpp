@@ -338,6 +338,7 @@ private slots:
             SIGNAL(peerRemoteDestroyReceived(QString, QString, quint64)),
             SIGNAL(deleteLocalMsgReceived(QString, QStringList)),
             SIGNAL(copyPutAside(Xmpp::PeerName, QString, QString)),
+            SIGNAL(tipMovedAside(Xmpp::PeerName, QString, QString)),
             SIGNAL(deleteSessionReceived(QString)),
             SIGNAL(cleanSessionUnreadReceived(QString)),
             SIGNAL(deleteSessionFailed(QString, QString)),

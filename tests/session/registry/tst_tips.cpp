@@ -225,6 +225,121 @@ private slots:
                                              false, "", "", ""));
     }
 
+    // The same while the session holds the objects, as a view keeps them: the tip stands in
+    // Cleo's chat (u2) as its newest entry or in the group, and the message of its uid arrives
+    // on the pull road or on an older page. The chains and the chats' heads name the tip by its
+    // new key and the message by the uid, as a fresh start reads them; a page of the tip's chat
+    // asked from the old key (the oldest entry a view shows) brings nothing of another chat;
+    // the listener hears the one move; and the old object, which a view may still change,
+    // writes nothing under the uid the message holds now.
+    void tipMovedWhileHeld_data() {
+        QTest::addColumn<QString>("tipChat");
+        QTest::addColumn<bool>("underChatKey");
+        QTest::addColumn<bool>("pageRoad");
+        QTest::addColumn<int>("arriving"); // time and number of the message of the uid
+        QTest::addColumn<QStringList>("cleo");
+        QTest::addColumn<QStringList>("group"); // "*": the tip's new key
+        QTest::newRow("Cleo's newest, the group's newest, pulled")
+            << "u2" << false << false << 950 << QStringList{"*", "c1"}
+            << QStringList{"b1", "new", "old"};
+        QTest::newRow("Cleo's newest, an older message, page")
+            << "u2" << false << true << 400 << QStringList{"*", "c1"}
+            << QStringList{"new", "b1", "old"};
+        QTest::newRow("in the group, an older message, page")
+            << "u1_1" << false << true << 400 << QStringList{"c1"}
+            << QStringList{"new", "b1", "*", "old"};
+        QTest::newRow("in the group, the newest, pulled")
+            << "u1_1" << false << false << 950 << QStringList{"c1"}
+            << QStringList{"b1", "new", "*", "old"};
+        QTest::newRow("under the group's key, page")
+            << "u1_1" << true << true << 400 << QStringList{"c1"}
+            << QStringList{"new", "b1", "*", "old"};
+    }
+    void tipMovedWhileHeld() {
+        QFETCH(QString, tipChat);
+        QFETCH(bool, underChatKey);
+        QFETCH(bool, pageRoad);
+        QFETCH(int, arriving);
+        QFETCH(QStringList, cleo);
+        QFETCH(QStringList, group);
+        const QString shot = Tips(Tips::Screenshot, "u3", "", "", "", false, "").dump();
+        const auto stored = [&](const QString &chat, const QString &key, int at,
+                                Message::ChatMessageType type) {
+            Spec s;
+            s.uid = key;
+            s.with = chat;
+            s.src = type == Message::Tips ? QString() : QStringLiteral("u2");
+            s.received = type != Message::Tips;
+            s.type = type;
+            s.time = quint64(at);
+            s.seqNo = at / 10;
+            if (type == Message::Tips) s.content = shot;
+            return RegistryTest::store(s);
+        };
+        stored("u2", "c1", 100, Message::Text);
+        stored("u1_1", "old", 110, Message::Text);
+        const QString tipKey =
+            underChatKey ? Message::chatKey("b1", tipChat) : QStringLiteral("b1");
+        Message *oldTip = stored(tipChat, tipKey, 200, Message::Tips);
+        stored("u1_1", "new", 900, Message::Text);
+
+        Messages *messages = messageData();
+        QList<QStringList> told;
+        const Messages::TipMovedListener before = messages->setTipMovedListener(
+            [&](const QString &chat, const QString &from, const QString &to) {
+                told.append({chat, from, to});
+            });
+        const int seqNo = arriving / 10;
+        bool copy = true;
+        QVERIFY(!(pageRoad ? messages->heldGivingWay("u1_1", "b1", "u2", seqNo)
+                           : messages->heldFor("u1_1", "b1", "u2", seqNo, &copy)));
+        QCOMPARE(messages->keyForNew("u1_1", "b1"), QStringLiteral("b1"));
+        stored("u1_1", "b1", arriving, Message::Text);
+        messages->setTipMovedListener(before);
+
+        const Message *tip = messages->heldTip(
+            tipChat, Messages::tipKey(Messages::TipRoad::Screenshot, tipChat, "u3", "b1"));
+        QVERIFY(tip);
+        const QString kept = tip->uniqueId();
+        QVERIFY(kept != tipKey);
+        QCOMPARE(told, (QList<QStringList>{{tipChat, tipKey, kept}}));
+        const auto keyed = [&](QStringList chain) {
+            chain.replaceInStrings(QRegularExpression("^\\*$"), kept);
+            return chain;
+        };
+        // What a view may still do to the object it shows.
+        oldTip->setContent("changed");
+        oldTip->setPrev("old");
+        oldTip->setReadState(Message::Unread);
+        oldTip->setSeqNo(7);
+        QVERIFY(!Message::cached(tipKey) || tipKey == QLatin1String("b1"));
+
+        const QStringList unreadCleo = RegistryTest::unreadChain("u2");
+        const QStringList unreadGroup = RegistryTest::unreadChain("u1_1");
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(RegistryTest::history("u2"), keyed(cleo));
+            QCOMPARE(RegistryTest::history("u1_1"), keyed(group));
+            QCOMPARE(RegistryTest::unreadChain("u2"), unreadCleo);
+            QCOMPARE(RegistryTest::unreadChain("u1_1"), unreadGroup);
+            const Message *message = messages->messageIn("u1_1", "b1");
+            QVERIFY(message);
+            QCOMPARE(message->uniqueId(), QStringLiteral("b1"));
+            QCOMPARE(message->content(), QStringLiteral("text of b1"));
+            QCOMPARE(message->seqNo(), seqNo);
+            QCOMPARE(messages->messageBySeqno(tipChat, 20), tip);
+            const QStringList chain = keyed(tipChat == QLatin1String("u2") ? cleo : group);
+            QCOMPARE(QStringList(messages->loadMessages(tipChat, kept, 0, 50, true).toList()),
+                     chain.mid(chain.indexOf(kept)));
+            if (tipChat == QLatin1String("u2"))
+                QVERIFY(messages->loadMessages("u2", tipKey, 0, 50, true).isEmpty());
+            // As stored: a new sign-in reads the same.
+            messages->clear();
+            peerData()->load();
+            tip = messages->heldTip(tipChat, kept);
+            QVERIFY(tip);
+        }
+    }
+
     void texts_data() {
         QTest::addColumn<QString>("peer");
         QTest::addColumn<int>("type");

@@ -93,6 +93,10 @@ struct Heard : QObject {
                 [this](const QString &chat, const QString &key, const QString &sender) {
                     lines << QStringLiteral("aside:%1,%2,%3").arg(chat, key, sender);
                 });
+        connect(m, &XmppManager::tipMovedAside, this,
+                [this](const QString &chat, const QString &from, const QString &to) {
+                    lines << QStringLiteral("moved:%1,%2,%3").arg(chat, from, to);
+                });
     }
 };
 
@@ -594,6 +598,17 @@ private slots:
         const Message *told = messageData()->heldTip(
             tipChat, Messages::tipKey(Messages::TipRoad::Screenshot, tipChat, "u3", b1));
         QVERIFY(told);
+        // A tip kept under the uid was moved aside: the views hear it before the message.
+        const QStringList moved = h.heard.lines.filter(QRegularExpression("^moved:"));
+        if (tip == QLatin1String("kept") || tip == QLatin1String("chat-key")) {
+            const QString from = tip == QLatin1String("kept") ? b1 : Message::chatKey(b1, tipChat);
+            const QString line =
+                QStringLiteral("moved:%1,%2,%3").arg(tipChat, from, told->uniqueId());
+            QCOMPARE(moved, QStringList{line});
+            QVERIFY(h.heard.lines.indexOf(line) < h.heard.lines.indexOf("new:b1"));
+        } else {
+            QVERIFY(moved.isEmpty());
+        }
         Tips t;
         t.load(told->content());
         QCOMPARE(int(t.type), int(Tips::Screenshot));
@@ -1341,7 +1356,8 @@ private slots:
     }
 
     // From the loader thread of older history the state is applied there, but receivers
-    // (connected directly) run on the manager's thread; the same for the sink's notices.
+    // (connected directly) run on the manager's thread; the same for the sink's notices and
+    // for a tip the pull moves aside there.
     void statusFromLoaderThread() {
         Road h;
         Message *m = RegistryTest::store(spec("t1", 3, false));
@@ -1355,18 +1371,40 @@ private slots:
         connect(
             h.fx.manager.get(), &XmppManager::receiveAtMsg, &h.heard,
             [&](const QString &) { ranOn << QThread::currentThread(); }, Qt::DirectConnection);
+        connect(
+            h.fx.manager.get(), &XmppManager::tipMovedAside, &h.heard,
+            [&](const QString &, const QString &, const QString &) {
+                ranOn << QThread::currentThread();
+            },
+            Qt::DirectConnection);
+        // A tip an earlier version kept under a uid, which the pull meets.
+        RegistryTest::Spec kept;
+        kept.uid = QStringLiteral("b1");
+        kept.src = QString();
+        kept.received = false;
+        kept.type = Message::Tips;
+        kept.content = Tips(Tips::Screenshot, "u3", "", "", "", false, "").dump();
+        kept.time = 1600000000000;
+        RegistryTest::store(kept);
         PulledHistorySink *sink = h.m().pulledHistorySink();
         QVERIFY(sink);
         std::thread loader([&] {
             sink->updateMsgStatusFromServer(1, m);
             sink->receiveAtMsg(QStringLiteral("u2"));
             sink->userMessageRecv(QStringLiteral("u2"), QStringLiteral("t1"));
+            bool copy = true;
+            (void)messageData()->heldFor(QStringLiteral("u1_1"), QStringLiteral("b1"),
+                                         QStringLiteral("u2"), 12, &copy);
         });
         loader.join();
         QCOMPARE(m->readState(), Message::peerReceived);
-        QTRY_COMPARE_WITH_TIMEOUT(ranOn.size(), 2, kAsyncMs);
-        QCOMPARE(ranOn.count(mainThread), 2);
-        QCOMPARE(h.heard.lines, (QStringList{"recv:u2,t1", "at:u2"}));
+        QTRY_COMPARE_WITH_TIMEOUT(ranOn.size(), 3, kAsyncMs);
+        QCOMPARE(ranOn.count(mainThread), 3);
+        const QString keptNow =
+            messageData()
+                ->heldTip("u2", Messages::tipKey(Messages::TipRoad::Screenshot, "u2", "u3", "b1"))
+                ->uniqueId();
+        QCOMPARE(h.heard.lines, (QStringList{"recv:u2,t1", "at:u2", "moved:u2,b1," + keptNow}));
         QCOMPARE(h.receipts.calls, QStringList{"u2,t1"});
     }
 
