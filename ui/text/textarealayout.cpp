@@ -194,40 +194,44 @@ bool layoutLineAsToolkit(QTextLayout *layout, QTextLine &line, qreal width, bool
 
 // Whether the first word of a line starting at `start`, as the toolkit takes it at word
 // boundaries, is surely wider than the line: a run of joined words that the toolkit finds no
-// place to end a line in, wider than two lines and some before its end or its next image
-// (where the toolkit weighs ending the line). The toolkit's own answer goes through all
-// of the run after the start, which for each line of a long pasted text is all the text after
-// it; where the run comes near the line's width, that answer is still the toolkit's.
+// place to end a line in, wider than two lines and some before its end, with no image after
+// the start (where the toolkit weighs ending the line); `firstWordEnd` is then the run's end. The
+// toolkit's own answer goes through all of the run after the start, which for each line of a long
+// pasted text is all the text after it; where the run comes near the line's width, that answer is
+// still the toolkit's.
 bool firstWordSurelyWider(QTextEngine *engine, int start, qreal width,
-                          const QVector<NoBreakRun> &runs) {
+                          const QVector<NoBreakRun> &runs, int *firstWordEnd) {
     const QString &text = engine->layoutData->string;
     const QCharAttributes *attributes = engine->attributes();
     int first = start;
     while (first < text.size() && breakingSpaceAt(text, attributes, first)) {
         ++first;
     }
+    // The toolkit gives the line the height of all it went through, up to where it found it
+    // full: the next word, or an image, past the run. A run that ends the paragraph has its
+    // last stretch as that end, and the line is given the height of all of it here.
     const NoBreakRun *run = runAt(runs, first);
-    if (!run) {
+    if (!run || run->end != text.size()) {
         return false;
     }
     const int from = firstJoinFrom(*run, first);
     if (from >= run->joins.size()) {
         return false;
     }
-    // The width of the whole words between the first join from the line's first word on and
-    // the run's end or the last join before its next stop: less than the toolkit's first word
-    // by what it leaves out, more by at most the rounding of its parts.
-    const auto stop = std::lower_bound(run->stops.begin(), run->stops.end(), first);
-    QFixed till = run->width;
-    if (stop != run->stops.end()) {
-        const int to = firstJoinFrom(*run, *stop + 1) - 1; // the last join at or before it
-        if (to <= from) {
-            return false;
-        }
-        till = run->widthTo.at(to);
+    // An image after the start takes the toolkit's first word on past it, with the image's
+    // own height: the toolkit's answer.
+    if (std::lower_bound(run->stops.begin(), run->stops.end(), first) != run->stops.end()) {
+        return false;
     }
+    // The width of the whole words from the first join from the line's first word on to the
+    // run's end: less than the toolkit's first word by what it leaves out, more by at most
+    // the rounding of its parts.
     const QFixed margin = QFixed(256);
-    return till - run->widthTo.at(from) > QFixed::fromReal(width) * 2 + margin;
+    if (run->width - run->widthTo.at(from) <= QFixed::fromReal(width) * 2 + margin) {
+        return false;
+    }
+    *firstWordEnd = run->end;
+    return true;
 }
 
 // The glyphs of the shaped text from `start` to `end`; -1 when it is not shaped there yet.
@@ -328,12 +332,14 @@ Frame rootFrame(const QTextDocument *doc) {
 // Ends the line where the paragraph's joined words want it to end, when the toolkit's own
 // choice, already made, cuts a word (or lets it overflow) where a line could end at a
 // no-break space (`overflowed`: the line's first word did not fit it), or leaves the first
-// words of a run wider than a line to the next line.
+// words of a run wider than a line to the next line. A line not laid out yet (`laidOut`
+// false) is one whose first word is known to be too wide where words may be cut: it is laid
+// out here, cut as the toolkit cuts it where no join ends it.
 void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool overflowed,
-                     bool anywhere, const QVector<NoBreakRun> &runs) {
+                     bool anywhere, const QVector<NoBreakRun> &runs, bool laidOut = true) {
     QTextEngine *engine = layout->engine();
     const int start = line.textStart();
-    const int end = start + line.textLength();
+    const int end = laidOut ? start + line.textLength() : -1;
     const QFixed fixedWidth = QFixed::fromReal(width);
     // The run the line's first word stands in when it did not fit the line (after the white
     // space a paragraph may start with); else the run that follows the line, when it is wider
@@ -348,6 +354,9 @@ void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool ove
     }
     const NoBreakRun *run = runAt(runs, overflowed ? first : end);
     if (!run || (!overflowed && (run->start != end || run->width <= fixedWidth))) {
+        if (!laidOut) {
+            cutAnywhere(layout, line, width);
+        }
         return;
     }
     // The width from the line's start to the run's start (negative inside the run). A line
@@ -380,11 +389,38 @@ void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool ove
         target = run->joins.at(fromJoin);
         targetWidth = before + run->widthTo.at(fromJoin);
     }
+    if (target < 0 && !laidOut) {
+        cutAnywhere(layout, line, width);
+    }
+    // A line the toolkit cut at the join itself is the one ended there: the same glyphs in the
+    // same width.
     if (target < 0 || target == end) {
         return;
     }
     if (!layoutLineTo(layout, line, targetWidth.toReal(), target)) {
         layoutLineAsToolkit(layout, line, width, anywhere);
+    }
+}
+
+// Gives the line the ascent, descent and leading the toolkit gives a line whose first word it
+// took whole up to `end` (and cut after): the greatest of every stretch of the paragraph in
+// one face and size (a fallback face for characters the font lacks is one of them) from the
+// line's start to there, as the toolkit keeps them from laying the line out at word
+// boundaries first. A line laid out only where it ends has those of its own stretches.
+void keepFirstWordMetrics(QTextEngine *engine, const QTextLine &line, int end) {
+    QScriptLine &metrics = engine->lines[line.lineNumber()];
+    const int last = engine->findItem(end - 1);
+    for (int item = engine->findItem(line.textStart()); item >= 0 && item <= last; ++item) {
+        if (!engine->layoutData->items.at(item).num_glyphs) {
+            engine->shape(item);
+        }
+        const QScriptItem &stretch = engine->layoutData->items.at(item);
+        metrics.leading = qMax(metrics.leading + metrics.ascent, stretch.leading + stretch.ascent) -
+                          qMax(metrics.ascent, stretch.ascent);
+        if (stretch.analysis.flags != QScriptAnalysis::Object) {
+            metrics.ascent = qMax(metrics.ascent, stretch.ascent);
+            metrics.descent = qMax(metrics.descent, stretch.descent);
+        }
     }
 }
 
@@ -436,16 +472,19 @@ void layoutBlock(const QTextBlock &block, const Frame &box) {
             lineWidth = qMax<qreal>(0, lineWidth - textIndent);
             firstLine = false;
         }
-        bool overflowed = true;
+        int firstWordEnd = -1;
         if (anywhere && !runs.isEmpty() &&
-            firstWordSurelyWider(layout->engine(), line.textStart(), lineWidth, runs)) {
-            // What the toolkit would lay out after finding the first word too wide.
-            cutAnywhere(layout, line, lineWidth);
+            firstWordSurelyWider(layout->engine(), line.textStart(), lineWidth, runs,
+                                 &firstWordEnd)) {
+            // Where the toolkit would cut the first word, found too wide, the line ends at a
+            // join instead when one fits it: laid out once, there.
+            endAtJoinedRuns(layout, line, lineWidth, true, anywhere, runs, false);
+            keepFirstWordMetrics(layout->engine(), line, firstWordEnd);
         } else {
-            overflowed = layoutLineAsToolkit(layout, line, lineWidth, anywhere);
-        }
-        if (!runs.isEmpty()) {
-            endAtJoinedRuns(layout, line, lineWidth, overflowed, anywhere, runs);
+            const bool overflowed = layoutLineAsToolkit(layout, line, lineWidth, anywhere);
+            if (!runs.isEmpty()) {
+                endAtJoinedRuns(layout, line, lineWidth, overflowed, anywhere, runs);
+            }
         }
         line.setPosition(QPointF(x, y));
         y += lineAdvance(line);
