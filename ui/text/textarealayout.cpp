@@ -10,6 +10,8 @@
 #include <private/qtextengine_p.h>
 #include <private/qtextimagehandler_p.h>
 
+#include <algorithm>
+
 namespace {
 
 // White space the toolkit ends a line at; a no-break space is white space that joins the
@@ -32,7 +34,29 @@ struct NoBreakRun {
     QVector<int> joins;
     QVector<QFixed> widthTo;     // from start to each join, the no-break spaces with it
     QVector<QFixed> wordWidthTo; // from start to the end of the word before each join
+    // The images in it: the toolkit weighs a line's end at each of them, which it does
+    // nowhere else in the run.
+    QVector<int> stops;
 };
+
+bool toolkitStopAt(QChar ch) { return ch == QChar::ObjectReplacementCharacter; }
+
+// The index of the first join of the run at or after `position`; joins.size() when none.
+int firstJoinFrom(const NoBreakRun &run, int position) {
+    return int(std::lower_bound(run.joins.begin(), run.joins.end(), position) - run.joins.begin());
+}
+
+// The run that holds `position` (its start at or before it, its end after it), or null: the
+// runs come in order and do not overlap.
+const NoBreakRun *runAt(const QVector<NoBreakRun> &runs, int position) {
+    auto after = std::upper_bound(runs.begin(), runs.end(), position,
+                                  [](int at, const NoBreakRun &run) { return at < run.start; });
+    if (after == runs.begin()) {
+        return nullptr;
+    }
+    --after;
+    return (after->end > position) ? &*after : nullptr;
+}
 
 // The paragraph's runs of joined words, in the engine of its layout once beginLayout()
 // itemized it: the break analysis and the shaped widths are the ones its lines are made of.
@@ -66,9 +90,15 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
         run.start = i;
         QVector<int> wordEnds; // where the no-break spaces before each join begin
         int j = i + 1;
+        if (toolkitStopAt(text.at(i))) {
+            run.stops.push_back(i);
+        }
         for (; j < length; ++j) {
             if (breakingSpaceAt(text, attributes, j) || attributes[j].lineBreak) {
                 break;
+            }
+            if (toolkitStopAt(text.at(j))) {
+                run.stops.push_back(j);
             }
             if (noBreakSpaceAt(text, attributes, j - 1) && !attributes[j].whiteSpace) {
                 // After no-break spaces: a join when a word stands before them.
@@ -138,6 +168,16 @@ qreal paragraphHeight(const QTextBlock &block) {
     return last.y() + last.height() + format.bottomMargin();
 }
 
+// The line laid out anywhere, as the toolkit cuts a word wider than the line.
+void cutAnywhere(QTextLayout *layout, QTextLine &line, qreal width) {
+    QTextOption option = layout->textOption();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    line.setLineWidth(width);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout->setTextOption(option);
+}
+
 // Lays the line out as the toolkit's document layout does: at word boundaries, and where a
 // word is wider than the line, anywhere when `anywhere`. True when its first word did not fit
 // it (and was cut, when `anywhere`).
@@ -146,16 +186,73 @@ bool layoutLineAsToolkit(QTextLayout *layout, QTextLine &line, qreal width, bool
     if (QFixed::fromReal(line.naturalTextWidth()) <= QFixed::fromReal(width)) {
         return false;
     }
-    if (!anywhere) {
-        return true;
+    if (anywhere) {
+        cutAnywhere(layout, line, width);
     }
-    QTextOption option = layout->textOption();
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    layout->setTextOption(option);
-    line.setLineWidth(width);
-    option.setWrapMode(QTextOption::WordWrap);
-    layout->setTextOption(option);
     return true;
+}
+
+// Whether the first word of a line starting at `start`, as the toolkit takes it at word
+// boundaries, is surely wider than the line: a run of joined words that the toolkit finds no
+// place to end a line in, wider than two lines and some before its end, with no image after
+// the start (where the toolkit weighs ending the line); `firstWordEnd` is then the run's end. The
+// toolkit's own answer goes through all of the run after the start, which for each line of a long
+// pasted text is all the text after it; where the run comes near the line's width, that answer is
+// still the toolkit's.
+bool firstWordSurelyWider(QTextEngine *engine, int start, qreal width,
+                          const QVector<NoBreakRun> &runs, int *firstWordEnd) {
+    const QString &text = engine->layoutData->string;
+    const QCharAttributes *attributes = engine->attributes();
+    int first = start;
+    while (first < text.size() && breakingSpaceAt(text, attributes, first)) {
+        ++first;
+    }
+    // The toolkit gives the line the height of all it went through, up to where it found it
+    // full: the next word, or an image, past the run. A run that ends the paragraph has its
+    // last stretch as that end, and the line is given the height of all of it here.
+    const NoBreakRun *run = runAt(runs, first);
+    if (!run || run->end != text.size()) {
+        return false;
+    }
+    const int from = firstJoinFrom(*run, first);
+    if (from >= run->joins.size()) {
+        return false;
+    }
+    // An image after the start takes the toolkit's first word on past it, with the image's
+    // own height: the toolkit's answer.
+    if (std::lower_bound(run->stops.begin(), run->stops.end(), first) != run->stops.end()) {
+        return false;
+    }
+    // The width of the whole words from the first join from the line's first word on to the
+    // run's end: less than the toolkit's first word by what it leaves out, more by at most
+    // the rounding of its parts.
+    const QFixed margin = QFixed(256);
+    if (run->width - run->widthTo.at(from) <= QFixed::fromReal(width) * 2 + margin) {
+        return false;
+    }
+    *firstWordEnd = run->end;
+    return true;
+}
+
+// The glyphs of the shaped text from `start` to `end`; -1 when it is not shaped there yet.
+int glyphCount(QTextEngine *engine, int start, int end) {
+    int result = 0;
+    for (int item = engine->findItem(start); item >= 0 && item < engine->layoutData->items.size();
+         ++item) {
+        const QScriptItem &si = engine->layoutData->items.at(item);
+        const int position = si.position, length = engine->length(item);
+        if (position >= end) {
+            break;
+        }
+        if (!si.num_glyphs) {
+            return -1;
+        }
+        const unsigned short *clusters = engine->logClusters(&si);
+        const int from = qMax(start, position) - position;
+        const int to = qMin(end, position + length) - position;
+        result += ((to == length) ? si.num_glyphs : clusters[to]) - clusters[from];
+    }
+    return result;
 }
 
 // Lays the line out to end exactly at `end`, a grapheme boundary after its start that fits
@@ -172,7 +269,15 @@ bool layoutLineTo(QTextLayout *layout, QTextLine &line, qreal width, int end) {
         return line.textStart() + line.textLength();
     };
     // A cluster holds one character or more: as many clusters as characters reach the end
-    // or pass it, and the fewest that reach it are found by halving.
+    // or pass it, and the fewest that reach it are found by halving. The glyphs the shaped
+    // text has from the start to the end are tried first: they reach it but where a cluster
+    // is cut, which saves the halving on each line that holds a ligature.
+    const int glyphs = glyphCount(layout->engine(), start, end);
+    if (glyphs > 0 && glyphs < end - start && endFor(glyphs) == end) {
+        option.setWrapMode(mode);
+        layout->setTextOption(option);
+        return true;
+    }
     int low = 1, high = end - start;
     bool reached = false;
     if (endFor(high) == end) {
@@ -227,12 +332,14 @@ Frame rootFrame(const QTextDocument *doc) {
 // Ends the line where the paragraph's joined words want it to end, when the toolkit's own
 // choice, already made, cuts a word (or lets it overflow) where a line could end at a
 // no-break space (`overflowed`: the line's first word did not fit it), or leaves the first
-// words of a run wider than a line to the next line.
+// words of a run wider than a line to the next line. A line not laid out yet (`laidOut`
+// false) is one whose first word is known to be too wide where words may be cut: it is laid
+// out here, cut as the toolkit cuts it where no join ends it.
 void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool overflowed,
-                     bool anywhere, const QVector<NoBreakRun> &runs) {
+                     bool anywhere, const QVector<NoBreakRun> &runs, bool laidOut = true) {
     QTextEngine *engine = layout->engine();
     const int start = line.textStart();
-    const int end = start + line.textLength();
+    const int end = laidOut ? start + line.textLength() : -1;
     const QFixed fixedWidth = QFixed::fromReal(width);
     // The run the line's first word stands in when it did not fit the line (after the white
     // space a paragraph may start with); else the run that follows the line, when it is wider
@@ -245,54 +352,75 @@ void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool ove
             ++first;
         }
     }
-    const NoBreakRun *run = nullptr;
-    for (const NoBreakRun &candidate : runs) {
-        if (overflowed ? (candidate.start <= first && candidate.end > first)
-                       : (candidate.start == end && candidate.width > fixedWidth)) {
-            run = &candidate;
-            break;
+    const NoBreakRun *run = runAt(runs, overflowed ? first : end);
+    if (!run || (!overflowed && (run->start != end || run->width <= fixedWidth))) {
+        if (!laidOut) {
+            cutAnywhere(layout, line, width);
         }
-        if (candidate.start > (overflowed ? first : end)) {
-            break; // the runs come in order
-        }
-    }
-    if (!run) {
         return;
     }
-    // The width from the line's start to the run's start (negative inside the run).
-    const QFixed before = (start <= run->start) ? engine->width(start, run->start - start)
-                                                : -engine->width(run->start, start - run->start);
+    // The width from the line's start to the run's start (negative inside the run). A line
+    // inside a run starts at one of its joins but for the first after a cut word, and the
+    // width to a join is known; measuring it again would take each line of a long run
+    // through all of the run before it.
+    const int fromJoin = firstJoinFrom(*run, start + 1); // the first join after the start
+    QFixed before;
+    if (start <= run->start) {
+        before = engine->width(start, run->start - start);
+    } else if (fromJoin > 0 && run->joins.at(fromJoin - 1) == start) {
+        before = -run->widthTo.at(fromJoin - 1);
+    } else {
+        before = -engine->width(run->start, start - run->start);
+    }
     // The line ends after the last word of the run that fits it; the no-break spaces after
     // that word stand past the line's end as plain spaces do, and aligning the line leaves
     // them out.
     int target = -1;
     QFixed targetWidth = fixedWidth;
-    for (int k = 0; k < run->joins.size(); ++k) {
-        const int join = run->joins.at(k);
-        if (join <= start) {
-            continue;
-        }
+    for (int k = fromJoin; k < run->joins.size(); ++k) {
         if (before + run->wordWidthTo.at(k) > fixedWidth) {
             break;
         }
-        target = join;
+        target = run->joins.at(k);
         targetWidth = qMax(fixedWidth, before + run->widthTo.at(k));
     }
-    if (target < 0 && overflowed && !anywhere) {
+    if (target < 0 && overflowed && !anywhere && fromJoin < run->joins.size()) {
         // A word wider than the line that is never cut stands alone on its line.
-        for (int k = 0; k < run->joins.size(); ++k) {
-            if (run->joins.at(k) > start) {
-                target = run->joins.at(k);
-                targetWidth = before + run->widthTo.at(k);
-                break;
-            }
-        }
+        target = run->joins.at(fromJoin);
+        targetWidth = before + run->widthTo.at(fromJoin);
     }
+    if (target < 0 && !laidOut) {
+        cutAnywhere(layout, line, width);
+    }
+    // A line the toolkit cut at the join itself is the one ended there: the same glyphs in the
+    // same width.
     if (target < 0 || target == end) {
         return;
     }
     if (!layoutLineTo(layout, line, targetWidth.toReal(), target)) {
         layoutLineAsToolkit(layout, line, width, anywhere);
+    }
+}
+
+// Gives the line the ascent, descent and leading the toolkit gives a line whose first word it
+// took whole up to `end` (and cut after): the greatest of every stretch of the paragraph in
+// one face and size (a fallback face for characters the font lacks is one of them) from the
+// line's start to there, as the toolkit keeps them from laying the line out at word
+// boundaries first. A line laid out only where it ends has those of its own stretches.
+void keepFirstWordMetrics(QTextEngine *engine, const QTextLine &line, int end) {
+    QScriptLine &metrics = engine->lines[line.lineNumber()];
+    const int last = engine->findItem(end - 1);
+    for (int item = engine->findItem(line.textStart()); item >= 0 && item <= last; ++item) {
+        if (!engine->layoutData->items.at(item).num_glyphs) {
+            engine->shape(item);
+        }
+        const QScriptItem &stretch = engine->layoutData->items.at(item);
+        metrics.leading = qMax(metrics.leading + metrics.ascent, stretch.leading + stretch.ascent) -
+                          qMax(metrics.ascent, stretch.ascent);
+        if (stretch.analysis.flags != QScriptAnalysis::Object) {
+            metrics.ascent = qMax(metrics.ascent, stretch.ascent);
+            metrics.descent = qMax(metrics.descent, stretch.descent);
+        }
     }
 }
 
@@ -344,9 +472,19 @@ void layoutBlock(const QTextBlock &block, const Frame &box) {
             lineWidth = qMax<qreal>(0, lineWidth - textIndent);
             firstLine = false;
         }
-        const bool overflowed = layoutLineAsToolkit(layout, line, lineWidth, anywhere);
-        if (!runs.isEmpty()) {
-            endAtJoinedRuns(layout, line, lineWidth, overflowed, anywhere, runs);
+        int firstWordEnd = -1;
+        if (anywhere && !runs.isEmpty() &&
+            firstWordSurelyWider(layout->engine(), line.textStart(), lineWidth, runs,
+                                 &firstWordEnd)) {
+            // Where the toolkit would cut the first word, found too wide, the line ends at a
+            // join instead when one fits it: laid out once, there.
+            endAtJoinedRuns(layout, line, lineWidth, true, anywhere, runs, false);
+            keepFirstWordMetrics(layout->engine(), line, firstWordEnd);
+        } else {
+            const bool overflowed = layoutLineAsToolkit(layout, line, lineWidth, anywhere);
+            if (!runs.isEmpty()) {
+                endAtJoinedRuns(layout, line, lineWidth, overflowed, anywhere, runs);
+            }
         }
         line.setPosition(QPointF(x, y));
         y += lineAdvance(line);

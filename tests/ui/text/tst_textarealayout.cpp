@@ -243,6 +243,12 @@ private slots:
             << QString::fromUtf8("leave the group \u00abOak~Ring\u00bb now")
             << QString::fromUtf8("leave the group \u00abOak")
             << QStringList{"leave the group", QString::fromUtf8("\u00abOak~Ring\u00bb now")};
+        // Many lines of one run, far wider than two lines: each line's end is found from the
+        // run's words without the toolkit going through the rest of the run; "ffi" and "fl"
+        // are ligatures of the face, a glyph for more than one character.
+        QTest::newRow("long pasted paragraph")
+            << QString("the~office~staff~filed~the~affluent~waffle~orders~").repeated(12) + "end"
+            << "the office staff" << QStringList();
         QTest::newRow("joined words that fit one line")
             << "see~you~soon"
             << "see you soon" << QStringList{"see~you~soon"};
