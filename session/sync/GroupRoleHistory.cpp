@@ -102,6 +102,9 @@ struct Held {
     // The lowest place from which on every push of the group's history has been read (the
     // changes it holds are all there are); kReachesNothing while no page of it was read.
     qint64 readFrom = kReachesNothing;
+    // Whether the store holds the reach: written with the record's first write, so that a
+    // record written without one is known for an older version's.
+    bool reachStored = false;
 };
 
 // Account and group -> the group's changes, read from the store on first use.
@@ -338,12 +341,6 @@ Held &heldLocked(const QString &group) {
         GroupRoleChange change;
         if (changeOf(stored, &change)) held.changes << change;
     }
-    bool known = false;
-    const qint64 from = Local::DB::messageValueForKey(readFromKey(group)).toLongLong(&known);
-    // A record an older version wrote took every change from the group's start on, as it
-    // kept no reach: it reaches back to the first place.
-    if (known && from > 0) held.readFrom = from;
-    else if (record.isValid()) held.readFrom = 1;
     std::stable_sort(held.changes.begin(), held.changes.end(), byPlace);
     indexAll(held);
     QStringList names;
@@ -356,6 +353,13 @@ Held &heldLocked(const QString &group) {
         for (const QVariant &step : stored->toList()) applyStep(held, step);
         held.parts = part + 1;
     }
+    bool known = false;
+    const qint64 from = Local::DB::messageValueForKey(readFromKey(group)).toLongLong(&known);
+    held.reachStored = known && from > 0;
+    // A record an older version wrote (its whole list or its parts) took every change from the
+    // group's start on, as it kept no reach: it reaches back to the first place.
+    if (held.reachStored) held.readFrom = from;
+    else if (record.isValid() || held.parts > 0) held.readFrom = 1;
     return *heldGroups().insert(key, held);
 }
 
@@ -370,6 +374,8 @@ QVariantList recordsLocked(const Held &held) {
 // Writes what changed of the group since its last write (history lock held).
 void writeLocked(const QString &group, Held &held) {
     if (held.unstored.isEmpty()) return;
+    if (!held.reachStored)
+        held.reachStored = Local::DB::setMessageValueForKey(readFromKey(group), held.readFrom);
     bool written = true;
     if (held.parts < kParts) {
         written = Local::DB::setMessageValueForKey(partKey(group, held.parts), held.unstored);
@@ -486,7 +492,9 @@ bool historyRead(const QString &group, qint64 lowest, qint64 highest) {
                              : lowest < held.readFrom && highest + 1 >= held.readFrom;
     if (!extends) return false;
     held.readFrom = lowest;
-    if (Local::DB::isOpen() && !Local::DB::setMessageValueForKey(readFromKey(group), lowest))
+    held.reachStored =
+        Local::DB::isOpen() && Local::DB::setMessageValueForKey(readFromKey(group), lowest);
+    if (Local::DB::isOpen() && !held.reachStored)
         LOG_W(QStringLiteral("the reach of a group's role changes was not stored"));
     return true;
 }

@@ -1695,6 +1695,35 @@ private slots:
         pins->reset();
     }
 
+    // How far back the record reaches, as a program started again reads it from the store: a
+    // store made afresh reaches nothing until a page is read, even once a change is noted and
+    // written; a record an older version wrote (its whole list, or only its parts) reaches the
+    // first place; a page read is kept.
+    void recordReachAfterRestart_data() {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<qint64>("reach");
+        QTest::newRow("afresh, a change noted") << "noted" << GroupRoleHistory::kReachesNothing;
+        QTest::newRow("afresh, a page read") << "page" << qint64(12);
+        QTest::newRow("an older version's whole list") << "old list" << qint64(1);
+        QTest::newRow("an older version's parts") << "old parts" << qint64(1);
+    }
+    void recordReachAfterRestart() {
+        QFETCH(QString, store);
+        QFETCH(qint64, reach);
+        const QString group = QStringLiteral("u7_9");
+        const QVariantList change{qint64(40), 1, "u5", "", -1, ""};
+        if (store == "noted") {
+            QVERIFY(GroupRoleHistory::note(group, {40, GroupRoleChange::ManagerMade, "u5"}));
+        } else if (store == "page") {
+            QVERIFY(GroupRoleHistory::historyRead(group, 12, 31));
+        } else {
+            const QString key = store == "old list" ? "roles:group:u7_9" : "roles:group:u7_9:0";
+            QVERIFY(Local::DB::setMessageValueForKey(key, QVariantList{change}));
+        }
+        GroupRoleHistory::forgetHeld();
+        QCOMPARE(GroupRoleHistory::readFrom(group), reach);
+    }
+
     // A store made afresh (after Sync Data, on a new device) holds no record of the group's
     // switches below the pages read: a member's mark deeper than they reach is not refused by
     // the group as it is now, it waits, off, until the pages below are read, and then stands
