@@ -180,6 +180,15 @@ void History::eraseFromOverview(MediaOverviewType kind, const QString &uid) {
 HistoryItem *History::addNewMessage(Xmpp::Message *message, NewMessageType type) {
     if (!message) return nullptr;
     settleUnseen();
+    // A tip an older version kept under this uid is moved aside by the road that brings the
+    // message, and the views hear of it through a queued notice: until then the tip's item
+    // stands under the uid and would be taken for the message. It goes now; the notice shows
+    // the tip under its new key.
+    if (HistoryItem *stale = App::histItemById(_peerName, message->uniqueId());
+        stale && stale->message() != message && stale->type() == HistoryItemTips &&
+        message->type() != Xmpp::Message::Tips) {
+        stale->destroy();
+    }
     if (type == NewMessageExisting) return addToHistory(message);
     if (!_newLoaded) {
         HistoryItem *item = addToHistory(message);

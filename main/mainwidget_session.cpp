@@ -174,11 +174,20 @@ void MainWidget::msgTipMovedAside(QString peer, QString from, QString to) {
     // that message once it comes, and a page asked from it would read the message's chat.
     HistoryItem *item = App::histItemById(peer, from);
     const Xmpp::Message *shown = item ? item->message() : nullptr;
-    if (!item || (shown && shown->type() != Xmpp::Message::Tips)) return;
+    Xmpp::Message *moved = to.isEmpty() ? nullptr : Xmpp::messageData()->message(to);
+    if (item && shown && shown->type() != Xmpp::Message::Tips) {
+        // The message of the uid came to the view before this notice and took the tip's
+        // item away: the tip under its new key goes where its time puts it.
+        History *history = item->history();
+        if (history && moved && moved->with() == peer && !App::histItemById(peer, to))
+            (void)history->addNewMessage(moved, NewMessageLast);
+        _history->reloadLastMessage(peer);
+        return;
+    }
+    if (!item) return;
     // The tip under its new key takes the old item's very place (and its part as the chat's
     // last message): the store kept its place in the chain.
     History *history = item->history();
-    Xmpp::Message *moved = to.isEmpty() ? nullptr : Xmpp::messageData()->message(to);
     if (history && moved && moved->with() == peer && !App::histItemById(peer, to)) {
         HistoryItem *now = history->addToHistory(moved);
         if (HistoryBlock *block = now ? item->block() : nullptr) {

@@ -600,14 +600,19 @@ private slots:
     // of the uid arrives for the group: the views then show what a fresh start shows. The tip
     // stands under its new key in its place, nothing of its old key is left in its chat, the
     // chats' last messages and their next older pages start from their own entries, and the
-    // message of the uid has an item of its own.
+    // message of the uid has an item of its own. The notice of the move is queued to the
+    // views: the message may reach them first, and the end is the same.
     void tipMovedAside_data() {
         QTest::addColumn<QString>("tipChat");
-        QTest::newRow("in Cleo's chat") << "u2";
-        QTest::newRow("in the group") << "u1_1";
+        QTest::addColumn<bool>("noticeFirst");
+        QTest::newRow("in Cleo's chat") << "u2" << true;
+        QTest::newRow("in the group") << "u1_1" << true;
+        QTest::newRow("in Cleo's chat, the message first") << "u2" << false;
+        QTest::newRow("in the group, the message first") << "u1_1" << false;
     }
     void tipMovedAside() {
         QFETCH(QString, tipChat);
+        QFETCH(bool, noticeFirst);
         World w;
         const auto spec = [](const QString &uid, const QString &with, quint64 time) {
             RegistryTest::Spec s;
@@ -632,15 +637,26 @@ private slots:
                          [&](const QString &chat, const QString &from, const QString &to) {
                              moved.append({chat, from, to});
                          });
+        QStringList held;
+        Xmpp::Messages::TipMovedListener before;
+        if (!noticeFirst) {
+            before = Xmpp::messageData()->setTipMovedListener(
+                [&](const QString &chat, const QString &from, const QString &to) {
+                    held = QStringList{chat, from, to};
+                });
+        }
         bool copy = true;
         QVERIFY(!Xmpp::messageData()->heldFor("u1_1", "b1", "u2", 95, &copy));
+        if (!noticeFirst) Xmpp::messageData()->setTipMovedListener(before);
+        QCOMPARE(moved.size() + held.size() / 3, 1);
+        // Then the message of the uid, as the road shows it, and the notice held back.
+        Message *message = RegistryTest::store(spec("b1", "u1_1", 950));
+        App::history("u1_1")->addNewMessage(message, NewMessageUnread);
+        if (!noticeFirst) emit w.m().tipMovedAside(held.at(0), held.at(1), held.at(2));
         QCOMPARE(moved.size(), 1);
         const QString kept = moved.at(0).at(2);
         QCOMPARE(moved.at(0), (QStringList{tipChat, "b1", kept}));
         QCOMPARE(Xmpp::messageData()->message(kept)->type(), Message::Tips);
-        // Then the message of the uid, as the road shows it.
-        Message *message = RegistryTest::store(spec("b1", "u1_1", 950));
-        App::history("u1_1")->addNewMessage(message, NewMessageUnread);
 
         HistoryItem *ofUid = App::histItemById("u1_1", "b1");
         QVERIFY(ofUid && ofUid->block());
