@@ -32,6 +32,13 @@
 # tick a change of the group: its name, u1003 removed, u1003 invited again. Each start's
 # line counts the ticks; the client's answers are in traffic.out.
 #
+# OLD_TIPS=<n> (with --traffic, and --signin naming a build of an older version that kept a
+# group's tips under the id of the push that told them): before the first sign-in u1002
+# renames the group n times, so that the older version stores n tips under those push ids;
+# the service then relays anything (--relay-anything), and the burst before start k sends
+# u1001 a text under the k-th of those ids, whose arrival moves that tip aside in the store
+# the older version wrote (each start's line counts the tips its log says it moved).
+#
 # Cores: the program makes its data folder its working directory, where a core file named by
 # a relative core_pattern lands (and under the same name each time): after every start the
 # loop moves a core it finds there, in the start's folder or under an absolute core_pattern's
@@ -96,6 +103,11 @@ CORES=${CORES:-0-3}
 TRAFFIC_BURST=${TRAFFIC_BURST:-20}
 TRAFFIC_PERIOD=${TRAFFIC_PERIOD:-0.3}
 CRASH_STARTS=${CRASH_STARTS:-}
+OLD_TIPS=${OLD_TIPS:-0}
+if [ "$OLD_TIPS" -gt 0 ] && [ "$TRAFFIC" != 1 ]; then
+    echo "coldstart_loop: OLD_TIPS needs --traffic" >&2
+    exit 2
+fi
 TRAFFIC_CLIENT=${TRAFFIC_CLIENT:-}
 if [ "$TRAFFIC" = 1 ] && [ -z "$TRAFFIC_CLIENT" ]; then
     for build in test test-gcc; do
@@ -343,6 +355,14 @@ traffic_ticker() {
         sleep "$TRAFFIC_PERIOD"
     done
 }
+wait_traffic_count() { # extended pattern, count, seconds: waits for that many lines of the client's
+    local start
+    start=$(date +%s)
+    until [ "$(grep -cE "$1" "$OUT/traffic.out" 2>/dev/null || true)" -ge "$2" ]; do
+        [ $(($(date +%s) - start)) -lt "$3" ] || return 1
+        sleep 0.1
+    done
+}
 wait_traffic() { # text, seconds: waits for a line of the client's that starts with the text
     local start
     start=$(date +%s)
@@ -358,6 +378,7 @@ mkfifo "$OUT/service-input"
 exec 5<>"$OUT/service-input"
 "$SERVICE" --contacts "$CONTACTS" --chats "$CHATS" --messages "$MESSAGES" \
     --groups "$SEED_GROUPS" --deployment "$WORK/deployment.ini" --until-stdin-closes \
+    $([ "$OLD_TIPS" -gt 0 ] && echo --relay-anything) \
     <"$OUT/service-input" >"$OUT/service.out" 2>"$OUT/service.err" 5>&- &
 SERVICE_PID=$!
 PIDS+=($SERVICE_PID)
@@ -383,6 +404,20 @@ if [ "$TRAFFIC" = 1 ]; then
     wait_traffic "group-created 0" 120 ||
         { echo "coldstart_loop: the traffic client made no group" >&2; exit 1; }
     echo "traffic: u1002 writes to u1001 and to the group $GROUP (u1001, u1002, u1003)"
+    OLD_IDS=()
+    if [ "$OLD_TIPS" -gt 0 ]; then
+        # The renames' pushes come back to u1002 (its reflections), under the ids u1001's
+        # older version keeps their tips by.
+        pushes=$(grep -cE '^reflection group-' "$OUT/traffic.out" || true)
+        for k in $(seq 1 "$OLD_TIPS"); do
+            echo "group-set $GROUP name Old tip $k" >&6
+            wait_traffic_count '^reflection group-' $((pushes + k)) 60 ||
+                { echo "coldstart_loop: no push of the group's rename $k" >&2; exit 1; }
+        done
+        mapfile -t OLD_IDS < <(grep -E '^reflection group-' "$OUT/traffic.out" | tail -n "$OLD_TIPS" |
+            awk '{print $2}')
+        echo "old tips: $OLD_TIPS renames of the group, under ${OLD_IDS[*]}"
+    fi
 fi
 
 CURRENT=$SIGNIN_PROGRAM
@@ -449,6 +484,11 @@ for i in $(seq 1 "$STARTS"); do
     if [ "$TRAFFIC" = 1 ]; then
         for _ in $(seq 1 "$TRAFFIC_BURST"); do traffic_tick; done
         ticks=$TRAFFIC_BURST
+        if [ "$i" -le "${#OLD_IDS[@]}" ]; then
+            # To u1001 itself: in the group the service would take it for u1002's resend of
+            # its push, and deliver nothing.
+            echo "send u1001 ${OLD_IDS[$((i - 1))]} a text under an old tip's id" >&6
+        fi
     fi
     started=$(now)
     (
@@ -517,6 +557,10 @@ for i in $(seq 1 "$STARTS"); do
     traffic=""
     [ "$TRAFFIC" = 1 ] && traffic=", $ticks ticks of traffic"
     [ -z "$OLDER" ] || traffic="$traffic, older history: $OLDER"
+    if [ "$OLD_TIPS" -gt 0 ]; then
+        traffic="$traffic, old tips moved aside: $(cat "$DATA"/DebugLogs/* 2>/dev/null |
+            grep -c 'moved aside: it stood under the id' || true)"
+    fi
     if [ $reached = 1 ] && [ $alive = 1 ] && [ $HUNG = 0 ] && [ "$STATUS" = 0 ] &&
         [ "$reports" = 0 ] && [ "$dumps" = 0 ] && [ "$cores" = 0 ] && [ "$SCROLLED" = 1 ]; then
         clean=$((clean + 1))
