@@ -17,6 +17,7 @@
 #include "history/HistoryItem.h"
 #include "lang/lang.h"
 #include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,11 +162,21 @@ void MainWidget::msgCopyPutAside(QString peer, QString key, QString sender) {
     // item stays.
     HistoryItem *item = App::histItemById(peer, key);
     const Xmpp::Message *shown = item ? item->message() : nullptr;
-    if (!shown || shown->src() != sender || item->type() != HistoryItemMessage) return;
-    item->destroy();
-    Xmpp::Peer *open = this->peer();
-    if (open && open->name() == peer) itemResized(nullptr, false);
-    _history->reloadLastMessage(peer);
+    if (shown && shown->src() == sender && item->type() == HistoryItemMessage) {
+        item->destroy();
+        Xmpp::Peer *open = this->peer();
+        if (open && open->name() == peer) itemResized(nullptr, false);
+        _history->reloadLastMessage(peer);
+    }
+    // A chat the copy alone brought (a Sync Data whose list named it first) holds nothing
+    // now: its row goes, as a fresh start lists only chats with a last message.
+    Xmpp::Peers *peers = Xmpp::peerData();
+    Xmpp::Peer *chat = peers ? peers->peer(peer) : nullptr;
+    History *history = App::historyLoaded(peer);
+    if (chat && !chat->isSelf() && chat->lastMessage().isEmpty() &&
+        (!history || history->isEmpty())) {
+        _dialogs->removeDialog(chat);
+    }
 }
 
 void MainWidget::msgTipMovedAside(QString peer, QString from, QString to) {

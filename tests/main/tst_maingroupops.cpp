@@ -98,6 +98,32 @@ private slots:
     void initTestCase() { _env = std::make_unique<WidgetTestEnv>(); }
     void cleanupTestCase() { _env.reset(); }
 
+    // A copy the store put aside leaves its chat's row only where nothing else is left in
+    // the chat: a row with no message is what a fresh start never shows.
+    void copyPutAsideRow_data() {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<bool>("rowGoes");
+        QTest::newRow("the copy alone") << "u2" << false << true;
+        QTest::newRow("an earlier message stays") << "u2" << true << false;
+        QTest::newRow("a group, the copy alone") << "u1_7" << false << true;
+        QTest::newRow("the own chat") << kSelf << false << false;
+    }
+    void copyPutAsideRow() {
+        QFETCH(QString, chat);
+        QFETCH(bool, earlier);
+        QFETCH(bool, rowGoes);
+        Ops ops;
+        if (earlier) ops.message(chat, "m0", 1);
+        ops.message(chat, "c1", 2, "u1");
+        ops.clear();
+        Xmpp::messageData()->removeMessage(chat, "c1");
+        ops.main()->msgCopyPutAside(chat, "c1", "u1");
+        QVERIFY(!App::histItemById(chat, "c1"));
+        QCOMPARE(ops.calls("dialogs.removeDialog"),
+                 rowGoes ? QStringList{"dialogs.removeDialog " + chat} : QStringList{});
+    }
+
     // The delete-messages flag × the tell-server flag, per kind of chat and whether it is
     // open: the chat left for the chat list, the row (kept for the own chat), the loaded
     // history emptied and its top marked loaded with the flag, the stored messages, and the
