@@ -255,6 +255,39 @@ int glyphCount(QTextEngine *engine, int start, int end) {
     return result;
 }
 
+// Lays the line out at word boundaries with the toolkit's line breaking allowed only at `end`
+// and at `next` after it, where the words from the line's start to `end` fit its width and
+// those to `next` do not: the toolkit then ends it at `end` as it ends a line of plain words,
+// looking no further than `next`, which costs half of laying it out broken anywhere (where
+// each glyph is weighed as a line's end). The break analysis is given back as it was. False
+// when the toolkit ends the line elsewhere (a rounding of the widths the words were measured
+// in).
+bool layoutLineAtWords(QTextLayout *layout, QTextLine &line, qreal width, int end, int next) {
+    QTextEngine *engine = layout->engine();
+    if (layout->textOption().wrapMode() != QTextOption::WordWrap || next <= end ||
+        next >= engine->layoutData->string.size()) {
+        return false;
+    }
+    // The toolkit's analysis of the paragraph, which it reads as the line is laid out; kept by
+    // the engine until the paragraph is itemized again.
+    auto *attributes = const_cast<QCharAttributes *>(engine->attributes());
+    if (!attributes) {
+        return false;
+    }
+    const int start = line.textStart();
+    for (int i = start + 1; i <= next; ++i) {
+        if (attributes[i].lineBreak) {
+            return false; // the toolkit may end the line there already
+        }
+    }
+    attributes[end].lineBreak = true;
+    attributes[next].lineBreak = true;
+    line.setLineWidth(width);
+    attributes[end].lineBreak = false;
+    attributes[next].lineBreak = false;
+    return line.textStart() + line.textLength() == end;
+}
+
 // Lays the line out to end exactly at `end`, a grapheme boundary after its start that fits
 // its width: broken anywhere, the line takes as many glyph clusters as that needs. False when
 // the toolkit cannot end it there (the line is then as it came out last).
@@ -395,6 +428,14 @@ void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool ove
     // A line the toolkit cut at the join itself is the one ended there: the same glyphs in the
     // same width.
     if (target < 0 || target == end) {
+        return;
+    }
+    // Where the line has not been laid out yet, the toolkit ends it at the join as it ends a
+    // line of plain words when it may end it only there and at the join after it.
+    const int targetJoin = firstJoinFrom(*run, target);
+    const int next = (targetJoin + 1 < run->joins.size()) ? run->joins.at(targetJoin + 1) : -1;
+    if (!laidOut && next > target &&
+        layoutLineAtWords(layout, line, targetWidth.toReal(), target, next)) {
         return;
     }
     if (!layoutLineTo(layout, line, targetWidth.toReal(), target)) {
