@@ -58,6 +58,82 @@ const NoBreakRun *runAt(const QVector<NoBreakRun> &runs, int position) {
     return (after->end > position) ? &*after : nullptr;
 }
 
+// The widths of a paragraph's text from its start to positions asked in ascending order, in
+// one pass over its glyphs: the width between two positions is the engine's width() of that
+// stretch (the glyphs of the clusters that start in it, an image's width where it holds one),
+// which goes through the items from the paragraph's start again on each call. Only for a
+// paragraph whose items all run left to right and hold one image each at most (`usable`); a
+// tab is never inside a stretch measured (it ends a run of joined words).
+class WidthSweep {
+public:
+    explicit WidthSweep(QTextEngine *engine) : _engine(engine) {
+        const QScriptItemArray &items = engine->layoutData->items;
+        for (int i = 0; i < items.size(); ++i) {
+            const QScriptItem &si = items.at(i);
+            if ((si.analysis.bidiLevel % 2) ||
+                (si.analysis.flags == QScriptAnalysis::Object && engine->length(i) != 1)) {
+                _usable = false;
+                break;
+            }
+        }
+    }
+
+    bool usable() const { return _usable; }
+
+    // The width before `position`, no less than the position asked last.
+    QFixed to(int position) {
+        const QScriptItemArray &items = _engine->layoutData->items;
+        while (_item < items.size()) {
+            if (!items.at(_item).num_glyphs) {
+                _engine->shape(_item);
+            }
+            const QScriptItem &si = items.at(_item);
+            const int start = si.position, length = _engine->length(_item);
+            if (position <= start) {
+                break;
+            }
+            if (si.analysis.flags == QScriptAnalysis::Object ||
+                si.analysis.flags == QScriptAnalysis::Tab) {
+                if (_glyph == 0) {
+                    _width += si.width;
+                    _glyph = 1;
+                }
+            } else {
+                // The first glyph of the first cluster that starts at the position or after it.
+                const unsigned short *clusters = _engine->logClusters(&si);
+                int c = position - start;
+                int glyph = si.num_glyphs;
+                if (c < length) {
+                    glyph = clusters[c];
+                    if (c > 0 && clusters[c - 1] == glyph) {
+                        while (c < length && clusters[c] == glyph) {
+                            ++c;
+                        }
+                        glyph = (c < length) ? clusters[c] : si.num_glyphs;
+                    }
+                }
+                const QGlyphLayout glyphs = _engine->shapedGlyphs(&si);
+                for (; _glyph < glyph; ++_glyph) {
+                    _width += glyphs.advances[_glyph] * !glyphs.attributes[_glyph].dontPrint;
+                }
+            }
+            if (position < start + length) {
+                break;
+            }
+            ++_item;
+            _glyph = 0;
+        }
+        return _width;
+    }
+
+private:
+    QTextEngine *_engine;
+    bool _usable = true;
+    int _item = 0;  // the item the position asked last stands in
+    int _glyph = 0; // the glyphs of it counted
+    QFixed _width;  // of all the glyphs counted
+};
+
 // The paragraph's runs of joined words, in the engine of its layout once beginLayout()
 // itemized it: the break analysis and the shaped widths are the ones its lines are made of.
 QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
@@ -78,6 +154,7 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
     if (!attributes) {
         return result;
     }
+    WidthSweep sweep(engine);
     int i = 0;
     while (i < length) {
         while (i < length && breakingSpaceAt(text, attributes, i)) {
@@ -118,17 +195,26 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
             while (last > run.joins.back() && noBreakSpaceAt(text, attributes, last - 1)) {
                 --last;
             }
-            run.width = engine->width(run.start, last - run.start);
             run.widthTo.reserve(run.joins.size());
             run.wordWidthTo.reserve(run.joins.size());
-            int from = run.start;
-            QFixed sum = 0;
-            for (int k = 0; k < run.joins.size(); ++k) {
-                sum += engine->width(from, wordEnds.at(k) - from);
-                run.wordWidthTo.push_back(sum);
-                sum += engine->width(wordEnds.at(k), run.joins.at(k) - wordEnds.at(k));
-                run.widthTo.push_back(sum);
-                from = run.joins.at(k);
+            if (sweep.usable()) {
+                const QFixed origin = sweep.to(run.start);
+                for (int k = 0; k < run.joins.size(); ++k) {
+                    run.wordWidthTo.push_back(sweep.to(wordEnds.at(k)) - origin);
+                    run.widthTo.push_back(sweep.to(run.joins.at(k)) - origin);
+                }
+                run.width = sweep.to(last) - origin;
+            } else {
+                run.width = engine->width(run.start, last - run.start);
+                int from = run.start;
+                QFixed sum = 0;
+                for (int k = 0; k < run.joins.size(); ++k) {
+                    sum += engine->width(from, wordEnds.at(k) - from);
+                    run.wordWidthTo.push_back(sum);
+                    sum += engine->width(wordEnds.at(k), run.joins.at(k) - wordEnds.at(k));
+                    run.widthTo.push_back(sum);
+                    from = run.joins.at(k);
+                }
             }
             result.push_back(run);
         }
