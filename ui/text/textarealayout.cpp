@@ -14,13 +14,21 @@
 
 namespace {
 
+// A character that joins the words beside it (its decomposition is a no-break one). None
+// below U+00A0 has a decomposition at all, which spares the look-up for most of a Latin text:
+// each paragraph is gone through on each key press.
+bool noBreakChar(QChar ch) {
+    const ushort u = ch.unicode();
+    return u >= 0x00A0 && (u == 0x00A0 || ch.decompositionTag() == QChar::NoBreak);
+}
+
 // White space the toolkit ends a line at; a no-break space is white space that joins the
 // words beside it.
 bool noBreakSpaceAt(const QString &text, const QCharAttributes *attributes, int i) {
-    return attributes[i].whiteSpace && text.at(i).decompositionTag() == QChar::NoBreak;
+    return attributes[i].whiteSpace && noBreakChar(text.at(i));
 }
 bool breakingSpaceAt(const QString &text, const QCharAttributes *attributes, int i) {
-    return attributes[i].whiteSpace && text.at(i).decompositionTag() != QChar::NoBreak;
+    return attributes[i].whiteSpace && !noBreakChar(text.at(i));
 }
 
 // A stretch of a paragraph that the toolkit never ends a line in, made of words joined by
@@ -142,7 +150,7 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
     const int length = text.size();
     bool any = false;
     for (const QChar ch : text) {
-        if (ch.decompositionTag() == QChar::NoBreak) {
+        if (noBreakChar(ch)) {
             any = true;
             break;
         }
