@@ -377,8 +377,13 @@ bool layoutLineAtWords(QTextLayout *layout, QTextLine &line, qreal width, int en
     attributes[end].lineBreak = true;
     attributes[next].lineBreak = true;
     line.setLineWidth(width);
-    attributes[end].lineBreak = false;
-    attributes[next].lineBreak = false;
+    // Asked again: the analysis shares its memory with the glyphs, which shaping while the
+    // line is laid out may have moved.
+    attributes = const_cast<QCharAttributes *>(engine->attributes());
+    if (attributes) {
+        attributes[end].lineBreak = false;
+        attributes[next].lineBreak = false;
+    }
     return line.textStart() + line.textLength() == end;
 }
 
