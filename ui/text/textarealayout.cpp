@@ -501,6 +501,10 @@ void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool ove
         before = engine->width(start, run->start - start);
     } else if (fromJoin > 0 && run->joins.at(fromJoin - 1) == start) {
         before = -run->widthTo.at(fromJoin - 1);
+    } else if (fromJoin > 0) {
+        // Inside a word (a line after a cut one): from the join the word starts at.
+        const int join = run->joins.at(fromJoin - 1);
+        before = -(run->widthTo.at(fromJoin - 1) + engine->width(join, start - join));
     } else {
         before = -engine->width(run->start, start - run->start);
     }
