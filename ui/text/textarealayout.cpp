@@ -11,6 +11,7 @@
 #include <private/qtextimagehandler_p.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -90,56 +91,79 @@ public:
 
     // The width before `position`, no less than the position asked last.
     QFixed to(int position) {
-        const QScriptItemArray &items = _engine->layoutData->items;
-        while (_item < items.size()) {
-            if (!items.at(_item).num_glyphs) {
-                _engine->shape(_item);
-            }
-            const QScriptItem &si = items.at(_item);
-            const int start = si.position, length = _engine->length(_item);
-            if (position <= start) {
+        while (_entered || enter()) {
+            if (position <= _start) {
                 break;
             }
-            if (si.analysis.flags == QScriptAnalysis::Object ||
-                si.analysis.flags == QScriptAnalysis::Tab) {
+            if (_whole) {
                 if (_glyph == 0) {
-                    _width += si.width;
+                    _width += _wholeWidth;
                     _glyph = 1;
                 }
             } else {
                 // The first glyph of the first cluster that starts at the position or after it.
-                const unsigned short *clusters = _engine->logClusters(&si);
-                int c = position - start;
-                int glyph = si.num_glyphs;
-                if (c < length) {
-                    glyph = clusters[c];
-                    if (c > 0 && clusters[c - 1] == glyph) {
-                        while (c < length && clusters[c] == glyph) {
+                int c = position - _start;
+                int glyph = _glyphs;
+                if (c < _length) {
+                    glyph = _clusters[c];
+                    if (c > 0 && _clusters[c - 1] == glyph) {
+                        while (c < _length && _clusters[c] == glyph) {
                             ++c;
                         }
-                        glyph = (c < length) ? clusters[c] : si.num_glyphs;
+                        glyph = (c < _length) ? _clusters[c] : _glyphs;
                     }
                 }
-                const QGlyphLayout glyphs = _engine->shapedGlyphs(&si);
                 for (; _glyph < glyph; ++_glyph) {
-                    _width += glyphs.advances[_glyph] * !glyphs.attributes[_glyph].dontPrint;
+                    _width += _advances[_glyph] * !_attributes[_glyph].dontPrint;
                 }
             }
-            if (position < start + length) {
+            if (position < _start + _length) {
                 break;
             }
             ++_item;
             _glyph = 0;
+            _entered = false;
         }
         return _width;
     }
 
 private:
+    // Takes the item `_item` up, shaped; false past the last one.
+    bool enter() {
+        if (_item >= _engine->layoutData->items.size()) {
+            return false;
+        }
+        if (!_engine->layoutData->items.at(_item).num_glyphs) {
+            _engine->shape(_item);
+        }
+        const QScriptItem &si = _engine->layoutData->items.at(_item);
+        _start = si.position;
+        _length = _engine->length(_item);
+        _whole = (si.analysis.flags == QScriptAnalysis::Object ||
+                  si.analysis.flags == QScriptAnalysis::Tab);
+        _wholeWidth = si.width;
+        _glyphs = si.num_glyphs;
+        _clusters = _engine->logClusters(&si);
+        const QGlyphLayout glyphs = _engine->shapedGlyphs(&si);
+        _advances = glyphs.advances;
+        _attributes = glyphs.attributes;
+        _entered = true;
+        return true;
+    }
+
     QTextEngine *_engine;
     bool _usable = true;
     int _item = 0;  // the item the position asked last stands in
     int _glyph = 0; // the glyphs of it counted
     QFixed _width;  // of all the glyphs counted
+    // The item taken up: where it stands, whether it is measured whole (an image), its glyphs.
+    bool _entered = false;
+    int _start = 0, _length = 0, _glyphs = 0;
+    bool _whole = false;
+    QFixed _wholeWidth;
+    const unsigned short *_clusters = nullptr;
+    const QFixed *_advances = nullptr;
+    const QGlyphAttributes *_attributes = nullptr;
 };
 
 // The paragraph's runs of joined words, in the engine of its layout once beginLayout()
@@ -158,11 +182,21 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
     if (!any) {
         return result;
     }
+    // Shaped before the analysis is read: shaping may move the memory the analysis shares
+    // with the glyphs. (The lines shape all of the paragraph in any case.)
+    for (int item = 0; item < engine->layoutData->items.size(); ++item) {
+        if (!engine->layoutData->items.at(item).num_glyphs) {
+            engine->shape(item);
+        }
+    }
     const QCharAttributes *attributes = engine->attributes();
     if (!attributes) {
         return result;
     }
+    const QChar *const chars = text.constData();
     WidthSweep sweep(engine);
+    // The joins of the run being gone through and where the no-break spaces before each begin.
+    std::vector<int> joins, wordEnds;
     int i = 0;
     while (i < length) {
         while (i < length && breakingSpaceAt(text, attributes, i)) {
@@ -173,32 +207,39 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
         }
         NoBreakRun run;
         run.start = i;
-        QVector<int> wordEnds; // where the no-break spaces before each join begin
+        joins.clear();
+        wordEnds.clear();
         int j = i + 1;
-        if (toolkitStopAt(text.at(i))) {
+        if (toolkitStopAt(chars[i])) {
             run.stops.push_back(i);
         }
+        // Where the no-break spaces before `j` begin; -1 after a character of a word. White
+        // space in the run after its start is all no-break spaces: any other ends the run.
+        int spaces = attributes[i].whiteSpace ? i : -1;
         for (; j < length; ++j) {
-            if (breakingSpaceAt(text, attributes, j) || attributes[j].lineBreak) {
+            const QCharAttributes at = attributes[j];
+            if (at.lineBreak || (at.whiteSpace && !noBreakChar(chars[j]))) {
                 break;
             }
-            if (toolkitStopAt(text.at(j))) {
+            if (at.whiteSpace) {
+                if (spaces < 0) {
+                    spaces = j;
+                }
+                continue;
+            }
+            if (toolkitStopAt(chars[j])) {
                 run.stops.push_back(j);
             }
-            if (noBreakSpaceAt(text, attributes, j - 1) && !attributes[j].whiteSpace) {
-                // After no-break spaces: a join when a word stands before them.
-                int k = j - 1;
-                while (k > run.start && noBreakSpaceAt(text, attributes, k - 1)) {
-                    --k;
-                }
-                if (k > run.start && !attributes[k - 1].whiteSpace) {
-                    run.joins.push_back(j);
-                    wordEnds.push_back(k);
-                }
+            // After no-break spaces: a join when a word stands before them.
+            if (spaces > run.start) {
+                joins.push_back(j);
+                wordEnds.push_back(spaces);
             }
+            spaces = -1;
         }
         run.end = j;
-        if (!run.joins.isEmpty()) {
+        if (!joins.empty()) {
+            run.joins = QVector<int>(joins.begin(), joins.end());
             int last = run.end; // no-break spaces after the last word are not its width
             while (last > run.joins.back() && noBreakSpaceAt(text, attributes, last - 1)) {
                 --last;
@@ -206,10 +247,15 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
             run.widthTo.reserve(run.joins.size());
             run.wordWidthTo.reserve(run.joins.size());
             if (sweep.usable()) {
+                const int count = run.joins.size();
+                run.widthTo.resize(count);
+                run.wordWidthTo.resize(count);
+                QFixed *const widthTo = run.widthTo.data();
+                QFixed *const wordWidthTo = run.wordWidthTo.data();
                 const QFixed origin = sweep.to(run.start);
-                for (int k = 0; k < run.joins.size(); ++k) {
-                    run.wordWidthTo.push_back(sweep.to(wordEnds.at(k)) - origin);
-                    run.widthTo.push_back(sweep.to(run.joins.at(k)) - origin);
+                for (int k = 0; k < count; ++k) {
+                    wordWidthTo[k] = sweep.to(wordEnds[k]) - origin;
+                    widthTo[k] = sweep.to(joins[k]) - origin;
                 }
                 run.width = sweep.to(last) - origin;
             } else {
