@@ -2,7 +2,8 @@
 // characters of words joined by no-break spaces (as text pasted from a web page comes), one
 // character typed and a BackSpace, each key with the painting it causes, beside the same text
 // with plain spaces. The field must stay as quick for the joined words as for the plain ones,
-// and no key may take a frame (16 ms); the longest single key press of each is printed.
+// and no key may take a frame (16 ms); the longest single key press of each is printed, and
+// the paste itself (a key press too, Ctrl+V), the longest of the runs, beside the plain one.
 
 #include "BenchRatio.h"
 #include "chat/InputToolBar.h"
@@ -86,6 +87,12 @@ std::map<std::string, double> &longestKeys() {
     return result;
 }
 
+// The longest paste of the text (with the painting it causes) of each benchmark, in ms.
+std::map<std::string, double> &longestPastes() {
+    static std::map<std::string, double> result;
+    return result;
+}
+
 // A key as the toolkit delivers it to the focused field, and the painting it causes.
 double pressKey(QWidget *field, int key, const QString &text) {
     const auto start = std::chrono::steady_clock::now();
@@ -114,8 +121,14 @@ void keysAtEnd(benchmark::State &state, const char *name, QChar space) {
     QApplication::processEvents();
     QMimeData pasted;
     pasted.setText(pastedText(space));
+    const auto pasteStart = std::chrono::steady_clock::now();
     field->insertFromMimeData(&pasted);
     QApplication::processEvents();
+    const double paste =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pasteStart)
+            .count();
+    double &pasteKept = longestPastes()[name];
+    pasteKept = std::max(pasteKept, paste);
     if (field->getLastText().size() != kLength) {
         state.SkipWithError("the pasted text is not whole in the field");
         return;
@@ -161,6 +174,14 @@ int main(int argc, char **argv) {
                             "KeysPlainWords/iterations:1/repeats:3");
     for (const auto &kept : longestKeys()) {
         std::printf("longest key press %s: %.2f ms\n", kept.first.c_str(), kept.second);
+    }
+    for (const auto &kept : longestPastes()) {
+        std::printf("longest paste %s: %.2f ms\n", kept.first.c_str(), kept.second);
+    }
+    const double pasteJoined = longestPastes()["joined words"];
+    const double pastePlain = longestPastes()["plain words"];
+    if (pasteJoined > 0 && pastePlain > 0) {
+        std::printf("paste ratio joined / plain: %.2f\n", pasteJoined / pastePlain);
     }
     benchmark::Shutdown();
     anim::stopManager();

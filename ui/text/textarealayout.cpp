@@ -11,16 +11,25 @@
 #include <private/qtextimagehandler_p.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+// A character that joins the words beside it (its decomposition is a no-break one). None
+// below U+00A0 has a decomposition at all, which spares the look-up for most of a Latin text:
+// each paragraph is gone through on each key press.
+bool noBreakChar(QChar ch) {
+    const ushort u = ch.unicode();
+    return u >= 0x00A0 && (u == 0x00A0 || ch.decompositionTag() == QChar::NoBreak);
+}
 
 // White space the toolkit ends a line at; a no-break space is white space that joins the
 // words beside it.
 bool noBreakSpaceAt(const QString &text, const QCharAttributes *attributes, int i) {
-    return attributes[i].whiteSpace && text.at(i).decompositionTag() == QChar::NoBreak;
+    return attributes[i].whiteSpace && noBreakChar(text.at(i));
 }
 bool breakingSpaceAt(const QString &text, const QCharAttributes *attributes, int i) {
-    return attributes[i].whiteSpace && text.at(i).decompositionTag() != QChar::NoBreak;
+    return attributes[i].whiteSpace && !noBreakChar(text.at(i));
 }
 
 // A stretch of a paragraph that the toolkit never ends a line in, made of words joined by
@@ -58,6 +67,105 @@ const NoBreakRun *runAt(const QVector<NoBreakRun> &runs, int position) {
     return (after->end > position) ? &*after : nullptr;
 }
 
+// The widths of a paragraph's text from its start to positions asked in ascending order, in
+// one pass over its glyphs: the width between two positions is the engine's width() of that
+// stretch (the glyphs of the clusters that start in it, an image's width where it holds one),
+// which goes through the items from the paragraph's start again on each call. Only for a
+// paragraph whose items all run left to right and hold one image each at most (`usable`); a
+// tab is never inside a stretch measured (it ends a run of joined words).
+class WidthSweep {
+public:
+    explicit WidthSweep(QTextEngine *engine) : _engine(engine) {
+        const QScriptItemArray &items = engine->layoutData->items;
+        for (int i = 0; i < items.size(); ++i) {
+            const QScriptItem &si = items.at(i);
+            if ((si.analysis.bidiLevel % 2) ||
+                (si.analysis.flags == QScriptAnalysis::Object && engine->length(i) != 1)) {
+                _usable = false;
+                break;
+            }
+        }
+    }
+
+    bool usable() const { return _usable; }
+
+    // The width before `position`, no less than the position asked last.
+    QFixed to(int position) {
+        while (_entered || enter()) {
+            if (position <= _start) {
+                break;
+            }
+            if (_whole) {
+                if (_glyph == 0) {
+                    _width += _wholeWidth;
+                    _glyph = 1;
+                }
+            } else {
+                // The first glyph of the first cluster that starts at the position or after it.
+                int c = position - _start;
+                int glyph = _glyphs;
+                if (c < _length) {
+                    glyph = _clusters[c];
+                    if (c > 0 && _clusters[c - 1] == glyph) {
+                        while (c < _length && _clusters[c] == glyph) {
+                            ++c;
+                        }
+                        glyph = (c < _length) ? _clusters[c] : _glyphs;
+                    }
+                }
+                for (; _glyph < glyph; ++_glyph) {
+                    _width += _advances[_glyph] * !_attributes[_glyph].dontPrint;
+                }
+            }
+            if (position < _start + _length) {
+                break;
+            }
+            ++_item;
+            _glyph = 0;
+            _entered = false;
+        }
+        return _width;
+    }
+
+private:
+    // Takes the item `_item` up, shaped; false past the last one.
+    bool enter() {
+        if (_item >= _engine->layoutData->items.size()) {
+            return false;
+        }
+        if (!_engine->layoutData->items.at(_item).num_glyphs) {
+            _engine->shape(_item);
+        }
+        const QScriptItem &si = _engine->layoutData->items.at(_item);
+        _start = si.position;
+        _length = _engine->length(_item);
+        _whole = (si.analysis.flags == QScriptAnalysis::Object ||
+                  si.analysis.flags == QScriptAnalysis::Tab);
+        _wholeWidth = si.width;
+        _glyphs = si.num_glyphs;
+        _clusters = _engine->logClusters(&si);
+        const QGlyphLayout glyphs = _engine->shapedGlyphs(&si);
+        _advances = glyphs.advances;
+        _attributes = glyphs.attributes;
+        _entered = true;
+        return true;
+    }
+
+    QTextEngine *_engine;
+    bool _usable = true;
+    int _item = 0;  // the item the position asked last stands in
+    int _glyph = 0; // the glyphs of it counted
+    QFixed _width;  // of all the glyphs counted
+    // The item taken up: where it stands, whether it is measured whole (an image), its glyphs.
+    bool _entered = false;
+    int _start = 0, _length = 0, _glyphs = 0;
+    bool _whole = false;
+    QFixed _wholeWidth;
+    const unsigned short *_clusters = nullptr;
+    const QFixed *_advances = nullptr;
+    const QGlyphAttributes *_attributes = nullptr;
+};
+
 // The paragraph's runs of joined words, in the engine of its layout once beginLayout()
 // itemized it: the break analysis and the shaped widths are the ones its lines are made of.
 QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
@@ -66,7 +174,7 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
     const int length = text.size();
     bool any = false;
     for (const QChar ch : text) {
-        if (ch.decompositionTag() == QChar::NoBreak) {
+        if (noBreakChar(ch)) {
             any = true;
             break;
         }
@@ -74,10 +182,21 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
     if (!any) {
         return result;
     }
+    // Shaped before the analysis is read: shaping may move the memory the analysis shares
+    // with the glyphs. (The lines shape all of the paragraph in any case.)
+    for (int item = 0; item < engine->layoutData->items.size(); ++item) {
+        if (!engine->layoutData->items.at(item).num_glyphs) {
+            engine->shape(item);
+        }
+    }
     const QCharAttributes *attributes = engine->attributes();
     if (!attributes) {
         return result;
     }
+    const QChar *const chars = text.constData();
+    WidthSweep sweep(engine);
+    // The joins of the run being gone through and where the no-break spaces before each begin.
+    std::vector<int> joins, wordEnds;
     int i = 0;
     while (i < length) {
         while (i < length && breakingSpaceAt(text, attributes, i)) {
@@ -88,47 +207,68 @@ QVector<NoBreakRun> noBreakRuns(QTextEngine *engine) {
         }
         NoBreakRun run;
         run.start = i;
-        QVector<int> wordEnds; // where the no-break spaces before each join begin
+        joins.clear();
+        wordEnds.clear();
         int j = i + 1;
-        if (toolkitStopAt(text.at(i))) {
+        if (toolkitStopAt(chars[i])) {
             run.stops.push_back(i);
         }
+        // Where the no-break spaces before `j` begin; -1 after a character of a word. White
+        // space in the run after its start is all no-break spaces: any other ends the run.
+        int spaces = attributes[i].whiteSpace ? i : -1;
         for (; j < length; ++j) {
-            if (breakingSpaceAt(text, attributes, j) || attributes[j].lineBreak) {
+            const QCharAttributes at = attributes[j];
+            if (at.lineBreak || (at.whiteSpace && !noBreakChar(chars[j]))) {
                 break;
             }
-            if (toolkitStopAt(text.at(j))) {
+            if (at.whiteSpace) {
+                if (spaces < 0) {
+                    spaces = j;
+                }
+                continue;
+            }
+            if (toolkitStopAt(chars[j])) {
                 run.stops.push_back(j);
             }
-            if (noBreakSpaceAt(text, attributes, j - 1) && !attributes[j].whiteSpace) {
-                // After no-break spaces: a join when a word stands before them.
-                int k = j - 1;
-                while (k > run.start && noBreakSpaceAt(text, attributes, k - 1)) {
-                    --k;
-                }
-                if (k > run.start && !attributes[k - 1].whiteSpace) {
-                    run.joins.push_back(j);
-                    wordEnds.push_back(k);
-                }
+            // After no-break spaces: a join when a word stands before them.
+            if (spaces > run.start) {
+                joins.push_back(j);
+                wordEnds.push_back(spaces);
             }
+            spaces = -1;
         }
         run.end = j;
-        if (!run.joins.isEmpty()) {
+        if (!joins.empty()) {
+            run.joins = QVector<int>(joins.begin(), joins.end());
             int last = run.end; // no-break spaces after the last word are not its width
             while (last > run.joins.back() && noBreakSpaceAt(text, attributes, last - 1)) {
                 --last;
             }
-            run.width = engine->width(run.start, last - run.start);
             run.widthTo.reserve(run.joins.size());
             run.wordWidthTo.reserve(run.joins.size());
-            int from = run.start;
-            QFixed sum = 0;
-            for (int k = 0; k < run.joins.size(); ++k) {
-                sum += engine->width(from, wordEnds.at(k) - from);
-                run.wordWidthTo.push_back(sum);
-                sum += engine->width(wordEnds.at(k), run.joins.at(k) - wordEnds.at(k));
-                run.widthTo.push_back(sum);
-                from = run.joins.at(k);
+            if (sweep.usable()) {
+                const int count = run.joins.size();
+                run.widthTo.resize(count);
+                run.wordWidthTo.resize(count);
+                QFixed *const widthTo = run.widthTo.data();
+                QFixed *const wordWidthTo = run.wordWidthTo.data();
+                const QFixed origin = sweep.to(run.start);
+                for (int k = 0; k < count; ++k) {
+                    wordWidthTo[k] = sweep.to(wordEnds[k]) - origin;
+                    widthTo[k] = sweep.to(joins[k]) - origin;
+                }
+                run.width = sweep.to(last) - origin;
+            } else {
+                run.width = engine->width(run.start, last - run.start);
+                int from = run.start;
+                QFixed sum = 0;
+                for (int k = 0; k < run.joins.size(); ++k) {
+                    sum += engine->width(from, wordEnds.at(k) - from);
+                    run.wordWidthTo.push_back(sum);
+                    sum += engine->width(wordEnds.at(k), run.joins.at(k) - wordEnds.at(k));
+                    run.widthTo.push_back(sum);
+                    from = run.joins.at(k);
+                }
             }
             result.push_back(run);
         }
@@ -255,6 +395,44 @@ int glyphCount(QTextEngine *engine, int start, int end) {
     return result;
 }
 
+// Lays the line out at word boundaries with the toolkit's line breaking allowed only at `end`
+// and at `next` after it, where the words from the line's start to `end` fit its width and
+// those to `next` do not: the toolkit then ends it at `end` as it ends a line of plain words,
+// looking no further than `next`, which costs half of laying it out broken anywhere (where
+// each glyph is weighed as a line's end). The break analysis is given back as it was. False
+// when the toolkit ends the line elsewhere (a rounding of the widths the words were measured
+// in).
+bool layoutLineAtWords(QTextLayout *layout, QTextLine &line, qreal width, int end, int next) {
+    QTextEngine *engine = layout->engine();
+    if (layout->textOption().wrapMode() != QTextOption::WordWrap || next <= end ||
+        next >= engine->layoutData->string.size()) {
+        return false;
+    }
+    // The toolkit's analysis of the paragraph, which it reads as the line is laid out; kept by
+    // the engine until the paragraph is itemized again.
+    auto *attributes = const_cast<QCharAttributes *>(engine->attributes());
+    if (!attributes) {
+        return false;
+    }
+    const int start = line.textStart();
+    for (int i = start + 1; i <= next; ++i) {
+        if (attributes[i].lineBreak) {
+            return false; // the toolkit may end the line there already
+        }
+    }
+    attributes[end].lineBreak = true;
+    attributes[next].lineBreak = true;
+    line.setLineWidth(width);
+    // Asked again: the analysis shares its memory with the glyphs, which shaping while the
+    // line is laid out may have moved.
+    attributes = const_cast<QCharAttributes *>(engine->attributes());
+    if (attributes) {
+        attributes[end].lineBreak = false;
+        attributes[next].lineBreak = false;
+    }
+    return line.textStart() + line.textLength() == end;
+}
+
 // Lays the line out to end exactly at `end`, a grapheme boundary after its start that fits
 // its width: broken anywhere, the line takes as many glyph clusters as that needs. False when
 // the toolkit cannot end it there (the line is then as it came out last).
@@ -369,6 +547,10 @@ void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool ove
         before = engine->width(start, run->start - start);
     } else if (fromJoin > 0 && run->joins.at(fromJoin - 1) == start) {
         before = -run->widthTo.at(fromJoin - 1);
+    } else if (fromJoin > 0) {
+        // Inside a word (a line after a cut one): from the join the word starts at.
+        const int join = run->joins.at(fromJoin - 1);
+        before = -(run->widthTo.at(fromJoin - 1) + engine->width(join, start - join));
     } else {
         before = -engine->width(run->start, start - run->start);
     }
@@ -395,6 +577,14 @@ void endAtJoinedRuns(QTextLayout *layout, QTextLine &line, qreal width, bool ove
     // A line the toolkit cut at the join itself is the one ended there: the same glyphs in the
     // same width.
     if (target < 0 || target == end) {
+        return;
+    }
+    // Where the line has not been laid out yet, the toolkit ends it at the join as it ends a
+    // line of plain words when it may end it only there and at the join after it.
+    const int targetJoin = firstJoinFrom(*run, target);
+    const int next = (targetJoin + 1 < run->joins.size()) ? run->joins.at(targetJoin + 1) : -1;
+    if (!laidOut && next > target &&
+        layoutLineAtWords(layout, line, targetWidth.toReal(), target, next)) {
         return;
     }
     if (!layoutLineTo(layout, line, targetWidth.toReal(), target)) {

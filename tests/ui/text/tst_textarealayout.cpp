@@ -213,6 +213,57 @@ private slots:
         }
     }
 
+    // A run of joined words many lines wide (text pasted from a web page) ends its lines
+    // where the same text with plain spaces ends them in the toolkit's layout, and its lines
+    // stand as high and where those do, though the widths its lines end at are measured from
+    // the run in one pass and the toolkit's word breaking ends each line at a join. (The
+    // lines' widths differ: the toolkit counts a no-break space at a line's end as text.) '~'
+    // is U+00A0.
+    void longRunAsPlainWords_data() {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("words") << QString("in~the~morning~a~tram~keeps~running~past~the~old~"
+                                          "market~and~over~a~wide~bridge~")
+                                          .repeated(6) +
+                                      "end";
+        QTest::newRow("ligatures, after plain words")
+            << "Re: fw: " +
+                   QString("the~office~staff~filed~the~affluent~waffle~orders~").repeated(8) +
+                   "end";
+        QTest::newRow("spaces doubled, a word wider than a narrow line")
+            << QString("two~~spaces~here~and~averyveryverylongword~there~").repeated(8) + "end";
+        QTest::newRow("accents and combining marks")
+            << QString::fromUtf8("caf\u00e9~na\u00efve~x\u0301y~r\u00e9sum\u00e9~").repeated(12) +
+                   "end";
+    }
+    void longRunAsPlainWords() {
+        QFETCH(QString, source);
+        source.replace(QLatin1Char('~'), QChar(0x00A0));
+        const QString plainText = QString(source).replace(QChar(0x00A0), QLatin1Char(' '));
+        const auto lines = [](QTextDocument &doc) -> QString {
+            QString out;
+            for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+                const QTextLayout *layout = block.layout();
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    out += QStringLiteral("%1+%2 at %3 height %4\n")
+                               .arg(line.textStart())
+                               .arg(line.textLength())
+                               .arg(line.y())
+                               .arg(line.height());
+                }
+            }
+            return out + QStringLiteral("height %1").arg(doc.size().height());
+        };
+        for (const qreal width : {77., 123.5, 200., 317.}) {
+            QTextDocument toolkit, ours;
+            fill(toolkit, false, plainText, width, 5, Qt::Alignment());
+            fill(ours, true, source, width, 5, Qt::Alignment());
+            toolkit.documentLayout()->documentSize(); // the toolkit's lays out when asked
+            const QString where = QStringLiteral("width %1: ").arg(width);
+            QCOMPARE(where + lines(ours), where + lines(toolkit));
+        }
+    }
+
     // Joined words keep to one line where they fit one; a run of them wider than its line
     // ends its lines at those spaces as a plain text would (no line list: the lines of the
     // same text with plain spaces, in the toolkit's layout), and only a single word wider
