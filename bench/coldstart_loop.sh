@@ -500,7 +500,14 @@ for i in $(seq 1 "$STARTS"); do
         thread)
             # Not the lock libX11 still holds when the window's display is closed at the end:
             # the sanitizer of clang 14 hung in that report, and the program with it.
-            export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$DIR/tsan:suppressions=$SUPP:history_size=4:second_deadlock_stack=1:report_destroy_locked=0${SYMBOLIZER:+:external_symbolizer_path=$SYMBOLIZER}"
+            # A long history: the sanitizer of clang 14 drops a race without a word when the
+            # earlier access's stack is gone from its thread's trace, whose parts (some 32,000
+            # events each, history_size + 2 of them a thread) the threads recycle among them.
+            # With --traffic a race planted in the queued call of a pulled element was reported
+            # on 1 of 6 starts with history_size=4, on 6 of 6 with 32; one in a pulled
+            # document's, made so that nothing else orders it, on 3 of 6 with 32 and on 6 of 6
+            # with 128, for a program of some 30% more memory than with 4.
+            export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$DIR/tsan:suppressions=$SUPP:history_size=128:second_deadlock_stack=1:report_destroy_locked=0${SYMBOLIZER:+:external_symbolizer_path=$SYMBOLIZER}"
             ;;
         address)
             export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$DIR/asan:detect_leaks=0:strict_string_checks=0:abort_on_error=1"
