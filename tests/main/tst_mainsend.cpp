@@ -624,11 +624,8 @@ private slots:
         };
         RegistryTest::store(spec("c1", "u2", 100)); // in the store only, as before a page
         w.stored("old", "u1_1", true, Message::Text, Message::BurnNever, 110);
-        RegistryTest::Spec oldTip = spec("b1", tipChat, 200);
-        oldTip.type = Message::Tips;
-        oldTip.src.clear();
-        oldTip.received = false;
-        oldTip.content = Xmpp::Tips(Xmpp::Tips::Screenshot, "u3", "", "", "", false, "").dump();
+        RegistryTest::Spec oldTip = RegistryTest::oldTip("b1", tipChat, 200);
+        oldTip.seqNo = 20;
         App::history(tipChat)->addNewMessage(RegistryTest::store(oldTip), NewMessageLast);
         w.stored("new", "u1_1", true, Message::Text, Message::BurnNever, 900);
 

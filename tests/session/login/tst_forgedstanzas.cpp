@@ -488,6 +488,20 @@ QString groupOfThree(Client &owner, const QString &title, const QList<Client *> 
     return group;
 }
 
+// The owner turns the switch that lets members send attention messages on or off, and each
+// client given shows it: false when one does not.
+bool membersMayMark(Client &owner, const QString &group, bool on, const QList<Client *> &seeing) {
+    owner.say(QStringLiteral("group-set %1 attention %2")
+                  .arg(group, on ? QLatin1String("on") : QLatin1String("off")));
+    const QString word = QStringLiteral(" attention %1 ").arg(on ? 1 : 0);
+    for (Client *c : seeing)
+        if (!c->askUntil("group-switches " + group, "group-switches", [&](const QString &l) {
+                  return l.contains(word);
+              }).contains(word))
+            return false;
+    return true;
+}
+
 // What the forged-stanza runs need beside the service and is not installed here: empty when
 // nothing is missing.
 QString missingPeers() {
@@ -671,17 +685,8 @@ private slots:
             groupOfThree(*alice, QStringLiteral("Marks"), {alice.get(), bob.get(), cleo.get()});
         QVERIFY(!group.isEmpty());
         const QString room = group + QStringLiteral("@conference.localhost");
-        const auto switchSeen = [&](const char *state) {
-            const QString word = QStringLiteral(" attention %1 ").arg(QLatin1String(state));
-            for (Client *c : {alice.get(), bob.get(), cleo.get()})
-                if (!c->askUntil("group-switches " + group, "group-switches",
-                                 [&](const QString &l) { return l.contains(word); })
-                         .contains(word))
-                    return false;
-            return true;
-        };
-        alice->say(QStringLiteral("group-set %1 attention off").arg(group));
-        QVERIFY(switchSeen("0"));
+        const QList<Client *> all{alice.get(), bob.get(), cleo.get()};
+        QVERIFY(membersMayMark(*alice, group, false, all));
 
         LineProcess peer; // C's own connection
         QVERIFY2(startPeer(peer, run.ready, run.ready.accounts[2]), qPrintable(peer.errors()));
@@ -725,8 +730,7 @@ private slots:
 
         // X lets members mark: C's next attention message marks. A and B see it on the bar
         // and close it there, so that the bar shows what came before it again.
-        alice->say(QStringLiteral("group-set %1 attention on").arg(group));
-        QVERIFY(switchSeen("1"));
+        QVERIFY(membersMayMark(*alice, group, true, all));
         cleo->say(QStringLiteral("send-attention %1 mk-late words mk-late").arg(group));
         for (auto *c : {alice.get(), bob.get()}) {
             const QString late = QStringLiteral("pinned %1 mk-late").arg(group);
@@ -945,12 +949,7 @@ private slots:
         alice->say(QStringLiteral("managers %1 -").arg(group));
         QCOMPARE(alice->waitFor("managers-sent"), QStringLiteral("managers-sent 1"));
         QVERIFY(managersSeen(QString()));
-        alice->say(QStringLiteral("group-set %1 attention off").arg(group));
-        QVERIFY(alice
-                    ->askUntil(
-                        "group-switches " + group, "group-switches",
-                        [](const QString &l) { return l.contains(QLatin1String(" attention 0 ")); })
-                    .contains(QLatin1String(" attention 0 ")));
+        QVERIFY(membersMayMark(*alice, group, false, {alice.get()}));
         // The owner marks B's plain text by the marking request, at its number in A's session.
         QCOMPARE(markAs(*alice, QStringLiteral("u1001"), QStringLiteral("sv-plain")), 0);
         // The group goes on: the marks sink below the newest page.
@@ -1127,11 +1126,7 @@ private slots:
         QVERIFY(!group.isEmpty());
         const QString room = group + QStringLiteral("@conference.localhost");
         // Members may send attention messages and mark their own.
-        alice->say(QStringLiteral("group-set %1 attention on").arg(group));
-        for (Client *c : {alice.get(), bob.get(), cleo.get()})
-            QVERIFY(c->askUntil("group-switches " + group, "group-switches", [](const QString &l) {
-                         return l.contains(" attention 1 ");
-                     }).contains(" attention 1 "));
+        QVERIFY(membersMayMark(*alice, group, true, {alice.get(), bob.get(), cleo.get()}));
 
         const QList<QPair<QString, Mutation>> table = mutations();
         // The kinds, as C's client writes them.

@@ -426,15 +426,9 @@ private slots:
             live.parse(doc.documentElement());
             QVERIFY(XmppMessageManager::makeScreenshotTip(live));
         } else if (tip != QLatin1String("page")) {
-            RegistryTest::Spec kept;
-            kept.uid = tip == QLatin1String("kept") ? b1 : Message::chatKey(b1, tipChat);
-            kept.with = tipChat;
-            kept.src = QString();
-            kept.received = false;
-            kept.type = Message::Tips;
-            kept.content = Tips(Tips::Screenshot, "u3", "", "", "", false, "").dump();
-            kept.time = t + 50;
-            RegistryTest::store(kept);
+            RegistryTest::store(RegistryTest::oldTip(
+                tip == QLatin1String("kept") ? b1 : Message::chatKey(b1, tipChat), tipChat,
+                t + 50));
         }
         XmppMessageManager manager;
         RecordingSink sink;

@@ -12,6 +12,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/PeerEvents.h"
 #include "session/registry/Peers.h"
+#include "session/registry/Tips.h"
 #include "storage/localdb.h"
 
 #include "support/TempWorkingDir.h"
@@ -117,6 +118,22 @@ inline Xmpp::Message *make(const Spec &s) {
     if (s.burn) m->setBurnType(Xmpp::Message::BurnShould);
     if (s.seqNo) m->setSeqNo(s.seqNo);
     return m;
+}
+
+// A screenshot notice's tip as an earlier version kept it, under `key` (the notice's uid, or
+// the uid's chat key): no sender, not received, unnumbered.
+inline Spec oldTip(const QString &key, const QString &with, quint64 time) {
+    Spec s;
+    s.uid = key;
+    s.with = with;
+    s.src.clear();
+    s.received = false;
+    s.type = Xmpp::Message::Tips;
+    s.content = Xmpp::Tips(Xmpp::Tips::Screenshot, QStringLiteral("u3"), QString(), QString(),
+                           QString(), false, QString())
+                    .dump();
+    s.time = time;
+    return s;
 }
 
 // make() and store it through the registry into its chat's chains.

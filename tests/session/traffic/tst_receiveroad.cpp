@@ -575,15 +575,9 @@ private slots:
                                        : QStringLiteral("u1@im.test"));
             QCOMPARE(h.heard.lines.filter(QRegularExpression("^new:")).size(), 1);
         } else {
-            RegistryTest::Spec kept;
-            kept.uid = tip == QLatin1String("kept") ? b1 : Message::chatKey(b1, tipChat);
-            kept.with = tipChat;
-            kept.src = QString();
-            kept.received = false;
-            kept.type = Message::Tips;
-            kept.content = Tips(Tips::Screenshot, "u3", "", "", "", false, "").dump();
-            kept.time = 1600000000000;
-            RegistryTest::store(kept);
+            RegistryTest::store(RegistryTest::oldTip(
+                tip == QLatin1String("kept") ? b1 : Message::chatKey(b1, tipChat), tipChat,
+                1600000000000));
         }
         h.heard.lines.clear();
         h.pulledStatus = pulledStatus;
@@ -1378,14 +1372,8 @@ private slots:
             },
             Qt::DirectConnection);
         // A tip an earlier version kept under a uid, which the pull meets.
-        RegistryTest::Spec kept;
-        kept.uid = QStringLiteral("b1");
-        kept.src = QString();
-        kept.received = false;
-        kept.type = Message::Tips;
-        kept.content = Tips(Tips::Screenshot, "u3", "", "", "", false, "").dump();
-        kept.time = 1600000000000;
-        RegistryTest::store(kept);
+        RegistryTest::store(
+            RegistryTest::oldTip(QStringLiteral("b1"), QStringLiteral("u2"), 1600000000000));
         PulledHistorySink *sink = h.m().pulledHistorySink();
         QVERIFY(sink);
         std::thread loader([&] {
