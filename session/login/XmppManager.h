@@ -1318,10 +1318,8 @@ public:
         int seq = 0;
         int status = 0;
         QString content; // the stanza kept
-        // Read for the count alone (nothing of it goes through the receiving road), and
-        // whether the client refuses it whatever it holds (refusedAlone).
+        // Read for the count alone: nothing of it goes through the receiving road.
         bool countOnly = false;
-        bool refused = false;
     };
 
 private:

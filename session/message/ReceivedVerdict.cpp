@@ -108,9 +108,6 @@ Refusal receivedKindRefusal(const ChatMessage &message) {
     return Refusal::None;
 }
 
-namespace {
-
-// The rest of what the message alone tells: its uid and its parties, and where it is kept.
 ReceivedVerdict readReceivedMessage(const ChatMessage &message) {
     ReceivedVerdict verdict;
     const Refusal kind = receivedKindRefusal(message);
@@ -135,8 +132,6 @@ ReceivedVerdict readReceivedMessage(const ChatMessage &message) {
     verdict.seqNo = storedSeqNoOf(message);
     return verdict;
 }
-
-} // namespace
 
 ReceivedVerdict judgeReceived(const ChatMessage &message, const ReceivedCase &how) {
     ReceivedVerdict verdict = readReceivedMessage(message);

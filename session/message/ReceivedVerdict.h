@@ -109,6 +109,12 @@ struct ReceivedVerdict {
 // message to the session, and judgeReceived begins with it.
 Refusal receivedKindRefusal(const ChatMessage &message);
 
+// What the message alone tells, without the registry, as judgeReceived begins: the kind
+// refusal, its uid against its stanza's id, its parties, and the chat and sender it is kept
+// under. For a road that must know whether the client would refuse a message whatever it
+// holds (an entry read for a count alone).
+ReceivedVerdict readReceivedMessage(const ChatMessage &message);
+
 // The verdict, logged once at the place that knows it (a refusal as a warning; what is not
 // acted on, a destroyed copy and an entry gone on the service as information). A pulled
 // entry gone on the service is noted as destroyed in its chat, on every pull alike, so that

@@ -105,11 +105,12 @@ bool othersMessage(const QString &content, const QString &self) {
     return parsed.refused() || !parsed.isCtrlMessage();
 }
 
-// Whether a stanza is refused as a message whatever the client holds: a message stanza of a
-// chat type that carries a server receipt, or that the verdict's reading of the message alone
-// refuses (its parse, no properties of the service's, its chat type, a uid other than its
-// id). Asked of an entry read for the count alone, which no road judges then.
-bool refusedAlone(const QString &content) {
+// Whether a stanza is refused as a message of `chat` whatever the client holds: a message
+// stanza of a chat type that carries a server receipt, one the verdict's reading of the
+// message alone refuses (its parse, no properties of the service's, its chat type, a uid
+// other than its id, its parties), or one it would keep in another chat. Asked of an entry
+// read for the count alone, which no road judges then.
+bool refusedAlone(const QString &content, const QString &chat) {
     QDomDocument document;
     if (!document.setContent(content, true)) return false;
     const QDomElement root = document.documentElement();
@@ -118,8 +119,8 @@ bool refusedAlone(const QString &content) {
     if (!isReceivedChatStanza(root)) return true;
     ChatMessage parsed;
     parsed.parse(root);
-    if (receivedKindRefusal(parsed) != Refusal::None) return true;
-    return parsed.uniqueId().isEmpty() || parsed.uniqueId() != parsed.id();
+    const ReceivedVerdict verdict = readReceivedMessage(parsed);
+    return !verdict.taken() || verdict.chat != chat;
 }
 
 // The entries of a pulled page up to the session list's last number, which alone its count
@@ -137,7 +138,6 @@ QList<XmppManager::PulledEntry> pulledEntries(const QByteArray &result, quint64 
         entry.status = int(pulled.status());
         entry.content = QString::fromUtf8(pulled.content().c_str());
         entry.countOnly = pulled.seqno() < roadFrom;
-        if (entry.countOnly) entry.refused = refusedAlone(entry.content);
         entries.append(entry);
     }
     return entries;
@@ -465,7 +465,8 @@ void XmppManager::discountUnheldEntries(const QString &chat, const QList<PulledE
             counts = !gone && othersMessage(entry.content, self);
             // One read for the count alone is not held for want of a page that stores it,
             // unless the client refuses it whatever it holds.
-            if (counts && (!entry.countOnly || entry.refused)) listed.unheld.insert(entry.seq);
+            if (counts && (!entry.countOnly || refusedAlone(entry.content, chat)))
+                listed.unheld.insert(entry.seq);
         }
         listed.counts.insert(entry.seq, counts);
     }

@@ -672,6 +672,8 @@ private slots:
         QTest::newRow("a second properties element, deep") << "properties" << 8 << 23;
         QTest::newRow("a text without its properties, deep") << "bare" << 8 << 23;
         QTest::newRow("a text whose properties give its time alone, deep") << "time" << 8 << 23;
+        QTest::newRow("a text of another sender, deep") << "sender" << 8 << 23;
+        QTest::newRow("a text kept in another chat, deep") << "chat" << 8 << 23;
     }
     void countAfterSyncData() {
         QFETCH(QString, form);
@@ -691,6 +693,11 @@ private slots:
                 xml.replace(QStringLiteral("</message>"),
                             QStringLiteral("<properties xmlns='%1'/></message>")
                                 .arg(XmppProperties::xmlns()));
+            else if (form == QLatin1String("sender"))
+                xml = stanza(QStringLiteral("n%1").arg(seq), seq, "u3@im.test/pc");
+            else if (form == QLatin1String("chat"))
+                xml = stanza(QStringLiteral("n%1").arg(seq), seq, "u1_7@conference.im.test/u2",
+                             "u1_7@conference.im.test", "group");
             else if (form == QLatin1String("time"))
                 xml = TestSupport::stanza(
                     QStringLiteral("timestamp=1700000000000;seqNo=%1").arg(seq),
