@@ -1247,7 +1247,6 @@ private:
     PulledHistorySink *m_pulledHistorySink = nullptr; // child QObject
     // The registry's listener of moved tips before this manager's, put back when it goes.
     std::function<void(const QString &, const QString &, const QString &)> m_previousTipMoved;
-    bool m_tipMovedInstalled = false;
     // How often the same missing messages were asked for in this sign-in.
     MissingPulls m_missingPulls;
     // And the same page of older history: a page that brings nothing the chat can show (its

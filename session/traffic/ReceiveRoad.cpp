@@ -154,18 +154,12 @@ void XmppManager::connectReceiveRoad() {
     // the views hear it on theirs, before the message of the uid (told after it) comes.
     m_previousTipMoved = messageData()->setTipMovedListener(
         [this](const QString &chat, const QString &from, const QString &to) {
-            QMetaObject::invokeMethod(this, ThreadHandOff::queuedCall([this, chat, from, to] {
-                                          emit tipMovedAside(chat, from, to);
-                                      }),
-                                      Qt::AutoConnection);
+            emitOnOwnThread([this, chat, from, to] { emit tipMovedAside(chat, from, to); });
         });
-    m_tipMovedInstalled = true;
 }
 
 void XmppManager::disconnectReceiveRoad() {
-    if (!m_tipMovedInstalled) return;
     messageData()->setTipMovedListener(std::move(m_previousTipMoved));
-    m_tipMovedInstalled = false;
 }
 
 PulledHistorySink *XmppManager::pulledHistorySink() const { return m_pulledHistorySink; }

@@ -3,6 +3,7 @@
 
 #include "session/traffic/ServerStatus.h"
 
+#include "core/threadhandoff.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
@@ -27,8 +28,10 @@ void XmppManager::emitOnOwnThread(std::function<void()> emission) {
         return;
     }
     // A receiver connected directly would otherwise run on the loader thread, where no
-    // widget and no registry of the user interface may be touched.
-    QMetaObject::invokeMethod(this, std::move(emission), Qt::QueuedConnection);
+    // widget and no registry of the user interface may be touched. The crossing is told to
+    // the thread sanitizer (core/threadhandoff.h).
+    QMetaObject::invokeMethod(this, ThreadHandOff::queuedCall(std::move(emission)),
+                              Qt::QueuedConnection);
 }
 
 void XmppManager::updateMsgStatusFromServer(int status, Message *message) {
