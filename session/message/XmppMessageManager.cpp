@@ -73,6 +73,31 @@ bool reflectedByOwnAccount(const ChatMessage &message) {
     return messageParties(message).fromSelf;
 }
 
+// Whether an error from `from` may answer a message sent to `to`: it comes back from where
+// the stanza went, or from the own server on the way; anyone else who knows the id cannot
+// end the delivery.
+bool answersSendTo(const QString &from, const QString &to) {
+    return from.section(QLatin1Char('/'), 0, 0).compare(to, Qt::CaseInsensitive) == 0 ||
+           Senders::isServer(from);
+}
+
+// The error an answer carries: a temporary refusal ("wait") or a mere warning ("continue")
+// is no answer yet, any other is the service's, which the same stanza sent again gets again.
+struct ErrorAnswer {
+    QString kind, condition, text;
+    bool temporary() const {
+        return kind == QLatin1String("wait") || kind == QLatin1String("continue");
+    }
+    // What the service says of it: its text, else its condition.
+    QString why() const { return text.isEmpty() ? condition : text; }
+};
+
+ErrorAnswer errorOf(const QDomElement &element) {
+    const QDomElement error = element.firstChildElement(QStringLiteral("error"));
+    return {error.attribute(QStringLiteral("type")), error.firstChildElement().tagName(),
+            error.firstChildElement(QStringLiteral("text")).text().trimmed()};
+}
+
 } // namespace
 
 XmppMessageManager::XmppMessageManager()
@@ -253,30 +278,23 @@ bool XmppMessageManager::handleReceipt(const QDomElement &element) {
 void XmppMessageManager::handleErrorBounce(const QString &id, const QDomElement &element) {
     const XmppMessageTask *task = m_tasks.value(id);
     if (!task) return;
-    // The refusal comes back from where the stanza went, or from the own server on the way;
-    // anyone else who knows the id cannot end the delivery.
-    const QString from = element.attribute(QStringLiteral("from"));
-    const QString to = task->message->to().section(QLatin1Char('/'), 0, 0);
-    if (from.section(QLatin1Char('/'), 0, 0).compare(to, Qt::CaseInsensitive) != 0 &&
-        !Senders::isServer(from)) {
+    if (!answersSendTo(element.attribute(QStringLiteral("from")),
+                       task->message->to().section(QLatin1Char('/'), 0, 0))) {
         LOG_W(QStringLiteral("message %1 error from another sender ignored.").arg(id));
         return;
     }
-    const QDomElement error = element.firstChildElement(QStringLiteral("error"));
-    const QString kind = error.attribute(QStringLiteral("type"));
-    const QString condition = error.firstChildElement().tagName();
-    // A temporary refusal ("wait") or a mere warning ("continue"): the task resends as if
-    // nothing had come back. Any other error is the service's answer, which the same stanza
-    // sent again gets again: the caller hears of the failure now.
-    if (kind == QLatin1String("wait") || kind == QLatin1String("continue")) {
-        LOG_I(QStringLiteral("message %1 refused for now (%2), resent later.").arg(id, condition));
+    // A temporary refusal: the task resends as if nothing had come back. Any other: the
+    // caller hears of the failure now.
+    const ErrorAnswer error = errorOf(element);
+    if (error.temporary()) {
+        LOG_I(QStringLiteral("message %1 refused for now (%2), resent later.")
+                  .arg(id, error.condition));
         return;
     }
-    LOG_W(QStringLiteral("message %1 refused by the service: %2 %3.").arg(id, kind, condition));
-    if (const auto *told = dynamic_cast<const XmppRefusalHandler *>(task->handler.data())) {
-        const QString text = error.firstChildElement(QStringLiteral("text")).text().trimmed();
-        told->refused(text.isEmpty() ? condition : text);
-    }
+    LOG_W(QStringLiteral("message %1 refused by the service: %2 %3.")
+              .arg(id, error.kind, error.condition));
+    if (const auto *told = dynamic_cast<const XmppRefusalHandler *>(task->handler.data()))
+        told->refused(error.why());
     taskDone(id, XmppResultFailure, true);
 }
 
@@ -300,14 +318,10 @@ bool XmppMessageManager::takeLateAnswer(const QString &id, const QDomElement &el
     } else {
         // As for a pending send: only where it went, or the own server, answers it, and a
         // temporary refusal is no answer yet.
-        if (from.section(QLatin1Char('/'), 0, 0).compare(found->to, Qt::CaseInsensitive) != 0 &&
-            !Senders::isServer(from))
-            return false;
-        const QDomElement error = element.firstChildElement(QStringLiteral("error"));
-        const QString kind = error.attribute(QStringLiteral("type"));
-        if (kind == QLatin1String("wait") || kind == QLatin1String("continue")) return true;
-        const QString text = error.firstChildElement(QStringLiteral("text")).text().trimmed();
-        why = text.isEmpty() ? error.firstChildElement().tagName() : text;
+        if (!answersSendTo(from, found->to)) return false;
+        const ErrorAnswer error = errorOf(element);
+        if (error.temporary()) return true;
+        why = error.why();
     }
     const QSharedPointer<XmppAbstractResultHandler> handler = found->handler;
     m_late.remove(id);
