@@ -61,13 +61,18 @@ qint64 bottomOfPage(quint64 start, qint64 length, quint64 lowest) {
     return bottom;
 }
 
-// The lowest number the entries of a pulled page carry; 0 when it holds none.
-quint64 lowestEntryOf(const QString &result) {
+// The lowest and the highest number the entries of a pulled page carry; 0 and 0 when it
+// holds none.
+std::pair<quint64, quint64> entryRangeOf(const QString &result) {
     quint64 lowest = 0;
+    quint64 highest = 0;
     const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(result.toLatin1());
-    for (const auto &pulled : answer.msgs())
-        if (pulled.seqno() > 0 && (lowest == 0 || pulled.seqno() < lowest)) lowest = pulled.seqno();
-    return lowest;
+    for (const auto &pulled : answer.msgs()) {
+        if (pulled.seqno() == 0) continue;
+        if (lowest == 0 || pulled.seqno() < lowest) lowest = pulled.seqno();
+        highest = std::max<quint64>(highest, pulled.seqno());
+    }
+    return {lowest, highest};
 }
 
 // An older-history pull between its decision and its sending. A child of the manager, so
@@ -314,7 +319,7 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
             }
             if (back == -1) m_emptyOlderPages.newestStoredNothing(peer, newestTime);
             const int from =
-                int(std::max<qint64>(bottomOfPage(start, back, lowestEntryOf(page)), 1));
+                int(std::max<qint64>(bottomOfPage(start, back, entryRangeOf(page).first), 1));
             m_emptyOlderPages.nothingFrom(peer, from);
             LOG_I(QStringLiteral("pull of %1 from %2 (%3) left the chat empty: older history "
                                  "goes on below %4")
@@ -351,14 +356,9 @@ void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
     // stored).
     const Peer *pulledPeer = !older && !peer.isEmpty() ? peerData()->peer(peer) : nullptr;
     if (pulledPeer && pulledPeer->isGroup()) {
-        quint64 lowest = 0;
-        quint64 highest = 0;
-        const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(text.toLatin1());
-        for (const auto &pulled : answer.msgs()) {
-            if (pulled.seqno() == 0) continue;
-            if (lowest == 0 || pulled.seqno() < lowest) lowest = pulled.seqno();
-            highest = std::max<quint64>(highest, pulled.seqno());
-        }
+        const std::pair<quint64, quint64> range = entryRangeOf(text);
+        const quint64 lowest = range.first;
+        const quint64 highest = range.second;
         if (lowest > 0) {
             handled = [then = std::move(handled), peer, lowest, highest] {
                 if (then) then();
