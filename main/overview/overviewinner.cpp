@@ -1035,18 +1035,14 @@ void OverviewInner::cleanFileSelectedItems() {
     if (_host) _host->updateTopBarSelection();
 }
 
-void OverviewInner::onGroupFilesCleaned(QString group, QStringList uids, int result, QString why) {
-    if (!_peer || _peer->name() != group) return;
-    if (result != Xmpp::XmppResultSuccess) {
-        // No answer says nothing of the files: the service may still take the request, and
-        // its late answer comes here again.
-        if (_host)
-            _host->tellFailure(result == Xmpp::XmppResultTimeout ? lang(lng_clean_files_unanswered)
-                               : why.isEmpty()                   ? lang(lng_clean_files_not_sent)
-                                               : lng_clean_files_refused(lt_error, why));
-        return;
-    }
-    dropDestroyedRows(uids);
+void OverviewInner::onGroupFilesCleaned(QString group, QStringList, int result, QString why) {
+    // Taken: the rows went with the destroy notice that came just before.
+    if (!_peer || _peer->name() != group || result == Xmpp::XmppResultSuccess || !_host) return;
+    // No answer says nothing of the files: the service may still take the request, and its
+    // late answer comes here again.
+    _host->tellFailure(result == Xmpp::XmppResultTimeout ? lang(lng_clean_files_unanswered)
+                       : why.isEmpty()                   ? lang(lng_clean_files_not_sent)
+                                                         : lng_clean_files_refused(lt_error, why));
 }
 
 void OverviewInner::onRemoteDestroyReceived(QString peer, QStringList uids) {

@@ -192,8 +192,8 @@ public slots:
                                     QString filter = QString());
     void onSessionFileQueryFailed(QString filter);
     // The service's answer to a Clean File in the shown group, also one after the time-out:
-    // the rows go once it took it; else they stay and the person is told why (or that no
-    // answer came yet).
+    // taken, its destroy notice (onRemoteDestroyReceived) took the rows; else they stay and
+    // the person is told why (or that no answer came yet).
     void onGroupFilesCleaned(QString group, QStringList uids, int result, QString why);
     // Messages of the shown chat destroyed for every member (a Clean File by the group's
     // owner or a manager on another device, the service's push of it): their rows go.
