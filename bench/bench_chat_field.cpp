@@ -9,7 +9,7 @@
 #include "chat/InputToolBar.h"
 #include "chat/InputToolBarText.h"
 #include "chat/MessageField.h"
-#include "chat/MessageFieldDelegate.h"
+#include "support/fakes/SilentFieldDelegate.h"
 #include "ui/animation/animation.h"
 #include "ui/emoji/emojiconfig.h"
 #include "ui/style/style_auto.h"
@@ -30,39 +30,6 @@ namespace {
 
 const int kLength = 20000;
 const int kKeyPairs = 40; // per run: a character typed and a BackSpace each
-
-class SilentDelegate final : public MessageFieldDelegate {
-public:
-    void onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) override {}
-    void onFieldUploadFile(const QString &, PrepareMediaType, bool) override {}
-    void onFieldSend(bool) override {}
-    void onFieldCancelled() override {}
-    void onFieldTabbed() override {}
-    void onFieldResize() override {}
-    void onFieldFocused() override {}
-    void onFieldTextChange() override {}
-    void onFieldSpacedReturnedPasted() override {}
-    void onFieldLinksChanged() override {}
-    void onFieldVSrolled() override {}
-    void onFieldCursorChanged() override {}
-    void onFieldContentChanged() override {}
-    void onDocumentBtnClick() override {}
-    void onPhotoBtnClick() override {}
-    void onScreenShotBtnClick() override {}
-    void onAtBtnClick() override {}
-    bool canShowAtBtn() override { return true; }
-    void onVideoCallBtnClick() override {}
-    bool canShowVideoCallBtn() override { return true; }
-    void onSendBtnClick() override {}
-    void onMuteUnmuteBtnClick() override {}
-    void onGroupVoteBtnClick() override {}
-    void onGroupReviewBtnClick() override {}
-    bool canShowGroupFeatureBtn() override { return true; }
-    void onAudioRecordDone(QByteArray, int, QString) override {}
-    void onClickURL(QString) override {}
-    void onClickText(QString) override {}
-    void onAudioRecordDoneFor(const QString &, QByteArray, int) override {}
-};
 
 // 20,000 characters of latin words of 1 to 9 letters from a fixed seed, `space` between them.
 QString pastedText(QChar space) {
@@ -108,7 +75,7 @@ double pressKey(QWidget *field, int key, const QString &text) {
 // The composer of a 700-pixel chat screen, shown, the text pasted into its field; the keys go
 // to the end of it.
 void keysAtEnd(benchmark::State &state, const char *name, QChar space) {
-    SilentDelegate delegate;
+    TestSupport::SilentFieldDelegate delegate;
     QWidget window;
     window.resize(700, 300);
     auto *composer = new InputToolBar(&window, &delegate, st::taMsgField,

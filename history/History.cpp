@@ -184,10 +184,9 @@ HistoryItem *History::addNewMessage(Xmpp::Message *message, NewMessageType type)
     // message, and the views hear of it through a queued notice: until then the tip's item
     // stands under the uid and would be taken for the message. It goes now; the notice shows
     // the tip under its new key.
-    if (HistoryItem *stale = App::histItemById(_peerName, message->uniqueId());
-        stale && stale->message() != message && stale->type() == HistoryItemTips &&
-        message->type() != Xmpp::Message::Tips) {
-        stale->destroy();
+    if (message->type() != Xmpp::Message::Tips) {
+        HistoryItem *stale = App::histItemById(_peerName, message->uniqueId());
+        if (stale && stale->type() == HistoryItemTips) stale->destroy();
     }
     if (type == NewMessageExisting) return addToHistory(message);
     if (!_newLoaded) {

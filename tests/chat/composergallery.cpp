@@ -11,10 +11,10 @@
 #include "chat/ComposerHost.h"
 #include "chat/EmojiPan.h"
 #include "chat/InputToolBar.h"
-#include "chat/MessageFieldDelegate.h"
 #include "core/settings.h"
 #include "floatingpanels.h"
 #include "lang/lang.h"
+#include "support/fakes/SilentFieldDelegate.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatcheckbox.h"
@@ -92,33 +92,8 @@ public:
 };
 
 // The chat screen of a group, as far as the composer asks.
-class GroupChat final : public MessageFieldDelegate {
+class GroupChat final : public TestSupport::SilentFieldDelegate {
 public:
-    void onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) override {}
-    void onFieldUploadFile(const QString &, PrepareMediaType, bool) override {}
-    void onFieldSend(bool) override {}
-    void onFieldCancelled() override {}
-    void onFieldTabbed() override {}
-    void onFieldResize() override {}
-    void onFieldFocused() override {}
-    void onFieldTextChange() override {}
-    void onFieldSpacedReturnedPasted() override {}
-    void onFieldLinksChanged() override {}
-    void onFieldVSrolled() override {}
-    void onFieldCursorChanged() override {}
-    void onFieldContentChanged() override {}
-    void onDocumentBtnClick() override {}
-    void onPhotoBtnClick() override {}
-    void onScreenShotBtnClick() override {}
-    void onAtBtnClick() override {}
-    bool canShowAtBtn() override { return true; }
-    void onVideoCallBtnClick() override {}
-    bool canShowVideoCallBtn() override { return true; }
-    void onSendBtnClick() override {}
-    void onMuteUnmuteBtnClick() override {}
-    void onGroupVoteBtnClick() override {}
-    void onGroupReviewBtnClick() override {}
-    bool canShowGroupFeatureBtn() override { return true; }
     void onAudioRecordDone(QByteArray, int samples, QString) override {
         report(QStringLiteral("onAudioRecordDone %1").arg(samples));
     }

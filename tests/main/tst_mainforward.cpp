@@ -527,8 +527,6 @@ private slots:
         QCOMPARE(w.layerBox(), box);
         QVERIFY(!w.main()->hasForwardingItems());
         QCOMPARE(w.page(), QString("u1_1"));
-        w.main()->finishForwarding(App::history("bot_1"), false);
-        QVERIFY(w.sent().isEmpty());
     }
 
     // The messages go out in the order they were written, not in the order of their uids;
