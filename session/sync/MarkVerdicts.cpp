@@ -170,18 +170,16 @@ void askBelow(XmppManager *m, const QString &group, int start, int attempt) {
 } // namespace
 
 qint64 decidingPlace(const MarkOrigin &origin) {
-    const bool byMarker = !origin.marker.isEmpty() && origin.marker != origin.sender;
     // The service names the newest entry of the session as the mark was made: the mark came
-    // after it, and after the change that entry may be.
-    if (byMarker && origin.markPlace > 0 && origin.markPlace < INT64_MAX)
+    // after it, and after the change that entry may be. The sender marking their own message
+    // later with the marking request is named too, and judged there as anyone else.
+    if (!origin.marker.isEmpty() && origin.markPlace > 0 && origin.markPlace < INT64_MAX)
         return origin.markPlace + 1;
     return origin.place;
 }
 
 bool markStands(const Group &group, const MarkOrigin &origin) {
-    if (origin.marker.isEmpty() || origin.marker == origin.sender)
-        return memberMayPin(group, origin.sender, origin.sender, origin.place);
-    return memberMayPin(group, origin.marker, origin.sender, decidingPlace(origin));
+    return memberMayPin(group, decidingMember(origin), origin.sender, decidingPlace(origin));
 }
 
 bool note(const QString &group, const QString &key, const MarkOrigin &origin, bool stands,

@@ -20,18 +20,19 @@ struct RoleReach;
 
 namespace MarkVerdicts {
 
-// Who gave a message its mark and where: its sender at the message's place, or the member the
-// service names (Message::markedBy) at the place of the mark.
+// Who gave a message its mark and where: its sender at the message's place for a mark sent
+// with the message itself, or the member the service names (Message::markedBy, the sender
+// too when they marked their own message later) at the place of the mark.
 struct MarkOrigin {
     QString sender;
     qint64 place = 0;
-    QString marker; // empty: the sender's own mark
+    QString marker; // empty: the mark sent with the message itself
     qint64 markPlace = 0;
 };
 // Whether the mark stands in the group by the right of whoever made it, at its place.
 bool markStands(const Group &group, const MarkOrigin &origin);
-// The place whose roles and switches decide it: just after the mark's when another member
-// made it (the service names the newest entry of the session then), else the message's.
+// The place whose roles and switches decide it: just after the mark's when the service names
+// who made it (and the newest entry of the session then), else the message's.
 qint64 decidingPlace(const MarkOrigin &origin);
 
 // Notes the verdict of the mark of the group's message (its registry key, its sender and its
