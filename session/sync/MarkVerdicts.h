@@ -43,8 +43,13 @@ qint64 decidingPlace(const MarkOrigin &origin);
 // reaches it (judgePending), when the pages below are pulled for it.
 bool note(const QString &group, const QString &key, const MarkOrigin &origin, bool stands,
           bool pending = false);
+// The pages of a group's history asked for its waiting marks in one round, at most: past
+// them every waiting mark is judged as the record stands (endPending).
+constexpr int kPagesPerRound = 30;
 // Judges the group's pending marks that the record reaches now, and asks for the page of the
-// group's history below the reach while any is left below it (false: none left). Any thread.
+// group's history below the reach while any is left below it (false: none left, or the round
+// asked its pages and judged them all). One ask of a group is out at a time, however many
+// marks wait: its page read (pageRead) judges again and asks the next. Any thread.
 bool judgePending(const QString &group);
 // Every pending mark of the group is judged as the record stands: the history holds no more
 // below the reach.

@@ -1811,6 +1811,56 @@ private slots:
         QCOMPARE(MarkVerdicts::markStands(*group(), {"u6", 100, marker, markPlace}), stands);
     }
 
+    // However many marks of a group wait below the record's reach, one page is asked at a
+    // time; a round asks a bounded number of pages, and then every waiting mark is judged as
+    // the record stands (refused here: members may not mark now, and no change is known).
+    void waitingMarksAskOnePageAtATime() {
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {});
+        group()->setMemberSendTopMessage(false);
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
+        m_p->f.manager->messageManager()->handleProtoString(pulled({placedEntry("text", 100)}), 2,
+                                                            "u1_2");
+        QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
+        QCoreApplication::processEvents();
+        TestSupport::LogCapture log;
+        const auto asked = [&] {
+            return log.lines().filter(QStringLiteral("the page below asked")).size();
+        };
+        const auto refused = [&] {
+            return log.lines().filter(QStringLiteral("mark refused, from a member")).size();
+        };
+        StanzaMessageOptions options;
+        options.chat = "u1_2";
+        options.keep = StanzaMessageOptions::Keep::Attention;
+        constexpr int kMarks = 5;
+        for (int i = 0; i < kMarks; ++i) {
+            const QString id = QStringLiteral("mk%1").arg(i);
+            QString xml = placedEntry("mark", 5 + i);
+            xml.replace(QLatin1String(">mk<"), ">" + id + "<")
+                .replace(QLatin1String("id='mk'"), "id='" + id + "'");
+            QVERIFY(storedMessageFromStanza(xml, options));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(asked(), 1);
+        QCOMPARE(refused(), 0);
+        // Each page read that extends the reach asks the next, up to the round's bound.
+        for (int page = 1; page < MarkVerdicts::kPagesPerRound; ++page) {
+            MarkVerdicts::pageRead("u1_2", quint64(100 - page), quint64(100 - page));
+            QCoreApplication::processEvents();
+            QCOMPARE(asked(), page + 1);
+        }
+        QCOMPARE(refused(), 0);
+        MarkVerdicts::pageRead("u1_2", 70, 70);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked(), MarkVerdicts::kPagesPerRound);
+        QCOMPARE(refused(), kMarks);
+        // Nothing waits any more: a page read asks nothing.
+        MarkVerdicts::pageRead("u1_2", 69, 69);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked(), MarkVerdicts::kPagesPerRound);
+    }
+
     // Both pull roads refuse a forged push: no tip, nothing announced, one line each.
     void pulledRoadsRefuseForged() {
         PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {"u5"});
