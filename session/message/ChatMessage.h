@@ -51,8 +51,9 @@ public:
     void setPulledTime(quint64 time) { m_pulledTime = time; }
     // Who marked this very stanza's entry for attention with the marking request, and the
     // place of that mark in the own session, as the service says of the entry it lists (its
-    // own field beside the stanza, which no sender writes); empty and 0 for the sender's own
-    // mark, and for a stanza that came without its entry.
+    // own field beside the stanza, which no sender writes), the sender too when they marked
+    // their own message later; empty and 0 only for a mark sent with the message itself, and
+    // for a stanza that came without its entry.
     QString serviceMarker() const { return m_serviceMarker; }
     quint64 serviceMarkPlace() const { return m_serviceMarkPlace; }
     void setServiceMark(const QString &marker, quint64 place) {

@@ -1,6 +1,7 @@
 #include "session/message/ControlSenders.h"
 
 #include "core/logs.h"
+#include "core/threadhandoff.h"
 #include "protocol/JidNames.h"
 #include "protocol/ServerOrigin.h"
 #include "protocol/SessionServices.h"
@@ -421,7 +422,8 @@ bool keepAttentionMark(Message &message, const Group *group, bool mayWait) {
             if (XmppManager *m = manager()) {
                 const QString own(name.constData(), name.size());
                 QMetaObject::invokeMethod(
-                    m, [own] { (void)MarkVerdicts::judgePending(own); }, Qt::QueuedConnection);
+                    m, ThreadHandOff::queuedCall([own] { (void)MarkVerdicts::judgePending(own); }),
+                    Qt::QueuedConnection);
             }
         }
     } else if (first) {

@@ -201,7 +201,8 @@ public:
     QString attentioner() const { return _attentioner; }
     void setAttentioner(const QString &attentioner);
     // Who marked the message for attention and at which place of the own session, as the
-    // service's entry says (ChatMessage::serviceMarker); empty for the sender's own mark.
+    // service's entry says (ChatMessage::serviceMarker); empty only for a mark sent with the
+    // message itself.
     // Read where the mark is judged; not stored.
     QString markedBy() const { return _markedBy; }
     qint64 markPlace() const { return _markPlace; }

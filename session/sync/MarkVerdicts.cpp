@@ -1,6 +1,8 @@
 #include "session/sync/MarkVerdicts.h"
 
 #include "core/logs.h"
+#include "core/threadhandoff.h"
+#include "core/types.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ControlSenders.h"
@@ -49,6 +51,32 @@ QHash<QString, QVector<Verdict>> &heldVerdicts() {
 }
 
 QString heldKey(const QString &group) { return selfName() + QLatin1Char('_') + group; }
+
+// The asks of a group's pages below the reach for its waiting marks: one at a time, however
+// many marks wait (each would otherwise ask the same page and retry it), and a bounded number
+// of pages a round. Beside the verdicts, under their lock.
+struct Asking {
+    bool armed = false;
+    quint64 armedAt = 0; // getms()
+    int pages = 0;       // asked in this round
+};
+// An ask whose page never came back (its request failed or timed out) frees the group after
+// this long, so that later marks are not left waiting for it.
+constexpr quint64 kAskLostMs = 5 * 60 * 1000;
+
+QHash<QString, Asking> &heldAsks() {
+    static QHash<QString, Asking> held;
+    return held;
+}
+
+// The ask out is over: its page was read, or it gave up; `roundOver` also ends the round.
+void disarm(const QString &group, bool roundOver) {
+    QMutexLocker lock(&verdictLock());
+    const auto it = heldAsks().find(heldKey(group));
+    if (it == heldAsks().end()) return;
+    it->armed = false;
+    if (roundOver) heldAsks().erase(it);
+}
 
 // The group's verdicts that `pick` takes, copied out under the lock.
 template <typename Pick>
@@ -158,11 +186,15 @@ void askBelow(XmppManager *m, const QString &group, int start, int attempt) {
         LOG_W(QStringLiteral("the marks of %1 waiting below %2: the page below was not taken")
                   .arg(group)
                   .arg(start));
+        disarm(group, true);
         return;
     }
     QTimer::singleShot(kAgainMs, m, [m, group, attempt] {
         const qint64 from = GroupRoleHistory::readFrom(group);
-        if (from == GroupRoleHistory::kReachesNothing || !waitsBelow(group, from)) return;
+        if (from == GroupRoleHistory::kReachesNothing || !waitsBelow(group, from)) {
+            disarm(group, true);
+            return;
+        }
         askBelow(m, group, int(qMin<qint64>(from, INT_MAX)), attempt + 1);
     });
 }
@@ -170,18 +202,16 @@ void askBelow(XmppManager *m, const QString &group, int start, int attempt) {
 } // namespace
 
 qint64 decidingPlace(const MarkOrigin &origin) {
-    const bool byMarker = !origin.marker.isEmpty() && origin.marker != origin.sender;
     // The service names the newest entry of the session as the mark was made: the mark came
-    // after it, and after the change that entry may be.
-    if (byMarker && origin.markPlace > 0 && origin.markPlace < INT64_MAX)
+    // after it, and after the change that entry may be. The sender marking their own message
+    // later with the marking request is named too, and judged there as anyone else.
+    if (!origin.marker.isEmpty() && origin.markPlace > 0 && origin.markPlace < INT64_MAX)
         return origin.markPlace + 1;
     return origin.place;
 }
 
 bool markStands(const Group &group, const MarkOrigin &origin) {
-    if (origin.marker.isEmpty() || origin.marker == origin.sender)
-        return memberMayPin(group, origin.sender, origin.sender, origin.place);
-    return memberMayPin(group, origin.marker, origin.sender, decidingPlace(origin));
+    return memberMayPin(group, decidingMember(origin), origin.sender, decidingPlace(origin));
 }
 
 bool note(const QString &group, const QString &key, const MarkOrigin &origin, bool stands,
@@ -224,14 +254,42 @@ bool judgePending(const QString &group) {
     correct(group, *held, picked(group, [from](const Verdict &verdict) {
                 return verdict.pending && decidingPlace(verdict.origin) >= from;
             }));
-    if (from == GroupRoleHistory::kReachesNothing || !waitsBelow(group, from)) return false;
+    if (from == GroupRoleHistory::kReachesNothing || !waitsBelow(group, from)) {
+        disarm(group, true);
+        return false;
+    }
     // The page below the reach, as scrolling back would ask it: its pushes extend the record.
     XmppManager *m = manager();
     if (!m) return true;
+    bool ask = false;
+    {
+        QMutexLocker lock(&verdictLock());
+        Asking &asking = heldAsks()[heldKey(group)];
+        const quint64 now = getms();
+        // The ask out reads the page, and judges again once it is read.
+        if (asking.armed && now - asking.armedAt < kAskLostMs) return true;
+        ask = asking.pages < kPagesPerRound;
+        asking.armed = ask;
+        asking.armedAt = now;
+        if (ask) ++asking.pages;
+    }
+    if (!ask) {
+        LOG_W(QStringLiteral("the marks of %1 waiting below %2: judged as the record stands, "
+                             "after %3 pages asked")
+                  .arg(group)
+                  .arg(from)
+                  .arg(kPagesPerRound));
+        endPending(group);
+        return false;
+    }
     const QString name(group.constData(), group.size());
     const int start = int(qMin<qint64>(from, INT_MAX));
+    LOG_I(QStringLiteral("the marks of %1 waiting below %2: the page below asked")
+              .arg(name)
+              .arg(start));
     QMetaObject::invokeMethod(
-        m, [m, name, start] { askBelow(m, name, start, 0); }, Qt::QueuedConnection);
+        m, ThreadHandOff::queuedCall([m, name, start] { askBelow(m, name, start, 0); }),
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -239,6 +297,7 @@ void endPending(const QString &group) {
     if (const Group *held = heldGroup(group))
         correct(group, *held,
                 picked(group, [](const Verdict &verdict) { return verdict.pending; }));
+    disarm(group, true);
 }
 
 void pageRead(const QString &group, quint64 lowest, quint64 highest) {
@@ -250,7 +309,8 @@ void pageRead(const QString &group, quint64 lowest, quint64 highest) {
     }
     const auto clamp = [](quint64 v) { return qint64(qMin<quint64>(v, quint64(INT64_MAX))); };
     // Only a page that extends the reach asks for the next: one that does not (the same page
-    // again, a page elsewhere) ends the round.
+    // again, a page elsewhere) asks nothing, and the pages the round asked still count.
+    disarm(group, false);
     if (!GroupRoleHistory::historyRead(group, clamp(lowest), clamp(highest))) return;
     if (lowest <= 1) endPending(group);
     else (void)judgePending(group);
@@ -259,6 +319,7 @@ void pageRead(const QString &group, quint64 lowest, quint64 highest) {
 void forget() {
     QMutexLocker lock(&verdictLock());
     heldVerdicts().clear();
+    heldAsks().clear();
 }
 
 } // namespace MarkVerdicts

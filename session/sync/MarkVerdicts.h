@@ -20,18 +20,19 @@ struct RoleReach;
 
 namespace MarkVerdicts {
 
-// Who gave a message its mark and where: its sender at the message's place, or the member the
-// service names (Message::markedBy) at the place of the mark.
+// Who gave a message its mark and where: its sender at the message's place for a mark sent
+// with the message itself, or the member the service names (Message::markedBy, the sender
+// too when they marked their own message later) at the place of the mark.
 struct MarkOrigin {
     QString sender;
     qint64 place = 0;
-    QString marker; // empty: the sender's own mark
+    QString marker; // empty: the mark sent with the message itself
     qint64 markPlace = 0;
 };
 // Whether the mark stands in the group by the right of whoever made it, at its place.
 bool markStands(const Group &group, const MarkOrigin &origin);
-// The place whose roles and switches decide it: just after the mark's when another member
-// made it (the service names the newest entry of the session then), else the message's.
+// The place whose roles and switches decide it: just after the mark's when the service names
+// who made it (and the newest entry of the session then), else the message's.
 qint64 decidingPlace(const MarkOrigin &origin);
 
 // Notes the verdict of the mark of the group's message (its registry key, its sender and its
@@ -42,8 +43,13 @@ qint64 decidingPlace(const MarkOrigin &origin);
 // reaches it (judgePending), when the pages below are pulled for it.
 bool note(const QString &group, const QString &key, const MarkOrigin &origin, bool stands,
           bool pending = false);
+// The pages of a group's history asked for its waiting marks in one round, at most: past
+// them every waiting mark is judged as the record stands (endPending).
+constexpr int kPagesPerRound = 30;
 // Judges the group's pending marks that the record reaches now, and asks for the page of the
-// group's history below the reach while any is left below it (false: none left). Any thread.
+// group's history below the reach while any is left below it (false: none left, or the round
+// asked its pages and judged them all). One ask of a group is out at a time, however many
+// marks wait: its page read (pageRead) judges again and asks the next. Any thread.
 bool judgePending(const QString &group);
 // Every pending mark of the group is judged as the record stands: the history holds no more
 // below the reach.

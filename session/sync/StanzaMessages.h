@@ -87,7 +87,8 @@ struct ServiceEntry {
     quint64 seqNo = 0;
     quint64 timestamp = 0;
     // Who marked the entry for attention with the marking request, and the place of the mark
-    // in the own session (ChatMessage::serviceMarker); empty and 0: none, or the sender's own.
+    // in the own session (ChatMessage::serviceMarker); empty and 0: none, or a mark sent with
+    // the message itself.
     QString marker;
     quint64 markPlace = 0;
 };

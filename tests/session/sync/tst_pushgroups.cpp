@@ -11,6 +11,7 @@
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/RegistryFixture.h"
 #include "session/sync/GroupRoleHistory.h"
+#include "session/sync/MarkVerdicts.h"
 #include "session/sync/StanzaMessages.h"
 #include "storage/localdb.h"
 #include "support/ChatMessageFields.h"
@@ -1776,6 +1777,88 @@ private slots:
         QCOMPARE(RegistryTest::attentionChain("u1_2").contains(listed.uid), kept);
         QTRY_COMPARE(pins->getGroupTopMsgs("u1_2", QString(), 10).contains(listed.uid), kept);
         pins->reset();
+    }
+
+    // A mark the service names its maker for (the marking request, the sender's own on their
+    // message among them) is judged at the mark's place; only one sent with the message
+    // itself is judged at the message's. Sent by u6 at 100 while members might not mark, the
+    // switch turned on at 200.
+    void markJudgedAtItsPlace_data() {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<qint64>("markPlace");
+        QTest::addColumn<bool>("stands");
+        QTest::newRow("sent with the message") << "" << qint64(0) << false;
+        QTest::newRow("the sender's own, marked after the switch") << "u6" << qint64(300) << true;
+        QTest::newRow("the sender's own, marked before it") << "u6" << qint64(150) << false;
+        QTest::newRow("another plain member's, after it") << "u5" << qint64(300) << false;
+        QTest::newRow("the owner's, before it") << "u7" << qint64(150) << true;
+    }
+    void markJudgedAtItsPlace() {
+        QFETCH(QString, marker);
+        QFETCH(qint64, markPlace);
+        QFETCH(bool, stands);
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {});
+        group()->setMemberSendTopMessage(true);
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
+        m_p->f.manager->messageManager()->handleProtoString(
+            pulled(
+                {placedEntry("text", 100), placedEntry("pin-on", 200), placedEntry("text", 300)}),
+            2, "u1_2");
+        QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(GroupRoleHistory::readFrom("u1_2"), qint64(100));
+        QCOMPARE(MarkVerdicts::markStands(*group(), {"u6", 100, marker, markPlace}), stands);
+    }
+
+    // However many marks of a group wait below the record's reach, one page is asked at a
+    // time; a round asks a bounded number of pages, and then every waiting mark is judged as
+    // the record stands (refused here: members may not mark now, and no change is known).
+    void waitingMarksAskOnePageAtATime() {
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5", "u6"}, false, {});
+        group()->setMemberSendTopMessage(false);
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy pulledChats(m_p->f.manager.get(), &XmppManager::historyMsgPulled);
+        m_p->f.manager->messageManager()->handleProtoString(pulled({placedEntry("text", 100)}), 2,
+                                                            "u1_2");
+        QTRY_COMPARE_WITH_TIMEOUT(pulledChats.size(), 1, 10000);
+        QCoreApplication::processEvents();
+        TestSupport::LogCapture log;
+        const auto asked = [&] {
+            return log.lines().filter(QStringLiteral("the page below asked")).size();
+        };
+        const auto refused = [&] {
+            return log.lines().filter(QStringLiteral("mark refused, from a member")).size();
+        };
+        StanzaMessageOptions options;
+        options.chat = "u1_2";
+        options.keep = StanzaMessageOptions::Keep::Attention;
+        constexpr int kMarks = 5;
+        for (int i = 0; i < kMarks; ++i) {
+            const QString id = QStringLiteral("mk%1").arg(i);
+            QString xml = placedEntry("mark", 5 + i);
+            xml.replace(QLatin1String(">mk<"), ">" + id + "<")
+                .replace(QLatin1String("id='mk'"), "id='" + id + "'");
+            QVERIFY(storedMessageFromStanza(xml, options));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(asked(), 1);
+        QCOMPARE(refused(), 0);
+        // Each page read that extends the reach asks the next, up to the round's bound.
+        for (int page = 1; page < MarkVerdicts::kPagesPerRound; ++page) {
+            MarkVerdicts::pageRead("u1_2", quint64(100 - page), quint64(100 - page));
+            QCoreApplication::processEvents();
+            QCOMPARE(asked(), page + 1);
+        }
+        QCOMPARE(refused(), 0);
+        MarkVerdicts::pageRead("u1_2", 70, 70);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked(), MarkVerdicts::kPagesPerRound);
+        QCOMPARE(refused(), kMarks);
+        // Nothing waits any more: a page read asks nothing.
+        MarkVerdicts::pageRead("u1_2", 69, 69);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked(), MarkVerdicts::kPagesPerRound);
     }
 
     // Both pull roads refuse a forged push: no tip, nothing announced, one line each.
