@@ -2,6 +2,7 @@
 
 #include "session/registry/DestroyedRecords.h"
 #include "session/registry/TopicServer.h"
+#include "storage/dbkeys.h"
 #include "support/StoredValues.h"
 
 #include <QRandomGenerator>
@@ -39,6 +40,13 @@ void runSteps(const QStringList &steps, Other other) {
             other(step);
         }
     }
+}
+
+// What the ring of destroyed records holds at a place: the chat and the uid.
+QVariantList ringPlace(int place) {
+    return Local::DB::messageValueForKey(
+               QString::fromLatin1(Local::DB::Key::DestroyedRingKey).arg(place))
+        .toList();
 }
 
 } // namespace
@@ -534,6 +542,31 @@ private slots:
         // Nothing without a sender to hold a later message to.
         QVERIFY(!DestroyedRecords::keep("u2", "nobody", QString(), 4));
         QVERIFY(!kept("nobody"));
+    }
+
+    // The account keeps the record of a message destroyed as one, not of a chat's whole
+    // history removed: that takes no place of the ring from a record of a message destroyed
+    // elsewhere. Either way the removed uid counts as destroyed for this run's minute.
+    void destroyedKeptForSingleRemovals_data() {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("listed message") << QStringList{"a"} << true;
+        QTest::newRow("whole chat") << QStringList() << false;
+    }
+    void destroyedKeptForSingleRemovals() {
+        QFETCH(QStringList, listed);
+        QFETCH(bool, kept);
+        QVERIFY(DestroyedRecords::keep("u3", "elsewhere", "u3", 7));
+        RegistryTest::store(parse("a:100:1"));
+        RegistryTest::store(parse("b:200:2"));
+        messageData()->removePeerMessages("u2", listed.toVector());
+        QVERIFY(messageData()->destoryed("u2", "a"));
+        QCOMPARE(DestroyedRecords::find("u2", "a").has_value(), kept);
+        QVERIFY(!DestroyedRecords::find("u2", "b"));
+        QCOMPARE(Local::DB::messageValueForKey(Local::DB::Key::DestroyedNextKey).toInt(),
+                 kept ? 2 : 1);
+        QCOMPARE(ringPlace(0), (QVariantList{"u3", "elsewhere"}));
+        QCOMPARE(DestroyedRecords::find("u3", "elsewhere")->seqNo, 7);
     }
 
     // A stored message that did not finish comes back as failed.
