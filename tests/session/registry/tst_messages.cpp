@@ -9,6 +9,8 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 using namespace Xmpp;
 using RegistryTest::Spec;
@@ -567,6 +569,39 @@ private slots:
                  kept ? 2 : 1);
         QCOMPARE(ringPlace(0), (QVariantList{"u3", "elsewhere"}));
         QCOMPARE(DestroyedRecords::find("u3", "elsewhere")->seqNo, 7);
+    }
+
+    // Two threads keeping records at once take two places, one of them writing in a write
+    // batch (a history pull) whose writes the other sees only once it lands; and another
+    // account's store has a ring of its own.
+    void destroyedKeptAcrossThreads() {
+        QVERIFY(DestroyedRecords::keep("u2", "before", "u2", 1));
+        std::promise<void> batched, live;
+        std::future<void> liveKept = live.get_future();
+        bool committed = false;
+        std::thread puller([&] {
+            Local::DB::MessageWriteBatch batch;
+            const bool gathering = batch.gathering();
+            const bool pulledKept = DestroyedRecords::keep("u2", "pulled", "u2", 2);
+            batched.set_value();
+            liveKept.wait();
+            committed = gathering && pulledKept && batch.commit();
+        });
+        batched.get_future().wait();
+        const bool liveWritten = DestroyedRecords::keep("u2", "live", "u2", 3);
+        live.set_value();
+        puller.join();
+        QVERIFY(committed && liveWritten);
+        QCOMPARE(ringPlace(0), (QVariantList{"u2", "before"}));
+        QCOMPARE(ringPlace(1), (QVariantList{"u2", "pulled"}));
+        QCOMPARE(ringPlace(2), (QVariantList{"u2", "live"}));
+        QCOMPARE(Local::DB::messageValueForKey(Local::DB::Key::DestroyedNextKey).toInt(), 3);
+        for (const char *uid : {"before", "pulled", "live"})
+            QVERIFY(DestroyedRecords::find("u2", QString::fromLatin1(uid)));
+        _account.close();
+        _account.open();
+        QVERIFY(DestroyedRecords::keep("u2", "again", "u2", 4));
+        QCOMPARE(ringPlace(0), (QVariantList{"u2", "again"}));
     }
 
     // A stored message that did not finish comes back as failed.
