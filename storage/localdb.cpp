@@ -773,6 +773,11 @@ bool isOpen() {
     return gInfoDB || gMessageDB;
 }
 
+quint64 opening() {
+    QMutexLocker lock(&gMutex);
+    return gOpening;
+}
+
 void flushWrites() {
     QMutexLocker lock(&gMutex);
     const std::array<leveldb::DB *, 2> dbs = {gInfoDB.get(), gMessageDB.get()};

@@ -52,6 +52,9 @@ void closeDB();
 
 // Whether either database is open.
 bool isOpen();
+// A number that changes with every opening and closing of the databases: what a caller
+// holds of the stored values under the one it read is stale under another.
+quint64 opening();
 
 // Writes what both databases hold in memory of their recent writes (up to a few MiB each,
 // until leveldb would write it out on its own) to their tables and frees it: after a large

@@ -27,6 +27,53 @@ QMutex &ringLock() {
     return lock;
 }
 
+// The ring's next place, under ringLock: read from the store once for the databases' opening
+// it was read under, then counted here. A thread writing in a write batch (a history pull)
+// stores the counter where no other thread sees it until the batch lands, so a count read
+// back from the store would give the place it took to the next thread too.
+struct NextPlace {
+    bool known = false;
+    quint64 opening = 0;
+    int place = 0;
+};
+
+NextPlace &nextPlace() {
+    static NextPlace next;
+    return next;
+}
+
+int takePlace() {
+    NextPlace &next = nextPlace();
+    const quint64 opening = Local::DB::opening();
+    if (!next.known || next.opening != opening) {
+        bool counted = false;
+        const int stored =
+            Local::DB::messageValueForKey(QLatin1String(Local::DB::Key::DestroyedNextKey))
+                .toInt(&counted);
+        next.place = counted && stored >= 0 && stored < kDestroyedRecordsKept ? stored : 0;
+        next.opening = opening;
+        next.known = true;
+    }
+    const int place = next.place;
+    next.place = (place + 1) % kDestroyedRecordsKept;
+    return place;
+}
+
+// Stores the count of the ring's next place, under ringLock. In a write batch of this thread
+// it is written as the batch lands, as it stands then: another thread may have taken places
+// meanwhile, whose count the batch would otherwise put back.
+bool storeNextPlace() {
+    const QString key = QLatin1String(Local::DB::Key::DestroyedNextKey);
+    const auto write = [key] {
+        QMutexLocker lock(&ringLock());
+        const NextPlace &next = nextPlace();
+        if (next.known && next.opening == Local::DB::opening())
+            (void)Local::DB::setMessageValueForKey(key, next.place);
+    };
+    return Local::DB::writeAtCommit(key, write) ||
+           Local::DB::setMessageValueForKey(key, nextPlace().place);
+}
+
 } // namespace
 
 namespace DestroyedRecords {
@@ -42,11 +89,7 @@ bool keep(const QString &chat, const QString &uid, const QString &sender, int se
     int place = held.size() == 3 ? held.at(2).toInt(&known) : -1;
     bool written = true;
     if (!known || place < 0 || place >= kDestroyedRecordsKept) {
-        bool counted = false;
-        const int next =
-            Local::DB::messageValueForKey(QLatin1String(Local::DB::Key::DestroyedNextKey))
-                .toInt(&counted);
-        place = counted && next >= 0 && next < kDestroyedRecordsKept ? next : 0;
+        place = takePlace();
         // The record the place held before goes, unless its uid was written elsewhere since.
         const QVariantList before = Local::DB::messageValueForKey(ringKey(place)).toList();
         if (before.size() == 2) {
@@ -57,9 +100,7 @@ bool keep(const QString &chat, const QString &uid, const QString &sender, int se
         }
         written =
             written && Local::DB::setMessageValueForKey(ringKey(place), QVariantList{chat, uid});
-        written = written &&
-                  Local::DB::setMessageValueForKey(QLatin1String(Local::DB::Key::DestroyedNextKey),
-                                                   (place + 1) % kDestroyedRecordsKept);
+        written = written && storeNextPlace();
     }
     written = written &&
               Local::DB::setMessageValueForKey(key, QVariantList{sender, qMax(seqNo, 0), place});

@@ -630,8 +630,18 @@ void Messages::removeGroupAttentionMsg(Group *group, Message *message) {
 // ---- Removal -----------------------------------------------------------------------------
 
 void Messages::removeMessage(const QString &peer, const QString &uid) {
-    QMutexLocker locker(&_cacheMutex);
-    removeMessageLocked(peer, uid);
+    removeDestroyed(peer, uid, true);
+}
+
+void Messages::removeDestroyed(const QString &peer, const QString &uid, bool keepRecord) {
+    KeptDestroyed kept;
+    {
+        QMutexLocker locker(&_cacheMutex);
+        removeMessageLocked(peer, uid, true, keepRecord ? &kept : nullptr);
+    }
+    // After the registry's lock: the ring's writes hold up none of its operations.
+    if (!kept.sender.isEmpty())
+        (void)DestroyedRecords::keep(kept.chat, kept.uid, kept.sender, kept.seqNo);
 }
 
 void Messages::removeCopy(const QString &peer, const QString &key) {
@@ -639,7 +649,8 @@ void Messages::removeCopy(const QString &peer, const QString &key) {
     removeMessageLocked(peer, key, false);
 }
 
-bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, bool destroyed) {
+bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, bool destroyed,
+                                   KeptDestroyed *kept) {
     Peer *peer = peerData()->peer(peerName);
     Message *m = peer ? message(uid) : nullptr;
     if (!m) return false;
@@ -663,8 +674,10 @@ bool Messages::removeMessageLocked(const QString &peerName, const QString &uid, 
             (void)Local::DB::removeMessageKey(key);
     }
     // A tip is no message of a uid: a message arriving under the id that told it is not its.
-    if (destroyed && m->type() != Message::Tips)
-        cacheDestoryed(peerName, m->wireUid(), m->src(), m->seqNo());
+    if (destroyed && m->type() != Message::Tips) {
+        noteDestroyed(peerName, m->wireUid(), m->src(), m->seqNo());
+        if (kept) *kept = KeptDestroyed{peerName, m->wireUid(), m->src(), m->seqNo()};
+    }
     m->destroy();
     GroupTopManager::shareInstance()->removeGroupTopMsg(peerName, uid);
     return true;
@@ -774,11 +787,13 @@ void Messages::removePeerMessages(const QString &peerName, const QVector<QString
     if (!peer) return;
     QVector<QString> list;
     if (uids.isEmpty()) {
-        list = historyUids(peer);
-    } else {
-        for (const QString &uid : uids)
-            if (!uid.isEmpty()) list.append(uid);
+        // The chat's whole history goes: no message of it was destroyed as one, so none
+        // takes a place of the account's record from one that was (nor its writes).
+        for (const QString &uid : historyUids(peer)) removeDestroyed(peerName, uid, false);
+        return;
     }
+    for (const QString &uid : uids)
+        if (!uid.isEmpty()) list.append(uid);
     for (const QString &uid : qAsConst(list)) removeMessage(peerName, uid);
 }
 
@@ -829,13 +844,16 @@ QString destroyedKey(const QString &chat, const QString &uid) {
 
 void Messages::cacheDestoryed(const QString &chat, const QString &uid, const QString &sender,
                               int seqNo) {
-    {
-        QMutexLocker locker(&_destroyedMutex);
-        _destroyed.insert(destroyedKey(chat, uid), Destroyed{now(), sender, seqNo});
-    }
+    noteDestroyed(chat, uid, sender, seqNo);
     // Kept for the account too, so that a restart or a sign-in, which forget the above,
     // take no copy of it either.
     if (!sender.isEmpty()) (void)DestroyedRecords::keep(chat, uid, sender, seqNo);
+}
+
+void Messages::noteDestroyed(const QString &chat, const QString &uid, const QString &sender,
+                             int seqNo) {
+    QMutexLocker locker(&_destroyedMutex);
+    _destroyed.insert(destroyedKey(chat, uid), Destroyed{now(), sender, seqNo});
 }
 
 bool Messages::destoryed(const QString &chat, const QString &uid) const {

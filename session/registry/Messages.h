@@ -133,7 +133,8 @@ public:
     // Removes a message as removeMessage does, but not as destroyed: another sender's later
     // copy of a uid in its chat, whose place the earlier message it copied takes.
     void removeCopy(const QString &peer, const QString &key);
-    // The listed uids, or with an empty list the whole history.
+    // The listed uids, or with an empty list the whole history: then every message counts
+    // as destroyed for the 60 s alone, and the account keeps no record of any.
     void removePeerMessages(const QString &peer, const QVector<QString> &uids);
     // The messages of each sender older than before (ms); all bits set: every one.
     void removePeerMessages(const QString &peer, const QStringList &senders, quint64 before);
@@ -325,7 +326,21 @@ private:
     Peer *registerValidLocked(const QString &peerName, Message *message);
     void retire(Message *message);
     void forget(Message *message);
-    bool removeMessageLocked(const QString &peer, const QString &uid, bool destroyed = true);
+    // The record of a destroyed message for the account's database (DestroyedRecords), to be
+    // written once the registry's lock is let go.
+    struct KeptDestroyed {
+        QString chat, uid, sender;
+        int seqNo = 0;
+    };
+    // removeMessage; the account keeps the record of the message only with `keepRecord`
+    // (else only this run's 60 s do).
+    void removeDestroyed(const QString &peer, const QString &uid, bool keepRecord);
+    // A destroyed message (`destroyed`) counts as one for 60 s; its record for the account
+    // goes to `kept` when given.
+    bool removeMessageLocked(const QString &peer, const QString &uid, bool destroyed = true,
+                             KeptDestroyed *kept = nullptr);
+    // cacheDestoryed for this run alone.
+    void noteDestroyed(const QString &chat, const QString &uid, const QString &sender, int seqNo);
     void readLocked(Message *message);
     QVector<QString> historyUids(Peer *peer);
     quint64 now() const;

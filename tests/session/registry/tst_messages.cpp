@@ -2,12 +2,15 @@
 
 #include "session/registry/DestroyedRecords.h"
 #include "session/registry/TopicServer.h"
+#include "storage/dbkeys.h"
 #include "support/StoredValues.h"
 
 #include <QRandomGenerator>
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 using namespace Xmpp;
 using RegistryTest::Spec;
@@ -39,6 +42,13 @@ void runSteps(const QStringList &steps, Other other) {
             other(step);
         }
     }
+}
+
+// What the ring of destroyed records holds at a place: the chat and the uid.
+QVariantList ringPlace(int place) {
+    return Local::DB::messageValueForKey(
+               QString::fromLatin1(Local::DB::Key::DestroyedRingKey).arg(place))
+        .toList();
 }
 
 } // namespace
@@ -534,6 +544,64 @@ private slots:
         // Nothing without a sender to hold a later message to.
         QVERIFY(!DestroyedRecords::keep("u2", "nobody", QString(), 4));
         QVERIFY(!kept("nobody"));
+    }
+
+    // The account keeps the record of a message destroyed as one, not of a chat's whole
+    // history removed: that takes no place of the ring from a record of a message destroyed
+    // elsewhere. Either way the removed uid counts as destroyed for this run's minute.
+    void destroyedKeptForSingleRemovals_data() {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("listed message") << QStringList{"a"} << true;
+        QTest::newRow("whole chat") << QStringList() << false;
+    }
+    void destroyedKeptForSingleRemovals() {
+        QFETCH(QStringList, listed);
+        QFETCH(bool, kept);
+        QVERIFY(DestroyedRecords::keep("u3", "elsewhere", "u3", 7));
+        RegistryTest::store(parse("a:100:1"));
+        RegistryTest::store(parse("b:200:2"));
+        messageData()->removePeerMessages("u2", listed.toVector());
+        QVERIFY(messageData()->destoryed("u2", "a"));
+        QCOMPARE(DestroyedRecords::find("u2", "a").has_value(), kept);
+        QVERIFY(!DestroyedRecords::find("u2", "b"));
+        QCOMPARE(Local::DB::messageValueForKey(Local::DB::Key::DestroyedNextKey).toInt(),
+                 kept ? 2 : 1);
+        QCOMPARE(ringPlace(0), (QVariantList{"u3", "elsewhere"}));
+        QCOMPARE(DestroyedRecords::find("u3", "elsewhere")->seqNo, 7);
+    }
+
+    // Two threads keeping records at once take two places, one of them writing in a write
+    // batch (a history pull) whose writes the other sees only once it lands; and another
+    // account's store has a ring of its own.
+    void destroyedKeptAcrossThreads() {
+        QVERIFY(DestroyedRecords::keep("u2", "before", "u2", 1));
+        std::promise<void> batched, live;
+        std::future<void> liveKept = live.get_future();
+        bool committed = false;
+        std::thread puller([&] {
+            Local::DB::MessageWriteBatch batch;
+            const bool gathering = batch.gathering();
+            const bool pulledKept = DestroyedRecords::keep("u2", "pulled", "u2", 2);
+            batched.set_value();
+            liveKept.wait();
+            committed = gathering && pulledKept && batch.commit();
+        });
+        batched.get_future().wait();
+        const bool liveWritten = DestroyedRecords::keep("u2", "live", "u2", 3);
+        live.set_value();
+        puller.join();
+        QVERIFY(committed && liveWritten);
+        QCOMPARE(ringPlace(0), (QVariantList{"u2", "before"}));
+        QCOMPARE(ringPlace(1), (QVariantList{"u2", "pulled"}));
+        QCOMPARE(ringPlace(2), (QVariantList{"u2", "live"}));
+        QCOMPARE(Local::DB::messageValueForKey(Local::DB::Key::DestroyedNextKey).toInt(), 3);
+        for (const char *uid : {"before", "pulled", "live"})
+            QVERIFY(DestroyedRecords::find("u2", QString::fromLatin1(uid)));
+        _account.close();
+        _account.open();
+        QVERIFY(DestroyedRecords::keep("u2", "again", "u2", 4));
+        QCOMPARE(ringPlace(0), (QVariantList{"u2", "again"}));
     }
 
     // A stored message that did not finish comes back as failed.
