@@ -72,9 +72,10 @@ double pressKey(QWidget *field, int key, const QString &text) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// The composer of a 700-pixel chat screen, shown, the text pasted into its field; the keys go
-// to the end of it.
-void keysAtEnd(benchmark::State &state, const char *name, QChar space) {
+// The composer of a 700-pixel chat screen, shown, the text pasted into its field with `after`
+// typed after it; the keys go to the end of it.
+void keysAtEnd(benchmark::State &state, const char *name, QChar space,
+               const QString &after = QString()) {
     TestSupport::SilentFieldDelegate delegate;
     QWidget window;
     window.resize(700, 300);
@@ -88,6 +89,7 @@ void keysAtEnd(benchmark::State &state, const char *name, QChar space) {
     QApplication::processEvents();
     QMimeData pasted;
     pasted.setText(pastedText(space));
+    const int length = kLength + after.size();
     const auto pasteStart = std::chrono::steady_clock::now();
     field->insertFromMimeData(&pasted);
     QApplication::processEvents();
@@ -96,7 +98,14 @@ void keysAtEnd(benchmark::State &state, const char *name, QChar space) {
             .count();
     double &pasteKept = longestPastes()[name];
     pasteKept = std::max(pasteKept, paste);
-    if (field->getLastText().size() != kLength) {
+    if (!after.isEmpty()) {
+        for (const QChar ch : after) { // typed as keys, after the paste
+            const int key = (ch == QLatin1Char(' ')) ? int(Qt::Key_Space)
+                                                     : int(Qt::Key_A) + (ch.unicode() - 'a');
+            pressKey(field, key, QString(ch));
+        }
+    }
+    if (field->getLastText().size() != length) {
         state.SkipWithError("the pasted text is not whole in the field");
         return;
     }
@@ -107,7 +116,7 @@ void keysAtEnd(benchmark::State &state, const char *name, QChar space) {
             longest = std::max(longest, pressKey(field, Qt::Key_Backspace, QString()));
         }
     }
-    if (field->getLastText().size() != kLength) {
+    if (field->getLastText().size() != length) {
         state.SkipWithError("the keys did not type and remove one character each");
         return;
     }
@@ -117,9 +126,14 @@ void keysAtEnd(benchmark::State &state, const char *name, QChar space) {
 
 void KeysJoinedWords(benchmark::State &state) { keysAtEnd(state, "joined words", QChar(0x00A0)); }
 void KeysPlainWords(benchmark::State &state) { keysAtEnd(state, "plain words", QLatin1Char(' ')); }
+// The joined words with a word typed after them: the run no longer ends the paragraph.
+void KeysJoinedWordsThenMore(benchmark::State &state) {
+    keysAtEnd(state, "joined words then more", QChar(0x00A0), QStringLiteral(" more"));
+}
 
 BENCHMARK(KeysJoinedWords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(KeysPlainWords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(KeysJoinedWordsThenMore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace
 
@@ -133,11 +147,13 @@ int main(int argc, char **argv) {
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // 2 * kKeyPairs keys a run: the time per key.
-    for (const char *name : {"KeysJoinedWords", "KeysPlainWords"}) {
+    for (const char *name : {"KeysJoinedWords", "KeysPlainWords", "KeysJoinedWordsThenMore"}) {
         const double run = reporter.time(std::string(name) + "/iterations:1/repeats:3");
         if (run >= 0) std::printf("%s: %.2f ms a key\n", name, run / (2 * kKeyPairs));
     }
     reporter.printTimeRatio("KeysJoinedWords/iterations:1/repeats:3",
+                            "KeysPlainWords/iterations:1/repeats:3");
+    reporter.printTimeRatio("KeysJoinedWordsThenMore/iterations:1/repeats:3",
                             "KeysPlainWords/iterations:1/repeats:3");
     for (const auto &kept : longestKeys()) {
         std::printf("longest key press %s: %.2f ms\n", kept.first.c_str(), kept.second);

@@ -335,10 +335,10 @@ bool layoutLineAsToolkit(QTextLayout *layout, QTextLine &line, qreal width, bool
 // Whether the first word of a line starting at `start`, as the toolkit takes it at word
 // boundaries, is surely wider than the line: a run of joined words that the toolkit finds no
 // place to end a line in, wider than two lines and some before its end, with no image after
-// the start (where the toolkit weighs ending the line); `firstWordEnd` is then the run's end. The
-// toolkit's own answer goes through all of the run after the start, which for each line of a long
-// pasted text is all the text after it; where the run comes near the line's width, that answer is
-// still the toolkit's.
+// the start (where the toolkit weighs ending the line); `firstWordEnd` is then where the toolkit
+// stops weighing the line, past the run. The toolkit's own answer goes through all of the run
+// after the start, which for each line of a long pasted text is all the text after it, whatever
+// follows the run; where the run comes near the line's width, that answer is still the toolkit's.
 bool firstWordSurelyWider(QTextEngine *engine, int start, qreal width,
                           const QVector<NoBreakRun> &runs, int *firstWordEnd) {
     const QString &text = engine->layoutData->string;
@@ -348,10 +348,10 @@ bool firstWordSurelyWider(QTextEngine *engine, int start, qreal width,
         ++first;
     }
     // The toolkit gives the line the height of all it went through, up to where it found it
-    // full: the next word, or an image, past the run. A run that ends the paragraph has its
-    // last stretch as that end, and the line is given the height of all of it here.
+    // full: past the run, its white space and the first character after them (the next word,
+    // or an image), whose stretch the line is given the height of here with all of the run's.
     const NoBreakRun *run = runAt(runs, first);
-    if (!run || run->end != text.size()) {
+    if (!run) {
         return false;
     }
     const int from = firstJoinFrom(*run, first);
@@ -370,7 +370,11 @@ bool firstWordSurelyWider(QTextEngine *engine, int start, qreal width,
     if (run->width - run->widthTo.at(from) <= QFixed::fromReal(width) * 2 + margin) {
         return false;
     }
-    *firstWordEnd = run->end;
+    int weighed = run->end;
+    while (weighed < text.size() && breakingSpaceAt(text, attributes, weighed)) {
+        ++weighed;
+    }
+    *firstWordEnd = qMin(weighed + 1, int(text.size()));
     return true;
 }
 

@@ -234,6 +234,15 @@ private slots:
         QTest::newRow("accents and combining marks")
             << QString::fromUtf8("caf\u00e9~na\u00efve~x\u0301y~r\u00e9sum\u00e9~").repeated(12) +
                    "end";
+        // Words typed after the pasted run, or a space: the run no longer ends the paragraph.
+        QTest::newRow("more words after the run")
+            << QString("in~the~morning~a~tram~keeps~running~past~the~old~market~").repeated(6) +
+                   "end more words";
+        QTest::newRow("a space after the run")
+            << QString("the~office~staff~filed~the~affluent~waffle~orders~").repeated(8) + "end ";
+        QTest::newRow("spaces and a word after the run, words before it")
+            << "Re: fw: " + QString("two~~spaces~here~and~averyveryverylongword~").repeated(8) +
+                   "end   x";
     }
     void longRunAsPlainWords() {
         QFETCH(QString, source);
